@@ -1,0 +1,42 @@
+# Kestro Blocks — the two commands that matter: `make run` and `make test`.
+# Both install what is missing (scripts/install-deps.sh), configure, build and go.
+
+JOBS ?= $(shell nproc)
+WERROR := $(if $(CI),-DKB_WERROR=ON,)
+ARGS ?=
+
+.PHONY: run test bench fuzz deps build-release build-dev clean format
+
+deps:
+	@bash scripts/install-deps.sh
+
+build-release: deps
+	cmake --preset release $(WERROR) -DKB_BUILD_TESTS=OFF -DKB_BUILD_BENCH=OFF
+	cmake --build --preset release -j $(JOBS)
+
+build-dev: deps
+	cmake --preset dev $(WERROR)
+	cmake --build --preset dev -j $(JOBS)
+
+run: build-release
+	./build/release/bin/kestro-blocks $(ARGS)
+
+test: build-dev
+	ctest --preset dev -j $(JOBS)
+
+bench: deps
+	cmake --preset release $(WERROR) -DKB_BUILD_TESTS=OFF -DKB_BUILD_BENCH=ON
+	cmake --build --preset release -j $(JOBS)
+	@set -e; for b in build/release/bench/*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done
+
+fuzz:
+	@bash scripts/install-deps.sh --fuzz
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	@ls build/fuzz/fuzz/
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	rm -rf build

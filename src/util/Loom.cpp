@@ -1,0 +1,75 @@
+#include "util/Loom.h"
+
+namespace Kestro {
+namespace {
+std::atomic<bool> g_quitting{false};
+} // namespace
+
+Loom* Loom::Current() {
+    if (g_quitting.load()) return nullptr;
+    static Loom* loom = new Loom(); // lives for the whole process; other threads may hold it at exit
+    return loom;
+}
+
+void Loom::QueueOnMainThread(Action action, float time) {
+    Loom* loom = Current();
+    if (!loom || !action) return;
+    if (time == 0.0f) {
+        std::lock_guard lock(loom->actionsLock_);
+        loom->_actions.push_back(std::move(action));
+    } else {
+        std::lock_guard lock(loom->delayedLock_);
+        loom->_delayed.push_back({loom->now_.load() + time, std::move(action)});
+    }
+}
+
+void Loom::Update(double gameTime) {
+    now_.store(gameTime);
+    {
+        std::lock_guard lock(actionsLock_);
+        _currentActions.clear();
+        _currentActions.swap(_actions);
+    }
+    for (auto& a : _currentActions) a();
+    _currentActions.clear();
+
+    {
+        std::lock_guard lock(delayedLock_);
+        _currentDelayed.clear();
+        for (auto it = _delayed.begin(); it != _delayed.end();) {
+            if (it->time <= gameTime) {
+                _currentDelayed.push_back(std::move(*it));
+                it = _delayed.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto& item : _currentDelayed) item.action();
+    _currentDelayed.clear();
+}
+
+void Loom::SetQuitting(bool quitting) { g_quitting.store(quitting); }
+bool Loom::IsQuitting() { return g_quitting.load(); }
+
+void Loom::Clear() {
+    {
+        std::lock_guard lock(actionsLock_);
+        _actions.clear();
+    }
+    std::lock_guard lock(delayedLock_);
+    _delayed.clear();
+    now_.store(0.0);
+}
+
+size_t Loom::PendingCount() {
+    size_t n;
+    {
+        std::lock_guard lock(actionsLock_);
+        n = _actions.size();
+    }
+    std::lock_guard lock(delayedLock_);
+    return n + _delayed.size();
+}
+
+} // namespace Kestro
