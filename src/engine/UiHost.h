@@ -1,0 +1,65 @@
+#pragma once
+// The seam between the engine and the UI toolkit. The engine owns the frame loop, the window and the
+// input; the UI layer plugs its per-frame time step, its drawing and its input handling in here.
+// Coordinates given to the UI are design coordinates (1080 x 1920 portrait, y down); the engine maps
+// window pixels to them.
+#include <functional>
+
+struct SDL_Renderer;
+
+namespace kb::engine {
+
+struct PointerEvent {
+    enum class Kind { Down, Move, Up, Cancel };
+    Kind kind = Kind::Down;
+    int pointerId = 0; // mouse = 0, touches 1..n
+    float x = 0;       // design coordinates
+    float y = 0;
+};
+
+// How design coordinates map into the render target: pixel = design * scale + offset.
+struct ViewTransform {
+    float scale = 1.0f;
+    float offsetX = 0.0f;
+    float offsetY = 0.0f;
+    int pixelWidth = 0;
+    int pixelHeight = 0;
+};
+
+class UiHost {
+public:
+    using TickFn = std::function<void(float realDelta)>;
+    using RenderFn = std::function<void(SDL_Renderer* renderer, const ViewTransform& view)>;
+    using PointerFn = std::function<void(const PointerEvent& e)>;
+
+    // Set by the UI layer (one of each; a new one replaces the old).
+    static void SetTick(TickFn fn) { Slots().tick = std::move(fn); }
+    static void SetRender(RenderFn fn) { Slots().render = std::move(fn); }
+    static void SetPointer(PointerFn fn) { Slots().pointer = std::move(fn); }
+
+    // Called by the engine: Tick after the timers and the main-thread queue, Render in the render phase
+    // (on the window's renderer, or headless on an offscreen software renderer), Pointer in the input phase.
+    static void Tick(float realDelta) {
+        if (Slots().tick) Slots().tick(realDelta);
+    }
+    static void Render(SDL_Renderer* renderer, const ViewTransform& view) {
+        if (Slots().render) Slots().render(renderer, view);
+    }
+    static void Pointer(const PointerEvent& e) {
+        if (Slots().pointer) Slots().pointer(e);
+    }
+    static void Clear() { Slots() = {}; }
+
+private:
+    struct SlotSet {
+        TickFn tick;
+        RenderFn render;
+        PointerFn pointer;
+    };
+    static SlotSet& Slots() {
+        static SlotSet slots;
+        return slots;
+    }
+};
+
+} // namespace kb::engine
