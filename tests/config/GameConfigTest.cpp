@@ -230,7 +230,7 @@ TEST_F(GameConfigTest, AFailedLoadKeepsThePreviousRoot) {
         LogCapture log;
         EXPECT_FALSE(GameConfig::LoadData(bytes)) << name;
         EXPECT_TRUE(log.Has("error")) << name;
-        EXPECT_EQ(GameConfig::ConfigAll(), before) << name;
+        EXPECT_TRUE(GameConfig::ConfigAll() == before) << name;
     }
     EXPECT_EQ(GameConfig::getConfig().starboxs(0).starneed(), 5);
 }
