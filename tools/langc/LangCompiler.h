@@ -12,16 +12,17 @@ namespace kb::langc {
 
 struct Outcome {
     bool ok = false;
-    std::vector<std::string> errors;   // each names the file and, where there is one, the key
+    std::vector<std::string> errors; // each names the file and, where there is one, the key
     std::vector<std::string> warnings;
-    std::string xml;                   // the property list (when ok)
+    std::string xml; // the property list (when ok)
 };
 
 // Reads and checks the sources in dir and builds the property list.
 Outcome BuildPlist(const std::filesystem::path& dir);
 
 // BuildPlist, then writes the zlib-compressed result to out (atomically). Messages go to the log.
-bool Compile(const std::filesystem::path& dir, const std::filesystem::path& out, std::string* report = nullptr);
+bool Compile(const std::filesystem::path& dir, const std::filesystem::path& out,
+             std::string* report = nullptr);
 
 std::string EscapeXml(std::string_view text);
 std::vector<uint8_t> Deflate(std::string_view data);

@@ -14,18 +14,23 @@ namespace kb {
 using Kestro::LogUtil;
 
 FileTextStore::FileTextStore(std::filesystem::path path) : path_(std::move(path)) {
-    if (path_.empty()) return;
+    if (path_.empty())
+        return;
     std::error_code ec;
-    if (!std::filesystem::exists(path_, ec)) return;
+    if (!std::filesystem::exists(path_, ec))
+        return;
     try {
         std::ifstream in(path_, std::ios::binary);
         nlohmann::json doc = nlohmann::json::parse(in);
-        if (!doc.is_object()) throw std::runtime_error("not a JSON object");
+        if (!doc.is_object())
+            throw std::runtime_error("not a JSON object");
         for (auto& [k, v] : doc.items()) {
-            if (v.is_string()) values_[k] = v.get<std::string>();
+            if (v.is_string())
+                values_[k] = v.get<std::string>();
         }
     } catch (const std::exception& e) {
-        LogUtil::LogErrorFormat("text store {0} is unreadable ({1}); starting empty", path_.string(), e.what());
+        LogUtil::LogErrorFormat("text store {0} is unreadable ({1}); starting empty", path_.string(),
+                                e.what());
         values_.clear();
     }
 }
@@ -37,18 +42,22 @@ std::string FileTextStore::GetValue(std::string_view key, std::string_view defau
 
 void FileTextStore::SetValue(std::string_view key, std::string_view value) {
     values_[std::string(key)] = std::string(value);
-    if (path_.empty()) return;
+    if (path_.empty())
+        return;
     try {
         nlohmann::json doc = nlohmann::json::object();
-        for (auto& [k, v] : values_) doc[k] = v;
+        for (auto& [k, v] : values_)
+            doc[k] = v;
         std::filesystem::path tmp = path_;
         tmp += ".tmp";
-        if (path_.has_parent_path()) std::filesystem::create_directories(path_.parent_path());
+        if (path_.has_parent_path())
+            std::filesystem::create_directories(path_.parent_path());
         {
             std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
             out << doc.dump(2);
             out.flush();
-            if (!out) throw std::runtime_error("write failed");
+            if (!out)
+                throw std::runtime_error("write failed");
         }
         std::filesystem::rename(tmp, path_);
     } catch (const std::exception& e) {
@@ -62,11 +71,14 @@ LangLoader FileLangLoader(std::filesystem::path path) {
         std::ifstream in(path, std::ios::binary);
         if (in) {
             std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            if (!in.bad()) bytes = std::move(data);
+            if (!in.bad())
+                bytes = std::move(data);
         }
-        if (!bytes) LogUtil::LogErrorFormat("Lang file {0} cannot be read", path.string());
+        if (!bytes)
+            LogUtil::LogErrorFormat("Lang file {0} cannot be read", path.string());
         Kestro::Loom::QueueOnMainThread([done = std::move(done), bytes = std::move(bytes)]() mutable {
-            if (done) done(std::move(bytes));
+            if (done)
+                done(std::move(bytes));
         });
     };
 }

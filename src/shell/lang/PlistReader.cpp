@@ -17,13 +17,15 @@ using Kestro::LogUtil;
 constexpr int kMaxDepth = 64;
 
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
-    if (text.find(from) == std::string::npos) return;
+    if (text.find(from) == std::string::npos)
+        return;
     std::string out;
     out.reserve(text.size());
     size_t pos = 0;
     while (true) {
         size_t hit = text.find(from, pos);
-        if (hit == std::string::npos) break;
+        if (hit == std::string::npos)
+            break;
         out.append(text, pos, hit - pos);
         out.append(to);
         pos = hit + from.size();
@@ -37,14 +39,17 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
 std::string RawText(const pugi::xml_node& node) {
     std::string out;
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) out.append(child.value());
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+            out.append(child.value());
     }
     return out;
 }
 
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && std::strchr(" \t\r\n", s.front())) s.remove_prefix(1);
-    while (!s.empty() && std::strchr(" \t\r\n", s.back())) s.remove_suffix(1);
+    while (!s.empty() && std::strchr(" \t\r\n", s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && std::strchr(" \t\r\n", s.back()))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -54,7 +59,8 @@ struct Parser {
 
     PlistValue ReadValue(const pugi::xml_node& node, int depth) {
         std::string_view name = node.name();
-        if (name == "dict") return PlistValue{ReadDict(node, depth + 1)};
+        if (name == "dict")
+            return PlistValue{ReadDict(node, depth + 1)};
         if (name == "array") {
             PlistArray list;
             if (depth + 1 > kMaxDepth) {
@@ -62,7 +68,8 @@ struct Parser {
                 return PlistValue{std::move(list)};
             }
             for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-                if (child.type() == pugi::node_element) list.push_back(ReadValue(child, depth + 1));
+                if (child.type() == pugi::node_element)
+                    list.push_back(ReadValue(child, depth + 1));
             }
             return PlistValue{std::move(list)};
         }
@@ -72,7 +79,8 @@ struct Parser {
             int32_t v = 0;
             auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
             if (ec != std::errc() || ptr != t.data() + t.size()) {
-                LogUtil::LogErrorFormat("{0}: integer \"{1}\" is not a 32-bit decimal number; read as 0", source, t);
+                LogUtil::LogErrorFormat("{0}: integer \"{1}\" is not a 32-bit decimal number; read as 0",
+                                        source, t);
                 v = 0;
             }
             return PlistValue{v};
@@ -99,9 +107,11 @@ struct Parser {
         }
         std::optional<std::string> pendingName;
         for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-            if (child.type() != pugi::node_element) continue;
+            if (child.type() != pugi::node_element)
+                continue;
             if (std::string_view(child.name()) == "key") {
-                if (pendingName) LogUtil::LogWarningFormat("{0}: key \"{1}\" has no value", source, *pendingName);
+                if (pendingName)
+                    LogUtil::LogWarningFormat("{0}: key \"{1}\" has no value", source, *pendingName);
                 pendingName = RawText(child);
                 continue;
             }
@@ -112,12 +122,14 @@ struct Parser {
             dict.Set(std::move(*pendingName), ReadValue(child, depth));
             pendingName.reset();
         }
-        if (pendingName) LogUtil::LogWarningFormat("{0}: key \"{1}\" has no value", source, *pendingName);
+        if (pendingName)
+            LogUtil::LogWarningFormat("{0}: key \"{1}\" has no value", source, *pendingName);
         return dict;
     }
 
     void Fail(std::string_view why) {
-        if (!failed) LogUtil::LogErrorFormat("{0}: {1}", source, why);
+        if (!failed)
+            LogUtil::LogErrorFormat("{0}: {1}", source, why);
         failed = true;
     }
 };
@@ -183,7 +195,8 @@ std::optional<std::string> PlistReader::Inflate(std::span<const uint8_t> bytes, 
 std::optional<PlistDict> PlistReader::Parse(std::string_view xml, std::string_view source) {
     // Whatever follows the closing tag (padding, a second copy, stray bytes) is not part of the document.
     size_t end = xml.rfind("plist>");
-    if (end != std::string_view::npos) xml = xml.substr(0, end + std::strlen("plist>"));
+    if (end != std::string_view::npos)
+        xml = xml.substr(0, end + std::strlen("plist>"));
 
     pugi::xml_document doc;
     // Entities stay as written: DecodeText resolves them in the format's order.
@@ -202,7 +215,8 @@ std::optional<PlistDict> PlistReader::Parse(std::string_view xml, std::string_vi
     }
     Parser parser{source};
     PlistDict dict = parser.ReadDict(dictNode, 1);
-    if (parser.failed) return std::nullopt;
+    if (parser.failed)
+        return std::nullopt;
     return dict;
 }
 

@@ -39,7 +39,8 @@ inline std::string SourceDir() {
 }
 
 // Writes root (and trailing text after the document) as a Lang file; returns its path.
-inline std::filesystem::path WriteLangFixture(const nlohmann::ordered_json& root, const std::string& trailing = "") {
+inline std::filesystem::path WriteLangFixture(const nlohmann::ordered_json& root,
+                                              const std::string& trailing = "") {
     auto input = FreshTempPath("fixture_in") += ".json";
     auto output = FreshTempPath("Lang");
     {
@@ -53,7 +54,8 @@ inline std::filesystem::path WriteLangFixture(const nlohmann::ordered_json& root
         out << nlohmann::ordered_json{{"root", root}, {"trailing_hex", hex}}.dump();
     }
     std::string script = std::string(SourceDir()) + "/tests/shell/lang/write_lang_fixture.py";
-    std::string cmd = std::string(KB_PYTHON3) + " '" + script + "' '" + input.string() + "' '" + output.string() + "'";
+    std::string cmd =
+        std::string(KB_PYTHON3) + " '" + script + "' '" + input.string() + "' '" + output.string() + "'";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
     return output;
 }

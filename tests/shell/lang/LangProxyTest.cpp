@@ -39,7 +39,8 @@ protected:
         finished = false;
         lang.Init([this] { finished = true; });
         EXPECT_FALSE(finished) << "the table arrives on a later frame";
-        for (int frame = 0; frame < 3 && !finished; ++frame) Kestro::Loom::Current()->Update(frame);
+        for (int frame = 0; frame < 3 && !finished; ++frame)
+            Kestro::Loom::Current()->Update(frame);
         EXPECT_TRUE(finished);
         return lang;
     }
@@ -104,10 +105,12 @@ TEST_F(LangProxyTest, PlaceholdersAreReplacedEverywhereInOrder) {
                            {"REWARD", "%item% x%num%"}}}};
     LangProxy& lang = Start(root, "en");
     EXPECT_EQ(lang.getText("STARS", LangProxy::Replaces{{"num", "3"}}), "Get 3 stars, 3 today");
-    EXPECT_EQ(lang.getText("REWARD", std::vector<std::string>{"item", "ITEM_NAME_Magnet", "num", "ITEM_NAME_Magnet"}),
+    EXPECT_EQ(lang.getText("REWARD",
+                           std::vector<std::string>{"item", "ITEM_NAME_Magnet", "num", "ITEM_NAME_Magnet"}),
               "Magnet xMagnet");
     // An odd list keeps its complete pairs.
-    EXPECT_EQ(lang.getText("REWARD", std::vector<std::string>{"item", "ITEM_NAME_Magnet", "num"}), "Magnet x%num%");
+    EXPECT_EQ(lang.getText("REWARD", std::vector<std::string>{"item", "ITEM_NAME_Magnet", "num"}),
+              "Magnet x%num%");
 }
 
 TEST_F(LangProxyTest, EscapesAndLineBreaksReadBackAsPlainText) {
@@ -154,10 +157,11 @@ TEST_F(LangProxyTest, ChangingLanguageStoresAnnouncesAndSwitchesTexts) {
 }
 
 TEST_F(LangProxyTest, EntriesAreFoundByPartOfTheirName) {
-    ordered_json root = {{"en",
-                          {{"LOADING_TIP_1", "one"}, {"OTHER", "x"}, {"LOADING_TIP_2", "two"}, {"LOADING_COUNT", 2}}}};
+    ordered_json root = {
+        {"en", {{"LOADING_TIP_1", "one"}, {"OTHER", "x"}, {"LOADING_TIP_2", "two"}, {"LOADING_COUNT", 2}}}};
     LangProxy& lang = Start(root, "en");
-    EXPECT_EQ(lang.GetTextDic("  LOADING_TIP_ "), (LangProxy::TextList{{"LOADING_TIP_1", "one"}, {"LOADING_TIP_2", "two"}}));
+    EXPECT_EQ(lang.GetTextDic("  LOADING_TIP_ "),
+              (LangProxy::TextList{{"LOADING_TIP_1", "one"}, {"LOADING_TIP_2", "two"}}));
     EXPECT_EQ(lang.getTexts("LOADING_TIP"), (std::vector<std::string>{"one", "two"}));
     EXPECT_EQ(lang.getText("LOADING_COUNT"), "LOADING_COUNT") << "a number is not a text";
 }

@@ -9,7 +9,8 @@ using kb::PlistReader;
 namespace {
 
 std::string Doc(const std::string& body) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>" + body + "</dict>\n</plist>\n";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>" + body +
+           "</dict>\n</plist>\n";
 }
 
 TEST(PlistText, ReplacementsRunInTheirFixedOrder) {
@@ -28,7 +29,8 @@ TEST(PlistText, ReplacementsRunInTheirFixedOrder) {
         {"a  b   c    d", "a b  c  d"},
         {"plain", "plain"},
     };
-    for (const auto& c : cases) EXPECT_EQ(PlistReader::DecodeText(c.raw), c.text) << c.raw;
+    for (const auto& c : cases)
+        EXPECT_EQ(PlistReader::DecodeText(c.raw), c.text) << c.raw;
 }
 
 TEST(PlistReader, ReadsEveryValueKindInFileOrder) {
@@ -67,7 +69,8 @@ TEST(PlistReader, ALaterEntryReplacesTheEarlierInItsPlace) {
 
 TEST(PlistReader, OnlyTheLastClosingTagEndsTheDocument) {
     // A text that mentions "plist>" does not cut the document short.
-    auto root = PlistReader::Parse(Doc("<key>t</key><string>see plist&gt; here</string>") + "trailing </junk");
+    auto root =
+        PlistReader::Parse(Doc("<key>t</key><string>see plist&gt; here</string>") + "trailing </junk");
     ASSERT_TRUE(root);
     EXPECT_EQ(*root->Find("t")->AsString(), "see plist> here");
 }
@@ -80,7 +83,8 @@ TEST(PlistReader, OtherElementsAreTexts) {
 }
 
 TEST(PlistReader, BadNumbersReadAsZero) {
-    auto root = PlistReader::Parse(Doc("<key>big</key><integer>99999999999</integer><key>r</key><real>x</real>"));
+    auto root =
+        PlistReader::Parse(Doc("<key>big</key><integer>99999999999</integer><key>r</key><real>x</real>"));
     ASSERT_TRUE(root);
     EXPECT_EQ(*root->Find("big")->AsInt(), 0);
     EXPECT_EQ(*root->Find("r")->AsReal(), 0.0f);
@@ -91,8 +95,10 @@ TEST(PlistReader, DamagedInputIsRefused) {
     EXPECT_FALSE(PlistReader::Parse("<plist><array/></plist>"));
     EXPECT_FALSE(PlistReader::Parse(""));
     std::string deep;
-    for (int i = 0; i < 200; ++i) deep += "<key>k</key><dict>";
-    for (int i = 0; i < 200; ++i) deep += "</dict>";
+    for (int i = 0; i < 200; ++i)
+        deep += "<key>k</key><dict>";
+    for (int i = 0; i < 200; ++i)
+        deep += "</dict>";
     EXPECT_FALSE(PlistReader::Parse(Doc(deep)));
 
     auto bytes = kbtest::ReadBytes(kbtest::WriteLangFixture(nlohmann::ordered_json{{"en", {{"A", "B"}}}}));

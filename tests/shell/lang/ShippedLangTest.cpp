@@ -15,7 +15,8 @@ namespace {
 std::multiset<std::string> PlaceholdersOf(const std::string& text) {
     static const std::regex pattern(R"(%[A-Za-z_][A-Za-z0-9_]*%|\{[0-9]+\})");
     std::multiset<std::string> out;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator();
+         ++it)
         out.insert(it->str());
     return out;
 }
@@ -54,7 +55,8 @@ TEST_F(ShippedLang, EveryLanguageHasEveryEnglishKeyWithTheSamePlaceholders) {
             const kb::PlistValue* v = table->Find(key);
             ASSERT_TRUE(v && v->AsString()) << code << " lacks " << key;
             EXPECT_FALSE(v->AsString()->empty()) << code << " " << key;
-            EXPECT_EQ(PlaceholdersOf(*v->AsString()), PlaceholdersOf(*en.ValueAt(k).AsString())) << code << " " << key;
+            EXPECT_EQ(PlaceholdersOf(*v->AsString()), PlaceholdersOf(*en.ValueAt(k).AsString()))
+                << code << " " << key;
         }
         // The selector shows every language in its own name, whatever the current language.
         for (size_t c = 0; c < root->Size(); ++c) {
@@ -66,12 +68,18 @@ TEST_F(ShippedLang, EveryLanguageHasEveryEnglishKeyWithTheSamePlaceholders) {
 
 TEST_F(ShippedLang, TextsTheGameLooksUpByBuiltKeysExist) {
     const kb::PlistDict& en = *root->Find("en")->AsDict();
-    std::vector<std::string> keys = {"NO_MORE_MOVES", "LB_GUIDE_WELL_DONE", "TIP_PUZZLE_LOCKED", "LB_UNLOCK_HINT",
-                                     "LB_STAR_BOX_DESC", "LB_RESTART_HINT", "LB_SETTING_ON", "LB_SETTING_OFF",
-                                     "func_txt_info", "keyBack_info", "confirm", "cancel", "no_video_hints",
-                                     "INFO_PUZZLE_TITLE_HAS_RW", "INFO_PUZZLE_EXIT", "星星宝箱"};
-    for (const char* mode : {"NORMAL", "HELL", "GUIDE", "EDITOR"}) keys.push_back(std::string("LB_GAME_") + mode);
-    for (const char* period : {"DailyHighScore", "WeeklyHighScore", "MonthLyHighScore", "YearHighScore", "LifeHighScore"})
+    std::vector<std::string> keys = {"NO_MORE_MOVES",     "LB_GUIDE_WELL_DONE",
+                                     "TIP_PUZZLE_LOCKED", "LB_UNLOCK_HINT",
+                                     "LB_STAR_BOX_DESC",  "LB_RESTART_HINT",
+                                     "LB_SETTING_ON",     "LB_SETTING_OFF",
+                                     "func_txt_info",     "keyBack_info",
+                                     "confirm",           "cancel",
+                                     "no_video_hints",    "INFO_PUZZLE_TITLE_HAS_RW",
+                                     "INFO_PUZZLE_EXIT",  "星星宝箱"};
+    for (const char* mode : {"NORMAL", "HELL", "GUIDE", "EDITOR"})
+        keys.push_back(std::string("LB_GAME_") + mode);
+    for (const char* period :
+         {"DailyHighScore", "WeeklyHighScore", "MonthLyHighScore", "YearHighScore", "LifeHighScore"})
         keys.emplace_back(period);
     for (int type : {1, 2}) {
         for (const char* stem : {"LB_PUZZLE_TARGET", "LB_PUZZLE_TYPE", "LB_PUZZLE_SUCCESS", "LB_PUZZLE_FAIL"})
@@ -81,7 +89,8 @@ TEST_F(ShippedLang, TextsTheGameLooksUpByBuiltKeysExist) {
         keys.push_back(std::string("SHOP_TITLE_") + shop);
         keys.push_back(std::string("SHOP_DESC_") + shop);
     }
-    for (const auto& key : keys) EXPECT_TRUE(en.Has(key)) << key;
+    for (const auto& key : keys)
+        EXPECT_TRUE(en.Has(key)) << key;
     EXPECT_EQ(PlaceholdersOf(*en.Find("TIP_PUZZLE_LOCKED")->AsString()), std::multiset<std::string>{"%val%"});
     EXPECT_EQ(PlaceholdersOf(*en.Find("LB_STAR_BOX_DESC")->AsString()), std::multiset<std::string>{"{0}"});
     EXPECT_EQ(PlaceholdersOf(*en.Find("LB_UNLOCK_HINT")->AsString()), std::multiset<std::string>{"{0}"});

@@ -18,7 +18,8 @@ class LangCompilerTest : public testing::Test {
 protected:
     void SetUp() override {
         static int n = 0;
-        dir = fs::path(testing::TempDir()) / ("kb_langc_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
+        dir = fs::path(testing::TempDir()) /
+              ("kb_langc_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
         fs::remove_all(dir);
         fs::create_directories(dir);
         Write("languages.json", {{"en", "English"}, {"de", "Deutsch"}});
@@ -37,12 +38,14 @@ protected:
 
     // The compiled file as Python's plistlib reads it.
     ordered_json ReadWithPython() {
-        std::string cmd = std::string(KB_PYTHON3) + " '" + KB_READ_LANG_PY + "' '" + (dir / "Lang").string() + "'";
+        std::string cmd =
+            std::string(KB_PYTHON3) + " '" + KB_READ_LANG_PY + "' '" + (dir / "Lang").string() + "'";
         std::string out;
         FILE* pipe = ::popen(cmd.c_str(), "r");
         EXPECT_TRUE(pipe);
         std::array<char, 4096> buf;
-        while (pipe && std::fgets(buf.data(), buf.size(), pipe)) out += buf.data();
+        while (pipe && std::fgets(buf.data(), buf.size(), pipe))
+            out += buf.data();
         EXPECT_EQ(pipe ? ::pclose(pipe) : -1, 0);
         return ordered_json::parse(out);
     }
@@ -65,7 +68,8 @@ TEST_F(LangCompilerTest, WritesATableBothReadersAgreeOn) {
     EXPECT_EQ(py["en"]["de"], "Deutsch") << "display names are the languages' own, in every table";
     // Every table follows the English order.
     std::vector<std::string> deKeys;
-    for (auto& [k, v] : py["de"].items()) deKeys.push_back(k);
+    for (auto& [k, v] : py["de"].items())
+        deKeys.push_back(k);
     EXPECT_EQ(deKeys, (std::vector<std::string>{"en", "de", "B_KEY", "A_KEY", "NUM"}));
 
     std::ifstream in(dir / "Lang", std::ios::binary);
@@ -105,9 +109,7 @@ TEST_F(LangCompilerTest, RefusesTextsThatWouldNotReadBackAsWritten) {
 
 TEST_F(LangCompilerTest, RefusesBadSourceFiles) {
     Write("en.json", {{"K", "v"}});
-    {
-        std::ofstream(dir / "de.json") << "{ not json";
-    }
+    { std::ofstream(dir / "de.json") << "{ not json"; }
     EXPECT_NE(CompileErrors().find("de.json: not valid JSON"), std::string::npos);
     Write("de.json", {{"K", "v"}, {"de", "Deutsch"}});
     EXPECT_NE(CompileErrors().find("de.json: key \"de\" is a language code"), std::string::npos);
