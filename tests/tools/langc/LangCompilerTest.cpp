@@ -119,6 +119,37 @@ TEST_F(LangCompilerTest, RefusesBadSourceFiles) {
     EXPECT_NE(CompileErrors().find("languages.json: must list \"en\""), std::string::npos);
 }
 
+// The shipped table as Python's plistlib reads it holds exactly what the game's reader sees.
+TEST(ShippedLangFile, PythonsReaderAndOursAgree) {
+    fs::path lang = fs::path(KB_BUILD_DIR_DEFAULT) / "generated/assets/Lang";
+    std::string cmd = std::string(KB_PYTHON3) + " '" + KB_READ_LANG_PY + "' '" + lang.string() + "'";
+    std::string out;
+    FILE* pipe = ::popen(cmd.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    std::array<char, 4096> buf;
+    while (std::fgets(buf.data(), buf.size(), pipe))
+        out += buf.data();
+    ASSERT_EQ(::pclose(pipe), 0);
+    ordered_json py = ordered_json::parse(out);
+
+    std::ifstream in(lang, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto root = kb::PlistReader::Read(bytes);
+    ASSERT_TRUE(root);
+    ASSERT_EQ(root->Size(), py.size());
+    size_t l = 0;
+    for (auto& [code, table] : py.items()) {
+        ASSERT_EQ(root->NameAt(l), code);
+        const kb::PlistDict& ours = *root->ValueAt(l++).AsDict();
+        ASSERT_EQ(ours.Size(), table.size()) << code;
+        size_t k = 0;
+        for (auto& [key, text] : table.items()) {
+            EXPECT_EQ(ours.NameAt(k), key) << code;
+            EXPECT_EQ(*ours.ValueAt(k++).AsString(), text.get<std::string>()) << code << " " << key;
+        }
+    }
+}
+
 TEST(LangCompiler, EscapesTheThreeMarkupCharacters) {
     EXPECT_EQ(kb::langc::EscapeXml("a&b<c>d\"e'f"), "a&amp;b&lt;c&gt;d\"e'f");
 }
