@@ -59,9 +59,11 @@ void Timer::Resume() {
 }
 
 float Timer::GetTimeElapsed() const {
-    if (isCompleted() || WorldTime() >= FireTime()) return duration_;
+    if (isCompleted()) return duration_;
+    // A cancelled or paused timer keeps the reading it had then, however far the clock has moved.
     if (timeElapsedBeforeCancel_) return static_cast<float>(*timeElapsedBeforeCancel_);
     if (timeElapsedBeforePause_) return static_cast<float>(*timeElapsedBeforePause_);
+    if (WorldTime() >= FireTime()) return duration_;
     return static_cast<float>(WorldTime() - startTime_);
 }
 
