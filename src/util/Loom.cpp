@@ -1,5 +1,8 @@
 #include "util/Loom.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace Kestro {
 namespace {
 std::atomic<bool> g_quitting{false};
@@ -36,14 +39,11 @@ void Loom::Update(double gameTime) {
     {
         std::lock_guard lock(delayedLock_);
         _currentDelayed.clear();
-        for (auto it = _delayed.begin(); it != _delayed.end();) {
-            if (it->time <= gameTime) {
-                _currentDelayed.push_back(std::move(*it));
-                it = _delayed.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        // One pass that keeps both the due and the waiting items in the order they were queued.
+        auto due = std::stable_partition(_delayed.begin(), _delayed.end(),
+                                         [gameTime](const DelayedQueueItem& item) { return item.time > gameTime; });
+        std::move(due, _delayed.end(), std::back_inserter(_currentDelayed));
+        _delayed.erase(due, _delayed.end());
     }
     for (auto& item : _currentDelayed) item.action();
     _currentDelayed.clear();
