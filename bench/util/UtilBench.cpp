@@ -16,21 +16,24 @@ namespace {
 
 std::string Profile(size_t size) {
     std::string s = R"({"BlockGameData":[{"score":1234,"cells":[)";
-    while (s.size() < size) s += R"({"life":1,"icon":"","type":0},)";
+    while (s.size() < size)
+        s += R"({"life":1,"icon":"","type":0},)";
     s += "]}]}";
     return s;
 }
 
 void BM_EncryptProfile(benchmark::State& state) {
     std::string text = Profile(static_cast<size_t>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(ThirdInnerSdk::AesUtil::encryptWithAES(text));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ThirdInnerSdk::AesUtil::encryptWithAES(text));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_EncryptProfile)->Arg(1 << 10)->Arg(16 << 10)->Arg(256 << 10);
 
 void BM_DecryptProfile(benchmark::State& state) {
     std::string cipher = ThirdInnerSdk::AesUtil::encryptWithAES(Profile(static_cast<size_t>(state.range(0))));
-    for (auto _ : state) benchmark::DoNotOptimize(ThirdInnerSdk::AesUtil::decryptWithAES(cipher));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ThirdInnerSdk::AesUtil::decryptWithAES(cipher));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(cipher.size()));
 }
 BENCHMARK(BM_DecryptProfile)->Arg(1 << 10)->Arg(16 << 10)->Arg(256 << 10);
@@ -39,7 +42,8 @@ BENCHMARK(BM_DecryptProfile)->Arg(1 << 10)->Arg(16 << 10)->Arg(256 << 10);
 void BM_DecryptPlainJson(benchmark::State& state) {
     Kestro::LogUtil::SetQuiet(true);
     std::string json = Profile(1 << 10);
-    for (auto _ : state) benchmark::DoNotOptimize(ThirdInnerSdk::AesUtil::decryptWithAES(json));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ThirdInnerSdk::AesUtil::decryptWithAES(json));
     Kestro::LogUtil::SetQuiet(false);
 }
 BENCHMARK(BM_DecryptPlainJson);
@@ -52,9 +56,12 @@ struct Sink {
 
 void BM_MessageSend(benchmark::State& state) {
     std::vector<Sink> sinks(static_cast<size_t>(state.range(0)));
-    for (auto& s : sinks) Kestro::Message::AddListener(BenchMsg::Score, Kestro::MsgListener(&s, &Sink::On));
-    for (auto _ : state) Kestro::Message::Send(BenchMsg::Score, 16);
-    for (auto& s : sinks) Kestro::Message::RemoveListener(BenchMsg::Score, Kestro::MsgListener(&s, &Sink::On));
+    for (auto& s : sinks)
+        Kestro::Message::AddListener(BenchMsg::Score, Kestro::MsgListener(&s, &Sink::On));
+    for (auto _ : state)
+        Kestro::Message::Send(BenchMsg::Score, 16);
+    for (auto& s : sinks)
+        Kestro::Message::RemoveListener(BenchMsg::Score, Kestro::MsgListener(&s, &Sink::On));
     benchmark::DoNotOptimize(sinks.front().total);
 }
 BENCHMARK(BM_MessageSend)->Arg(1)->Arg(4)->Arg(16);
@@ -64,7 +71,8 @@ void BM_LoomQueueAndRun(benchmark::State& state) {
     int64_t ran = 0;
     double time = 0;
     for (auto _ : state) {
-        for (int i = 0; i < 64; ++i) Kestro::Loom::QueueOnMainThread([&ran] { ++ran; });
+        for (int i = 0; i < 64; ++i)
+            Kestro::Loom::QueueOnMainThread([&ran] { ++ran; });
         loom->Update(time += 0.016);
     }
     benchmark::DoNotOptimize(ran);

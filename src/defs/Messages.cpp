@@ -12,7 +12,9 @@ MsgWindowsChange::PageEventHook& PageHook() {
 }
 } // namespace
 
-void MsgWindowsChange::SetPageEventHook(PageEventHook hook) { PageHook() = std::move(hook); }
+void MsgWindowsChange::SetPageEventHook(PageEventHook hook) {
+    PageHook() = std::move(hook);
+}
 
 void MsgWindowsChange::Send(bool isOpen, WindowId id, std::string_view customPage) {
     windowId = id;

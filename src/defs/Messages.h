@@ -36,9 +36,9 @@ private:
 class MsgExpChange : public MsgBase<MsgExpChange> {
 public:
     using MsgBase::Send;
-    int fromExp = 0;   // experience before the gain
-    int targetExp = 0; // experience after it
-    int OldLevel = 0;  // level before the gain
+    int fromExp = 0;                              // experience before the gain
+    int targetExp = 0;                            // experience after it
+    int OldLevel = 0;                             // level before the gain
     std::map<std::string, RewardInfo> expRewards; // the rewards the gain handed out
 
     void Send(int fromExp, int targetExp, int OldLevel, std::map<std::string, RewardInfo> expRewards);
@@ -52,8 +52,8 @@ private:
 class MsgFlyReward : public MsgBase<MsgFlyReward> {
 public:
     using MsgBase::Send;
-    int rwType = 0;       // an ItemType value
-    float rwValue = 0;    // amount
+    int rwType = 0;          // an ItemType value
+    float rwValue = 0;       // amount
     Kestro::Vector3 fromPos; // screen position the reward flies from
     std::function<void()> OnFlyFinish;
 

@@ -21,7 +21,8 @@ public:
 
     // The message carried by a payload, or nullptr when the payload is something else.
     static T* From(const Kestro::MsgPayload& payload) {
-        if (auto p = std::any_cast<T*>(&payload)) return *p;
+        if (auto p = std::any_cast<T*>(&payload))
+            return *p;
         return nullptr;
     }
 

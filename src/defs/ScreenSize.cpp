@@ -8,10 +8,13 @@ ScreenInfo::Provider& Slot() {
 }
 } // namespace
 
-void ScreenInfo::SetProvider(Provider provider) { Slot() = std::move(provider); }
+void ScreenInfo::SetProvider(Provider provider) {
+    Slot() = std::move(provider);
+}
 
 ScreenSize ScreenInfo::Get() {
-    if (Slot()) return Slot()();
+    if (Slot())
+        return Slot()();
     return ScreenSize{};
 }
 

@@ -35,7 +35,8 @@ public:
     virtual ~WinToolBackend() = default;
     virtual void RegisterWindows() = 0;
     // packages: UI packages to load first (empty: open at once).
-    virtual void OpenWindow(WindowId windowId, const WinValues& values, const std::vector<std::string>& packages) = 0;
+    virtual void OpenWindow(WindowId windowId, const WinValues& values,
+                            const std::vector<std::string>& packages) = 0;
     virtual void SwitchWindow(const std::string& packageName, WindowId windowId, const WinValues& values) = 0;
     virtual void CloseWindow(WindowId windowId) = 0;
     virtual bool IsShowing(WindowId windowId) const = 0;
@@ -56,7 +57,8 @@ public:
 
     static void RegisterWindows();
     static void OpenWindow(WindowId windowId, const WinValues& values = {});
-    static void OpenWindow(WindowId windowId, const WinValues& values, const std::vector<std::string>& packages);
+    static void OpenWindow(WindowId windowId, const WinValues& values,
+                           const std::vector<std::string>& packages);
     static void SwitchWindow(const std::string& packageName, WindowId windowId, const WinValues& values = {});
     static void CloseWindow(WindowId windowId);
     static bool IsShowing(WindowId windowId);

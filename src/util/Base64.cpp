@@ -5,7 +5,8 @@
 namespace Kestro {
 
 std::string Base64::Encode(const uint8_t* data, size_t size) {
-    if (size == 0) return {};
+    if (size == 0)
+        return {};
     std::string out(4 * ((size + 2) / 3), '\0');
     int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data, static_cast<int>(size));
     out.resize(static_cast<size_t>(n));
@@ -13,8 +14,10 @@ std::string Base64::Encode(const uint8_t* data, size_t size) {
 }
 
 std::optional<std::vector<uint8_t>> Base64::Decode(std::string_view text) {
-    if (text.empty()) return std::vector<uint8_t>{};
-    if (text.size() % 4 != 0) return std::nullopt;
+    if (text.empty())
+        return std::vector<uint8_t>{};
+    if (text.size() % 4 != 0)
+        return std::nullopt;
     // EVP_DecodeBlock skips surrounding white space and counts padding as zero bytes, so the text is
     // checked here first and the padding taken off afterwards.
     size_t pad = 0;
@@ -23,7 +26,8 @@ std::optional<std::vector<uint8_t>> Base64::Decode(std::string_view text) {
         bool alpha = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
                      c == '/';
         if (c == '=') {
-            if (i + 2 < text.size()) return std::nullopt;
+            if (i + 2 < text.size())
+                return std::nullopt;
             ++pad;
         } else if (!alpha || pad > 0) {
             return std::nullopt;
@@ -32,7 +36,8 @@ std::optional<std::vector<uint8_t>> Base64::Decode(std::string_view text) {
     std::vector<uint8_t> out(text.size() / 4 * 3);
     int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()),
                             static_cast<int>(text.size()));
-    if (n < 0 || static_cast<size_t>(n) < pad) return std::nullopt;
+    if (n < 0 || static_cast<size_t>(n) < pad)
+        return std::nullopt;
     out.resize(static_cast<size_t>(n) - pad);
     return out;
 }

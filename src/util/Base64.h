@@ -12,7 +12,9 @@ namespace Kestro {
 class Base64 {
 public:
     static std::string Encode(const uint8_t* data, size_t size);
-    static std::string Encode(const std::vector<uint8_t>& bytes) { return Encode(bytes.data(), bytes.size()); }
+    static std::string Encode(const std::vector<uint8_t>& bytes) {
+        return Encode(bytes.data(), bytes.size());
+    }
     static std::string Encode(std::string_view bytes) {
         return Encode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }

@@ -15,7 +15,8 @@ class CollectionsExtension {
 public:
     // The value under key, or the value type's default when the map is absent, empty or lacks it.
     template <class Map, class Key> static typename Map::mapped_type TryGet(const Map* map, const Key& key) {
-        if (!map || map->empty()) return typename Map::mapped_type{};
+        if (!map || map->empty())
+            return typename Map::mapped_type{};
         auto it = map->find(key);
         return it == map->end() ? typename Map::mapped_type{} : it->second;
     }
@@ -25,7 +26,8 @@ public:
     // The value under key, or defaultValue when the key is missing (or the map absent).
     template <class Map, class Key, class V>
     static typename Map::mapped_type TryGet(const Map* map, const Key& key, V&& defaultValue) {
-        if (!map) return std::forward<V>(defaultValue);
+        if (!map)
+            return std::forward<V>(defaultValue);
         auto it = map->find(key);
         return it == map->end() ? typename Map::mapped_type(std::forward<V>(defaultValue)) : it->second;
     }
@@ -41,8 +43,10 @@ public:
 
     // True for an absent (null pointer) or empty sequence.
     template <class Seq> static bool IsNullOrEmpty(const Seq& sequence) {
-        if constexpr (std::is_pointer_v<Seq>) return !sequence || sequence->empty();
-        else return sequence.empty();
+        if constexpr (std::is_pointer_v<Seq>)
+            return !sequence || sequence->empty();
+        else
+            return sequence.empty();
     }
 
     // The element at a random index in [0, count) of the shared random source. An empty list is a
@@ -58,8 +62,10 @@ public:
     // count elements from index on, or up to the end when index + count reaches past it. An index at
     // or past the end, or a count of 0 or less, gives no elements; a negative index counts from 0.
     template <class T> static std::vector<T> GetRangeSafe(const std::vector<T>& list, int index, int count) {
-        if (index < 0) index = 0;
-        if (count <= 0 || static_cast<size_t>(index) >= list.size()) return {};
+        if (index < 0)
+            index = 0;
+        if (count <= 0 || static_cast<size_t>(index) >= list.size())
+            return {};
         size_t end = std::min(list.size(), static_cast<size_t>(index) + static_cast<size_t>(count));
         return std::vector<T>(list.begin() + index, list.begin() + static_cast<std::ptrdiff_t>(end));
     }

@@ -17,13 +17,16 @@ std::string IOUtil::GetCombinePath(const std::vector<std::string>& parts) {
     std::string out;
     for (std::string part : parts) {
         for (char& c : part)
-            if (c == '\\') c = '/';
-        if (part.empty()) continue;
+            if (c == '\\')
+                c = '/';
+        if (part.empty())
+            continue;
         if (part.front() == '/') {
             out = part;
             continue;
         }
-        if (!out.empty() && out.back() != '/') out.push_back('/');
+        if (!out.empty() && out.back() != '/')
+            out.push_back('/');
         out += part;
     }
     return out;
@@ -36,7 +39,8 @@ bool IOUtil::WriteAllBytes(const std::string& path, const uint8_t* data, size_t 
     if (target.has_parent_path()) {
         fs::create_directories(target.parent_path(), ec);
         if (ec) {
-            LogUtil::LogErrorFormat("IOUtil.WriteAllBytes: cannot create the folder of {0}: {1}", path, ec.message());
+            LogUtil::LogErrorFormat("IOUtil.WriteAllBytes: cannot create the folder of {0}: {1}", path,
+                                    ec.message());
             return false;
         }
     }
@@ -51,7 +55,8 @@ bool IOUtil::WriteAllBytes(const std::string& path, const uint8_t* data, size_t 
     while (done < size) {
         ssize_t n = ::write(fd, data + done, size - done);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             ok = false;
             break;
         }
@@ -79,17 +84,21 @@ bool IOUtil::WriteAllBytes(const std::string& path, const uint8_t* data, size_t 
 
 std::optional<std::vector<uint8_t>> IOUtil::ReadAllBytes(const std::string& path) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return std::nullopt;
     std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
+    if (!in)
+        return std::nullopt;
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
+    if (in.bad())
+        return std::nullopt;
     return bytes;
 }
 
 std::optional<std::string> IOUtil::ReadAllText(const std::string& path) {
     auto bytes = ReadAllBytes(path);
-    if (!bytes) return std::nullopt;
+    if (!bytes)
+        return std::nullopt;
     return std::string(bytes->begin(), bytes->end());
 }
 

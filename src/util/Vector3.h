@@ -23,7 +23,9 @@ struct Vector3 {
     Vector3& operator-=(const Vector3& o) { return *this = *this - o; }
     constexpr bool operator==(const Vector3&) const = default;
 
-    static constexpr float Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+    static constexpr float Dot(const Vector3& a, const Vector3& b) {
+        return a.x * b.x + a.y * b.y + a.z * b.z;
+    }
     static constexpr Vector3 Cross(const Vector3& a, const Vector3& b) {
         return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
     }
@@ -35,6 +37,8 @@ struct Vector3 {
     static float Distance(const Vector3& a, const Vector3& b) { return (a - b).magnitude(); }
 };
 
-constexpr Vector3 operator*(float s, const Vector3& v) { return v * s; }
+constexpr Vector3 operator*(float s, const Vector3& v) {
+    return v * s;
+}
 
 } // namespace Kestro

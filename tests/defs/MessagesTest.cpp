@@ -31,7 +31,8 @@ private:
 class WindowMessages : public ::testing::Test {
 protected:
     void SetUp() override {
-        MsgWindowsChange::SetPageEventHook([this](bool open, const std::string& page) { pages.emplace_back(open, page); });
+        MsgWindowsChange::SetPageEventHook(
+            [this](bool open, const std::string& page) { pages.emplace_back(open, page); });
     }
     void TearDown() override { MsgWindowsChange::SetPageEventHook({}); }
     std::vector<std::pair<bool, std::string>> pages;
@@ -46,7 +47,8 @@ TEST_F(WindowMessages, OpenAndCloseCarryTheSharedInstance) {
     ASSERT_EQ(close.got.size(), 1u);
     EXPECT_EQ(MsgWindowsChange::From(open.got[0]), &MsgWindowsChange::inst());
     EXPECT_EQ(MsgWindowsChange::From(close.got[0])->windowId, WindowId::PuzzleGame);
-    EXPECT_EQ(pages, (std::vector<std::pair<bool, std::string>>{{true, "SETTING"}, {false, "puzzle_level_7"}}));
+    EXPECT_EQ(pages,
+              (std::vector<std::pair<bool, std::string>>{{true, "SETTING"}, {false, "puzzle_level_7"}}));
 }
 
 TEST_F(WindowMessages, TipsLoadingTipAndInputMaskAreNoPages) {
@@ -68,7 +70,8 @@ TEST(Messages, WithoutAPageHookNothingIsReported) {
 TEST(Messages, FlyRewardSendsTheSameObjectEachTime) {
     Listen fly(MsgType::FLY_REWARD);
     int finished = 0;
-    MsgFlyReward::inst().Send(static_cast<int>(ItemType::Star), 5.0f, Vector3(10, 20, 0), [&] { ++finished; });
+    MsgFlyReward::inst().Send(static_cast<int>(ItemType::Star), 5.0f, Vector3(10, 20, 0),
+                              [&] { ++finished; });
     MsgFlyReward* kept = MsgFlyReward::From(fly.got.at(0));
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->rwType, 3);

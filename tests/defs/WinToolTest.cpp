@@ -29,7 +29,9 @@ public:
     }
     void CloseWindow(WindowId id) override { calls.push_back("close " + std::string(ToString(id))); }
     bool IsShowing(WindowId id) const override { return id == WindowId::HOME; }
-    void ShowTips(const std::string& c, float d) override { calls.push_back("tips " + c + " " + std::to_string(int(d))); }
+    void ShowTips(const std::string& c, float d) override {
+        calls.push_back("tips " + c + " " + std::to_string(int(d)));
+    }
     void ShowDialog(const DialogInfo& info) override { dialogs.push_back(info); }
     void ShowLoadingTips(bool isAd) override { calls.push_back(isAd ? "loading ad" : "loading"); }
     void CloseLoadingTips(bool isAd) override { calls.push_back(isAd ? "unloading ad" : "unloading"); }
@@ -62,17 +64,18 @@ TEST_F(WinToolFacade, ForwardsToTheInstalledFramework) {
     WinTool::ShowHideLoading(false);
     WinTool::ShowInputMask();
     WinTool::HideInputMask();
-    EXPECT_EQ(backend->calls,
-              (std::vector<std::string>{"register", "open RewardGet", "open ShopMain", "switch Game GAME", "close GAME",
-                                        "tips hello 2", "loading ad", "unloading", "mask", "unmask"}));
+    EXPECT_EQ(backend->calls, (std::vector<std::string>{"register", "open RewardGet", "open ShopMain",
+                                                        "switch Game GAME", "close GAME", "tips hello 2",
+                                                        "loading ad", "unloading", "mask", "unmask"}));
     EXPECT_TRUE(WinTool::IsShowing(WindowId::HOME));
     EXPECT_FALSE(WinTool::IsShowing(WindowId::GAME));
 }
 
 TEST_F(WinToolFacade, DialogPageDefaultsToDIALOG) {
     bool yes = false;
-    WinTool::ShowDialog("func_txt_info", "keyBack_info", DialogType::YesNo, "confirm", [&] { yes = true; }, "cancel", {},
-                        "DIALOG_EXIT");
+    WinTool::ShowDialog(
+        "func_txt_info", "keyBack_info", DialogType::YesNo, "confirm", [&] { yes = true; }, "cancel", {},
+        "DIALOG_EXIT");
     WinTool::ShowDialog("t", "i", DialogType::Yes, "ok", {});
     ASSERT_EQ(backend->dialogs.size(), 2u);
     EXPECT_EQ(backend->dialogs[0].page, "DIALOG_EXIT");

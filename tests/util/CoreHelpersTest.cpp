@@ -26,19 +26,13 @@ TEST(StringUtils, IsJson) {
         std::optional<std::string_view> text;
         bool json;
     } cases[] = {
-        {std::nullopt, false},
-        {"", false},
-        {" {\"a\":1}\r\n", true},
-        {"[1,2]", true},
-        {"\n\n[]", true},
-        {"{\"a\":1", false},
-        {"hello world", false},
-        {"{]", false},
-        {"   ", false},
-        {"\t{}", false}, // only spaces, line feeds and carriage returns are trimmed
+        {std::nullopt, false}, {"", false},         {" {\"a\":1}\r\n", true}, {"[1,2]", true},
+        {"\n\n[]", true},      {"{\"a\":1", false}, {"hello world", false},   {"{]", false},
+        {"   ", false},        {"\t{}", false}, // only spaces, line feeds and carriage returns are trimmed
         {"{", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(StringUtils::IsJson(c.text), c.json) << (c.text ? *c.text : "<null>");
+    for (const auto& c : cases)
+        EXPECT_EQ(StringUtils::IsJson(c.text), c.json) << (c.text ? *c.text : "<null>");
 }
 
 TEST(StringUtils, UUIDsAreWellFormedAndDistinct) {
@@ -81,7 +75,8 @@ TEST(CoreExtension, SplitIntArr) {
         {std::nullopt, ",", {}},
         {"12", "", {12}},
     };
-    for (const auto& c : cases) EXPECT_EQ(CoreExtension::SplitIntArr(c.text, c.sep), c.want) << (c.text ? *c.text : "<null>");
+    for (const auto& c : cases)
+        EXPECT_EQ(CoreExtension::SplitIntArr(c.text, c.sep), c.want) << (c.text ? *c.text : "<null>");
     EXPECT_TRUE(CoreExtension::IsNullOrEmpty(std::nullopt));
     EXPECT_TRUE(CoreExtension::IsNullOrEmpty(""));
     EXPECT_FALSE(CoreExtension::IsNullOrEmpty(" "));
@@ -119,10 +114,11 @@ TEST(CollectionsExtension, MapsAndRanges) {
     struct Case {
         int index, count;
         std::vector<int> want;
-    } cases[] = {{3, 10, {3, 4}}, {1, 2, {1, 2}}, {0, 5, {0, 1, 2, 3, 4}}, {3, 2, {3, 4}},
-                 {5, 1, {}},      {9, 1, {}},     {2, 0, {}},              {-1, 2, {0, 1}}};
+    } cases[] = {{3, 10, {3, 4}}, {1, 2, {1, 2}}, {0, 5, {0, 1, 2, 3, 4}}, {3, 2, {3, 4}}, {5, 1, {}},
+                 {9, 1, {}},      {2, 0, {}},     {-1, 2, {0, 1}}};
     for (const auto& c : cases)
-        EXPECT_EQ(CollectionsExtension::GetRangeSafe(five, c.index, c.count), c.want) << c.index << "," << c.count;
+        EXPECT_EQ(CollectionsExtension::GetRangeSafe(five, c.index, c.count), c.want)
+            << c.index << "," << c.count;
 
     std::vector<int>* noList = nullptr;
     EXPECT_TRUE(CollectionsExtension::IsNullOrEmpty(noList));
@@ -139,7 +135,8 @@ TEST(CollectionsExtension, MapsAndRanges) {
 TEST(CollectionsExtension, RandomItemsAndShuffleUseTheSharedSource) {
     std::vector<int> list{10, 20, 30};
     std::set<int> seen;
-    for (int i = 0; i < 200; ++i) seen.insert(CollectionsExtension::GetRandomItem(list));
+    for (int i = 0; i < 200; ++i)
+        seen.insert(CollectionsExtension::GetRandomItem(list));
     EXPECT_EQ(seen, (std::set<int>{10, 20, 30}));
     kbtest::LogCapture log;
     EXPECT_EQ(CollectionsExtension::GetRandomItem(std::vector<int>{}), 0);
@@ -149,9 +146,11 @@ TEST(CollectionsExtension, RandomItemsAndShuffleUseTheSharedSource) {
     std::vector<int> v{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
     Random::Seed(12345);
     std::vector<int> draws;
-    for (size_t i = 0; i < v.size(); ++i) draws.push_back(Random::Range(0, 10));
+    for (size_t i = 0; i < v.size(); ++i)
+        draws.push_back(Random::Range(0, 10));
     std::vector<int> expect = v;
-    for (size_t i = 0; i < expect.size(); ++i) std::swap(expect[i], expect[static_cast<size_t>(draws[i])]);
+    for (size_t i = 0; i < expect.size(); ++i)
+        std::swap(expect[i], expect[static_cast<size_t>(draws[i])]);
     Random::Seed(12345);
     EXPECT_EQ(&CollectionsExtension::RandomList(v), &v);
     EXPECT_EQ(v, expect);
@@ -242,6 +241,7 @@ TEST(IOUtil, WriteAllBytesMakesFoldersAndReplacesWholeFiles) {
     EXPECT_FALSE(IOUtil::WriteAllBytes(file, std::string_view("lost?")));
     EXPECT_EQ(log.Count(LogUtil::Level::Error), 1u);
     EXPECT_EQ(IOUtil::ReadAllText(file), "keep");
-    EXPECT_FALSE(IOUtil::WriteAllBytes((dir / "deep" / "er" / "f.bin" / "x").string(), std::string_view("x")));
+    EXPECT_FALSE(
+        IOUtil::WriteAllBytes((dir / "deep" / "er" / "f.bin" / "x").string(), std::string_view("x")));
     fs::remove_all(dir);
 }

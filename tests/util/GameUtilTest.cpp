@@ -27,8 +27,10 @@ protected:
     std::streamsize xsgetn(char* s, std::streamsize n) override {
         asks.emplace_back(served_, n);
         std::streamsize give = std::min<std::streamsize>(n, static_cast<std::streamsize>(left_));
-        if (give > 0) reads.push_back(give);
-        for (std::streamsize i = 0; i < give; ++i) s[i] = static_cast<char>('a' + (served_++ % 26));
+        if (give > 0)
+            reads.push_back(give);
+        for (std::streamsize i = 0; i < give; ++i)
+            s[i] = static_cast<char>('a' + (served_++ % 26));
         left_ -= static_cast<size_t>(give);
         return give;
     }
@@ -69,7 +71,7 @@ TEST(GameUtil, CopyStreamReadsInChunksOf2000) {
         {4500, -1, {2000, 2000, 500}, 4500},
         {4500, 3000, {2000, 1000}, 3000}, // never asks past the total
         {4000, -1, {2000, 2000}, 4000},
-        {1000, 3000, {1000}, 1000},       // input ends before the total
+        {1000, 3000, {1000}, 1000}, // input ends before the total
         {0, -1, {}, 0},
         {4500, 0, {}, 0},
     };
@@ -88,7 +90,8 @@ TEST(GameUtil, CopyStreamReadsInChunksOf2000) {
         }
         EXPECT_EQ(outBuf.str().size(), static_cast<size_t>(c.copied));
         EXPECT_EQ(outBuf.syncs, 1);
-        for (auto w : outBuf.writes) EXPECT_LE(w, 2000);
+        for (auto w : outBuf.writes)
+            EXPECT_LE(w, 2000);
     }
     // The bytes arrive intact and in order.
     RecordingInput inBuf(4500);
@@ -97,7 +100,8 @@ TEST(GameUtil, CopyStreamReadsInChunksOf2000) {
     GameUtil::CopyStream(in, out, -1);
     std::string s = out.str();
     ASSERT_EQ(s.size(), 4500u);
-    for (size_t i = 0; i < s.size(); ++i) ASSERT_EQ(s[i], static_cast<char>('a' + i % 26));
+    for (size_t i = 0; i < s.size(); ++i)
+        ASSERT_EQ(s[i], static_cast<char>('a' + i % 26));
 }
 
 TEST(GameUtil, TryCatchActionLogsAndReports) {
@@ -107,7 +111,9 @@ TEST(GameUtil, TryCatchActionLogsAndReports) {
                              [&](const std::string& m) { reported.push_back(m); });
     EXPECT_EQ(reported, (std::vector<std::string>{"boom"}));
     ASSERT_EQ(log.Count(LogUtil::Level::Error), 1u);
-    EXPECT_EQ(log.lines()[0].text.rfind("TryCatchAction Exception (callback)  , error : boom , stackTrace: ", 0), 0u);
+    EXPECT_EQ(
+        log.lines()[0].text.rfind("TryCatchAction Exception (callback)  , error : boom , stackTrace: ", 0),
+        0u);
 
     log.Clear();
     GameUtil::TryCatchAction([] { throw 42; }); // not even a std::exception, and no failCallBack

@@ -17,13 +17,16 @@ class LogBlocks : public kbtest::ClockFixture {};
 std::string Lines(int n) {
     std::string s;
     for (int i = 0; i < n; ++i) {
-        if (i) s.push_back('\n');
+        if (i)
+            s.push_back('\n');
         s += "line" + std::to_string(i);
     }
     return s;
 }
 
-size_t CountLines(const std::string& block) { return static_cast<size_t>(std::count(block.begin(), block.end(), '\n')); }
+size_t CountLines(const std::string& block) {
+    return static_cast<size_t>(std::count(block.begin(), block.end(), '\n'));
+}
 } // namespace
 
 TEST_F(LogBlocks, LongContentGoesOutIn46And45LineChunks) {
@@ -31,7 +34,8 @@ TEST_F(LogBlocks, LongContentGoesOutIn46And45LineChunks) {
     struct Case {
         int lines;
         std::vector<size_t> chunks;
-    } cases[] = {{1, {1}}, {46, {46}}, {47, {46, 1}}, {91, {46, 45}}, {100, {46, 45, 9}}, {181, {46, 45, 45, 45}}};
+    } cases[] = {{1, {1}},       {46, {46}},         {47, {46, 1}},
+                 {91, {46, 45}}, {100, {46, 45, 9}}, {181, {46, 45, 45, 45}}};
     for (const auto& c : cases) {
         kbtest::LogCapture log;
         LogUtil::Log("Ads", Lines(c.lines));
@@ -44,7 +48,8 @@ TEST_F(LogBlocks, LongContentGoesOutIn46And45LineChunks) {
         EXPECT_EQ(log.lines()[0].text.rfind("2026-12-24 00:59:59:999 Debug Ads,line0\n", 0), 0u);
         for (size_t i = 1; i < log.lines().size(); ++i)
             EXPECT_EQ(log.lines()[i].text.rfind("line" + std::to_string(46 + 45 * (i - 1)) + "\n", 0), 0u);
-        EXPECT_NE(log.lines().back().text.find("line" + std::to_string(c.lines - 1) + "\n"), std::string::npos);
+        EXPECT_NE(log.lines().back().text.find("line" + std::to_string(c.lines - 1) + "\n"),
+                  std::string::npos);
     }
 }
 

@@ -45,7 +45,8 @@ TEST_F(LoomQueue, DelayedActionsWaitForGameTime) {
     Loom::QueueOnMainThread([&] { order.push_back(1); }, 1.0f);
     Loom::QueueOnMainThread([&] { order.push_back(22); }, 2.0f);
     // Game time standing still (a paused game) never brings them due.
-    for (int i = 0; i < 5; ++i) loom->Update(10.0);
+    for (int i = 0; i < 5; ++i)
+        loom->Update(10.0);
     EXPECT_TRUE(order.empty());
     loom->Update(11.0);
     EXPECT_EQ(order, (std::vector<int>{1}));
@@ -70,8 +71,10 @@ TEST_F(LoomQueue, ProducersOnOtherThreadsKeepTheirOwnOrder) {
     std::vector<std::thread> producers;
     for (int t = 0; t < kThreads; ++t) {
         producers.emplace_back([&, t] {
-            while (!go.load()) std::this_thread::yield();
-            for (int i = 0; i < kPerThread; ++i) Loom::QueueOnMainThread([&seen, t, i] { seen[t].push_back(i); });
+            while (!go.load())
+                std::this_thread::yield();
+            for (int i = 0; i < kPerThread; ++i)
+                Loom::QueueOnMainThread([&seen, t, i] { seen[t].push_back(i); });
         });
     }
     go.store(true);
@@ -80,13 +83,16 @@ TEST_F(LoomQueue, ProducersOnOtherThreadsKeepTheirOwnOrder) {
     bool allOnMain = true;
     Loom::QueueOnMainThread([&] { allOnMain = allOnMain && std::this_thread::get_id() == mainId; });
     double time = 0;
-    for (int frame = 0; frame < 50; ++frame) loom->Update(time += 0.016);
-    for (auto& p : producers) p.join();
+    for (int frame = 0; frame < 50; ++frame)
+        loom->Update(time += 0.016);
+    for (auto& p : producers)
+        p.join();
     loom->Update(time += 0.016);
     EXPECT_TRUE(allOnMain);
     for (int t = 0; t < kThreads; ++t) {
         ASSERT_EQ(seen[t].size(), static_cast<size_t>(kPerThread));
-        for (int i = 0; i < kPerThread; ++i) ASSERT_EQ(seen[t][i], i);
+        for (int i = 0; i < kPerThread; ++i)
+            ASSERT_EQ(seen[t][i], i);
     }
 }
 

@@ -16,7 +16,8 @@ protected:
     void TearDown() override { TimerManager::Reset(); }
     // n frames of the given game (scaled) and real lengths.
     static void Frames(int n, float game, float real) {
-        for (int i = 0; i < n; ++i) TimerManager::Tick(game, real);
+        for (int i = 0; i < n; ++i)
+            TimerManager::Tick(game, real);
     }
 };
 } // namespace
@@ -24,7 +25,8 @@ protected:
 TEST_F(Timers, ScaledAndRealTimeAreCountedApart) {
     int scaled = 0, real = 0;
     Timer::Register(1.0f, [&] { ++scaled; });
-    Timer::Register(1.0f, [&] { ++real; }, {}, false, true);
+    Timer::Register(
+        1.0f, [&] { ++real; }, {}, false, true);
     // Game time runs at half speed: after 1 s of real time only the real-time timer is due.
     Frames(4, 0.125f, 0.25f);
     EXPECT_EQ(scaled, 0);
@@ -35,7 +37,8 @@ TEST_F(Timers, ScaledAndRealTimeAreCountedApart) {
     // Game time standing still (paused game) holds a scaled timer but not a real one.
     int frozen = 0, wall = 0;
     Timer::Register(0.5f, [&] { ++frozen; });
-    Timer::Register(0.5f, [&] { ++wall; }, {}, false, true);
+    Timer::Register(
+        0.5f, [&] { ++wall; }, {}, false, true);
     Frames(10, 0.0f, 0.1f);
     EXPECT_EQ(frozen, 0);
     EXPECT_EQ(wall, 1);
@@ -60,9 +63,13 @@ TEST_F(Timers, UpdateReportsElapsedAndRatios) {
 TEST_F(Timers, LoopRestartsUntilCancelled) {
     int fired = 0;
     std::shared_ptr<Timer> t;
-    t = Timer::Register(1.0f, [&] {
-        if (++fired == 3) t->Cancel();
-    }, {}, true);
+    t = Timer::Register(
+        1.0f,
+        [&] {
+            if (++fired == 3)
+                t->Cancel();
+        },
+        {}, true);
     Frames(10, 0.5f, 0.5f);
     EXPECT_EQ(fired, 3);
     EXPECT_TRUE(t->isCancelled());
@@ -101,7 +108,8 @@ TEST_F(Timers, CancelledTimerKeepsItsReadingAndNeverFires) {
 TEST_F(Timers, DestroyedOwnerCancelsWithoutCompleting) {
     int fired = 0, updates = 0;
     auto owner = std::make_shared<int>(1);
-    auto t = TimerExtensions::AttachTimer(owner, 1.0f, [&] { ++fired; }, [&](float) { ++updates; });
+    auto t = TimerExtensions::AttachTimer(
+        owner, 1.0f, [&] { ++fired; }, [&](float) { ++updates; });
     Frames(1, 0.5f, 0.5f);
     EXPECT_EQ(updates, 1);
     owner.reset();
@@ -118,7 +126,8 @@ TEST_F(Timers, DestroyedOwnerCancelsWithoutCompleting) {
         auto o = std::make_shared<int>(2);
         gone = o;
     }
-    Timer::Register(0.0f, [&] { ++fired; }, {}, false, false, gone);
+    Timer::Register(
+        0.0f, [&] { ++fired; }, {}, false, false, gone);
     Frames(2, 0.5f, 0.5f);
     EXPECT_EQ(fired, 0);
     EXPECT_EQ(TimerManager::ActiveCount(), 0u);
@@ -138,7 +147,8 @@ TEST_F(Timers, RegisteredDuringATickJoinsTheNextAndCancelAllStopsEverything) {
 
     int late = 0;
     auto a = Timer::Register(1.0f, [&] { ++late; });
-    auto b = Timer::Register(1.0f, [&] { ++late; }, {}, true, true);
+    auto b = Timer::Register(
+        1.0f, [&] { ++late; }, {}, true, true);
     Timer::CancelAllRegisteredTimers();
     Frames(4, 0.5f, 0.5f);
     EXPECT_EQ(late, 0);
