@@ -1,11 +1,26 @@
 #include "util/Loom.h"
 
 #include <algorithm>
+#include <exception>
 #include <iterator>
+
+#include "util/LogUtil.h"
 
 namespace Kestro {
 namespace {
 std::atomic<bool> g_quitting{false};
+
+// A failing action is logged and the batch goes on: one bad SDK callback must neither end the frame
+// loop nor drop the actions queued after it.
+void RunGuarded(const Loom::Action& action) {
+    try {
+        action();
+    } catch (const std::exception& e) {
+        LogUtil::LogErrorFormat("Loom action failed: {0}", e.what());
+    } catch (...) {
+        LogUtil::LogError("Loom action failed: unknown failure");
+    }
+}
 } // namespace
 
 Loom* Loom::Current() {
@@ -33,7 +48,7 @@ void Loom::Update(double gameTime) {
         _currentActions.clear();
         _currentActions.swap(_actions);
     }
-    for (auto& a : _currentActions) a();
+    for (auto& a : _currentActions) RunGuarded(a);
     _currentActions.clear();
 
     {
@@ -45,7 +60,7 @@ void Loom::Update(double gameTime) {
         std::move(due, _delayed.end(), std::back_inserter(_currentDelayed));
         _delayed.erase(due, _delayed.end());
     }
-    for (auto& item : _currentDelayed) item.action();
+    for (auto& item : _currentDelayed) RunGuarded(item.action);
     _currentDelayed.clear();
 }
 

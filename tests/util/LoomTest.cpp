@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "util/Loom.h"
+
+#include "util/LogCapture.h"
 
 using Kestro::Loom;
 
@@ -106,4 +109,18 @@ TEST_F(LoomQueue, QuittingDropsNewActions) {
     loom->Update(5.0);
     EXPECT_EQ(ran, 0);
     EXPECT_EQ(loom->PendingCount(), 0u);
+}
+
+TEST_F(LoomQueue, AFailingActionIsLoggedAndTheBatchGoesOn) {
+    kbtest::LogCapture log;
+    std::vector<int> order;
+    Loom::QueueOnMainThread([] { throw std::runtime_error("sdk callback failed"); });
+    Loom::QueueOnMainThread([&] { order.push_back(1); });
+    Loom::QueueOnMainThread([] { throw 5; }, 1.0f);
+    Loom::QueueOnMainThread([&] { order.push_back(2); }, 1.0f);
+    Loom::Current()->Update(0.0);
+    Loom::Current()->Update(1.0);
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    EXPECT_EQ(log.Count(Kestro::LogUtil::Level::Error), 2u);
+    EXPECT_TRUE(log.Contains("sdk callback failed"));
 }

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "util/Timer.h"
+
+#include "util/LogCapture.h"
 
 using Kestro::Timer;
 using Kestro::TimerExtensions;
@@ -154,4 +157,20 @@ TEST_F(Timers, RegisteredDuringATickJoinsTheNextAndCancelAllStopsEverything) {
     EXPECT_EQ(late, 0);
     EXPECT_TRUE(a->isCancelled());
     EXPECT_TRUE(b->isCancelled());
+}
+
+TEST_F(Timers, AFailingCallbackIsLoggedAndCountsAsDone) {
+    kbtest::LogCapture log;
+    int after = 0, calls = 0;
+    auto bad = Timer::Register(0.5f, [&] {
+        ++calls;
+        throw std::runtime_error("bad callback");
+    });
+    Timer::Register(0.5f, [&] { ++after; });
+    Frames(3, 0.5f, 0.5f);
+    EXPECT_EQ(calls, 1); // not fired again on later frames
+    EXPECT_TRUE(bad->isCompleted());
+    EXPECT_EQ(after, 1); // the timers after it still ran
+    EXPECT_EQ(log.Count(Kestro::LogUtil::Level::Error), 1u);
+    EXPECT_TRUE(log.Contains("bad callback"));
 }
