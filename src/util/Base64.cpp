@@ -13,13 +13,21 @@ std::string Base64::Encode(const uint8_t* data, size_t size) {
     return out;
 }
 
-std::optional<std::vector<uint8_t>> Base64::Decode(std::string_view text) {
+std::optional<std::vector<uint8_t>> Base64::Decode(std::string_view input) {
+    // White space anywhere is skipped, as the other readers of these texts do: a configuration value
+    // pasted with a line break must still decrypt.
+    std::string compact;
+    compact.reserve(input.size());
+    for (char c : input)
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+            compact.push_back(c);
+    std::string_view text = compact;
     if (text.empty())
         return std::vector<uint8_t>{};
     if (text.size() % 4 != 0)
         return std::nullopt;
-    // EVP_DecodeBlock skips surrounding white space and counts padding as zero bytes, so the text is
-    // checked here first and the padding taken off afterwards.
+    // EVP_DecodeBlock counts padding as zero bytes and is lenient about stray characters, so the text
+    // is checked here first and the padding taken off afterwards.
     size_t pad = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];

@@ -169,10 +169,19 @@ TEST(MD5Util, EmptyOrAbsentInputGivesNothing) {
     EXPECT_EQ(Kestro::MD5Util::MD5Hex("abc"), "900150983cd24fb0d6963f7d28e17f72"); // RFC 1321 test suite
 }
 
-TEST(Base64, StrictDecoding) {
-    for (const char* bad : {"Zm9", "Zm9v!", "Zg=v", "Z===", " Zm9v", "Zm9v\n", "Zg==Zg=="})
+TEST(Base64, Decoding) {
+    for (const char* bad : {"Zm9", "Zm9v!", "Zg=v", "Z===", "Zg==Zg==", "Zm9v-_", "===="})
         EXPECT_FALSE(Kestro::Base64::Decode(bad).has_value()) << bad;
-    auto v = Kestro::Base64::Decode("Zg==");
-    ASSERT_TRUE(v.has_value());
-    EXPECT_EQ(std::string(v->begin(), v->end()), "f");
+    struct Case {
+        const char* text;
+        const char* plain;
+    } cases[] = {{"Zg==", "f"}, {" Zm9v\r\n", "foo"}, {"Zm9v\nYmFy", "foobar"}, {"Zm8=\n", "fo"}, {"", ""}};
+    for (const auto& c : cases) {
+        auto v = Kestro::Base64::Decode(c.text);
+        ASSERT_TRUE(v.has_value()) << c.text;
+        EXPECT_EQ(std::string(v->begin(), v->end()), c.plain);
+    }
+    // Cipher text that picked up a trailing line break still decrypts.
+    std::string cipher = AesUtil::encryptWithAES("remote value");
+    EXPECT_EQ(AesUtil::decryptWithAES(cipher + "\n"), "remote value");
 }
