@@ -114,7 +114,7 @@ TEST(DateTime, CalendarRoundTripsAndWeekdays) {
     EXPECT_EQ(DateTime::MaxValue().AddDays(1), DateTime::MaxValue());
 }
 
-TEST(DateTime, TextForms) {
+TEST_F(TimeUtilClock, DateTimeTextForms) {
     DateTime t(2026, 3, 7, 14, 5, 9, 42);
     EXPECT_EQ(t.ToString("yyyy-MM-dd HH:mm:ss:fff "), "2026-03-07 14:05:09:042 ");
     EXPECT_EQ(t.ToString("yyyy-MMMM-dd"), "2026-March-07");
