@@ -3,6 +3,7 @@
 #include <array>
 
 #include "defs/MsgType.h"
+#include "defs/Messages.h"
 #include "util/LogUtil.h"
 #include "util/Message.h"
 
@@ -224,7 +225,7 @@ int GamePanel::ShowLineRemoveEff(const std::vector<Line>& removeLine) {
             const bool target = c.blockInfo() && !c.blockInfo()->icon.empty();
             if (target) {
                 const Vec2 centre = geo.CellCenter(c.posIndex());
-                Kestro::Message::Send(MsgType::FlyPuzzleTarget, std::array<float, 3>{centre.x, centre.y, 0.0f});
+                MsgFlyPuzzleTarget::inst().Send(Kestro::Vector3(centre.x, centre.y, 0.0f));
             }
             if (puzzleMode_ != 2 || target) ++cleared;
         }

@@ -9,6 +9,7 @@
 
 #include "TableCompiler.h"
 #include "config/GameConfig.h"
+#include "defs/Messages.h"
 #include "defs/MsgType.h"
 #include "game/core/BlockFactory.h"
 #include "game/core/GamePanel.h"
@@ -79,7 +80,9 @@ protected:
                                      }));
         Kestro::Message::AddListener(
             kb::MsgType::FlyPuzzleTarget, Kestro::MsgListener(this, "target", [this](const std::any& p) {
-                got.targets.push_back(std::any_cast<std::array<float, 3>>(p));
+                auto* m = kb::MsgFlyPuzzleTarget::From(p);
+                ASSERT_NE(m, nullptr);
+                got.targets.push_back({m->fromPos.x, m->fromPos.y, m->fromPos.z});
             }));
         rows.assign(10, std::vector<kb::BlockInfo>(10));
         panel.SetView(&view);

@@ -35,7 +35,7 @@ class ShippedConfigTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const char* build = std::getenv("KB_BUILD_DIR");
-        if (!build) build = KB_TEST_BUILD_DIR;
+        ASSERT_NE(build, nullptr);
         std::ifstream in(std::string(build) + "/generated/assets/GameConfig", std::ios::binary);
         ASSERT_TRUE(in) << "the build makes generated/assets/GameConfig";
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
