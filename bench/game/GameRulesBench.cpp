@@ -32,7 +32,8 @@ void Paint(kb::GamePanel::Rows& rows, const char* const picture[10]) {
     rows.assign(10, std::vector<BlockInfo>(10));
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 10; ++x)
-            if (picture[y][x] == '#') rows[y][x] = BlockInfo{1, "", BlockType::normal};
+            if (picture[y][x] == '#')
+                rows[y][x] = BlockInfo{1, "", BlockType::normal};
 }
 
 // About half full, ragged, as boards look some twenty placements into a game. Row 9 lacks three
@@ -63,10 +64,12 @@ void BM_FitTestWholeCatalogue(benchmark::State& state) {
     Paint(rows, state.range(0) == 0 ? kMidGame : full);
     kb::GamePanel panel;
     panel.ResetGame(rows, {-1, -1, -1, -1});
-    for (auto* rec : list) rec->shapePosList(); // parsed once, as in play
+    for (auto* rec : list)
+        rec->shapePosList(); // parsed once, as in play
     for (auto _ : state) {
         int fits = 0;
-        for (auto* rec : list) fits += panel.CheckShapeCanPut(*rec, false);
+        for (auto* rec : list)
+            fits += panel.CheckShapeCanPut(*rec, false);
         benchmark::DoNotOptimize(fits);
     }
     state.counters["shapes"] = static_cast<double>(list.size());
@@ -94,7 +97,8 @@ void BM_FullPlacement(benchmark::State& state) {
                    [&](kb::ActionType, const std::any&) { ++actions; });
     auto placeOnce = [&] {
         for (int y = 0; y < 10; ++y)
-            for (int x = 0; x < 10; ++x) rows[y][x] = start[y][x]; // the cells keep referring to these records
+            for (int x = 0; x < 10; ++x)
+                rows[y][x] = start[y][x]; // the cells keep referring to these records
         if (refill) {
             slots[1].Clear();
             slots[2].Clear();
@@ -115,7 +119,8 @@ void BM_FullPlacement(benchmark::State& state) {
         state.SkipWithError("the placement did not clear row 9");
         return;
     }
-    for (auto _ : state) benchmark::DoNotOptimize(placeOnce());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(placeOnce());
     state.SetLabel(refill ? "last waiting shape: three new draws" : "two shapes still waiting");
 }
 BENCHMARK(BM_FullPlacement)->Arg(0)->Arg(1);

@@ -16,7 +16,8 @@ namespace {
 std::string Deflate(const uint8_t* data, size_t size) {
     uLongf bound = compressBound(static_cast<uLong>(size));
     std::string out(bound, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &bound, data, static_cast<uLong>(size), 6) != Z_OK) return {};
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &bound, data, static_cast<uLong>(size), 6) != Z_OK)
+        return {};
     out.resize(bound);
     return out;
 }
@@ -43,22 +44,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)init;
     if (!kb::GameConfig::HasConfig() || kb::GameConfig::getConfig().blockinfos_size() != 1) {
-        if (!kb::GameConfig::LoadData(KnownGood())) std::abort();
+        if (!kb::GameConfig::LoadData(KnownGood()))
+            std::abort();
     }
-    if (size == 0) return 0;
+    if (size == 0)
+        return 0;
     const auto before = kb::GameConfig::ConfigAll();
     std::string file = (data[0] & 1) ? Deflate(data + 1, size - 1)
                                      : std::string(reinterpret_cast<const char*>(data + 1), size - 1);
     const bool ok = kb::GameConfig::LoadData(file);
-    if (!ok && kb::GameConfig::ConfigAll() != before) std::abort(); // a failure must keep the old root
+    if (!ok && kb::GameConfig::ConfigAll() != before)
+        std::abort(); // a failure must keep the old root
     if (ok) {
         // Walk what was decoded, as the game's readers would.
         const auto& cfg = kb::GameConfig::getConfig();
         size_t n = 0;
-        for (const auto& b : cfg.blockinfos()) n += b.shape().size();
-        for (const auto& l : cfg.levelexps()) n += static_cast<size_t>(l.rwstars_size());
+        for (const auto& b : cfg.blockinfos())
+            n += b.shape().size();
+        for (const auto& l : cfg.levelexps())
+            n += static_cast<size_t>(l.rwstars_size());
         n += static_cast<size_t>(cfg.constants().starboxrwbit() > 0.5f);
-        if (n == SIZE_MAX) std::abort();
+        if (n == SIZE_MAX)
+            std::abort();
     }
     return 0;
 }

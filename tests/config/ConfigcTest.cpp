@@ -17,7 +17,9 @@ using ::testing::HasSubstr;
 
 namespace {
 
-json Shapes(json list) { return json{{"shapes", std::move(list)}}; }
+json Shapes(json list) {
+    return json{{"shapes", std::move(list)}};
+}
 
 std::string RefusalOf(const std::map<std::string, json>& tables) {
     try {
@@ -36,9 +38,9 @@ TEST(ConfigcTest, DerivesClockwiseQuarterTurnsWithTextsFromTheOrigin) {
         {"id": 5, "grid": [".#", "#."], "rotations": [6], "onlyHell": true}])"))}});
     ASSERT_EQ(root.blockinfos_size(), 7);
     const char* expected[] = {
-        "0:0,0:1,0:2,1:2", // #. / #. / ##
-        "0:0,0:1,1:0,2:0", // ### / #..
-        "0:0,1:0,1:1,1:2", // ## / .# / .#
+        "0:0,0:1,0:2,1:2",  // #. / #. / ##
+        "0:0,0:1,1:0,2:0",  // ### / #..
+        "0:0,1:0,1:1,1:2",  // ## / .# / .#
         "0:0,1:0,2:-1,2:0", // ..# / ###
     };
     for (int i = 0; i < 4; ++i) {
@@ -52,7 +54,8 @@ TEST(ConfigcTest, DerivesClockwiseQuarterTurnsWithTextsFromTheOrigin) {
     EXPECT_EQ(root.blockinfos(5).shape(), "0:0,1:-1");
     EXPECT_EQ(root.blockinfos(6).shape(), "0:0,1:1");
     EXPECT_TRUE(root.blockinfos(6).onlyhell());
-    for (const auto& b : root.blockinfos()) EXPECT_EQ(b.shape().rfind("0:0", 0), 0u) << b.id();
+    for (const auto& b : root.blockinfos())
+        EXPECT_EQ(b.shape().rfind("0:0", 0), 0u) << b.id();
 }
 
 TEST(ConfigcTest, RefusesBadTablesNamingTheRow) {
@@ -79,13 +82,15 @@ TEST(ConfigcTest, RefusesBadTablesNamingTheRow) {
          {{"blockInfos", Shapes(json::parse(R"([{"id": 8, "grid": ["##"], "rotations": [2, 3, 4]}])"))}},
          {"shape 1 (id 8)", "repeats after 2"}},
         {"duplicate rotation id",
-         {{"blockInfos", Shapes(json::parse(R"([{"id": 1, "grid": ["#"]}, {"id": 3, "grid": ["##"], "rotations": [1]}])"))}},
+         {{"blockInfos", Shapes(json::parse(
+                             R"([{"id": 1, "grid": ["#"]}, {"id": 3, "grid": ["##"], "rotations": [1]}])"))}},
          {"shape 2 (id 3)", "duplicate id 1"}},
         {"duplicate row id",
          {{"starBoxs", json::parse(R"([{"id": 1, "starNeed": 5}, {"id": 2}, {"id": 1, "rwVal": 3}])")}},
          {"starBoxs.json row 3 (id 1)", "duplicate id 1"}},
         {"normal after hard-only",
-         {{"blockInfos", Shapes(json::parse(R"([{"id": 1, "grid": ["#"], "onlyHell": true}, {"id": 2, "grid": ["#."]}])"))}},
+         {{"blockInfos", Shapes(json::parse(
+                             R"([{"id": 1, "grid": ["#"], "onlyHell": true}, {"id": 2, "grid": ["#."]}])"))}},
          {"shape 2 (id 2)", "onlyHell"}},
         {"bands not from 0",
          {{"blockInfos", okShapes},
@@ -111,9 +116,7 @@ TEST(ConfigcTest, RefusesBadTablesNamingTheRow) {
           {"blockCreateRates", rates(R"([{"shape": 1, "normal": [1, 2], "hell": [1, 1]},
               {"shape": 2, "normal": [3, 4], "hell": [1, 1]}, {"shape": 4, "normal": [0, 1], "hell": [2, 2]}])")}},
          {"row 3 (shape 4)", "weighs 1 in normal mode from score 100"}},
-        {"weights without the shape table",
-         {{"blockCreateRates", rates("[]")}},
-         {"needs blockInfos.json"}},
+        {"weights without the shape table", {{"blockCreateRates", rates("[]")}}, {"needs blockInfos.json"}},
         {"weights not matching the scores",
          {{"blockInfos", okShapes},
           {"blockCreateRates", rates(R"([{"shape": 1, "normal": [1], "hell": [1, 1]},
@@ -129,13 +132,16 @@ TEST(ConfigcTest, RefusesBadTablesNamingTheRow) {
     };
     for (const auto& c : cases) {
         std::string msg = RefusalOf(c.tables);
-        for (const auto& part : c.message) EXPECT_THAT(msg, HasSubstr(part)) << c.what;
+        for (const auto& part : c.message)
+            EXPECT_THAT(msg, HasSubstr(part)) << c.what;
     }
 }
 
 TEST(ConfigcTest, WritesRequiredFieldsAndOnlyTheGivenRewardAmounts) {
     auto root = CompileTables({
-        {"shops", json::parse(R"([{"id": 1, "name": "x", "rewards": [{"type": 2, "value": 0}, {"type": 1, "min": 1, "max": 3}]}])")},
+        {"shops",
+         json::parse(
+             R"([{"id": 1, "name": "x", "rewards": [{"type": 2, "value": 0}, {"type": 1, "min": 1, "max": 3}]}])")},
         {"constants", json::parse(R"({"StarBoxRwBit": 0.75})")},
         {"levelExps", json::parse(R"([{"id": 1}])")},
     });

@@ -28,8 +28,8 @@ struct Cell {
 
 // Shape geometry on screen axes (x right, y down).
 std::vector<Cell> ParseCellText(const std::string& text);          // "0:0,1:0" (strict: integers only)
-std::vector<Cell> ParseGrid(const std::vector<std::string>& rows);  // '#' filled, '.' free
-std::vector<Cell> TurnClockwise(const std::vector<Cell>& cells);    // one quarter turn: (x, y) -> (-y, x)
+std::vector<Cell> ParseGrid(const std::vector<std::string>& rows); // '#' filled, '.' free
+std::vector<Cell> TurnClockwise(const std::vector<Cell>& cells);   // one quarter turn: (x, y) -> (-y, x)
 // Sorted by (x, y) and shifted so the first cell is 0:0: equal results mean equal up to a shift.
 std::vector<Cell> Normalize(std::vector<Cell> cells);
 std::string FormatCells(const std::vector<Cell>& cells);

@@ -22,20 +22,22 @@ int main(int argc, char** argv) {
         auto root = kb::configc::CompileDirectory(in);
         std::string bytes = kb::configc::EncodeFile(root);
         std::filesystem::path target(out);
-        if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path());
+        if (target.has_parent_path())
+            std::filesystem::create_directories(target.parent_path());
         // Written beside the target and renamed, so a failed run never leaves half a file behind.
         std::filesystem::path tmp = target;
         tmp += ".tmp";
         {
             std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
             f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-            if (!f.flush()) throw kb::configc::ConfigError("cannot write " + tmp.string());
+            if (!f.flush())
+                throw kb::configc::ConfigError("cannot write " + tmp.string());
         }
         std::filesystem::rename(tmp, target);
         if (!quiet)
-            std::cout << "configc: " << root.blockinfos_size() << " shape records, " << root.blockcreaterates_size()
-                      << " weight rows, " << root.levelexps_size() << " levels -> " << out << " (" << bytes.size()
-                      << " bytes)\n";
+            std::cout << "configc: " << root.blockinfos_size() << " shape records, "
+                      << root.blockcreaterates_size() << " weight rows, " << root.levelexps_size()
+                      << " levels -> " << out << " (" << bytes.size() << " bytes)\n";
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "configc: " << e.what() << "\n";

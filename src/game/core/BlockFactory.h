@@ -30,7 +30,9 @@ public:
 
     // First record with that id in the current mode's list, or nullptr.
     BlockShapeInfo* GetShapeInfo(int id) const;
-    static std::vector<ShapePos> GetShapePos(std::string_view shapeText) { return BlockShapeInfo::ParseShape(shapeText); }
+    static std::vector<ShapePos> GetShapePos(std::string_view shapeText) {
+        return BlockShapeInfo::ParseShape(shapeText);
+    }
 
     // The draw: the record at the weighted position for score `score` in the current mode, or nullptr
     // when the position falls outside the list.

@@ -95,7 +95,8 @@ public:
     virtual BlockShapePtr Release() = 0;
     // Takes the shape out and disposes it.
     void Clear() {
-        if (auto s = Release()) s->Dispose();
+        if (auto s = Release())
+            s->Dispose();
     }
 };
 

@@ -35,18 +35,22 @@ public:
 
 class GridGeometry : public IBoardGeometry {
 public:
-    GridGeometry(Vec2 origin, float cellSize, Rect holder) : origin_(origin), cell_(cellSize), holder_(holder) {}
+    GridGeometry(Vec2 origin, float cellSize, Rect holder)
+        : origin_(origin), cell_(cellSize), holder_(holder) {}
     Rect BoardRect() const override { return {origin_.x, origin_.y, cell_ * 10, cell_ * 10}; }
     Rect HolderRect() const override { return holder_; }
     std::optional<CellPos> CellAt(Vec2 p) const override {
-        if (!BoardRect().Contains(p)) return std::nullopt;
+        if (!BoardRect().Contains(p))
+            return std::nullopt;
         int x = static_cast<int>(std::floor((p.x - origin_.x) / cell_));
         int y = static_cast<int>(std::floor((p.y - origin_.y) / cell_));
-        if (x < 0 || x > 9 || y < 0 || y > 9) return std::nullopt;
+        if (x < 0 || x > 9 || y < 0 || y > 9)
+            return std::nullopt;
         return CellPos{x, y};
     }
     Vec2 CellCenter(CellPos c) const override {
-        return {origin_.x + (static_cast<float>(c.x) + 0.5f) * cell_, origin_.y + (static_cast<float>(c.y) + 0.5f) * cell_};
+        return {origin_.x + (static_cast<float>(c.x) + 0.5f) * cell_,
+                origin_.y + (static_cast<float>(c.y) + 0.5f) * cell_};
     }
     float CellSize() const { return cell_; }
     Vec2 Origin() const { return origin_; }

@@ -6,22 +6,29 @@ namespace kb {
 
 void ComBlock::SetInfo(BlockInfo* info) {
     info_ = info;
-    if (!info_) return;
+    if (!info_)
+        return;
     SetLeftLife(info_->life);
-    if (view_) view_->ShowBan(info_->life > 1);
+    if (view_)
+        view_->ShowBan(info_->life > 1);
     SetType(info_->type);
 }
 
 void ComBlock::SetType(BlockType t) {
-    if (info_) info_->type = t;
-    else type_ = t;
-    if (view_) view_->ShowType(t);
+    if (info_)
+        info_->type = t;
+    else
+        type_ = t;
+    if (view_)
+        view_->ShowType(t);
     UpdateBan();
 }
 
 void ComBlock::SetLeftLife(int life) {
-    if (info_) info_->life = life;
-    if (view_) view_->ShowLifePage(std::max(life - 1, 0));
+    if (info_)
+        info_->life = life;
+    if (view_)
+        view_->ShowLifePage(std::max(life - 1, 0));
 }
 
 void ComBlock::Put() {
@@ -36,7 +43,8 @@ void ComBlock::Remove() {
 }
 
 void ComBlock::UpdateBan() {
-    if (!view_) return;
+    if (!view_)
+        return;
     if (!info_ || info_->icon.empty()) {
         view_->HideIcon();
         return;
@@ -46,12 +54,15 @@ void ComBlock::UpdateBan() {
 
 void ComBlock::SetHighlight(bool on) {
     highlight_ = on;
-    if (view_) view_->ShowHighlight(on);
+    if (view_)
+        view_->ShowHighlight(on);
 }
 
 bool ComBlock::ShowRemoveEff(float delay, int colorIndex) {
-    if (LeftLife() > 0) return false;
-    if (view_) view_->PlayRemoveEff(delay, colorIndex);
+    if (LeftLife() > 0)
+        return false;
+    if (view_)
+        view_->PlayRemoveEff(delay, colorIndex);
     return true;
 }
 

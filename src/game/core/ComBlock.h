@@ -14,10 +14,10 @@ namespace kb {
 class IComBlockView {
 public:
     virtual ~IComBlockView() = default;
-    virtual void ShowType(BlockType /*t*/) {}         // controller "status"
-    virtual void ShowHighlight(bool /*on*/) {}        // controller "isHighlight"
-    virtual void ShowLifePage(int /*page*/) {}        // controller "life"
-    virtual void ShowBan(bool /*visible*/) {}         // overlay "blockBan", cracks reset
+    virtual void ShowType(BlockType /*t*/) {}  // controller "status"
+    virtual void ShowHighlight(bool /*on*/) {} // controller "isHighlight"
+    virtual void ShowLifePage(int /*page*/) {} // controller "life"
+    virtual void ShowBan(bool /*visible*/) {}  // overlay "blockBan", cracks reset
     virtual void ShowIcon(const std::string& /*picture*/, bool /*visible*/) {} // loader "blockIcon"
     virtual void HideIcon() {}
     // The clear effect after `delay` seconds with a colour index (0, 1 tinted; 2+ the coloured pictures).

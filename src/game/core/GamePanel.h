@@ -18,7 +18,14 @@
 
 namespace kb {
 
-enum class ActionType : int { SyncData = 0, CheckResult = 1, ShowHint = 2, BlockDrop = 3, BlockBegin = 4, BlockCancel = 5 };
+enum class ActionType : int {
+    SyncData = 0,
+    CheckResult = 1,
+    ShowHint = 2,
+    BlockDrop = 3,
+    BlockBegin = 4,
+    BlockCancel = 5
+};
 
 // The events of a shape (UIBlockShape's actions).
 enum class BlockAction : int { Create = 0, Begin = 1, Move = 2, Rotate = 3, End = 4 };
@@ -52,6 +59,9 @@ public:
     };
 
     GamePanel();
+    // The cells point into the panel's own spare records: a copy would point into the original.
+    GamePanel(const GamePanel&) = delete;
+    GamePanel& operator=(const GamePanel&) = delete;
 
     void SetGeometry(const IBoardGeometry* geometry) { geometry_ = geometry; }
     void SetView(IGamePanelView* view) { view_ = view; }
@@ -70,8 +80,9 @@ public:
     bool hasBlockHighlight() const;
 
     void CheckHint();
-    void CheckCrossCanRemoved(ComBlock& center,
-                              const std::function<void(std::vector<ComBlock*>&, std::vector<ComBlock*>&)>& onCheckFinish);
+    void CheckCrossCanRemoved(
+        ComBlock& center,
+        const std::function<void(std::vector<ComBlock*>&, std::vector<ComBlock*>&)>& onCheckFinish);
     void HighlightAction(const std::vector<ComBlock*>& list);
     void RemoveLine(const std::vector<ComBlock*>& line);
     int CheckPuzzleRemove();

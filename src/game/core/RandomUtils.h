@@ -22,7 +22,8 @@ public:
     }
 
     // The same pick with the draw supplied: draw(total) returns a float in [0, total].
-    static int GetRandomWeightedIndex(std::span<const float> weights, const std::function<float(float)>& draw);
+    static int GetRandomWeightedIndex(std::span<const float> weights,
+                                      const std::function<float(float)>& draw);
 
     // Uniform float in [0, total], both ends included, from Kestro::Random.
     static float DrawClosed(float total);

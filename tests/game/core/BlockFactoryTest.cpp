@@ -59,7 +59,8 @@ TEST_F(BlockFactoryTest, ShapeTextParsing) {
         {"0:0,-2147483648:2147483647", {{0, 0}, {-2147483647 - 1, 2147483647}}},
         {"", {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(BlockFactory::GetShapePos(c.text), c.cells) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(BlockFactory::GetShapePos(c.text), c.cells) << c.text;
 
     got.errors.clear();
     EXPECT_EQ(BlockFactory::GetShapePos("0:0,3"), (std::vector<ShapePos>{{0, 0}, {3, 0}}));
@@ -83,7 +84,8 @@ TEST_F(BlockFactoryTest, CatalogueListsPerMode) {
     auto& f = BlockFactory::Instance();
     auto ids = [&](GameType t) {
         std::vector<int> v;
-        for (auto* r : f.List(t)) v.push_back(r->id);
+        for (auto* r : f.List(t))
+            v.push_back(r->id);
         return v;
     };
     const std::vector<int> all = {101, 1, 2, 3, 4, 9, 11, 12, 13, 14, 20};
@@ -110,8 +112,10 @@ TEST(RandomUtilsTest, WeightedPick) {
         std::vector<int32_t> w;
         int expected;
     };
-    for (const auto& c : std::vector<Case>{{{0, 0, 5}, 2}, {{5, 0, 0}, 0}, {{0, 0, 0}, 2}, {{}, 0}, {{9}, 0}, {{0, 4}, 1}})
-        for (int i = 0; i < 200; ++i) ASSERT_EQ(RandomUtils::GetRandomWeightedIndex(c.w), c.expected) << i;
+    for (const auto& c :
+         std::vector<Case>{{{0, 0, 5}, 2}, {{5, 0, 0}, 0}, {{0, 0, 0}, 2}, {{}, 0}, {{9}, 0}, {{0, 4}, 1}})
+        for (int i = 0; i < 200; ++i)
+            ASSERT_EQ(RandomUtils::GetRandomWeightedIndex(c.w), c.expected) << i;
 
     // The draw is over the closed range: a first draw of exactly the total passes every position.
     const std::vector<float> w = {5, 0, 0};
@@ -147,33 +151,43 @@ TEST_F(BlockFactoryTest, BandsFollowTheScore) {
         std::vector<int32_t> weights;
     };
     const std::vector<Case> cases = {
-        {GameType::Normal, 0, {10, 0}},    {GameType::Normal, 99, {10, 0}},    {GameType::Normal, 100, {20, 0}},
-        {GameType::Normal, 199, {20, 0}},  {GameType::Normal, 10000, {30, 7}}, {GameType::Guide, 100, {20, 0}},
-        {GameType::Hell, 0, {1, 3}},       {GameType::Hell, 60, {2, 3}},       {GameType::Normal, 200, {20, 7}},
+        {GameType::Normal, 0, {10, 0}},     {GameType::Normal, 99, {10, 0}},
+        {GameType::Normal, 100, {20, 0}},   {GameType::Normal, 199, {20, 0}},
+        {GameType::Normal, 10000, {30, 7}}, {GameType::Guide, 100, {20, 0}},
+        {GameType::Hell, 0, {1, 3}},        {GameType::Hell, 60, {2, 3}},
+        {GameType::Normal, 200, {20, 7}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(BlockFactory::Weights(c.mode, c.score), c.weights) << kb::ToString(c.mode) << " " << c.score;
+        EXPECT_EQ(BlockFactory::Weights(c.mode, c.score), c.weights)
+            << kb::ToString(c.mode) << " " << c.score;
 }
 
 TEST_F(BlockFactoryTest, DrawsUseTheScoreAndStayInsideTheModeList) {
     // Shapes 101, 1 (normal) and 2, 3 (hard only); the hard-only rows weigh in normal mode too,
     // which a real table must not do: those draws land past the Normal list and give no shape.
-    LoadRates({{{{1, 0}, {0, 1000}}, {{0, 0}}}, {{{0, 0}}, {{0, 0}}}, {{{0, 0}, {5, 1000}}, {{0, 0}}}, {{{0, 0}}, {{9, 0}}}},
+    LoadRates({{{{1, 0}, {0, 1000}}, {{0, 0}}},
+               {{{0, 0}}, {{0, 0}}},
+               {{{0, 0}, {5, 1000}}, {{0, 0}}},
+               {{{0, 0}}, {{9, 0}}}},
               4);
     auto& f = BlockFactory::Instance();
     int score = 0;
     f.SetScoreSource([&] { return score; });
-    for (int i = 0; i < 50; ++i) ASSERT_EQ(f.RandomBlock()->info().id, 101);
+    for (int i = 0; i < 50; ++i)
+        ASSERT_EQ(f.RandomBlock()->info().id, 101);
     score = 1000;
-    for (int i = 0; i < 50; ++i) ASSERT_EQ(f.RandomBlock(), nullptr);
+    for (int i = 0; i < 50; ++i)
+        ASSERT_EQ(f.RandomBlock(), nullptr);
     f.SetGameType(GameType::Hell);
-    for (int i = 0; i < 50; ++i) ASSERT_EQ(f.RandomBlock()->info().id, 3);
+    for (int i = 0; i < 50; ++i)
+        ASSERT_EQ(f.RandomBlock()->info().id, 3);
 }
 
 TEST_F(BlockFactoryTest, EditorModeAlwaysGivesShape101) {
     auto& f = BlockFactory::Instance();
     f.SetGameType(GameType::Editor);
-    for (int i = 0; i < 20; ++i) ASSERT_EQ(f.RandomBlock()->info().id, 101);
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(f.RandomBlock()->info().id, 101);
     EXPECT_EQ(f.CreateBlock(9), nullptr); // only 101 is listed there
 
     kbtest::LoadTables(R"({"shapes": [{"id": 7, "grid": ["#"]}]})", "");

@@ -39,7 +39,8 @@ inline const char* kTestRates = R"({"normalScores": [0, 100, 500], "hellScores":
 inline void LoadTables(const std::string& shapes = kTestShapes, const std::string& rates = kTestRates) {
     using nlohmann::json;
     std::map<std::string, json> tables{{"blockInfos", json::parse(shapes)}};
-    if (!rates.empty()) tables["blockCreateRates"] = json::parse(rates);
+    if (!rates.empty())
+        tables["blockCreateRates"] = json::parse(rates);
     kb::GameConfig::Reset();
     ASSERT_TRUE(kb::GameConfig::LoadData(kb::configc::EncodeFile(kb::configc::CompileTables(tables))));
     kb::BlockFactory::Destroy(); // the catalogue is built from the tables on first use
@@ -69,28 +70,32 @@ protected:
         Kestro::LogUtil::SetQuiet(true);
         Kestro::LogUtil::SetSink(
             [](Kestro::LogUtil::Level level, const std::string& line, void* user) {
-                if (level == Kestro::LogUtil::Level::Error) static_cast<Captured*>(user)->errors.push_back(line);
+                if (level == Kestro::LogUtil::Level::Error)
+                    static_cast<Captured*>(user)->errors.push_back(line);
             },
             &got);
         Kestro::Random::Seed(12345);
         LoadTables();
         kb::BlockFactory::Instance().SetGameType(kb::GameType::Normal);
-        Kestro::Message::AddListener(kb::MsgType::ScoreGet, Kestro::MsgListener(this, "score", [this](const std::any& p) {
+        Kestro::Message::AddListener(kb::MsgType::ScoreGet,
+                                     Kestro::MsgListener(this, "score", [this](const std::any& p) {
                                          got.scores.push_back(std::any_cast<int>(p));
                                      }));
-        Kestro::Message::AddListener(
-            kb::MsgType::FlyPuzzleTarget, Kestro::MsgListener(this, "target", [this](const std::any& p) {
-                auto* m = kb::MsgFlyPuzzleTarget::From(p);
-                ASSERT_NE(m, nullptr);
-                got.targets.push_back({m->fromPos.x, m->fromPos.y, m->fromPos.z});
-            }));
+        Kestro::Message::AddListener(kb::MsgType::FlyPuzzleTarget,
+                                     Kestro::MsgListener(this, "target", [this](const std::any& p) {
+                                         auto* m = kb::MsgFlyPuzzleTarget::From(p);
+                                         ASSERT_NE(m, nullptr);
+                                         got.targets.push_back({m->fromPos.x, m->fromPos.y, m->fromPos.z});
+                                     }));
         rows.assign(10, std::vector<kb::BlockInfo>(10));
         panel.SetView(&view);
-        panel.SetRotateSpender([this](int n, std::string_view src) { rotateSpent.emplace_back(n, std::string(src)); });
+        panel.SetRotateSpender(
+            [this](int n, std::string_view src) { rotateSpent.emplace_back(n, std::string(src)); });
     }
     void TearDown() override {
         Kestro::Message::RemoveListener(kb::MsgType::ScoreGet, Kestro::MsgListener(this, "score", {}));
-        Kestro::Message::RemoveListener(kb::MsgType::FlyPuzzleTarget, Kestro::MsgListener(this, "target", {}));
+        Kestro::Message::RemoveListener(kb::MsgType::FlyPuzzleTarget,
+                                        Kestro::MsgListener(this, "target", {}));
         kb::BlockFactory::Destroy();
         kb::GameConfig::Reset();
         Kestro::LogUtil::SetSink(nullptr, nullptr);
@@ -99,12 +104,14 @@ protected:
 
     // Starts a game over the saved rows with the given [slot 0, slot 1, slot 2, holder] list.
     void Start(const std::vector<int>& prepare, int puzzleMode = -1) {
-        panel.InitGame({&slots[0], &slots[1], &slots[2]}, &holder, rows, prepare,
-                       [this](kb::ActionType t, const std::any& arg) {
-                           got.actions.push_back(t);
-                           if (t == kb::ActionType::BlockDrop) got.dropValues.push_back(std::any_cast<int>(arg));
-                       },
-                       puzzleMode);
+        panel.InitGame(
+            {&slots[0], &slots[1], &slots[2]}, &holder, rows, prepare,
+            [this](kb::ActionType t, const std::any& arg) {
+                got.actions.push_back(t);
+                if (t == kb::ActionType::BlockDrop)
+                    got.dropValues.push_back(std::any_cast<int>(arg));
+            },
+            puzzleMode);
         got.actions.clear();
     }
 
@@ -113,7 +120,8 @@ protected:
         for (size_t y = 0; y < picture.size(); ++y)
             for (size_t x = 0; x < picture[y].size(); ++x) {
                 char ch = picture[y][x];
-                if (ch == '.') continue;
+                if (ch == '.')
+                    continue;
                 auto& info = rows[y][x];
                 info.life = ch == '#' ? 1 : ch - '0';
                 info.type = kb::BlockType::normal;
@@ -129,7 +137,8 @@ protected:
     int CountType(kb::BlockType t) const {
         int n = 0;
         for (int y = 0; y < 10; ++y)
-            for (int x = 0; x < 10; ++x) n += panel.Cell(x, y).curType() == t;
+            for (int x = 0; x < 10; ++x)
+                n += panel.Cell(x, y).curType() == t;
         return n;
     }
 

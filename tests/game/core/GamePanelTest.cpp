@@ -34,7 +34,8 @@ TEST_F(GamePanelTest, ResetGameBuildsFromTheSavedRowsAndTheSlotList) {
 
 TEST_F(GamePanelTest, SlotCodesAndRandomRefill) {
     Start({}); // no saved list: three random draws
-    for (auto& s : slots) EXPECT_TRUE(s.HasShape());
+    for (auto& s : slots)
+        EXPECT_TRUE(s.HasShape());
     EXPECT_FALSE(holder.HasShape());
 
     Start({-2, 77, -1, -1}); // an unknown id leaves its slot empty and is logged
@@ -49,12 +50,14 @@ TEST_F(GamePanelTest, FitTestCountsOnlyFreeCellsOnTheBoard) {
     auto* bar3 = kb::BlockFactory::Instance().GetShapeInfo(3); // 0:0,1:0,2:0
     // Free everywhere but the last two columns: every anchor there runs off the board.
     for (int y = 0; y < 10; ++y)
-        for (int x = 0; x < 8; ++x) FillCell(x, y);
+        for (int x = 0; x < 8; ++x)
+            FillCell(x, y);
     EXPECT_FALSE(panel.CheckShapeCanPut(*bar3, false));
 
     for (BlockType blocker : {BlockType::normal, BlockType::shadow, BlockType::hint, BlockType::disable}) {
         for (int y = 0; y < 10; ++y)
-            for (int x = 0; x < 10; ++x) panel.Cell(x, y).SetType(BlockType::normal);
+            for (int x = 0; x < 10; ++x)
+                panel.Cell(x, y).SetType(BlockType::normal);
         panel.Cell(4, 4).SetType(BlockType::empty);
         panel.Cell(5, 4).SetType(BlockType::empty);
         panel.Cell(6, 4).SetType(BlockType::empty);
@@ -68,8 +71,10 @@ TEST_F(GamePanelTest, OnlyAUniquePlacementIsHighlighted) {
     Start({-1, -1, -1, -1});
     auto* square = kb::BlockFactory::Instance().GetShapeInfo(9);
     for (int y = 0; y < 10; ++y)
-        for (int x = 0; x < 10; ++x) FillCell(x, y);
-    for (auto [x, y] : {std::pair{3, 3}, {4, 3}, {3, 4}, {4, 4}}) panel.Cell(x, y).Remove();
+        for (int x = 0; x < 10; ++x)
+            FillCell(x, y);
+    for (auto [x, y] : {std::pair{3, 3}, {4, 3}, {3, 4}, {4, 4}})
+        panel.Cell(x, y).Remove();
     EXPECT_TRUE(panel.CheckShapeCanPut(*square, true));
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 10; ++x)
@@ -87,16 +92,36 @@ TEST_F(GamePanelTest, OnlyAUniquePlacementIsHighlighted) {
     panel.OnBlockBegin(s);
     EXPECT_TRUE(panel.Cell(3, 3).IsHighlight());
     for (int y = 0; y < 10; ++y)
-        for (int x = 0; x < 10; ++x) FillCell(x, y);
+        for (int x = 0; x < 10; ++x)
+            FillCell(x, y);
     panel.SetPuzzleMode(1);
     EXPECT_TRUE(panel.CheckShapeCanPut(*square, true));
+}
+
+TEST_F(GamePanelTest, NegativeOffsetsReachUpFromTheAnchor) {
+    Start({-1, -1, -1, -1});
+    auto* corner = kb::BlockFactory::Instance().GetShapeInfo(14);
+    ASSERT_EQ(corner->shape, "0:0,1:-1,1:0");
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            FillCell(x, y);
+    for (auto [x, y] : {std::pair{3, 1}, {4, 0}, {4, 1}})
+        panel.Cell(x, y).Remove();
+    EXPECT_TRUE(panel.CheckShapeCanPut(*corner, true));
+    EXPECT_TRUE(panel.Cell(4, 0).IsHighlight());
+    EXPECT_TRUE(panel.Cell(3, 1).IsHighlight());
+    panel.Cell(3, 1).Put();
+    panel.Cell(3, 0).Remove(); // anchor on row 0: its top cell would be off the board
+    EXPECT_FALSE(panel.CheckShapeCanPut(*corner, false));
 }
 
 TEST_F(GamePanelTest, RowAndColumnCrossingCountsTheCrossingTwice) {
     Start({101, -1, -1, -1});
     for (int i = 0; i < 10; ++i) {
-        if (i != 5) FillCell(i, 3); // row 3 but (5, 3)
-        if (i != 3) FillCell(5, i); // column 5 but (5, 3)
+        if (i != 5)
+            FillCell(i, 3); // row 3 but (5, 3)
+        if (i != 3)
+            FillCell(5, i); // column 5 but (5, 3)
     }
     ASSERT_TRUE(Place(slots[0], 5, 3));
     ASSERT_EQ(got.scores, std::vector<int>{20 + 1}); // 19 cells, the crossing twice, plus the single's value
@@ -109,7 +134,8 @@ TEST_F(GamePanelTest, RowAndColumnCrossingCountsTheCrossingTwice) {
     EXPECT_EQ(rows[3][5].life, 0);
     EXPECT_EQ(rows[3][5].type, BlockType::normal);
     for (int x = 0; x < 10; ++x)
-        if (x != 5) FillCell(x, 3);
+        if (x != 5)
+            FillCell(x, 3);
     EXPECT_EQ(panel.CheckPuzzleRemove(), 10);
     EXPECT_EQ(TypeAt(5, 3), BlockType::empty);
 }
@@ -124,7 +150,8 @@ TEST_F(GamePanelTest, BanCellSurvivesARowAndDiesAtACrossing) {
     rows[7][3].life = 2;
     Fill({"", "", "", "", "", "", "", "###2######"});
     for (int y = 0; y < 10; ++y)
-        if (y != 7) FillCell(3, y);
+        if (y != 7)
+            FillCell(3, y);
     EXPECT_EQ(panel.CheckPuzzleRemove(), 20);
     EXPECT_EQ(rows[7][3].life, 0);
     EXPECT_EQ(TypeAt(3, 7), BlockType::empty);
@@ -147,20 +174,25 @@ TEST_F(GamePanelTest, PuzzleType2CountsOnlyTargetCellsAndFliesThem) {
 
 TEST_F(GamePanelTest, DragPreviewShowsShadowsAndTheLinesItWouldClear) {
     Start({3, -1, -1, -1}); // bar3
-    for (int x = 0; x < 7; ++x) FillCell(x, 0);
+    for (int x = 0; x < 7; ++x)
+        FillCell(x, 0);
     auto s = slots[0].Shape();
     panel.OnBlockBegin(s);
     DragTo(s, 7, 0);
-    for (int x = 0; x < 7; ++x) EXPECT_EQ(TypeAt(x, 0), BlockType::hint);
-    for (int x = 7; x < 10; ++x) EXPECT_EQ(TypeAt(x, 0), BlockType::shadow);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(s->CellType(i), BlockType::hint);
+    for (int x = 0; x < 7; ++x)
+        EXPECT_EQ(TypeAt(x, 0), BlockType::hint);
+    for (int x = 7; x < 10; ++x)
+        EXPECT_EQ(TypeAt(x, 0), BlockType::shadow);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(s->CellType(i), BlockType::hint);
     EXPECT_EQ(panel.Cell(8, 0).blockOnMe().Get(), s.get());
 
     DragTo(s, 2, 5); // moving on clears the old preview
     EXPECT_EQ(TypeAt(0, 0), BlockType::normal);
     EXPECT_EQ(TypeAt(8, 0), BlockType::empty);
     EXPECT_EQ(TypeAt(3, 5), BlockType::shadow);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(s->CellType(i), BlockType::normal);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(s->CellType(i), BlockType::normal);
 }
 
 TEST_F(GamePanelTest, PartialDragsMarkNothing) {
@@ -174,13 +206,14 @@ TEST_F(GamePanelTest, PartialDragsMarkNothing) {
     EXPECT_EQ(CountType(BlockType::shadow), 0);
 
     // Over the holder and the board at once: nothing on the board, the holder lights up.
-    s->SetScreenOrigin({250.0f, 1050.0f}, 100.0f); // centres (300|400|500, 1100): the last two over the holder
+    s->SetScreenOrigin({250.0f, 1050.0f},
+                       100.0f); // centres (300|400|500, 1100): the last two over the holder
     panel.OnBlockMove(s);
     EXPECT_TRUE(holder.IsHighlight());
     EXPECT_EQ(CountType(BlockType::shadow), 0);
     // A vertical bar with its top cell on the board and the rest over the holder.
     auto v = kb::BlockFactory::Instance().CreateBlock(4); // 0:0,0:1,0:2
-    v->SetScreenOrigin({400.0f, 900.0f}, 100.0f);          // centres at y 950 (board row 9), 1050, 1150 (holder)
+    v->SetScreenOrigin({400.0f, 900.0f}, 100.0f); // centres at y 950 (board row 9), 1050, 1150 (holder)
     panel.OnBlockMove(v);
     EXPECT_EQ(CountType(BlockType::shadow), 0);
     EXPECT_TRUE(holder.IsHighlight());
@@ -203,9 +236,9 @@ TEST_F(GamePanelTest, PlacementTellsTheOwnerInOrderAndRefillsWhenAllSlotsAreEmpt
     Start({101, 101, 101, -1});
     ASSERT_TRUE(Place(slots[0], 0, 0));
     EXPECT_EQ(got.scores, std::vector<int>{1});
-    EXPECT_EQ(got.actions, (std::vector<ActionType>{ActionType::BlockBegin, ActionType::CheckResult,
-                                                    ActionType::BlockDrop, ActionType::SyncData,
-                                                    ActionType::ShowHint, ActionType::CheckResult}));
+    EXPECT_EQ(got.actions,
+              (std::vector<ActionType>{ActionType::BlockBegin, ActionType::CheckResult, ActionType::BlockDrop,
+                                       ActionType::SyncData, ActionType::ShowHint, ActionType::CheckResult}));
     EXPECT_EQ(got.sounds.back(), "drop_board");
     EXPECT_FALSE(slots[0].HasShape());
     EXPECT_EQ(rows[0][0].type, BlockType::normal);
@@ -223,7 +256,8 @@ TEST_F(GamePanelTest, PlacementTellsTheOwnerInOrderAndRefillsWhenAllSlotsAreEmpt
     EXPECT_EQ(holder.Shape(), last);
     EXPECT_FALSE(holder.IsHighlight());
     EXPECT_EQ(got.sounds.back(), "drop_holder");
-    for (auto& slot : slots) EXPECT_TRUE(slot.HasShape());
+    for (auto& slot : slots)
+        EXPECT_TRUE(slot.HasShape());
     EXPECT_EQ(got.actions, (std::vector<ActionType>{ActionType::SyncData, ActionType::CheckResult,
                                                     ActionType::BlockDrop, ActionType::SyncData}));
     EXPECT_EQ(got.scores.size(), 2u); // parking scores nothing
@@ -250,7 +284,8 @@ TEST_F(GamePanelTest, ShapesThatFitNowhereAreGreyed) {
     // A chequered board: single cells fit, a square does not.
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 10; ++x)
-            if ((x + y) % 2) FillCell(x, y);
+            if ((x + y) % 2)
+                FillCell(x, y);
     panel.CheckBlocksCanPut();
     EXPECT_FALSE(slots[0].Shape()->IsEnable());
     EXPECT_EQ(slots[0].Shape()->CellType(0), BlockType::disable);
@@ -280,17 +315,20 @@ TEST_F(GamePanelTest, MagnetCompactsEachColumnDownward) {
     FillCell(2, 5);
     FillCell(2, 7);
     panel.ApplyMagnet();
-    for (int y = 0; y < 10; ++y) EXPECT_EQ(TypeAt(2, y) == BlockType::normal, y == 8 || y == 9) << y;
+    for (int y = 0; y < 10; ++y)
+        EXPECT_EQ(TypeAt(2, y) == BlockType::normal, y == 8 || y == 9) << y;
 
     // A cell already at the bottom stays; one moving into a cell that is leaving follows it down.
-    for (auto& row : rows) row.assign(10, kb::BlockInfo{});
+    for (auto& row : rows)
+        row.assign(10, kb::BlockInfo{});
     Start({-1, -1, -1, -1});
     FillCell(0, 9);
     FillCell(0, 3);
     FillCell(1, 8);
     FillCell(1, 2);
     auto moves = panel.MagnetMoves();
-    EXPECT_EQ(moves, (std::vector<kb::GamePanel::MagnetMove>{{{0, 3}, {0, 8}}, {{1, 8}, {1, 9}}, {{1, 2}, {1, 8}}}));
+    EXPECT_EQ(moves,
+              (std::vector<kb::GamePanel::MagnetMove>{{{0, 3}, {0, 8}}, {{1, 8}, {1, 9}}, {{1, 2}, {1, 8}}}));
     panel.ApplyMagnet();
     for (int y = 0; y < 10; ++y) {
         EXPECT_EQ(TypeAt(0, y) == BlockType::normal, y >= 8) << y;
@@ -298,7 +336,8 @@ TEST_F(GamePanelTest, MagnetCompactsEachColumnDownward) {
     }
 
     // A ban cell hands one life down and stays with the rest.
-    for (auto& row : rows) row.assign(10, kb::BlockInfo{});
+    for (auto& row : rows)
+        row.assign(10, kb::BlockInfo{});
     Start({-1, -1, -1, -1});
     FillCell(4, 6, 2);
     panel.ApplyMagnet();

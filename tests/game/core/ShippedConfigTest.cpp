@@ -18,16 +18,19 @@ using kb::ShapePos;
 namespace {
 
 std::vector<ShapePos> Normalized(std::vector<ShapePos> cells) {
-    std::sort(cells.begin(), cells.end(), [](ShapePos a, ShapePos b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+    std::sort(cells.begin(), cells.end(),
+              [](ShapePos a, ShapePos b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
     const ShapePos o = cells.empty() ? ShapePos{} : cells.front();
-    for (auto& c : cells) c = {c.x - o.x, c.y - o.y};
+    for (auto& c : cells)
+        c = {c.x - o.x, c.y - o.y};
     return cells;
 }
 
 // A quarter turn clockwise on screen, where y grows downward: right becomes down.
 std::vector<ShapePos> QuarterClockwise(const std::vector<ShapePos>& cells) {
     std::vector<ShapePos> out;
-    for (auto c : cells) out.push_back({-c.y, c.x});
+    for (auto c : cells)
+        out.push_back({-c.y, c.x});
     return out;
 }
 
@@ -100,8 +103,10 @@ TEST_F(ShippedConfigTest, RecordsAndWeightsAreConsistent) {
         for (int turn = 0; turn < 4; ++turn) {
             auto n = Normalized(cells);
             std::vector<std::pair<int, int>> key;
-            for (auto c : n) key.emplace_back(c.x, c.y);
-            if (smallest.empty() || key < smallest) smallest = key;
+            for (auto c : n)
+                key.emplace_back(c.x, c.y);
+            if (smallest.empty() || key < smallest)
+                smallest = key;
             cells = QuarterClockwise(cells);
         }
         baseShapes.insert(smallest);
@@ -118,7 +123,8 @@ TEST_F(ShippedConfigTest, RecordsAndWeightsAreConsistent) {
         EXPECT_EQ(row.normalrates(0).score(), 0);
         EXPECT_EQ(row.hellrates(0).score(), 0);
         if (hell[k]->onlyHell) {
-            for (const auto& b : row.normalrates()) EXPECT_EQ(b.rate(), 0) << "hard-only shape " << hell[k]->id;
+            for (const auto& b : row.normalrates())
+                EXPECT_EQ(b.rate(), 0) << "hard-only shape " << hell[k]->id;
         }
     }
     // Every band of every mode can draw something.
@@ -126,7 +132,8 @@ TEST_F(ShippedConfigTest, RecordsAndWeightsAreConsistent) {
         for (int score : {0, 500, 2000, 10000, 100000}) {
             auto w = BlockFactory::Weights(mode, score);
             int total = 0;
-            for (size_t k = 0; k < w.size() && k < f.List(mode).size(); ++k) total += w[k];
+            for (size_t k = 0; k < w.size() && k < f.List(mode).size(); ++k)
+                total += w[k];
             EXPECT_GT(total, 0) << kb::ToString(mode) << " " << score;
         }
 }
@@ -156,7 +163,8 @@ TEST_F(ShippedConfigTest, ProgressionTablesArePresent) {
     }
     EXPECT_EQ(shopTypes, (std::set<std::string>{"Rotate", "Magnet"}));
     std::set<int> initItems;
-    for (const auto& i : cfg.inits()) initItems.insert(i.itemid());
+    for (const auto& i : cfg.inits())
+        initItems.insert(i.itemid());
     EXPECT_EQ(initItems, (std::set<int>{1, 2}));
 }
 
