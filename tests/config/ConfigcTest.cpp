@@ -144,6 +144,10 @@ TEST(ConfigcTest, WritesRequiredFieldsAndOnlyTheGivenRewardAmounts) {
              R"([{"id": 1, "name": "x", "rewards": [{"type": 2, "value": 0}, {"type": 1, "min": 1, "max": 3}]}])")},
         {"constants", json::parse(R"({"StarBoxRwBit": 0.75})")},
         {"levelExps", json::parse(R"([{"id": 1}])")},
+        {"guides",
+         json::parse(
+             R"([{"id": 1, "board": "0000000000", "shapes": "101", "hasMask": true, "delayTime": 0.5}])")},
+        {"puzzles", json::parse(R"([{"id": 3, "type": 2, "board": "1111111110", "targets": "9:0"}])")},
     });
     std::string bytes = kb::configc::EncodeFile(root);
     kb::GameConfig::Reset();
@@ -160,6 +164,12 @@ TEST(ConfigcTest, WritesRequiredFieldsAndOnlyTheGivenRewardAmounts) {
     EXPECT_TRUE(cfg.constants().has_type_rotate());
     EXPECT_FLOAT_EQ(cfg.constants().starboxrwbit(), 0.75f);
     EXPECT_TRUE(cfg.levelexps(0).has_exp());
+    ASSERT_EQ(cfg.guides_size(), 1);
+    EXPECT_FLOAT_EQ(cfg.guides(0).delaytime(), 0.5f);
+    EXPECT_TRUE(cfg.guides(0).has_txtinfo());
+    ASSERT_EQ(cfg.puzzles_size(), 1);
+    EXPECT_EQ(cfg.puzzles(0).targets(), "9:0");
+    EXPECT_TRUE(cfg.puzzles(0).has_answer());
     kb::GameConfig::Reset();
 }
 
