@@ -17,6 +17,15 @@ struct PlistValue;
 
 class PlistDict {
 public:
+    // Declared here, defined once PlistValue is complete (a vector of an incomplete type may not be
+    // copied or destroyed before then).
+    PlistDict();
+    PlistDict(const PlistDict&);
+    PlistDict(PlistDict&&) noexcept;
+    PlistDict& operator=(const PlistDict&);
+    PlistDict& operator=(PlistDict&&) noexcept;
+    ~PlistDict();
+
     // nullptr when the table has no entry of that name.
     const PlistValue* Find(std::string_view name) const;
     bool Has(std::string_view name) const { return Find(name) != nullptr; }
@@ -26,7 +35,7 @@ public:
     size_t Size() const { return names_.size(); }
     bool Empty() const { return names_.empty(); }
     const std::string& NameAt(size_t i) const { return names_[i]; }
-    const PlistValue& ValueAt(size_t i) const { return values_[i]; }
+    const PlistValue& ValueAt(size_t i) const;
 
 private:
     std::vector<std::string> names_;
@@ -45,6 +54,14 @@ struct PlistValue {
     const int32_t* AsInt() const { return std::get_if<int32_t>(&data); }
     const float* AsReal() const { return std::get_if<float>(&data); }
 };
+
+inline PlistDict::PlistDict() = default;
+inline PlistDict::PlistDict(const PlistDict&) = default;
+inline PlistDict::PlistDict(PlistDict&&) noexcept = default;
+inline PlistDict& PlistDict::operator=(const PlistDict&) = default;
+inline PlistDict& PlistDict::operator=(PlistDict&&) noexcept = default;
+inline PlistDict::~PlistDict() = default;
+inline const PlistValue& PlistDict::ValueAt(size_t i) const { return values_[i]; }
 
 class PlistReader {
 public:
