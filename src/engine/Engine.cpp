@@ -201,6 +201,7 @@ void Engine::Shutdown() {
     IMG_Quit();
     if (backend_) backend_->Shutdown();
     backend_.reset();
+    SDL_Quit();
     if (g_current == this) g_current = nullptr;
     initialised_ = false;
 }

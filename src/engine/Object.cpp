@@ -88,6 +88,14 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
 
 void GameObject::Destroy(GameObject* obj) {
     if (!obj || obj->destroyed_) return;
+    // Routines of the tree stop now, not at the sweep, so none resumes on a destroyed component.
+    std::vector<GameObject*> stack{obj};
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        for (auto& c : o->components_) RoutineRunner::StopOwnedBy(c->Owner());
+        for (auto& ch : o->children_) stack.push_back(ch.get());
+    }
     obj->destroyed_ = true;
     W().pendingObjects.push_back(obj);
 }
@@ -101,6 +109,7 @@ void GameObject::Destroy(GameObject* obj, float delay) {
 void GameObject::Destroy(Component* component) {
     if (!component || component->destroyed_) return;
     component->destroyed_ = true;
+    RoutineRunner::StopOwnedBy(component->Owner());
     W().pendingComponents.push_back(component);
 }
 

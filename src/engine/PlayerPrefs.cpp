@@ -103,7 +103,6 @@ void PlayerPrefs::DeleteAll() {
 bool PlayerPrefs::Save() {
     EnsureLoaded();
     auto& p = P();
-    if (!p.dirty) return true;
     std::error_code ec;
     fs::path target(p.path);
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);

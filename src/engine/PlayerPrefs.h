@@ -2,7 +2,7 @@
 // The engine's own small key-value store (a few flags: play time, rating state, haptics switch, bundle
 // hashes), kept apart from the save store. One JSON file in the data folder, "PlayerPrefs.json",
 // written through a temporary file and a rename so a cut-off write never leaves half a file. Values
-// are read when first needed; Save() writes when something changed. The engine saves on pause and quit.
+// are read when first needed; Save() writes them. The engine saves on pause and quit.
 #include <string>
 
 namespace kb::engine {
@@ -18,7 +18,7 @@ public:
     static bool HasKey(const std::string& key);
     static void DeleteKey(const std::string& key);
     static void DeleteAll();
-    // Writes the file now when anything changed. Returns false (and logs) when it cannot be written.
+    // Writes the file now. Returns false (and logs) when it cannot be written.
     static bool Save();
 
     // The file in use; set by the engine from the data folder. Changing it drops what is in memory

@@ -11,6 +11,8 @@ bool SdlBackend::Init(const EngineConfig& config) {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    // Leaves no session-bus connection behind at exit.
+    SDL_SetHint("SDL_SHUTDOWN_DBUS_ON_QUIT", "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         Kestro::LogUtil::LogErrorFormat("cannot start the video system: {0}", SDL_GetError());
         return false;
