@@ -44,12 +44,13 @@ float WavLength(const std::vector<uint8_t>& b) {
 // ---- AudioClip ---------------------------------------------------------------------------------------
 
 AudioClip::~AudioClip() {
-    if (chunk_ && g_open) {
+    if (!chunk_) return;
+    if (g_open) {
         // A channel still playing this chunk must stop before the chunk goes.
         for (int ch = 0; ch < static_cast<int>(g_owners.size()); ++ch)
             if (Mix_GetChunk(ch) == chunk_) Mix_HaltChannel(ch);
-        Mix_FreeChunk(chunk_);
     }
+    Mix_FreeChunk(chunk_);
 }
 
 std::shared_ptr<AudioClip> AudioClip::FromBytes(const std::string& name,

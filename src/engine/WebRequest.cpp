@@ -49,8 +49,14 @@ WebResponse WebRequest::GetNow(const std::string& uri) {
         r.error = std::string("Cannot open ") + path + ": " + std::strerror(errno);
         return r;
     }
-    r.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    in.seekg(0, std::ios::end);
+    std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size > 0) {
+        r.data.resize(static_cast<size_t>(size));
+        in.read(reinterpret_cast<char*>(r.data.data()), size);
+    }
+    if (in.bad() || (size > 0 && in.gcount() != size)) {
         r.isError = true;
         r.error = "Read error on " + path;
         r.data.clear();
