@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string Program() {
-    const char* build = std::getenv("KB_BUILD_DIR");
+    const char* build = std::getenv("KB_BUILD_DIR") ? std::getenv("KB_BUILD_DIR") : KB_TEST_BUILD_DIR;
     return std::string(build ? build : ".") + "/bin/kestro-blocks";
 }
 
@@ -57,7 +57,7 @@ TEST(App, HeadlessRunCopiesTheBundlesAndExitsCleanly) {
 TEST(App, OpensAWindowUnderXvfbAndRendersFrames) {
     if (Shell("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
     kbtest::TempDir data;
-    const char* build = std::getenv("KB_BUILD_DIR");
+    const char* build = std::getenv("KB_BUILD_DIR") ? std::getenv("KB_BUILD_DIR") : KB_TEST_BUILD_DIR;
     std::string shot = std::string(build ? build : ".") + "/engine-window.png";
     fs::remove(shot);
     // The X server's GL driver is loaded and unloaded by the renderer and leaves allocations the leak

@@ -51,7 +51,7 @@ protected:
     std::shared_ptr<CountingStore> store = std::make_shared<CountingStore>();
 
     void SetUp() override {
-        const char* build = std::getenv("KB_BUILD_DIR");
+        const char* build = std::getenv("KB_BUILD_DIR") ? std::getenv("KB_BUILD_DIR") : KB_TEST_BUILD_DIR;
         ASSERT_NE(build, nullptr);
         engine::EngineConfig c;
         c.headless = true;
