@@ -104,8 +104,15 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::vector<uint8_t> by
 
 std::shared_ptr<AssetBundle> AssetBundle::LoadFromStream(std::istream& in, const std::string& origin) {
     std::vector<uint8_t> bytes;
-    char buf[16384];
-    while (in.read(buf, sizeof buf) || in.gcount() > 0) bytes.insert(bytes.end(), buf, buf + in.gcount());
+    const size_t chunk = 1 << 20;
+    size_t used = 0;
+    while (true) {
+        bytes.resize(used + chunk);
+        in.read(reinterpret_cast<char*>(bytes.data() + used), static_cast<std::streamsize>(chunk));
+        used += static_cast<size_t>(in.gcount());
+        if (in.gcount() < static_cast<std::streamsize>(chunk)) break;
+    }
+    bytes.resize(used);
     return LoadFromMemory(std::move(bytes), origin);
 }
 

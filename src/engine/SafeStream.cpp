@@ -1,6 +1,7 @@
 #include "engine/SafeStream.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -41,6 +42,25 @@ protected:
         Unscramble(reinterpret_cast<uint8_t*>(rbuf_.data()), n, KEY);
         setg(rbuf_.data(), rbuf_.data(), rbuf_.data() + n);
         return traits_type::to_int_type(*gptr());
+    }
+
+    // Large reads go straight from the file into the caller's memory, skipping the buffer.
+    std::streamsize xsgetn(char* s, std::streamsize n) override {
+        std::streamsize got = 0;
+        std::streamsize buffered = egptr() - gptr();
+        if (buffered > 0) {
+            std::streamsize take = std::min(buffered, n);
+            std::memcpy(s, gptr(), static_cast<size_t>(take));
+            gbump(static_cast<int>(take));
+            got += take;
+        }
+        if (got == n || !f_ || !canRead_) return got;
+        if (n - got < static_cast<std::streamsize>(rbuf_.size())) return got + std::streambuf::xsgetn(s + got, n - got);
+        if (!FlushWrite()) return got;
+        setg(nullptr, nullptr, nullptr);
+        size_t r = std::fread(s + got, 1, static_cast<size_t>(n - got), f_);
+        Unscramble(reinterpret_cast<uint8_t*>(s + got), r, KEY);
+        return got + static_cast<std::streamsize>(r);
     }
 
     int_type overflow(int_type c) override {
