@@ -5,7 +5,7 @@
 
 #include <spdlog/spdlog.h>
 
-#include "util/TimeUtil.h"
+#include "util/DateTime.h"
 
 namespace Kestro {
 namespace {
@@ -33,11 +33,11 @@ void LogUtil::LogError(std::string_view msg) { Write(Level::Error, msg); }
 void LogUtil::LogException(const std::exception& failure) { Write(Level::Error, failure.what()); }
 
 void LogUtil::Log(std::string_view channel, std::string_view content) {
-    std::string block = TimeUtil::FormatLocalNow("%Y-%m-%d %H:%M:%S:") + TimeUtil::LocalMillisText() + " Debug " +
-                        std::string(channel) + ",";
+    // One reading of the clock: formatting the seconds and the milliseconds from two readings could
+    // straddle a second and print a time that never was.
+    std::string block = DateTime::Now().ToString("yyyy-MM-dd HH:mm:ss:fff ") + "Debug " + std::string(channel) + ",";
     int line = 0;
     size_t start = 0;
-    bool wrote = false;
     while (true) {
         size_t end = content.find('\n', start);
         std::string_view piece = content.substr(start, end == std::string_view::npos ? end : end - start);
@@ -48,13 +48,11 @@ void LogUtil::Log(std::string_view channel, std::string_view content) {
         if (last || (line >= 45 && (line - 45) % 45 == 0)) {
             Write(Level::Info, block);
             block.clear();
-            wrote = true;
         }
         if (last) break;
         start = end + 1;
         ++line;
     }
-    (void)wrote;
 }
 
 void LogUtil::SetSink(Sink sink, void* user) {
