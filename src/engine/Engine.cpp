@@ -181,6 +181,13 @@ int Engine::Run(int64_t maxFrames, float fixedDelta) {
             if (paused_) SDL_Delay(50);
         }
         Step(dt);
+        if (!isHeadless()) {
+            // Where the display gives no vsync (virtual screens, some drivers) the loop would spin;
+            // a short sleep keeps it near 240 frames a second at most.
+            auto spent = clock::now() - last;
+            if (spent < std::chrono::milliseconds(4))
+                SDL_Delay(static_cast<Uint32>(4 - std::chrono::duration_cast<std::chrono::milliseconds>(spent).count()));
+        }
     }
     return 0;
 }
