@@ -1,4 +1,4 @@
-// The window backend on SDL's offscreen video driver: no display needed, real SDL events.
+// The window backend on SDL's dummy video driver: no display needed, real SDL events.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -31,14 +31,16 @@ protected:
     std::vector<KeyEvent> keys;
 
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        // The software renderer keeps the GL driver (and its unattributable allocations) out of the test.
+        setenv("SDL_RENDER_DRIVER", "software", 1);
         EngineConfig c;
         c.dataDir = data.str();
         c.streamingAssetsDir = data.str();
         c.audio = false;
         c.windowWidth = 540;
         c.windowHeight = 960;
-        if (!engine.Init(c)) GTEST_SKIP() << "SDL's offscreen video driver is not available";
+        if (!engine.Init(c)) GTEST_SKIP() << "SDL's dummy video driver is not available";
         UiHost::SetPointer([this](const PointerEvent& e) { pointers.push_back(e); });
         UiHost::SetKey([this](const KeyEvent& e) { keys.push_back(e); });
     }
@@ -46,6 +48,7 @@ protected:
         engine.Shutdown();
         UiHost::Clear();
         unsetenv("SDL_VIDEODRIVER");
+        unsetenv("SDL_RENDER_DRIVER");
     }
     void Push(SDL_Event e) { SDL_PushEvent(&e); }
 };
