@@ -16,6 +16,7 @@
 #include "engine/ObjectTemplate.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/SafeStream.h"
+#include "engine/WebRequest.h"
 #include "util/Loom.h"
 
 using namespace kb::engine;
@@ -288,3 +289,19 @@ TEST(BundleFormat, RejectsTruncatedAndForeignData) {
 }
 
 } // namespace
+
+TEST(WebRequest, ServesLocalFilesOnlyAndReportsErrors) {
+    kbtest::TempDir dir;
+    std::ofstream(dir.path() / "f.bin", std::ios::binary) << "abc";
+    auto viaUri = WebRequest::GetNow("file://" + (dir.path() / "f.bin").string());
+    EXPECT_FALSE(viaUri.isError);
+    EXPECT_EQ(std::string(viaUri.data.begin(), viaUri.data.end()), "abc");
+    EXPECT_EQ(ABTools::Runtime::Utils::SourceUri("Android/x").rfind("file:///", 0), 0u);
+    auto plain = WebRequest::GetNow((dir.path() / "f.bin").string());
+    EXPECT_TRUE(plain.hasData);
+    auto missing = WebRequest::GetNow("file://" + (dir.path() / "none").string());
+    EXPECT_TRUE(missing.isError);
+    EXPECT_FALSE(missing.hasData);
+    EXPECT_TRUE(WebRequest::GetNow("http://127.0.0.1/x").isError); // never leaves the device
+    EXPECT_TRUE(WebRequest::GetNow("file://example.com/x").isError);
+}
