@@ -2,6 +2,8 @@
 // A scene component of which one live instance exists, found or made on first access and kept across
 // scene changes. A second T component destroys its own object; once the application has started to
 // quit, Instance() of a type with no live instance returns nullptr and makes nothing.
+// Subclasses put their set-up in onAwake(); one that overrides OnDestroy or OnApplicationQuit calls the
+// base version too, which keeps the registration and the quitting state right.
 #include <mutex>
 #include <string>
 
