@@ -24,12 +24,16 @@ void SceneSingletonLog(const std::string& objName, const std::string& log, bool 
 template <class T> class SceneSingleton : public kb::engine::Component {
 public:
     static T* Instance() {
-        if (Live()) return instance;
-        if (isQuit) return nullptr;
+        if (Live())
+            return instance;
+        if (isQuit)
+            return nullptr;
         std::lock_guard<std::mutex> guard(s_lock_instance);
-        if (Live()) return instance;
+        if (Live())
+            return instance;
         if (T* found = kb::engine::GameObject::FindObjectOfType<T>()) {
-            if (!Live()) instance = found;
+            if (!Live())
+                instance = found;
             return instance;
         }
         auto* obj = kb::engine::GameObject::Create(detail::ShortTypeName(typeid(T).name()));
@@ -43,7 +47,8 @@ public:
     static bool IsQuit() { return isQuit; }
 
     void Awake() final {
-        if (isQuit) return;
+        if (isQuit)
+            return;
         if (!Live()) {
             gameObject()->AddComponent<detail::DontDestroyMarker>();
             instance = static_cast<T*>(this);
@@ -54,7 +59,8 @@ public:
     }
     void OnApplicationQuit() override { isQuit = true; }
     void OnDestroy() override {
-        if (instance == this) instance = nullptr;
+        if (instance == this)
+            instance = nullptr;
     }
 
     // Runs once on the registered instance when it is created.

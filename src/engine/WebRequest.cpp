@@ -21,7 +21,8 @@ bool ToPath(const std::string& uri, std::string& path, std::string& error) {
     const std::string scheme = "file://";
     if (uri.rfind(scheme, 0) == 0) {
         std::string rest = uri.substr(scheme.size());
-        if (rest.rfind("localhost/", 0) == 0) rest = rest.substr(9);
+        if (rest.rfind("localhost/", 0) == 0)
+            rest = rest.substr(9);
         if (rest.empty() || rest[0] != '/') {
             error = "Cannot resolve destination host";
             return false;
@@ -94,11 +95,14 @@ void WebRequest::Get(const std::string& uri, Completion onDone) {
         auto response = std::make_shared<WebResponse>(GetNow(uri));
         Kestro::Loom::QueueOnMainThread([response, onDone = std::move(onDone)] {
             --g_pending;
-            if (onDone) onDone(*response);
+            if (onDone)
+                onDone(*response);
         });
     });
 }
 
-int WebRequest::Pending() { return g_pending.load(); }
+int WebRequest::Pending() {
+    return g_pending.load();
+}
 
 } // namespace kb::engine

@@ -40,7 +40,8 @@ protected:
         c.audio = false;
         c.windowWidth = 540;
         c.windowHeight = 960;
-        if (!engine.Init(c)) GTEST_SKIP() << "SDL's dummy video driver is not available";
+        if (!engine.Init(c))
+            GTEST_SKIP() << "SDL's dummy video driver is not available";
         UiHost::SetPointer([this](const PointerEvent& e) { pointers.push_back(e); });
         UiHost::SetKey([this](const KeyEvent& e) { keys.push_back(e); });
     }
