@@ -30,14 +30,6 @@ struct ReadIssues {
 // failing the whole save.
 inline std::string Dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-// A 32-bit float as the JSON number a reader gets back exactly ("0.1", not 0.10000000149011612).
-inline Json FloatToJson(float v) {
-    if (!std::isfinite(v)) return Json(nullptr);
-    char buf[32];
-    auto res = std::to_chars(buf, buf + sizeof buf, v);
-    return Json(std::strtod(std::string(buf, res.ptr).c_str(), nullptr));
-}
-
 template <class Int> bool ToInt(const Json& j, Int& out) {
     if (j.is_number_integer()) {
         if (j.is_number_unsigned()) {

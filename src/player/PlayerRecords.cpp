@@ -1,5 +1,7 @@
 #include "player/PlayerRecords.h"
 
+#include <charconv>
+
 #include "util/LogUtil.h"
 
 namespace kb {
@@ -45,6 +47,11 @@ bool BlockTypeFrom(const Json& j, BlockType& out) {
 
 template <class E> std::string KeyText(E e) { return std::to_string(static_cast<int32_t>(e)); }
 
+template <class R> void WriteRef(json::Writer& w, const std::shared_ptr<R>& r) {
+    if (r) r->Write(w);
+    else w.Null();
+}
+
 // An object member that must be an object (or null); anything else is an issue.
 const Json* ObjectMember(const Json& obj, const char* name, ReadIssues& issues, bool* isNull = nullptr) {
     auto it = obj.find(name);
@@ -85,7 +92,6 @@ void StringList(const Json& obj, const char* name, std::vector<std::string>& out
     out = std::move(list);
 }
 
-Json OptText(const std::optional<std::string>& s) { return s ? Json(*s) : Json(nullptr); }
 
 template <class R> std::shared_ptr<R> RecordMember(const Json& obj, const char* name, ReadIssues& issues,
                                                   std::shared_ptr<R> fallback) {
@@ -99,13 +105,6 @@ template <class R> std::shared_ptr<R> RecordMember(const Json& obj, const char* 
 } // namespace
 
 // ---- BlockInfo --------------------------------------------------------------------------------------------
-Json BlockInfoToJson(const BlockInfo& cell) {
-    Json j = Json::object();
-    j["life"] = cell.life;
-    j["icon"] = cell.icon;
-    j["type"] = static_cast<int32_t>(cell.type);
-    return j;
-}
 
 BlockInfo BlockInfoFromJson(const Json& j, ReadIssues& issues) {
     BlockInfo cell;
@@ -125,23 +124,6 @@ BlockInfo BlockInfoFromJson(const Json& j, ReadIssues& issues) {
 }
 
 // ---- SingleGameData / BlockGameData -----------------------------------------------------------------------
-Json SingleGameData::ToJson() const {
-    Json j = Json::object();
-    if (puzzlePanelLst) {
-        Json rows = Json::array();
-        for (const auto& row : *puzzlePanelLst) {
-            Json r = Json::array();
-            for (const auto& cell : row) r.push_back(cell ? BlockInfoToJson(*cell) : Json(nullptr));
-            rows.push_back(std::move(r));
-        }
-        j["puzzlePanelLst"] = std::move(rows);
-    } else {
-        j["puzzlePanelLst"] = nullptr;
-    }
-    j["puzzlePrepareList"] = puzzlePrepareList ? Json(*puzzlePrepareList) : Json(nullptr);
-    j["score"] = score;
-    return j;
-}
 
 SingleGameData SingleGameData::FromJson(const Json& j, ReadIssues& issues) {
     SingleGameData d;
@@ -173,18 +155,6 @@ SingleGameData SingleGameData::FromJson(const Json& j, ReadIssues& issues) {
     return d;
 }
 
-Json BlockGameData::ToJson() const {
-    Json j = Json::object();
-    j["gameType"] = static_cast<int32_t>(gameType);
-    if (gameDataDic) {
-        Json dic = Json::object();
-        for (const auto& [type, game] : *gameDataDic) dic[KeyText(type)] = game ? game->ToJson() : Json(nullptr);
-        j["gameDataDic"] = std::move(dic);
-    } else {
-        j["gameDataDic"] = nullptr;
-    }
-    return j;
-}
 
 BlockGameData BlockGameData::FromJson(const Json& j, ReadIssues& issues) {
     BlockGameData d;
@@ -211,12 +181,6 @@ BlockGameData BlockGameData::FromJson(const Json& j, ReadIssues& issues) {
 }
 
 // ---- Score / ScoreData ------------------------------------------------------------------------------------
-Json Score::ToJson() const {
-    Json j = Json::object();
-    j["scoreTime"] = scoreTime.ToIso8601Local();
-    j["score"] = score;
-    return j;
-}
 
 Score Score::FromJson(const Json& j, ReadIssues& issues) {
     Score s;
@@ -230,13 +194,6 @@ Score Score::FromJson(const Json& j, ReadIssues& issues) {
     return s;
 }
 
-Json ScoreData::ToJson() const {
-    Json dic = Json::object();
-    for (const auto& [type, score] : ScoreDic) dic[KeyText(type)] = score ? score->ToJson() : Json(nullptr);
-    Json j = Json::object();
-    j["ScoreDic"] = std::move(dic);
-    return j;
-}
 
 ScoreData ScoreData::FromJson(const Json& j, ReadIssues& issues) {
     ScoreData d;
@@ -255,13 +212,6 @@ ScoreData ScoreData::FromJson(const Json& j, ReadIssues& issues) {
 }
 
 // ---- puzzle ---------------------------------------------------------------------------------------------------
-Json PuzzleItem::ToJson() const {
-    Json j = Json::object();
-    j["cfgId"] = cfgId;
-    j["hintType"] = static_cast<int32_t>(hintType);
-    j["infoId"] = infoId;
-    return j;
-}
 
 PuzzleItem PuzzleItem::FromJson(const Json& j, ReadIssues& issues) {
     PuzzleItem p;
@@ -273,12 +223,6 @@ PuzzleItem PuzzleItem::FromJson(const Json& j, ReadIssues& issues) {
     return p;
 }
 
-Json PuzzleHistory::ToJson() const {
-    Json j = Json::object();
-    j["puzzleItem"] = puzzleItem ? puzzleItem->ToJson() : Json(nullptr);
-    j["rwGet"] = rwGet;
-    return j;
-}
 
 PuzzleHistory PuzzleHistory::FromJson(const Json& j, ReadIssues& issues) {
     PuzzleHistory h;
@@ -287,22 +231,6 @@ PuzzleHistory PuzzleHistory::FromJson(const Json& j, ReadIssues& issues) {
     return h;
 }
 
-Json PuzzleData::ToJson() const {
-    Json j = Json::object();
-    j["ActiveCnt"] = ActiveCnt;
-    j["isUnlock"] = isUnlock;
-    j["PuzzleInChallanging"] = PuzzleInChallanging ? PuzzleInChallanging->ToJson() : Json(nullptr);
-    Json hist = Json::array();
-    for (const auto& h : PuzzleHistories) hist.push_back(h ? h->ToJson() : Json(nullptr));
-    j["PuzzleHistories"] = std::move(hist);
-    Json infos = Json::array();
-    for (const auto& i : PuzzleInfos) infos.push_back(i ? i->ToJson() : Json(nullptr));
-    j["PuzzleInfos"] = std::move(infos);
-    Json levels = Json::object();
-    for (const auto& [type, tier] : puzzleLevels) levels[std::to_string(type)] = tier;
-    j["puzzleLevels"] = std::move(levels);
-    return j;
-}
 
 PuzzleData PuzzleData::FromJson(const Json& j, ReadIssues& issues) {
     PuzzleData d;
@@ -332,20 +260,6 @@ PuzzleData PuzzleData::FromJson(const Json& j, ReadIssues& issues) {
 }
 
 // ---- MonkeyData -----------------------------------------------------------------------------------------------
-Json MonkeyData::ToJson() const {
-    Json j = Json::object();
-    j["isNewUser"] = isNewUser;
-    j["userStatus"] = userStatus;
-    j["userToken"] = OptText(userToken);
-    j["userType"] = OptText(userType);
-    j["redType"] = redType;
-    j["registTime"] = registTime;
-    j["wxOpenId"] = OptText(wxOpenId);
-    j["invite_code"] = OptText(invite_code);
-    j["channel"] = OptText(channel);
-    j["userCountry"] = OptText(userCountry);
-    return j;
-}
 
 MonkeyData MonkeyData::FromJson(const Json& j, ReadIssues& issues) {
     MonkeyData m;
@@ -363,39 +277,6 @@ MonkeyData MonkeyData::FromJson(const Json& j, ReadIssues& issues) {
 }
 
 // ---- PrefsInfo ------------------------------------------------------------------------------------------------
-Json PrefsInfo::ToJson() const {
-    Json j = Json::object();
-    j["appOpenCnt"] = appOpenCnt;
-    j["AppOpenIntAdCnt"] = AppOpenIntAdCnt;
-    j["HasInitCheck"] = HasInitCheck;
-    if (OneDayDataResetStatus) {
-        Json m = Json::object();
-        for (const auto& [k, v] : *OneDayDataResetStatus) m[k] = v;
-        j["OneDayDataResetStatus"] = std::move(m);
-    } else {
-        j["OneDayDataResetStatus"] = nullptr;
-    }
-    j["OneDaySaveTime"] = OptText(OneDaySaveTime);
-    j["saveVersion"] = saveVersion;
-    Json items = Json::object();
-    for (const auto& [k, v] : UserItemDic) items[std::to_string(k)] = json::FloatToJson(v);
-    j["UserItemDic"] = std::move(items);
-    j["mUserData"] = mUserData ? mUserData->ToJson() : Json(nullptr);
-    j["mGameData"] = mGameData ? mGameData->ToJson() : Json(nullptr);
-    j["mScoreData"] = mScoreData ? mScoreData->ToJson() : Json(nullptr);
-    j["EnableSelectMode"] = EnableSelectMode;
-    j["EnableMagnet"] = EnableMagnet;
-    j["Level"] = Level;
-    j["MinExp"] = MinExp;
-    j["MaxExp"] = MaxExp;
-    j["lvRwGets"] = lvRwGets;
-    j["StarBoxOpenCnt"] = StarBoxOpenCnt;
-    j["mPuzzleData"] = mPuzzleData ? mPuzzleData->ToJson() : Json(nullptr);
-    j["HasFinishGuide"] = HasFinishGuide;
-    j["reportedEvent"] = reportedEvent;
-    j["hasAskIdfa"] = hasAskIdfa;
-    return j;
-}
 
 PrefsInfo PrefsInfo::FromJson(const Json& j, ReadIssues& issues) {
     PrefsInfo p;
@@ -449,6 +330,243 @@ std::optional<PrefsInfo> PrefsInfo::FromText(const std::string& text, ReadIssues
         return std::nullopt;
     }
     return FromJson(j, issues);
+}
+
+// ---- writers: the member order here is the stored format --------------------------------------------------------
+void WriteBlockInfo(json::Writer& w, const BlockInfo& cell) {
+    // The board is most of the profile: its cells are composed in one piece.
+    if (cell.icon.empty()) {
+        char buf[64];
+        char* p = buf;
+        auto put = [&p](std::string_view s) {
+            std::char_traits<char>::copy(p, s.data(), s.size());
+            p += s.size();
+        };
+        put("{\"life\":");
+        p = std::to_chars(p, buf + 40, cell.life).ptr;
+        put(",\"icon\":\"\",\"type\":");
+        p = std::to_chars(p, buf + sizeof buf - 1, static_cast<int32_t>(cell.type)).ptr;
+        *p++ = '}';
+        w.Raw(std::string_view(buf, static_cast<size_t>(p - buf)));
+        return;
+    }
+    w.BeginObject();
+    w.Key("life");
+    w.Int(cell.life);
+    w.Key("icon");
+    w.Text(cell.icon);
+    w.Key("type");
+    w.Int(static_cast<int32_t>(cell.type));
+    w.EndObject();
+}
+
+void SingleGameData::Write(json::Writer& w) const {
+    w.BeginObject();
+    w.Key("puzzlePanelLst");
+    if (puzzlePanelLst) {
+        w.BeginArray();
+        for (const auto& row : *puzzlePanelLst) {
+            w.BeginArray();
+            for (const auto& cell : row) {
+                if (cell) WriteBlockInfo(w, *cell);
+                else w.Null();
+            }
+            w.EndArray();
+        }
+        w.EndArray();
+    } else {
+        w.Null();
+    }
+    w.Key("puzzlePrepareList");
+    if (puzzlePrepareList) {
+        w.BeginArray();
+        for (int32_t id : *puzzlePrepareList) w.Int(id);
+        w.EndArray();
+    } else {
+        w.Null();
+    }
+    w.Key("score");
+    w.Int(score);
+    w.EndObject();
+}
+
+void BlockGameData::Write(json::Writer& w) const {
+    w.BeginObject();
+    w.Key("gameType");
+    w.Int(static_cast<int32_t>(gameType));
+    w.Key("gameDataDic");
+    if (gameDataDic) {
+        w.BeginObject();
+        for (const auto& [type, game] : *gameDataDic) {
+            w.Key(KeyText(type));
+            WriteRef(w, game);
+        }
+        w.EndObject();
+    } else {
+        w.Null();
+    }
+    w.EndObject();
+}
+
+void Score::Write(json::Writer& w) const {
+    w.BeginObject();
+    w.Key("scoreTime");
+    w.Text(scoreTime.ToIso8601Local());
+    w.Key("score");
+    w.Int(score);
+    w.EndObject();
+}
+
+void ScoreData::Write(json::Writer& w) const {
+    w.BeginObject();
+    w.Key("ScoreDic");
+    w.BeginObject();
+    for (const auto& [type, s] : ScoreDic) {
+        w.Key(KeyText(type));
+        WriteRef(w, s);
+    }
+    w.EndObject();
+    w.EndObject();
+}
+
+void PuzzleItem::Write(json::Writer& w) const {
+    w.BeginObject();
+    w.Key("cfgId");
+    w.Int(cfgId);
+    w.Key("hintType");
+    w.Int(static_cast<int32_t>(hintType));
+    w.Key("infoId");
+    w.Int(infoId);
+    w.EndObject();
+}
+
+void PuzzleHistory::Write(json::Writer& w) const {
+    w.BeginObject();
+    w.Key("puzzleItem");
+    WriteRef(w, puzzleItem);
+    w.Key("rwGet");
+    w.Bool(rwGet);
+    w.EndObject();
+}
+
+void PuzzleData::Write(json::Writer& w) const {
+    w.BeginObject();
+    w.Key("ActiveCnt");
+    w.Int(ActiveCnt);
+    w.Key("isUnlock");
+    w.Bool(isUnlock);
+    w.Key("PuzzleInChallanging");
+    WriteRef(w, PuzzleInChallanging);
+    w.Key("PuzzleHistories");
+    w.BeginArray();
+    for (const auto& h : PuzzleHistories) WriteRef(w, h);
+    w.EndArray();
+    w.Key("PuzzleInfos");
+    w.BeginArray();
+    for (const auto& i : PuzzleInfos) WriteRef(w, i);
+    w.EndArray();
+    w.Key("puzzleLevels");
+    w.BeginObject();
+    for (const auto& [type, tier] : puzzleLevels) {
+        w.Key(std::to_string(type));
+        w.Int(tier);
+    }
+    w.EndObject();
+    w.EndObject();
+}
+
+void MonkeyData::Write(json::Writer& w) const {
+    w.BeginObject();
+    w.Key("isNewUser");
+    w.Bool(isNewUser);
+    w.Key("userStatus");
+    w.Int(userStatus);
+    w.Key("userToken");
+    w.OptText(userToken);
+    w.Key("userType");
+    w.OptText(userType);
+    w.Key("redType");
+    w.Int(redType);
+    w.Key("registTime");
+    w.Int(registTime);
+    w.Key("wxOpenId");
+    w.OptText(wxOpenId);
+    w.Key("invite_code");
+    w.OptText(invite_code);
+    w.Key("channel");
+    w.OptText(channel);
+    w.Key("userCountry");
+    w.OptText(userCountry);
+    w.EndObject();
+}
+
+namespace {
+void WriteTextList(json::Writer& w, const std::vector<std::string>& list) {
+    w.BeginArray();
+    for (const auto& s : list) w.Text(s);
+    w.EndArray();
+}
+} // namespace
+
+void PrefsInfo::Write(json::Writer& w) const {
+    w.BeginObject();
+    w.Key("appOpenCnt");
+    w.Int(appOpenCnt);
+    w.Key("AppOpenIntAdCnt");
+    w.Int(AppOpenIntAdCnt);
+    w.Key("HasInitCheck");
+    w.Bool(HasInitCheck);
+    w.Key("OneDayDataResetStatus");
+    if (OneDayDataResetStatus) {
+        w.BeginObject();
+        for (const auto& [k, v] : *OneDayDataResetStatus) {
+            w.Key(k);
+            w.Bool(v);
+        }
+        w.EndObject();
+    } else {
+        w.Null();
+    }
+    w.Key("OneDaySaveTime");
+    w.OptText(OneDaySaveTime);
+    w.Key("saveVersion");
+    w.Int(saveVersion);
+    w.Key("UserItemDic");
+    w.BeginObject();
+    for (const auto& [k, v] : UserItemDic) {
+        w.Key(std::to_string(k));
+        w.Float(v);
+    }
+    w.EndObject();
+    w.Key("mUserData");
+    WriteRef(w, mUserData);
+    w.Key("mGameData");
+    WriteRef(w, mGameData);
+    w.Key("mScoreData");
+    WriteRef(w, mScoreData);
+    w.Key("EnableSelectMode");
+    w.Bool(EnableSelectMode);
+    w.Key("EnableMagnet");
+    w.Bool(EnableMagnet);
+    w.Key("Level");
+    w.Int(Level);
+    w.Key("MinExp");
+    w.Int(MinExp);
+    w.Key("MaxExp");
+    w.Int(MaxExp);
+    w.Key("lvRwGets");
+    WriteTextList(w, lvRwGets);
+    w.Key("StarBoxOpenCnt");
+    w.Int(StarBoxOpenCnt);
+    w.Key("mPuzzleData");
+    WriteRef(w, mPuzzleData);
+    w.Key("HasFinishGuide");
+    w.Bool(HasFinishGuide);
+    w.Key("reportedEvent");
+    WriteTextList(w, reportedEvent);
+    w.Key("hasAskIdfa");
+    w.Bool(hasAskIdfa);
+    w.EndObject();
 }
 
 } // namespace kb

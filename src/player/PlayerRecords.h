@@ -12,9 +12,21 @@
 
 #include "defs/GameTypes.h"
 #include "player/JsonRead.h"
+#include "player/JsonWrite.h"
 #include "util/DateTime.h"
 
 namespace kb {
+
+namespace json {
+template <class R> std::string Text(const R& record) {
+    std::string out;
+    out.reserve(1024);
+    Writer w(out);
+    record.Write(w);
+    return out;
+}
+template <class R> Json Tree(const R& record) { return Json::parse(Text(record)); }
+} // namespace json
 
 using json::Json;
 using json::ReadIssues;
@@ -24,7 +36,7 @@ using BlockRow = std::vector<std::shared_ptr<BlockInfo>>;
 using BlockBoard = std::vector<BlockRow>; // row y at position y, cell x at position x of its row
 using SlotList = std::vector<int32_t>;    // [slot 0, slot 1, slot 2, holder]
 
-Json BlockInfoToJson(const BlockInfo& cell);
+void WriteBlockInfo(json::Writer& w, const BlockInfo& cell);
 BlockInfo BlockInfoFromJson(const Json& j, ReadIssues& issues);
 
 struct SingleGameData {
@@ -32,7 +44,9 @@ struct SingleGameData {
     std::shared_ptr<SlotList> puzzlePrepareList;
     int32_t score = 0;
 
-    Json ToJson() const;
+    void Write(json::Writer& w) const;
+    // The same as a JSON tree (tests and tools; saving uses Write).
+    Json ToJson() const { return json::Tree(*this); }
     static SingleGameData FromJson(const Json& j, ReadIssues& issues);
 };
 
@@ -40,7 +54,9 @@ struct BlockGameData {
     GameType gameType = GameType::Guide;
     std::optional<std::map<GameType, std::shared_ptr<SingleGameData>>> gameDataDic;
 
-    Json ToJson() const;
+    void Write(json::Writer& w) const;
+    // The same as a JSON tree (tests and tools; saving uses Write).
+    Json ToJson() const { return json::Tree(*this); }
     static BlockGameData FromJson(const Json& j, ReadIssues& issues);
 };
 
@@ -49,14 +65,18 @@ struct Score {
     Kestro::DateTime scoreTime = Kestro::DateTime::Now(); // local wall-clock time of the last set
     int32_t score = 0;
 
-    Json ToJson() const;
+    void Write(json::Writer& w) const;
+    // The same as a JSON tree (tests and tools; saving uses Write).
+    Json ToJson() const { return json::Tree(*this); }
     static Score FromJson(const Json& j, ReadIssues& issues);
 };
 
 struct ScoreData {
     std::map<HighScoreType, std::shared_ptr<Score>> ScoreDic;
 
-    Json ToJson() const;
+    void Write(json::Writer& w) const;
+    // The same as a JSON tree (tests and tools; saving uses Write).
+    Json ToJson() const { return json::Tree(*this); }
     static ScoreData FromJson(const Json& j, ReadIssues& issues);
 };
 
@@ -68,7 +88,9 @@ struct PuzzleItem {
     HintType hintType = HintType::None;
     int32_t infoId = 0;
 
-    Json ToJson() const;
+    void Write(json::Writer& w) const;
+    // The same as a JSON tree (tests and tools; saving uses Write).
+    Json ToJson() const { return json::Tree(*this); }
     static PuzzleItem FromJson(const Json& j, ReadIssues& issues);
 };
 
@@ -76,7 +98,9 @@ struct PuzzleHistory {
     std::shared_ptr<PuzzleItem> puzzleItem;
     bool rwGet = false;
 
-    Json ToJson() const;
+    void Write(json::Writer& w) const;
+    // The same as a JSON tree (tests and tools; saving uses Write).
+    Json ToJson() const { return json::Tree(*this); }
     static PuzzleHistory FromJson(const Json& j, ReadIssues& issues);
 };
 
@@ -88,7 +112,9 @@ struct PuzzleData {
     std::vector<std::shared_ptr<PuzzleItem>> PuzzleInfos;
     std::map<int32_t, int32_t> puzzleLevels; // puzzle type -> difficulty tier
 
-    Json ToJson() const;
+    void Write(json::Writer& w) const;
+    // The same as a JSON tree (tests and tools; saving uses Write).
+    Json ToJson() const { return json::Tree(*this); }
     static PuzzleData FromJson(const Json& j, ReadIssues& issues);
 };
 
@@ -105,7 +131,9 @@ struct MonkeyData {
     std::optional<std::string> channel;
     std::optional<std::string> userCountry;
 
-    Json ToJson() const;
+    void Write(json::Writer& w) const;
+    // The same as a JSON tree (tests and tools; saving uses Write).
+    Json ToJson() const { return json::Tree(*this); }
     static MonkeyData FromJson(const Json& j, ReadIssues& issues);
 };
 
@@ -133,12 +161,14 @@ struct PrefsInfo {
     std::vector<std::string> reportedEvent;
     bool hasAskIdfa = false;
 
-    Json ToJson() const;
+    void Write(json::Writer& w) const;
+    // The same as a JSON tree (tests and tools; saving uses Write).
+    Json ToJson() const { return json::Tree(*this); }
     // Throws nothing: members that cannot be read keep their initial values and are counted in issues.
     static PrefsInfo FromJson(const Json& j, ReadIssues& issues);
 
     // The text form (compact JSON) and its reader. Nothing when the text is not a JSON object.
-    std::string ToText() const { return json::Dump(ToJson()); }
+    std::string ToText() const { return json::Text(*this); }
     static std::optional<PrefsInfo> FromText(const std::string& text, ReadIssues& issues);
 };
 

@@ -14,6 +14,12 @@ std::string BuiltInJson::ToJson(const kb::json::Json& obj, const char* typeName)
     return text;
 }
 
+std::string BuiltInJson::ToJson(const PrefsModel& model) {
+    std::string text = model.ToText();
+    LogUtil::LogWarningFormat("BuiltInJsonHelper.ToJson object:{0}, {1}", "PrefsModel", text);
+    return text;
+}
+
 kb::json::Json BuiltInJson::ToObject(const std::string& text) { return kb::json::Json::parse(text); }
 
 std::string PrefsHelper::Helper::Encode(const std::string& text) {
@@ -37,6 +43,8 @@ std::string PrefsHelper::Helper::Decode(const std::string& text) {
 }
 
 std::string PrefsHelper::Helper::ToJson(const kb::json::Json& obj, const char*) { return kb::json::Dump(obj); }
+
+std::string PrefsHelper::Helper::ToJson(const PrefsModel& model) { return model.ToText(); }
 
 kb::json::Json PrefsHelper::Helper::ToObject(const std::string& text) { return kb::json::Json::parse(text); }
 

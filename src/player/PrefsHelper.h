@@ -5,6 +5,7 @@
 #include <string>
 
 #include "player/JsonRead.h"
+#include "player/PrefsModel.h"
 
 namespace Kestro::Prefs {
 
@@ -21,6 +22,8 @@ class IJsonHelper {
 public:
     virtual ~IJsonHelper() = default;
     virtual std::string ToJson(const kb::json::Json& obj, const char* typeName) = 0;
+    // The store itself, written without a tree: it is re-encoded at every change.
+    virtual std::string ToJson(const PrefsModel& model) = 0;
     // Throws nlohmann::json::exception for text that is not JSON.
     virtual kb::json::Json ToObject(const std::string& text) = 0;
 };
@@ -29,6 +32,7 @@ public:
 class BuiltInJson : public IJsonHelper {
 public:
     std::string ToJson(const kb::json::Json& obj, const char* typeName) override;
+    std::string ToJson(const PrefsModel& model) override;
     kb::json::Json ToObject(const std::string& text) override;
 };
 
@@ -43,6 +47,7 @@ public:
         // that does not decrypt comes back unchanged.
         std::string Decode(const std::string& text) override;
         std::string ToJson(const kb::json::Json& obj, const char* typeName) override;
+        std::string ToJson(const PrefsModel& model) override;
         kb::json::Json ToObject(const std::string& text) override;
     };
 

@@ -112,7 +112,7 @@ PrefsManager::~PrefsManager() {
     DurabilityBarrier();
 }
 
-std::string PrefsManager::ToJson(const PrefsModel& model) { return JsonHelper().ToJson(model.ToJson(), "PrefsModel"); }
+std::string PrefsManager::ToJson(const PrefsModel& model) { return JsonHelper().ToJson(model); }
 
 std::optional<PrefsModel> PrefsManager::DecodeFile(const std::string& text, IDataEncryption* decoder,
                                                    std::string* error) {
@@ -125,7 +125,7 @@ std::optional<PrefsModel> PrefsManager::DecodeFile(const std::string& text, IDat
     }
 }
 
-PrefsModel& PrefsManager::GetSaveFile() {
+PrefsModel& PrefsManager::Model() {
     const std::string path = SavePath();
     std::error_code ec;
     if (!fs::exists(path, ec)) WriteToSaveFile(ToJson(PrefsModel{}));
@@ -149,6 +149,7 @@ PrefsModel& PrefsManager::GetSaveFile() {
             // The file holds this store already; an unchanged rewrite can be skipped.
             onDisk_ = ToJson(*_latestData);
             onDiskHelper_ = encryptionHelper_.get();
+            writtenRevision_ = revision_;
         } else {
             LogUtil::LogException(std::runtime_error("SAVE FILE IN WRONG FORMAT, CREATING NEW SAVE FILE : " + reason));
             SetAsideUnreadable(path);
@@ -188,12 +189,21 @@ void PrefsManager::SetAsideUnreadable(const std::string& path) {
 
 std::string PrefsManager::SaveSaveFile(bool force) {
     if (!AutoSaveData && !force) return "";
+    Model();
+    std::error_code ec;
+    if (writtenRevision_ == revision_ && onDisk_ && onDiskHelper_ == encryptionHelper_.get() &&
+        fs::exists(SavePath(), ec)) {
+        // Nothing changed since the file was written: it already holds exactly this.
+        ++stats_.skippedWrites;
+        return *onDisk_;
+    }
     std::string text = GetDataAsString();
     WriteToSaveFile(text);
+    if (onDisk_) writtenRevision_ = revision_;
     return text;
 }
 
-std::string PrefsManager::GetDataAsString() { return ToJson(GetSaveFile()); }
+std::string PrefsManager::GetDataAsString() { return ToJson(Model()); }
 
 std::string PrefsManager::ManualySave() { return SaveSaveFile(true); }
 
@@ -204,6 +214,7 @@ void PrefsManager::WriteToSaveFile(const std::string& text) {
         ++stats_.skippedWrites;
         return;
     }
+    writtenRevision_.reset();
     bool ok = false;
     GameUtil::TryCatchAction([&] {
         const fs::path dir = fs::path(path).parent_path();
@@ -212,6 +223,7 @@ void PrefsManager::WriteToSaveFile(const std::string& text) {
         WriteFileAtomically(path, bytes);
         ok = true;
     });
+    writtenRevision_.reset();
     if (ok) {
         onDisk_ = text;
         onDiskHelper_ = encryptionHelper_.get();
@@ -264,39 +276,44 @@ void PrefsManager::SyncData(const std::string& json) {
         LogUtil::LogErrorFormat("PrefsManager SyncData: the copy is not a store, nothing changed: {0}", reason);
         return;
     }
-    GetSaveFile();
+    Model();
     _latestData = std::move(*model);
     ++revision_;
     SaveSaveFile(true);
 }
 
 void PrefsManager::DeleteKey(const std::string& key) {
-    GetSaveFile().DeleteKey(key);
+    Model().DeleteKey(key);
     ++revision_;
     SaveSaveFile(false);
 }
 void PrefsManager::DeleteString(const std::string& key) {
-    GetSaveFile().DeleteString(key);
+    Model().DeleteString(key);
+    ++revision_;
     SaveSaveFile(false);
 }
 void PrefsManager::DeleteInt(const std::string& key) {
-    GetSaveFile().DeleteInt(key);
+    Model().DeleteInt(key);
+    ++revision_;
     SaveSaveFile(false);
 }
 void PrefsManager::DeleteUint(const std::string& key) {
-    GetSaveFile().DeleteUint(key);
+    Model().DeleteUint(key);
+    ++revision_;
     SaveSaveFile(false);
 }
 void PrefsManager::DeleteFloat(const std::string& key) {
-    GetSaveFile().DeleteFloat(key);
+    Model().DeleteFloat(key);
+    ++revision_;
     SaveSaveFile(false);
 }
 void PrefsManager::DeleteBool(const std::string& key) {
-    GetSaveFile().DeleteBool(key);
+    Model().DeleteBool(key);
+    ++revision_;
     SaveSaveFile(false);
 }
 void PrefsManager::DeleteAll() {
-    GetSaveFile();
+    Model();
     _latestData = PrefsModel{};
     ++revision_;
     SaveSaveFile(false);

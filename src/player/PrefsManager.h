@@ -123,7 +123,7 @@ public:
 
     // ---- file --------------------------------------------------------------------------------------
     // Loads the model on first use (creating the file with an empty store when there is none).
-    PrefsModel& GetSaveFile();
+    const PrefsModel& GetSaveFile() { return Model(); }
     // Writes when AutoSaveData or force; returns the JSON written, or "".
     std::string SaveSaveFile(bool force);
 
@@ -158,8 +158,9 @@ public:
 private:
     PrefsManager();
 
+    PrefsModel& Model();
     template <class T> void AddDataToSaveFile(const std::string& key, const T& value) {
-        GetSaveFile().UpdateOrAddData(key, value);
+        Model().UpdateOrAddData(key, value);
         ++revision_;
         SaveSaveFile(false);
     }
@@ -173,7 +174,9 @@ private:
     // What the file holds now (plain JSON and the helper that encoded it), to skip identical rewrites.
     std::optional<std::string> onDisk_;
     const IDataEncryption* onDiskHelper_ = nullptr;
+    // Every change of the model counts up; the file holds writtenRevision_.
     uint64_t revision_ = 0;
+    std::optional<uint64_t> writtenRevision_;
     bool unsynced_ = false;
     Stats stats_;
     int hookFrame_ = 0, hookPause_ = 0, hookQuit_ = 0;

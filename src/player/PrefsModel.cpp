@@ -1,5 +1,7 @@
 #include "player/PrefsModel.h"
 
+#include "player/JsonWrite.h"
+
 namespace Kestro::Prefs {
 using kb::json::Json;
 
@@ -61,6 +63,46 @@ bool ListFromJson(const Json& root, const char* name, std::vector<PrefsItem<T>>&
     return true;
 }
 } // namespace
+
+namespace {
+void WriteValue(kb::json::Writer& w, const std::string& v) { w.Text(v); }
+void WriteValue(kb::json::Writer& w, int32_t v) { w.Int(v); }
+void WriteValue(kb::json::Writer& w, uint32_t v) { w.Uint(v); }
+void WriteValue(kb::json::Writer& w, double v) { w.Double(v); }
+void WriteValue(kb::json::Writer& w, bool v) { w.Bool(v); }
+void WriteValue(kb::json::Writer& w, int64_t v) { w.Int(v); }
+
+template <class T> void WriteList(kb::json::Writer& w, const char* name, const std::vector<PrefsItem<T>>& list) {
+    w.Key(name);
+    w.BeginArray();
+    for (const auto& item : list) {
+        w.BeginObject();
+        w.Key("Key");
+        w.Text(item.Key);
+        w.Key("Value");
+        WriteValue(w, item.Value);
+        w.EndObject();
+    }
+    w.EndArray();
+}
+} // namespace
+
+std::string PrefsModel::ToText() const {
+    std::string out;
+    size_t guess = 96;
+    for (const auto& s : StringData) guess += s.Key.size() + s.Value.size() + 32;
+    out.reserve(guess + 48 * (IntData.size() + UintData.size() + FloatData.size() + BoolData.size() + LongData.size()));
+    kb::json::Writer w(out);
+    w.BeginObject();
+    WriteList(w, "StringData", StringData);
+    WriteList(w, "IntData", IntData);
+    WriteList(w, "UintData", UintData);
+    WriteList(w, "FloatData", FloatData);
+    WriteList(w, "BoolData", BoolData);
+    WriteList(w, "LongData", LongData);
+    w.EndObject();
+    return out;
+}
 
 Json PrefsModel::ToJson() const {
     Json j = Json::object();

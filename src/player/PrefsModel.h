@@ -80,6 +80,8 @@ public:
     void DeleteLong(const std::string& key) { Erase(LongData, key); }
 
     kb::json::Json ToJson() const;
+    // Compact JSON text, the lists in their stored order.
+    std::string ToText() const;
     // Nothing, with the reason in `error`, when the JSON is not a store: not an object, a list that
     // is not an array, an entry without a text Key or with a Value of the wrong type.
     static std::optional<PrefsModel> FromJson(const kb::json::Json& j, std::string* error = nullptr);
