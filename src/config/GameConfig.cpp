@@ -21,11 +21,14 @@ public:
         zs_.zalloc = Z_NULL;
         zs_.zfree = Z_NULL;
         zs_.opaque = Z_NULL;
-        if (inflateInit(&zs_) != Z_OK) Fail("inflateInit failed");
-        else open_ = true;
+        if (inflateInit(&zs_) != Z_OK)
+            Fail("inflateInit failed");
+        else
+            open_ = true;
     }
     ~InflateBuf() override {
-        if (open_) inflateEnd(&zs_);
+        if (open_)
+            inflateEnd(&zs_);
     }
     InflateBuf(const InflateBuf&) = delete;
     InflateBuf& operator=(const InflateBuf&) = delete;
@@ -39,7 +42,8 @@ protected:
         return n; // the bytes are consumed either way; a failure is reported through Error()
     }
     int_type overflow(int_type ch) override {
-        if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
+        if (traits_type::eq_int_type(ch, traits_type::eof()))
+            return traits_type::not_eof(ch);
         unsigned char c = static_cast<unsigned char>(traits_type::to_char_type(ch));
         Feed(&c, 1);
         return ch;
@@ -47,11 +51,13 @@ protected:
 
 private:
     void Fail(const char* what) {
-        if (error_.empty()) error_ = what;
+        if (error_.empty())
+            error_ = what;
     }
 
     void Feed(const unsigned char* data, size_t size) {
-        if (!open_ || !error_.empty() || finished_ || size == 0) return; // bytes after the stream end are ignored
+        if (!open_ || !error_.empty() || finished_ || size == 0)
+            return; // bytes after the stream end are ignored
         unsigned char chunk[Kestro::GameUtil::kCopyBufferSize];
         zs_.next_in = const_cast<unsigned char*>(data);
         zs_.avail_in = static_cast<uInt>(size);
@@ -60,17 +66,20 @@ private:
             zs_.avail_out = sizeof(chunk);
             int rc = inflate(&zs_, Z_NO_FLUSH);
             size_t produced = sizeof(chunk) - zs_.avail_out;
-            if (produced > 0) out_.write(reinterpret_cast<const char*>(chunk), static_cast<std::streamsize>(produced));
+            if (produced > 0)
+                out_.write(reinterpret_cast<const char*>(chunk), static_cast<std::streamsize>(produced));
             if (rc == Z_STREAM_END) {
                 finished_ = true;
                 return;
             }
-            if (rc == Z_BUF_ERROR && produced == 0) return; // needs more input
+            if (rc == Z_BUF_ERROR && produced == 0)
+                return; // needs more input
             if (rc != Z_OK) {
                 Fail(zs_.msg ? zs_.msg : "corrupt zlib stream");
                 return;
             }
-            if (zs_.avail_in == 0 && zs_.avail_out != 0) return;
+            if (zs_.avail_in == 0 && zs_.avail_out != 0)
+                return;
         }
     }
 
@@ -97,7 +106,9 @@ std::shared_ptr<const kestro::GameConfigAll>& GameConfig::Slot() {
     return configAll;
 }
 
-std::shared_ptr<const kestro::GameConfigAll> GameConfig::ConfigAll() { return Slot(); }
+std::shared_ptr<const kestro::GameConfigAll> GameConfig::ConfigAll() {
+    return Slot();
+}
 
 const kestro::GameConfigAll& GameConfig::getConfig() {
     Instance();
@@ -105,7 +116,9 @@ const kestro::GameConfigAll& GameConfig::getConfig() {
     return root ? *root : kestro::GameConfigAll::default_instance();
 }
 
-void GameConfig::Reset() { Slot().reset(); }
+void GameConfig::Reset() {
+    Slot().reset();
+}
 
 bool GameConfig::Inflate(std::string_view compressed, std::string& out, std::string* error) {
     ViewBuf inBuf(compressed);
@@ -115,10 +128,13 @@ bool GameConfig::Inflate(std::string_view compressed, std::string& out, std::str
     std::ostream inflating(&zbuf);
     Kestro::GameUtil::CopyStream(input, inflating, -1);
     std::string why;
-    if (!zbuf.Error().empty()) why = zbuf.Error();
-    else if (!zbuf.Finished()) why = "truncated zlib stream";
+    if (!zbuf.Error().empty())
+        why = zbuf.Error();
+    else if (!zbuf.Finished())
+        why = "truncated zlib stream";
     if (!why.empty()) {
-        if (error) *error = why;
+        if (error)
+            *error = why;
         return false;
     }
     out = std::move(output).str();
@@ -132,8 +148,10 @@ bool GameConfig::LoadData(std::string_view bytes) {
         std::string inflated;
         if (Inflate(bytes, inflated, &why)) {
             auto decoded = std::make_shared<kestro::GameConfigAll>();
-            if (decoded->ParseFromString(inflated)) root = std::move(decoded);
-            else why = "not a GameConfigAll message";
+            if (decoded->ParseFromString(inflated))
+                root = std::move(decoded);
+            else
+                why = "not a GameConfigAll message";
         }
     } catch (const std::exception& e) {
         why = e.what();
@@ -153,11 +171,15 @@ void GameConfig::Init(std::function<void()> complete) {
         InitOthers(std::move(complete));
         return;
     }
-    loader_(kBundle, kAsset, [this, complete = std::move(complete)](std::optional<std::string> bytes) mutable {
-        if (bytes) LoadData(*bytes);
-        else Kestro::LogUtil::LogErrorFormat("GameConfig: asset \"{0}\" not found in bundle \"{1}\"", kAsset, kBundle);
-        InitOthers(std::move(complete));
-    });
+    loader_(kBundle, kAsset,
+            [this, complete = std::move(complete)](std::optional<std::string> bytes) mutable {
+                if (bytes)
+                    LoadData(*bytes);
+                else
+                    Kestro::LogUtil::LogErrorFormat("GameConfig: asset \"{0}\" not found in bundle \"{1}\"",
+                                                    kAsset, kBundle);
+                InitOthers(std::move(complete));
+            });
 }
 
 void GameConfig::InitOthers(std::function<void()> complete) {

@@ -69,20 +69,32 @@ namespace kestro {
 
 // Presence of the optional amounts of a reward. Reading an absent one yields 0; assigning sets the
 // flag; clearing the flag forgets the value; setting it while absent stores the current zero.
-inline bool minSpecified(const GameConfigReward& r) { return r.has_min(); }
-inline bool maxSpecified(const GameConfigReward& r) { return r.has_max(); }
-inline bool valueSpecified(const GameConfigReward& r) { return r.has_value(); }
+inline bool minSpecified(const GameConfigReward& r) {
+    return r.has_min();
+}
+inline bool maxSpecified(const GameConfigReward& r) {
+    return r.has_max();
+}
+inline bool valueSpecified(const GameConfigReward& r) {
+    return r.has_value();
+}
 inline void SetminSpecified(GameConfigReward& r, bool on) {
-    if (!on) r.clear_min();
-    else if (!r.has_min()) r.set_min(r.min());
+    if (!on)
+        r.clear_min();
+    else if (!r.has_min())
+        r.set_min(r.min());
 }
 inline void SetmaxSpecified(GameConfigReward& r, bool on) {
-    if (!on) r.clear_max();
-    else if (!r.has_max()) r.set_max(r.max());
+    if (!on)
+        r.clear_max();
+    else if (!r.has_max())
+        r.set_max(r.max());
 }
 inline void SetvalueSpecified(GameConfigReward& r, bool on) {
-    if (!on) r.clear_value();
-    else if (!r.has_value()) r.set_value(r.value());
+    if (!on)
+        r.clear_value();
+    else if (!r.has_value())
+        r.set_value(r.value());
 }
 
 } // namespace kestro

@@ -22,10 +22,13 @@ struct CtxDeleter {
 
 std::vector<uint8_t> Crypt(bool encrypt, const uint8_t* in, size_t inSize, const std::vector<uint8_t>& key,
                            std::string_view iv) {
-    if (key.size() != kBlock) throw AesError("AES key must be 16 bytes, got " + std::to_string(key.size()));
-    if (iv.size() != kBlock) throw AesError("AES IV must be 16 bytes, got " + std::to_string(iv.size()));
+    if (key.size() != kBlock)
+        throw AesError("AES key must be 16 bytes, got " + std::to_string(key.size()));
+    if (iv.size() != kBlock)
+        throw AesError("AES IV must be 16 bytes, got " + std::to_string(iv.size()));
     std::unique_ptr<EVP_CIPHER_CTX, CtxDeleter> ctx(EVP_CIPHER_CTX_new());
-    if (!ctx) throw AesError("cannot create cipher context");
+    if (!ctx)
+        throw AesError("cannot create cipher context");
     const auto* ivBytes = reinterpret_cast<const unsigned char*>(iv.data());
     if (EVP_CipherInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, key.data(), ivBytes, encrypt ? 1 : 0) != 1)
         throw AesError("cannot initialise AES-128-CBC");
@@ -41,12 +44,14 @@ std::vector<uint8_t> Crypt(bool encrypt, const uint8_t* in, size_t inSize, const
 
 std::vector<uint8_t> DeriveKey(std::string_view keyText) {
     auto key = Kestro::MD5Util::MD5Byte(keyText);
-    if (!key) throw AesError("empty AES key text");
+    if (!key)
+        throw AesError("empty AES key text");
     return *key;
 }
 
 std::string Shorten(const std::string& message) {
-    if (message.size() <= kLoggedMessageMax) return message;
+    if (message.size() <= kLoggedMessageMax)
+        return message;
     return message.substr(0, kLoggedMessageMax) + "...(" + std::to_string(message.size()) + " bytes)";
 }
 
@@ -62,16 +67,20 @@ const std::string& AesUtil::IV() {
     return iv;
 }
 
-std::string AesUtil::AESEncrypt(std::string_view text, const std::vector<uint8_t>& password, std::string_view iv) {
+std::string AesUtil::AESEncrypt(std::string_view text, const std::vector<uint8_t>& password,
+                                std::string_view iv) {
     auto cipher = Crypt(true, reinterpret_cast<const uint8_t*>(text.data()), text.size(), password, iv);
     return Kestro::Base64::Encode(cipher);
 }
 
-std::string AesUtil::AESDecrypt(std::string_view text, const std::vector<uint8_t>& password, std::string_view iv) {
+std::string AesUtil::AESDecrypt(std::string_view text, const std::vector<uint8_t>& password,
+                                std::string_view iv) {
     auto bytes = Kestro::Base64::Decode(text);
-    if (!bytes) throw AesError("not Base64 text");
+    if (!bytes)
+        throw AesError("not Base64 text");
     if (bytes->empty() || bytes->size() % kBlock != 0)
-        throw AesError("cipher text of " + std::to_string(bytes->size()) + " bytes is not a whole number of blocks");
+        throw AesError("cipher text of " + std::to_string(bytes->size()) +
+                       " bytes is not a whole number of blocks");
     auto plain = Crypt(false, bytes->data(), bytes->size(), password, iv);
     return std::string(plain.begin(), plain.end());
 }
@@ -98,8 +107,8 @@ std::string AesUtil::decryptWithAES(const std::string& message, std::optional<st
     try {
         return AESDecrypt(message, DeriveKey(keyText), ivText);
     } catch (const std::exception& e) {
-        Kestro::LogUtil::LogErrorFormat("AesUtil.decryptWithAES failed, message: {0} , error: {1}", Shorten(message),
-                                        e.what());
+        Kestro::LogUtil::LogErrorFormat("AesUtil.decryptWithAES failed, message: {0} , error: {1}",
+                                        Shorten(message), e.what());
         return message;
     }
 }

@@ -27,17 +27,21 @@ public:
     // Text -> Base64 cipher text. An absent key or iv is replaced by its default. An empty message is
     // returned unchanged with a warning. Throws AesError when the key text is empty or the IV is not
     // 16 bytes: callers that must keep going (the save store) catch it.
-    static std::string encryptWithAES(const std::string& message, std::optional<std::string_view> key = std::nullopt,
+    static std::string encryptWithAES(const std::string& message,
+                                      std::optional<std::string_view> key = std::nullopt,
                                       std::optional<std::string_view> iv = std::nullopt);
     // Base64 cipher text -> text. Never fails to its caller: anything that is not cipher text under this
     // key and IV is returned unchanged, with an error in the log. An empty message is returned with a
     // warning.
-    static std::string decryptWithAES(const std::string& message, std::optional<std::string_view> key = std::nullopt,
+    static std::string decryptWithAES(const std::string& message,
+                                      std::optional<std::string_view> key = std::nullopt,
                                       std::optional<std::string_view> iv = std::nullopt);
 
     // The raw steps: password = the 16 key bytes, iv = the IV text (16 bytes). Both throw AesError.
-    static std::string AESEncrypt(std::string_view text, const std::vector<uint8_t>& password, std::string_view iv);
-    static std::string AESDecrypt(std::string_view text, const std::vector<uint8_t>& password, std::string_view iv);
+    static std::string AESEncrypt(std::string_view text, const std::vector<uint8_t>& password,
+                                  std::string_view iv);
+    static std::string AESDecrypt(std::string_view text, const std::vector<uint8_t>& password,
+                                  std::string_view iv);
 };
 
 } // namespace ThirdInnerSdk

@@ -11,11 +11,15 @@
 namespace Kestro {
 namespace {
 
-constexpr int64_t kMin = -62135596800000;   // 0001-01-01 00:00:00.000
-constexpr int64_t kMax = 253402300799999;   // 9999-12-31 23:59:59.999
+constexpr int64_t kMin = -62135596800000; // 0001-01-01 00:00:00.000
+constexpr int64_t kMax = 253402300799999; // 9999-12-31 23:59:59.999
 
-int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
-int64_t FloorMod(int64_t a, int64_t b) { return a - FloorDiv(a, b) * b; }
+int64_t FloorDiv(int64_t a, int64_t b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+int64_t FloorMod(int64_t a, int64_t b) {
+    return a - FloorDiv(a, b) * b;
+}
 
 // Days from 1970-01-01 to y-m-d in the proleptic Gregorian calendar (H. Hinnant's algorithm).
 int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
@@ -48,7 +52,8 @@ Civil CivilFromDays(int64_t z) {
 
 const char* const kMonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
                                    "July",    "August",   "September", "October", "November", "December"};
-const char* const kDayNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+const char* const kDayNames[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                 "Thursday", "Friday", "Saturday"};
 
 std::string OffsetText(int64_t offsetSeconds) {
     char sign = offsetSeconds < 0 ? '-' : '+';
@@ -67,32 +72,35 @@ int64_t OffsetAtLocal(int64_t localMillis) {
 
 } // namespace
 
-bool DateTime::IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool DateTime::IsLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int DateTime::DaysInMonth(int year, int month) {
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12) return 0;
+    if (month < 1 || month > 12)
+        return 0;
     return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
 }
 
 bool DateTime::IsValid(int year, int month, int day, int hour, int minute, int second, int millisecond) {
-    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month) &&
-           hour >= 0 && hour < 24 && minute >= 0 && minute < 60 && second >= 0 && second < 60 && millisecond >= 0 &&
-           millisecond < 1000;
+    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
+           day <= DaysInMonth(year, month) && hour >= 0 && hour < 24 && minute >= 0 && minute < 60 &&
+           second >= 0 && second < 60 && millisecond >= 0 && millisecond < 1000;
 }
 
 DateTime::DateTime(int year, int month, int day, int hour, int minute, int second, int millisecond) {
     if (!IsValid(year, month, day, hour, minute, second, millisecond))
-        throw std::out_of_range(fmt::format("no such date and time: {}-{}-{} {}:{}:{}.{}", year, month, day, hour,
-                                            minute, second, millisecond));
+        throw std::out_of_range(fmt::format("no such date and time: {}-{}-{} {}:{}:{}.{}", year, month, day,
+                                            hour, minute, second, millisecond));
     millis_ = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * kMillisPerDay +
               ((hour * 60 + minute) * 60 + second) * kMillisPerSecond + millisecond;
 }
 
 int64_t DateTime::SatAdd(int64_t a, int64_t b) {
     int64_t r;
-    if (__builtin_add_overflow(a, b, &r)) return b > 0 ? std::numeric_limits<int64_t>::max()
-                                                       : std::numeric_limits<int64_t>::min();
+    if (__builtin_add_overflow(a, b, &r))
+        return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
     return r;
 }
 
@@ -103,23 +111,53 @@ int64_t DateTime::SatMul(int64_t a, int64_t b) {
     return r;
 }
 
-DateTime DateTime::FromStampMillis(int64_t millis) { return DateTime(std::clamp(millis, kMin, kMax), 0); }
-DateTime DateTime::MinValue() { return DateTime(kMin, 0); }
-DateTime DateTime::MaxValue() { return DateTime(kMax, 0); }
+DateTime DateTime::FromStampMillis(int64_t millis) {
+    return DateTime(std::clamp(millis, kMin, kMax), 0);
+}
+DateTime DateTime::MinValue() {
+    return DateTime(kMin, 0);
+}
+DateTime DateTime::MaxValue() {
+    return DateTime(kMax, 0);
+}
 
-DateTime DateTime::Now() { return FromStampMillis(Clock::LocalMillis()); }
-DateTime DateTime::UtcNow() { return FromStampMillis(Clock::UtcMillis()); }
-DateTime DateTime::Today() { return Now().Date(); }
+DateTime DateTime::Now() {
+    return FromStampMillis(Clock::LocalMillis());
+}
+DateTime DateTime::UtcNow() {
+    return FromStampMillis(Clock::UtcMillis());
+}
+DateTime DateTime::Today() {
+    return Now().Date();
+}
 
-int DateTime::Year() const { return CivilFromDays(FloorDiv(millis_, kMillisPerDay)).year; }
-int DateTime::Month() const { return CivilFromDays(FloorDiv(millis_, kMillisPerDay)).month; }
-int DateTime::Day() const { return CivilFromDays(FloorDiv(millis_, kMillisPerDay)).day; }
-int DateTime::Hour() const { return static_cast<int>(TimeOfDayMillis() / 3600000); }
-int DateTime::Minute() const { return static_cast<int>(TimeOfDayMillis() / 60000 % 60); }
-int DateTime::Second() const { return static_cast<int>(TimeOfDayMillis() / 1000 % 60); }
-int DateTime::Millisecond() const { return static_cast<int>(TimeOfDayMillis() % 1000); }
-int64_t DateTime::TimeOfDayMillis() const { return FloorMod(millis_, kMillisPerDay); }
-DateTime DateTime::Date() const { return DateTime(millis_ - TimeOfDayMillis(), 0); }
+int DateTime::Year() const {
+    return CivilFromDays(FloorDiv(millis_, kMillisPerDay)).year;
+}
+int DateTime::Month() const {
+    return CivilFromDays(FloorDiv(millis_, kMillisPerDay)).month;
+}
+int DateTime::Day() const {
+    return CivilFromDays(FloorDiv(millis_, kMillisPerDay)).day;
+}
+int DateTime::Hour() const {
+    return static_cast<int>(TimeOfDayMillis() / 3600000);
+}
+int DateTime::Minute() const {
+    return static_cast<int>(TimeOfDayMillis() / 60000 % 60);
+}
+int DateTime::Second() const {
+    return static_cast<int>(TimeOfDayMillis() / 1000 % 60);
+}
+int DateTime::Millisecond() const {
+    return static_cast<int>(TimeOfDayMillis() % 1000);
+}
+int64_t DateTime::TimeOfDayMillis() const {
+    return FloorMod(millis_, kMillisPerDay);
+}
+DateTime DateTime::Date() const {
+    return DateTime(millis_ - TimeOfDayMillis(), 0);
+}
 
 int DateTime::DayOfYear() const {
     int64_t days = FloorDiv(millis_, kMillisPerDay);
@@ -135,11 +173,14 @@ DateTime DateTime::AddMonths(int months) const {
     Civil c = CivilFromDays(FloorDiv(millis_, kMillisPerDay));
     int64_t total = static_cast<int64_t>(c.year) * 12 + (c.month - 1) + months;
     int64_t year = FloorDiv(total, 12);
-    if (year < 1) return MinValue();
-    if (year > 9999) return MaxValue();
+    if (year < 1)
+        return MinValue();
+    if (year > 9999)
+        return MaxValue();
     int month = static_cast<int>(FloorMod(total, 12)) + 1;
     int day = std::min(c.day, DaysInMonth(static_cast<int>(year), month));
-    return DateTime(DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * kMillisPerDay +
+    return DateTime(DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) *
+                            kMillisPerDay +
                         TimeOfDayMillis(),
                     0);
 }
@@ -150,7 +191,8 @@ std::string DateTime::ToString(std::string_view pattern) const {
     size_t i = 0;
     auto run = [&](char ch) {
         size_t n = 0;
-        while (i + n < pattern.size() && pattern[i + n] == ch) ++n;
+        while (i + n < pattern.size() && pattern[i + n] == ch)
+            ++n;
         return n;
     };
     while (i < pattern.size()) {
@@ -159,20 +201,28 @@ std::string DateTime::ToString(std::string_view pattern) const {
         switch (ch) {
         case 'y':
             n = run('y');
-            if (n <= 2) out += fmt::format("{:0{}d}", c.year % 100, n);
-            else out += fmt::format("{:0{}d}", c.year, n);
+            if (n <= 2)
+                out += fmt::format("{:0{}d}", c.year % 100, n);
+            else
+                out += fmt::format("{:0{}d}", c.year, n);
             break;
         case 'M':
             n = run('M');
-            if (n >= 4) out += kMonthNames[c.month - 1];
-            else if (n == 3) out += std::string_view(kMonthNames[c.month - 1]).substr(0, 3);
-            else out += fmt::format("{:0{}d}", c.month, n);
+            if (n >= 4)
+                out += kMonthNames[c.month - 1];
+            else if (n == 3)
+                out += std::string_view(kMonthNames[c.month - 1]).substr(0, 3);
+            else
+                out += fmt::format("{:0{}d}", c.month, n);
             break;
         case 'd':
             n = run('d');
-            if (n >= 4) out += kDayNames[static_cast<int>(DayOfWeek())];
-            else if (n == 3) out += std::string_view(kDayNames[static_cast<int>(DayOfWeek())]).substr(0, 3);
-            else out += fmt::format("{:0{}d}", c.day, n);
+            if (n >= 4)
+                out += kDayNames[static_cast<int>(DayOfWeek())];
+            else if (n == 3)
+                out += std::string_view(kDayNames[static_cast<int>(DayOfWeek())]).substr(0, 3);
+            else
+                out += fmt::format("{:0{}d}", c.day, n);
             break;
         case 'H':
             n = std::min<size_t>(run('H'), 2);
@@ -203,16 +253,20 @@ std::string DateTime::ToString(std::string_view pattern) const {
         case '\'':
         case '"': {
             size_t end = pattern.find(ch, i + 1);
-            if (end == std::string_view::npos) end = pattern.size();
+            if (end == std::string_view::npos)
+                end = pattern.size();
             out.append(pattern.substr(i + 1, end - i - 1));
             n = end - i + 1;
             break;
         }
         case '\\':
-            if (i + 1 < pattern.size()) out.push_back(pattern[i + 1]);
+            if (i + 1 < pattern.size())
+                out.push_back(pattern[i + 1]);
             n = 2;
             break;
-        default: out.push_back(ch); break;
+        default:
+            out.push_back(ch);
+            break;
         }
         i += n;
     }
@@ -223,16 +277,20 @@ std::string DateTime::ToIso8601(int64_t offsetSeconds) const {
     return ToString("yyyy-MM-dd'T'HH:mm:ss.fff") + OffsetText(offsetSeconds);
 }
 
-std::string DateTime::ToIso8601Local() const { return ToIso8601(OffsetAtLocal(millis_)); }
+std::string DateTime::ToIso8601Local() const {
+    return ToIso8601(OffsetAtLocal(millis_));
+}
 
 std::optional<DateTime> DateTime::ParseIso8601(std::string_view t) {
     size_t i = 0;
     auto digits = [&](size_t n, int& value) {
-        if (i + n > t.size()) return false;
+        if (i + n > t.size())
+            return false;
         value = 0;
         for (size_t k = 0; k < n; ++k) {
             char ch = t[i + k];
-            if (ch < '0' || ch > '9') return false;
+            if (ch < '0' || ch > '9')
+                return false;
             value = value * 10 + (ch - '0');
         }
         i += n;
@@ -246,18 +304,24 @@ std::optional<DateTime> DateTime::ParseIso8601(std::string_view t) {
         return false;
     };
     int y, mo, d, h = 0, mi = 0, s = 0, ms = 0;
-    if (!digits(4, y) || !expect('-') || !digits(2, mo) || !expect('-') || !digits(2, d)) return std::nullopt;
+    if (!digits(4, y) || !expect('-') || !digits(2, mo) || !expect('-') || !digits(2, d))
+        return std::nullopt;
     std::optional<int64_t> offset;
     if (i < t.size()) {
-        if (!expect('T') && !expect(' ')) return std::nullopt;
-        if (!digits(2, h) || !expect(':') || !digits(2, mi)) return std::nullopt;
+        if (!expect('T') && !expect(' '))
+            return std::nullopt;
+        if (!digits(2, h) || !expect(':') || !digits(2, mi))
+            return std::nullopt;
         if (expect(':')) {
-            if (!digits(2, s)) return std::nullopt;
+            if (!digits(2, s))
+                return std::nullopt;
             if (expect('.')) {
                 size_t start = i;
-                while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+                while (i < t.size() && t[i] >= '0' && t[i] <= '9')
+                    ++i;
                 size_t n = i - start;
-                if (n == 0 || n > 7) return std::nullopt;
+                if (n == 0 || n > 7)
+                    return std::nullopt;
                 std::string frac(t.substr(start, n));
                 frac.resize(7, '0');
                 int64_t ticks = std::stoll(frac); // 100 ns units
@@ -270,22 +334,30 @@ std::optional<DateTime> DateTime::ParseIso8601(std::string_view t) {
             int sign = t[i] == '-' ? -1 : 1;
             ++i;
             int oh, om = 0;
-            if (!digits(2, oh)) return std::nullopt;
+            if (!digits(2, oh))
+                return std::nullopt;
             if (expect(':')) {
-                if (!digits(2, om)) return std::nullopt;
+                if (!digits(2, om))
+                    return std::nullopt;
             } else if (i < t.size()) {
-                if (!digits(2, om)) return std::nullopt;
+                if (!digits(2, om))
+                    return std::nullopt;
             }
-            if (oh > 14 || om > 59) return std::nullopt;
+            if (oh > 14 || om > 59)
+                return std::nullopt;
             offset = sign * (oh * 3600 + om * 60);
         }
-        if (i != t.size()) return std::nullopt;
+        if (i != t.size())
+            return std::nullopt;
     }
-    if (!IsValid(y, mo, d, h, mi, s, ms)) return std::nullopt;
+    if (!IsValid(y, mo, d, h, mi, s, ms))
+        return std::nullopt;
     DateTime wall(y, mo, d, h, mi, s, ms);
-    if (!offset) return wall;
+    if (!offset)
+        return wall;
     int64_t utcMillis = wall.millis_ - *offset * kMillisPerSecond;
-    return FromStampMillis(utcMillis + Clock::LocalOffsetSeconds(FloorDiv(utcMillis, 1000)) * kMillisPerSecond);
+    return FromStampMillis(utcMillis +
+                           Clock::LocalOffsetSeconds(FloorDiv(utcMillis, 1000)) * kMillisPerSecond);
 }
 
 } // namespace Kestro

@@ -12,7 +12,15 @@
 namespace Kestro {
 
 // Day of week numbering: Sunday 0 to Saturday 6.
-enum class DayOfWeek : int { Sunday = 0, Monday = 1, Tuesday = 2, Wednesday = 3, Thursday = 4, Friday = 5, Saturday = 6 };
+enum class DayOfWeek : int {
+    Sunday = 0,
+    Monday = 1,
+    Tuesday = 2,
+    Wednesday = 3,
+    Thursday = 4,
+    Friday = 5,
+    Saturday = 6
+};
 
 class DateTime {
 public:

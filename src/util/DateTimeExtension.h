@@ -13,7 +13,8 @@ public:
     // Calendar days from firstDate's date to secondDate's date (times of day ignored).
     static int64_t CalendarDaysBetween(const DateTime& firstDate, const DateTime& secondDate);
     // True when both dates fall in the same week, weeks starting on theFirstDayOfWeek.
-    static bool IsInSameWeek(const DateTime& firstDate, const DateTime& secondDate, DayOfWeek theFirstDayOfWeek);
+    static bool IsInSameWeek(const DateTime& firstDate, const DateTime& secondDate,
+                             DayOfWeek theFirstDayOfWeek);
     // Same year and same month.
     static bool IsInSameMonth(const DateTime& firstDate, const DateTime& secondDate);
     static bool IsInSameYear(const DateTime& firstDate, const DateTime& secondDate);

@@ -1,8 +1,26 @@
 #include "util/Loom.h"
 
+#include <algorithm>
+#include <exception>
+#include <iterator>
+
+#include "util/LogUtil.h"
+
 namespace Kestro {
 namespace {
 std::atomic<bool> g_quitting{false};
+
+// A failing action is logged and the batch goes on: one bad SDK callback must neither end the frame
+// loop nor drop the actions queued after it.
+void RunGuarded(const Loom::Action& action) {
+    try {
+        action();
+    } catch (const std::exception& e) {
+        LogUtil::LogErrorFormat("Loom action failed: {0}", e.what());
+    } catch (...) {
+        LogUtil::LogError("Loom action failed: unknown failure");
+    }
+}
 } // namespace
 
 Loom* Loom::Current() {
@@ -30,22 +48,19 @@ void Loom::Update(double gameTime) {
         _currentActions.clear();
         _currentActions.swap(_actions);
     }
-    for (auto& a : _currentActions) a();
+    for (auto& a : _currentActions) RunGuarded(a);
     _currentActions.clear();
 
     {
         std::lock_guard lock(delayedLock_);
         _currentDelayed.clear();
-        for (auto it = _delayed.begin(); it != _delayed.end();) {
-            if (it->time <= gameTime) {
-                _currentDelayed.push_back(std::move(*it));
-                it = _delayed.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        // One pass that keeps both the due and the waiting items in the order they were queued.
+        auto due = std::stable_partition(_delayed.begin(), _delayed.end(),
+                                         [gameTime](const DelayedQueueItem& item) { return item.time > gameTime; });
+        std::move(due, _delayed.end(), std::back_inserter(_currentDelayed));
+        _delayed.erase(due, _delayed.end());
     }
-    for (auto& item : _currentDelayed) item.action();
+    for (auto& item : _currentDelayed) RunGuarded(item.action);
     _currentDelayed.clear();
 }
 

@@ -1,6 +1,9 @@
 #include "util/Timer.h"
 
 #include <algorithm>
+#include <exception>
+
+#include "util/LogUtil.h"
 
 namespace Kestro {
 namespace {
@@ -13,6 +16,18 @@ struct TimerState {
 TimerState& State() {
     static TimerState state;
     return state;
+}
+
+// A failing callback is logged and the timer carries on as if it had returned: otherwise a throwing
+// onComplete would leave its timer due and fire it again on every frame.
+template <class F> void RunGuarded(const char* what, F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        LogUtil::LogErrorFormat("Timer {0} failed: {1}", what, e.what());
+    } catch (...) {
+        LogUtil::LogErrorFormat("Timer {0} failed: unknown failure", what);
+    }
 }
 } // namespace
 
@@ -83,10 +98,10 @@ void Timer::Update() {
         return;
     }
     lastUpdateTime_ = now;
-    if (onUpdate_) onUpdate_(GetTimeElapsed());
+    if (onUpdate_) RunGuarded("onUpdate", [&] { onUpdate_(GetTimeElapsed()); });
     if (isDone()) return; // the update callback may have cancelled it
     if (now >= FireTime()) {
-        if (onComplete_) onComplete_();
+        if (onComplete_) RunGuarded("onComplete", onComplete_);
         if (isCancelled()) return;
         if (isLooped_) {
             startTime_ = now;

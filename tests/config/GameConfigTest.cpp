@@ -21,7 +21,8 @@ struct LogCapture {
         Kestro::LogUtil::SetQuiet(true);
         Kestro::LogUtil::SetSink(
             [](Kestro::LogUtil::Level level, const std::string& line, void* user) {
-                if (level == Kestro::LogUtil::Level::Error) static_cast<LogCapture*>(user)->errors.push_back(line);
+                if (level == Kestro::LogUtil::Level::Error)
+                    static_cast<LogCapture*>(user)->errors.push_back(line);
             },
             this);
     }
@@ -31,7 +32,8 @@ struct LogCapture {
     }
     bool Has(const std::string& text) const {
         for (const auto& e : errors)
-            if (e == text) return true;
+            if (e == text)
+                return true;
         return false;
     }
 };
@@ -45,8 +47,16 @@ protected:
 // A root the real writer would never produce: every oddity the format allows, in one file.
 std::string HandMadeRoot() {
     Wire shape; // fields out of order, id repeated (last wins), unknown tags of every wire type
-    shape.Int(5, 1).Int(3, 4).Bytes(2, "0:0,1:0,0:1,1:1").Int(1, 7).Int(99, 12345).Fixed32(50, 0xdeadbeef)
-        .Fixed64(51, 42).Bytes(52, "ignored").Int(4, 20).Int(1, 20);
+    shape.Int(5, 1)
+        .Int(3, 4)
+        .Bytes(2, "0:0,1:0,0:1,1:1")
+        .Int(1, 7)
+        .Int(99, 12345)
+        .Fixed32(50, 0xdeadbeef)
+        .Fixed64(51, 42)
+        .Bytes(52, "ignored")
+        .Int(4, 20)
+        .Int(1, 20);
     Wire negative; // ten-byte negative varints
     negative.Int(1, 21).Bytes(2, "0:0,-1:1").Int(3, -3).Int(4, -2147483647 - 1).Bool(5, false);
 
@@ -66,8 +76,14 @@ std::string HandMadeRoot() {
     zeroValue.Int(1, 2).Int(4, 0);
     full.Int(4, 5).Int(1, 3).Int(2, -1);
     Wire shop;
-    shop.Bytes(5, "Rotate").Int(1, 1).Msg(7, noValue).Bytes(2, "shop_rotate").Msg(7, zeroValue).Msg(7, full)
-        .Bytes(4, "ui://Shop/rotate").Bytes(6, "");
+    shop.Bytes(5, "Rotate")
+        .Int(1, 1)
+        .Msg(7, noValue)
+        .Bytes(2, "shop_rotate")
+        .Msg(7, zeroValue)
+        .Msg(7, full)
+        .Bytes(4, "ui://Shop/rotate")
+        .Bytes(6, "");
 
     Wire band0, band1, hell0, rateRow;
     band0.Int(1, 10).Int(2, 0);
@@ -79,13 +95,30 @@ std::string HandMadeRoot() {
     init1.Int(1, 1).Int(2, 1).Int(3, 3);
     init2.Int(3, 2).Int(2, 2).Int(1, 2);
     star.Int(1, 1).Int(2, 10).Int(3, 4);
-    guide.Int(1, 1).Bytes(2, "1111111110").Bytes(3, "1").Bytes(4, "9:0").Bytes(5, "guide_1").Bool(6, true)
+    guide.Int(1, 1)
+        .Bytes(2, "1111111110")
+        .Bytes(3, "1")
+        .Bytes(4, "9:0")
+        .Bytes(5, "guide_1")
+        .Bool(6, true)
         .Float(7, 0.5f);
 
     Wire root; // no constants (tag 2); lists interleaved and out of tag order
-    root.Msg(6, unpacked).Msg(5, shape).Msg(13, Wire().Int(1, 1).Bool(6, true)).Msg(1, init1).Msg(7, shop)
-        .Msg(6, packed).Int(8, 77).Msg(10, rateRow).Msg(5, negative).Msg(9, star).Msg(6, mixed).Msg(1, init2)
-        .Msg(12, guide).Bytes(200, "unknown root field").Msg(3, Wire().Int(1, 1).Int(2, 4).Msg(3, noValue));
+    root.Msg(6, unpacked)
+        .Msg(5, shape)
+        .Msg(13, Wire().Int(1, 1).Bool(6, true))
+        .Msg(1, init1)
+        .Msg(7, shop)
+        .Msg(6, packed)
+        .Int(8, 77)
+        .Msg(10, rateRow)
+        .Msg(5, negative)
+        .Msg(9, star)
+        .Msg(6, mixed)
+        .Msg(1, init2)
+        .Msg(12, guide)
+        .Bytes(200, "unknown root field")
+        .Msg(3, Wire().Int(1, 1).Int(2, 4).Msg(3, noValue));
     return root.str();
 }
 
@@ -193,7 +226,8 @@ TEST_F(GameConfigTest, AnEmptyRootIsAValidFile) {
 
 TEST_F(GameConfigTest, LargeFilesInflateAcrossManyChunks) {
     Wire root;
-    for (int i = 0; i < 3000; ++i) root.Msg(6, Wire().Int(1, i + 1).Int(2, 100 + i).Int(3, i % 7));
+    for (int i = 0; i < 3000; ++i)
+        root.Msg(6, Wire().Int(1, i + 1).Int(2, 100 + i).Int(3, i % 7));
     std::string raw = root.str();
     ASSERT_GT(raw.size(), 10u * Kestro::GameUtil::kCopyBufferSize);
     for (int level : {0, 9}) { // stored blocks and real compression
@@ -230,13 +264,14 @@ TEST_F(GameConfigTest, AFailedLoadKeepsThePreviousRoot) {
         LogCapture log;
         EXPECT_FALSE(GameConfig::LoadData(bytes)) << name;
         EXPECT_TRUE(log.Has("error")) << name;
-        EXPECT_EQ(GameConfig::ConfigAll(), before) << name;
+        EXPECT_TRUE(GameConfig::ConfigAll() == before) << name;
     }
     EXPECT_EQ(GameConfig::getConfig().starboxs(0).starneed(), 5);
 }
 
 TEST_F(GameConfigTest, ASecondLoadReplacesTheWholeRoot) {
-    ASSERT_TRUE(GameConfig::LoadData(Deflate(Wire().Msg(9, Wire().Int(1, 1)).Msg(1, Wire().Int(1, 1)).str())));
+    ASSERT_TRUE(
+        GameConfig::LoadData(Deflate(Wire().Msg(9, Wire().Int(1, 1)).Msg(1, Wire().Int(1, 1)).str())));
     ASSERT_TRUE(GameConfig::LoadData(Deflate(Wire().Msg(9, Wire().Int(1, 2)).str())));
     const auto& cfg = GameConfig::getConfig();
     ASSERT_EQ(cfg.starboxs_size(), 1);

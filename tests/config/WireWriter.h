@@ -22,11 +22,14 @@ public:
     }
     Wire& Tag(uint32_t field, uint32_t wireType) { return Varint((uint64_t{field} << 3) | wireType); }
     // int32 as the standard writes it: a negative value sign-extended to 64 bits (ten bytes).
-    Wire& Int(uint32_t field, int32_t v) { return Tag(field, 0).Varint(static_cast<uint64_t>(static_cast<int64_t>(v))); }
+    Wire& Int(uint32_t field, int32_t v) {
+        return Tag(field, 0).Varint(static_cast<uint64_t>(static_cast<int64_t>(v)));
+    }
     Wire& Bool(uint32_t field, bool v) { return Tag(field, 0).Varint(v ? 1 : 0); }
     Wire& Fixed32(uint32_t field, uint32_t v) {
         Tag(field, 5);
-        for (int i = 0; i < 4; ++i) bytes_.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+        for (int i = 0; i < 4; ++i)
+            bytes_.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
         return *this;
     }
     Wire& Float(uint32_t field, float f) {
@@ -37,7 +40,8 @@ public:
     }
     Wire& Fixed64(uint32_t field, uint64_t v) {
         Tag(field, 1);
-        for (int i = 0; i < 8; ++i) bytes_.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+        for (int i = 0; i < 8; ++i)
+            bytes_.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
         return *this;
     }
     Wire& Bytes(uint32_t field, const std::string& s) {

@@ -12,8 +12,8 @@
 
 #include "util/LogCapture.h"
 
-using ThirdInnerSdk::AesUtil;
 using Kestro::LogUtil;
+using ThirdInnerSdk::AesUtil;
 
 namespace {
 
@@ -31,13 +31,16 @@ std::string Hex(std::string_view bytes) {
 std::string Shell(const std::string& cmd) {
     std::string out;
     FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
+    if (!p)
+        return out;
     char buf[4096];
     size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
     int rc = pclose(p);
     EXPECT_EQ(rc, 0) << cmd;
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
     return out;
 }
 
@@ -45,7 +48,8 @@ std::string Shell(const std::string& cmd) {
 class OpensslCli : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::system("openssl version >/dev/null 2>&1") != 0) GTEST_SKIP() << "openssl command not found";
+        if (std::system("openssl version >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "openssl command not found";
         dir_ = std::filesystem::temp_directory_path() /
                ("kb_aes_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -57,16 +61,17 @@ protected:
     }
     std::string File(const std::string& name, std::string_view content) {
         auto path = dir_ / name;
-        std::ofstream(path, std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(content.data(), static_cast<std::streamsize>(content.size()));
         return path.string();
     }
     std::string Encrypt(std::string_view plain, const std::string& keyText, const std::string& iv) {
-        return Shell("openssl enc -aes-128-cbc -base64 -A -K " + Kestro::MD5Util::MD5Hex(keyText) + " -iv " + Hex(iv) +
-                   " -in '" + File("plain", plain) + "'");
+        return Shell("openssl enc -aes-128-cbc -base64 -A -K " + Kestro::MD5Util::MD5Hex(keyText) + " -iv " +
+                     Hex(iv) + " -in '" + File("plain", plain) + "'");
     }
     std::string Decrypt(const std::string& cipher, const std::string& keyText, const std::string& iv) {
-        return Shell("openssl enc -d -aes-128-cbc -base64 -A -K " + Kestro::MD5Util::MD5Hex(keyText) + " -iv " +
-                   Hex(iv) + " -in '" + File("cipher", cipher + "\n") + "'");
+        return Shell("openssl enc -d -aes-128-cbc -base64 -A -K " + Kestro::MD5Util::MD5Hex(keyText) +
+                     " -iv " + Hex(iv) + " -in '" + File("cipher", cipher + "\n") + "'");
     }
     std::filesystem::path dir_;
 };
@@ -93,7 +98,8 @@ TEST_F(OpensslCli, EncryptionMatchesTheOpensslTool) {
     // The defaults come from the build settings.
     std::string t = R"({"BlockGameData":[]})";
     EXPECT_EQ(AesUtil::encryptWithAES(t), Encrypt(t, kb::build::kAesKey, kb::build::kAesIv));
-    EXPECT_EQ(AesUtil::encryptWithAES(t, std::nullopt, "0123456789abcdef"), Encrypt(t, kb::build::kAesKey, iv));
+    EXPECT_EQ(AesUtil::encryptWithAES(t, std::nullopt, "0123456789abcdef"),
+              Encrypt(t, kb::build::kAesKey, iv));
     EXPECT_EQ(log.Count(LogUtil::Level::Error), 0u);
 }
 
@@ -130,9 +136,9 @@ TEST(AesUtil, EmptyTextComesBackWithAWarning) {
 TEST(AesUtil, WhatIsNotCipherTextComesBackUnchangedWithAnError) {
     const std::string good = AesUtil::encryptWithAES("player data");
     const std::string cases[] = {
-        R"({"a":1})",                                  // plain JSON where cipher text was expected
-        "QUJD",                                        // Base64, but 3 bytes: not a whole block
-        "not base64 at all!",                          // not Base64
+        R"({"a":1})",         // plain JSON where cipher text was expected
+        "QUJD",               // Base64, but 3 bytes: not a whole block
+        "not base64 at all!", // not Base64
         AesUtil::encryptWithAES("player data", "a different key"), // wrong key: padding fails
     };
     for (const auto& c : cases) {
@@ -163,10 +169,19 @@ TEST(MD5Util, EmptyOrAbsentInputGivesNothing) {
     EXPECT_EQ(Kestro::MD5Util::MD5Hex("abc"), "900150983cd24fb0d6963f7d28e17f72"); // RFC 1321 test suite
 }
 
-TEST(Base64, StrictDecoding) {
-    for (const char* bad : {"Zm9", "Zm9v!", "Zg=v", "Z===", " Zm9v", "Zm9v\n", "Zg==Zg=="})
+TEST(Base64, Decoding) {
+    for (const char* bad : {"Zm9", "Zm9v!", "Zg=v", "Z===", "Zg==Zg==", "Zm9v-_", "===="})
         EXPECT_FALSE(Kestro::Base64::Decode(bad).has_value()) << bad;
-    auto v = Kestro::Base64::Decode("Zg==");
-    ASSERT_TRUE(v.has_value());
-    EXPECT_EQ(std::string(v->begin(), v->end()), "f");
+    struct Case {
+        const char* text;
+        const char* plain;
+    } cases[] = {{"Zg==", "f"}, {" Zm9v\r\n", "foo"}, {"Zm9v\nYmFy", "foobar"}, {"Zm8=\n", "fo"}, {"", ""}};
+    for (const auto& c : cases) {
+        auto v = Kestro::Base64::Decode(c.text);
+        ASSERT_TRUE(v.has_value()) << c.text;
+        EXPECT_EQ(std::string(v->begin(), v->end()), c.plain);
+    }
+    // Cipher text that picked up a trailing line break still decrypts.
+    std::string cipher = AesUtil::encryptWithAES("remote value");
+    EXPECT_EQ(AesUtil::decryptWithAES(cipher + "\n"), "remote value");
 }

@@ -27,12 +27,14 @@ public:
     const std::vector<Line>& lines() const { return lines_; }
     size_t Count(Kestro::LogUtil::Level level) const {
         size_t n = 0;
-        for (const auto& l : lines_) n += l.level == level;
+        for (const auto& l : lines_)
+            n += l.level == level;
         return n;
     }
     bool Contains(const std::string& needle) const {
         for (const auto& l : lines_)
-            if (l.text.find(needle) != std::string::npos) return true;
+            if (l.text.find(needle) != std::string::npos)
+                return true;
         return false;
     }
     void Clear() { lines_.clear(); }

@@ -49,8 +49,10 @@ TEST_F(TimeUtilClock, StampsWestOfUtc) {
 TEST(TimeUtil, RoundsTiesToEven) {
     struct Case {
         int64_t num, want;
-    } cases[] = {{500, 0}, {1500, 2}, {2500, 2}, {1499, 1}, {1501, 2}, {-500, 0}, {-1500, -2}, {-1501, -2}, {0, 0}};
-    for (auto c : cases) EXPECT_EQ(TimeUtil::RoundHalfEvenDiv(c.num, 1000), c.want) << c.num;
+    } cases[] = {{500, 0},  {1500, 2},   {2500, 2},   {1499, 1}, {1501, 2},
+                 {-500, 0}, {-1500, -2}, {-1501, -2}, {0, 0}};
+    for (auto c : cases)
+        EXPECT_EQ(TimeUtil::RoundHalfEvenDiv(c.num, 1000), c.want) << c.num;
 }
 
 TEST(TimeUtil, StampsAndDateTimes) {
@@ -112,7 +114,7 @@ TEST(DateTime, CalendarRoundTripsAndWeekdays) {
     EXPECT_EQ(DateTime::MaxValue().AddDays(1), DateTime::MaxValue());
 }
 
-TEST(DateTime, TextForms) {
+TEST_F(TimeUtilClock, DateTimeTextForms) {
     DateTime t(2026, 3, 7, 14, 5, 9, 42);
     EXPECT_EQ(t.ToString("yyyy-MM-dd HH:mm:ss:fff "), "2026-03-07 14:05:09:042 ");
     EXPECT_EQ(t.ToString("yyyy-MMMM-dd"), "2026-March-07");
@@ -128,8 +130,8 @@ TEST(DateTime, TextForms) {
     EXPECT_EQ(DateTime::ParseIso8601("2026-03-07 14:05"), DateTime(2026, 3, 7, 14, 5));
     EXPECT_EQ(DateTime::ParseIso8601("2026-03-07"), DateTime(2026, 3, 7));
     EXPECT_EQ(DateTime::ParseIso8601(t.ToIso8601Local()), t);
-    for (const char* bad : {"", "2026-3-07", "2026-02-30", "2026-03-07T25:00", "2026-03-07T10:00+0", "yesterday",
-                            "2026-03-07T10:00:00.12345678"})
+    for (const char* bad : {"", "2026-3-07", "2026-02-30", "2026-03-07T25:00", "2026-03-07T10:00+0",
+                            "yesterday", "2026-03-07T10:00:00.12345678"})
         EXPECT_FALSE(DateTime::ParseIso8601(bad).has_value()) << bad;
     Kestro::Clock::Reset();
 }
@@ -145,7 +147,8 @@ TEST(DateTimeExtension, SameWeekAgreesWithWeekStartsOverTwoYearEnds) {
         for (DateTime a(2026, 12, 1, 23, 59); a < DateTime(2028, 1, 20); a = a.AddDays(1)) {
             for (int delta = -9; delta <= 9; ++delta) {
                 DateTime b = a.Date().AddDays(delta).AddMinutes(1); // times of day do not matter
-                ASSERT_EQ(DateTimeExtension::IsInSameWeek(a, b, first), weekStart(a, first) == weekStart(b, first))
+                ASSERT_EQ(DateTimeExtension::IsInSameWeek(a, b, first),
+                          weekStart(a, first) == weekStart(b, first))
                     << a.ToString("yyyy-MM-dd") << " " << b.ToString("yyyy-MM-dd") << " first " << f;
             }
         }
@@ -173,12 +176,15 @@ TEST(DateTimeExtension, WeekRuleCases) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(DateTimeExtension::IsInSameWeek(c.a, c.b, c.first), c.same)
-            << c.a.ToString("yyyy-MM-dd") << " " << c.b.ToString("yyyy-MM-dd") << " " << static_cast<int>(c.first);
+            << c.a.ToString("yyyy-MM-dd") << " " << c.b.ToString("yyyy-MM-dd") << " "
+            << static_cast<int>(c.first);
     EXPECT_EQ(DateTimeExtension::GetDayOfWeek(mon, DayOfWeek::Monday), 0);
     EXPECT_EQ(DateTimeExtension::GetDayOfWeek(sun, DayOfWeek::Monday), 6);
     EXPECT_EQ(DateTimeExtension::GetDayOfWeek(sun, DayOfWeek::Sunday), 0);
-    EXPECT_EQ(DateTimeExtension::CalendarDaysBetween(DateTime(2026, 12, 31, 23, 59), DateTime(2027, 1, 1)), 1);
-    EXPECT_EQ(DateTimeExtension::CalendarDaysBetween(DateTime(2027, 1, 1), DateTime(2026, 12, 31, 23, 59)), -1);
+    EXPECT_EQ(DateTimeExtension::CalendarDaysBetween(DateTime(2026, 12, 31, 23, 59), DateTime(2027, 1, 1)),
+              1);
+    EXPECT_EQ(DateTimeExtension::CalendarDaysBetween(DateTime(2027, 1, 1), DateTime(2026, 12, 31, 23, 59)),
+              -1);
 }
 
 TEST(DateTimeExtension, SameMonth) {

@@ -1,0 +1,128 @@
+// The board rules on the shipped catalogue: the fit test of every shape over a whole board, and one
+// full placement (pick up, preview, drop, clear, count) on a mid-game board.
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "config/GameConfig.h"
+#include "game/core/BlockFactory.h"
+#include "game/core/GamePanel.h"
+#include "util/LogUtil.h"
+#include "util/Random.h"
+
+namespace {
+
+using kb::BlockInfo;
+using kb::BlockType;
+
+bool LoadShipped() {
+    static bool loaded = [] {
+        Kestro::LogUtil::SetQuiet(true);
+        std::ifstream in(std::string(KB_BENCH_BUILD_DIR) + "/generated/assets/GameConfig", std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return kb::GameConfig::LoadData(bytes);
+    }();
+    return loaded;
+}
+
+// A board from a picture: '#' filled, '.' free.
+void Paint(kb::GamePanel::Rows& rows, const char* const picture[10]) {
+    rows.assign(10, std::vector<BlockInfo>(10));
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            if (picture[y][x] == '#')
+                rows[y][x] = BlockInfo{1, "", BlockType::normal};
+}
+
+// About half full, ragged, as boards look some twenty placements into a game. Row 9 lacks three
+// cells at x = 7..9, which the placed bar fills.
+const char* const kMidGame[10] = {
+    "..........", //
+    "#.........", //
+    "##....#...", //
+    "##...###..", //
+    "###..###.#", //
+    "####.##..#", //
+    "#####.#.##", //
+    "######.###", //
+    "#.####.###", //
+    "#######...", //
+};
+
+void BM_FitTestWholeCatalogue(benchmark::State& state) {
+    if (!LoadShipped()) {
+        state.SkipWithError("no GameConfig");
+        return;
+    }
+    kb::BlockFactory::Instance().SetGameType(kb::GameType::Hell);
+    const auto& list = kb::BlockFactory::Instance().List(kb::GameType::Hell);
+    kb::GamePanel::Rows rows;
+    const char* const full[10] = {"##########", "##########", "##########", "##########", "##########",
+                                  "##########", "##########", "##########", "##########", "#########."};
+    Paint(rows, state.range(0) == 0 ? kMidGame : full);
+    kb::GamePanel panel;
+    panel.ResetGame(rows, {-1, -1, -1, -1});
+    for (auto* rec : list)
+        rec->shapePosList(); // parsed once, as in play
+    for (auto _ : state) {
+        int fits = 0;
+        for (auto* rec : list)
+            fits += panel.CheckShapeCanPut(*rec, false);
+        benchmark::DoNotOptimize(fits);
+    }
+    state.counters["shapes"] = static_cast<double>(list.size());
+    state.SetLabel(state.range(0) == 0 ? "mid-game board" : "nearly full board (full scans)");
+}
+BENCHMARK(BM_FitTestWholeCatalogue)->Arg(0)->Arg(1);
+
+void BM_FullPlacement(benchmark::State& state) {
+    if (!LoadShipped()) {
+        state.SkipWithError("no GameConfig");
+        return;
+    }
+    const bool refill = state.range(0) == 1;
+    auto& factory = kb::BlockFactory::Instance();
+    factory.SetGameType(kb::GameType::Normal);
+    Kestro::Random::Seed(42);
+    kb::GamePanel::Rows rows, start;
+    Paint(start, kMidGame);
+    rows = start;
+    std::array<kb::BlockCreater, 3> slots;
+    kb::BlockTemp holder;
+    kb::GamePanel panel;
+    int actions = 0;
+    panel.InitGame({&slots[0], &slots[1], &slots[2]}, &holder, rows, {3, 9, 19, -1},
+                   [&](kb::ActionType, const std::any&) { ++actions; });
+    auto placeOnce = [&] {
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 10; ++x)
+                rows[y][x] = start[y][x]; // the cells keep referring to these records
+        if (refill) {
+            slots[1].Clear();
+            slots[2].Clear();
+        }
+        auto shape = slots[0].CreateShape(3, 0, false); // bar3 across x = 7..9 of row 9
+        panel.OnBlockBegin(shape);
+        shape->SetScreenOrigin({700.0f, 900.0f}, 100.0f);
+        panel.OnBlockMove(shape);
+        bool placed = panel.OnDropBlock(shape);
+        if (refill) {
+            slots[1].CreateShape(9, 0, false); // put the board back to one shape left waiting
+            slots[2].CreateShape(19, 0, false);
+        }
+        return placed;
+    };
+    // The measured placement really lands and clears row 9.
+    if (!placeOnce() || rows[9][0].type != BlockType::empty || rows[9][9].type != BlockType::empty) {
+        state.SkipWithError("the placement did not clear row 9");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(placeOnce());
+    state.SetLabel(refill ? "last waiting shape: three new draws" : "two shapes still waiting");
+}
+BENCHMARK(BM_FullPlacement)->Arg(0)->Arg(1);
+
+} // namespace

@@ -1,0 +1,55 @@
+#include "defs/Messages.h"
+
+#include <string>
+
+#include "defs/ScreenSize.h"
+
+namespace kb {
+namespace {
+MsgWindowsChange::PageEventHook& PageHook() {
+    static MsgWindowsChange::PageEventHook hook;
+    return hook;
+}
+} // namespace
+
+void MsgWindowsChange::SetPageEventHook(PageEventHook hook) {
+    PageHook() = std::move(hook);
+}
+
+void MsgWindowsChange::Send(bool isOpen, WindowId id, std::string_view customPage) {
+    windowId = id;
+    // Tips, loading tips and the input mask come and go too often to be pages of their own.
+    if (id != WindowId::TIPS && id != WindowId::LOADING_TIP && id != WindowId::InputMask && PageHook()) {
+        std::string page(customPage.empty() ? ToString(id) : customPage);
+        PageHook()(isOpen, page);
+    }
+    Send(isOpen ? MsgType::OPEN_UI : MsgType::CLOSE_UI);
+}
+
+void MsgExpChange::Send(int from, int target, int oldLevel, std::map<std::string, RewardInfo> rewards) {
+    fromExp = from;
+    targetExp = target;
+    OldLevel = oldLevel;
+    expRewards = std::move(rewards);
+    Send(MsgType::ExpUpdate);
+}
+
+void MsgFlyReward::Send(int type, float value, std::function<void()> onFlyFinish) {
+    ScreenSize screen = ScreenInfo::Get();
+    Send(type, value, Kestro::Vector3(screen.width * 0.5f, screen.height * 0.5f, 0), std::move(onFlyFinish));
+}
+
+void MsgFlyReward::Send(int type, float value, Kestro::Vector3 pos, std::function<void()> onFlyFinish) {
+    rwType = type;
+    rwValue = value;
+    fromPos = pos;
+    OnFlyFinish = std::move(onFlyFinish);
+    Send(MsgType::FLY_REWARD);
+}
+
+void MsgFlyPuzzleTarget::Send(Kestro::Vector3 pos) {
+    fromPos = pos;
+    Send(MsgType::FlyPuzzleTarget);
+}
+
+} // namespace kb

@@ -1,0 +1,108 @@
+#include "defs/WinTool.h"
+
+#include "util/LogUtil.h"
+
+namespace kb {
+namespace {
+std::shared_ptr<WinToolBackend>& Slot() {
+    static std::shared_ptr<WinToolBackend> backend;
+    return backend;
+}
+
+// The backend, or nullptr with a warning naming the call that had nowhere to go.
+WinToolBackend* Backend(const char* call, WindowId id = WindowId::NONE) {
+    if (auto& b = Slot())
+        return b.get();
+    Kestro::LogUtil::LogWarningFormat("WinTool.{0}({1}): no window framework installed, ignored", call,
+                                      ToString(id));
+    return nullptr;
+}
+} // namespace
+
+void WinTool::SetBackend(std::shared_ptr<WinToolBackend> backend) {
+    Slot() = std::move(backend);
+}
+bool WinTool::HasBackend() {
+    return Slot() != nullptr;
+}
+
+void WinTool::RegisterWindows() {
+    if (auto* b = Backend("RegisterWindows"))
+        b->RegisterWindows();
+}
+
+void WinTool::OpenWindow(WindowId windowId, const WinValues& values) {
+    OpenWindow(windowId, values, {});
+}
+
+void WinTool::OpenWindow(WindowId windowId, const WinValues& values,
+                         const std::vector<std::string>& packages) {
+    if (auto* b = Backend("OpenWindow", windowId))
+        b->OpenWindow(windowId, values, packages);
+}
+
+void WinTool::SwitchWindow(const std::string& packageName, WindowId windowId, const WinValues& values) {
+    if (auto* b = Backend("SwitchWindow", windowId))
+        b->SwitchWindow(packageName, windowId, values);
+}
+
+void WinTool::CloseWindow(WindowId windowId) {
+    if (auto* b = Backend("CloseWindow", windowId))
+        b->CloseWindow(windowId);
+}
+
+bool WinTool::IsShowing(WindowId windowId) {
+    auto& b = Slot();
+    return b && b->IsShowing(windowId);
+}
+
+void WinTool::ShowTips(const std::string& content, float duration) {
+    if (auto* b = Backend("ShowTips", WindowId::TIPS))
+        b->ShowTips(content, duration);
+}
+
+void WinTool::ShowDialog(const std::string& titleTxt, const std::string& infoTxt, DialogType dialogType,
+                         const std::string& yesTitle, std::function<void()> onYesAction,
+                         const std::string& noTitle, std::function<void()> onNoAction,
+                         const std::string& page) {
+    ShowDialog(DialogInfo{titleTxt, infoTxt, dialogType, yesTitle, std::move(onYesAction), noTitle,
+                          std::move(onNoAction), page});
+}
+
+void WinTool::ShowDialog(DialogInfo info) {
+    if (info.page.empty())
+        info.page = "DIALOG";
+    if (auto* b = Backend("ShowDialog", WindowId::DIALOG))
+        b->ShowDialog(info);
+}
+
+void WinTool::ShowLoadingTips(bool isAd) {
+    WindowId id = isAd ? WindowId::AD_LOADING_TIP : WindowId::LOADING_TIP;
+    if (auto* b = Backend("ShowLoadingTips", id))
+        b->ShowLoadingTips(isAd);
+}
+
+void WinTool::CloseLoadingTips(bool isAd) {
+    WindowId id = isAd ? WindowId::AD_LOADING_TIP : WindowId::LOADING_TIP;
+    if (auto* b = Backend("CloseLoadingTips", id))
+        b->CloseLoadingTips(isAd);
+}
+
+void WinTool::ShowHideLoading(bool show, bool isAd) {
+    if (show)
+        ShowLoadingTips(isAd);
+    else
+        CloseLoadingTips(isAd);
+}
+
+void WinTool::ShowInputMask() {
+    if (auto* b = Backend("ShowInputMask", WindowId::InputMask))
+        b->ShowInputMask();
+}
+
+void WinTool::HideInputMask() {
+    if (auto* b = Backend("HideInputMask", WindowId::InputMask))
+        b->HideInputMask();
+}
+
+} // namespace kb

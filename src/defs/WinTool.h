@@ -1,0 +1,78 @@
+#pragma once
+// The facade through which managers and screens open and close windows by WindowId, without holding
+// any window. It is declared here, below the rules, and served by the window framework, which installs
+// its backend at start-up. Until a backend is installed every call is logged and ignored (IsShowing
+// answers false), so rules code runs headless; tests install a recording backend.
+#include <any>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "defs/WindowId.h"
+
+namespace kb {
+
+// The values a window is opened with; the window's constructor receives them as its arguments.
+using WinValues = std::vector<std::any>;
+
+enum class DialogType : int { YesNo = 0, Yes = 1 };
+
+struct DialogInfo {
+    std::string titleTxt;
+    std::string infoTxt;
+    DialogType dialogType = DialogType::YesNo;
+    std::string yesTitle;
+    std::function<void()> onYesAction;
+    std::string noTitle = "No";
+    std::function<void()> onNoAction;
+    std::string page; // analytics page name; "DIALOG" when left empty
+};
+
+// What the window framework provides.
+class WinToolBackend {
+public:
+    virtual ~WinToolBackend() = default;
+    virtual void RegisterWindows() = 0;
+    // packages: UI packages to load first (empty: open at once).
+    virtual void OpenWindow(WindowId windowId, const WinValues& values,
+                            const std::vector<std::string>& packages) = 0;
+    virtual void SwitchWindow(const std::string& packageName, WindowId windowId, const WinValues& values) = 0;
+    virtual void CloseWindow(WindowId windowId) = 0;
+    virtual bool IsShowing(WindowId windowId) const = 0;
+    virtual void ShowTips(const std::string& content, float duration) = 0;
+    // Queued: dialogs show one at a time, in request order.
+    virtual void ShowDialog(const DialogInfo& info) = 0;
+    virtual void ShowLoadingTips(bool isAd) = 0;
+    virtual void CloseLoadingTips(bool isAd) = 0;
+    virtual void ShowInputMask() = 0;
+    virtual void HideInputMask() = 0;
+};
+
+class WinTool {
+public:
+    // Installed by the window framework (nullptr removes it).
+    static void SetBackend(std::shared_ptr<WinToolBackend> backend);
+    static bool HasBackend();
+
+    static void RegisterWindows();
+    static void OpenWindow(WindowId windowId, const WinValues& values = {});
+    static void OpenWindow(WindowId windowId, const WinValues& values,
+                           const std::vector<std::string>& packages);
+    static void SwitchWindow(const std::string& packageName, WindowId windowId, const WinValues& values = {});
+    static void CloseWindow(WindowId windowId);
+    static bool IsShowing(WindowId windowId);
+    static void ShowTips(const std::string& content, float duration);
+    static void ShowDialog(const std::string& titleTxt, const std::string& infoTxt, DialogType dialogType,
+                           const std::string& yesTitle, std::function<void()> onYesAction,
+                           const std::string& noTitle = "No", std::function<void()> onNoAction = {},
+                           const std::string& page = {});
+    static void ShowDialog(DialogInfo info);
+    static void ShowLoadingTips(bool isAd = false);
+    static void CloseLoadingTips(bool isAd = false);
+    static void ShowHideLoading(bool show, bool isAd = false);
+    static void ShowInputMask();
+    static void HideInputMask();
+};
+
+} // namespace kb

@@ -1,0 +1,482 @@
+#include "game/core/GamePanel.h"
+
+#include <array>
+
+#include "defs/Messages.h"
+#include "defs/MsgType.h"
+#include "util/LogUtil.h"
+#include "util/Message.h"
+
+namespace kb {
+namespace {
+
+// Headless screen layout: a board of 10 x 100 units with the holder below it.
+const GridGeometry& DefaultGeometry() {
+    static const GridGeometry g({0, 0}, 100, Rect{350, 1100, 300, 300});
+    return g;
+}
+
+bool InBoard(int x, int y) {
+    return x >= 0 && x < GamePanel::kSize && y >= 0 && y < GamePanel::kSize;
+}
+
+} // namespace
+
+GamePanel::GamePanel() {
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            Cell(x, y).SetPos({x, y});
+            Cell(x, y).SetInfo(&spare_[static_cast<size_t>(x + kSize * y)]);
+        }
+}
+
+void GamePanel::Action(ActionType type, const std::any& arg) {
+    if (gameAction_)
+        gameAction_(type, arg);
+}
+
+void GamePanel::Sound(std::string_view name) {
+    if (view_)
+        view_->PlaySound(name);
+}
+
+void GamePanel::InitGame(std::array<IBlockHolder*, 3> creaters, IBlockTemp* blockTemp, Rows& panelList,
+                         const std::vector<int>& puzzlePrepareList, GameActionFn gameAction, int puzzleMode) {
+    creaters_ = creaters;
+    blockTemp_ = blockTemp;
+    gameAction_ = std::move(gameAction);
+    puzzleMode_ = puzzleMode;
+    ResetGame(panelList, puzzlePrepareList);
+}
+
+void GamePanel::ResetGame(Rows& panelList, const std::vector<int>& puzzlePrepareList) {
+    bool whole = panelList.size() == static_cast<size_t>(kSize);
+    for (int y = 0; y < kSize; ++y) {
+        const bool haveRow = static_cast<size_t>(y) < panelList.size();
+        if (haveRow && panelList[static_cast<size_t>(y)].size() != static_cast<size_t>(kSize))
+            whole = false;
+        for (int x = 0; x < kSize; ++x) {
+            ComBlock& c = Cell(x, y);
+            c.blockOnMe().Reset();
+            c.SetHighlight(false);
+            c.SetPos({x, y});
+            if (haveRow && static_cast<size_t>(x) < panelList[static_cast<size_t>(y)].size()) {
+                c.SetInfo(&panelList[static_cast<size_t>(y)][static_cast<size_t>(x)]);
+            } else {
+                BlockInfo& spare = spare_[static_cast<size_t>(x + kSize * y)];
+                spare = BlockInfo{};
+                c.SetInfo(&spare);
+            }
+        }
+    }
+    if (!whole)
+        Kestro::LogUtil::LogErrorFormat(
+            "GamePanel: the saved board has {0} rows, not 10 rows of 10; missing cells "
+            "start free",
+            panelList.size());
+
+    for (IBlockHolder* slot : creaters_)
+        if (slot)
+            slot->Clear();
+    if (blockTemp_) {
+        blockTemp_->Clear();
+        blockTemp_->SetHighlight(false);
+        if (puzzlePrepareList.size() == 4 && puzzlePrepareList[3] >= 0) {
+            if (auto s = blockTemp_->CreateShape(puzzlePrepareList[3], 0.0f, rotateMode_))
+                OnBlockCreate(*s);
+        }
+    }
+    CheckPrepare(puzzlePrepareList);
+}
+
+void GamePanel::CheckPrepare(const std::vector<int>& savedList) {
+    bool anyHeld = false;
+    for (IBlockHolder* slot : creaters_)
+        if (slot && slot->HasShape())
+            anyHeld = true;
+    if (!anyHeld) {
+        for (size_t i = 0; i < creaters_.size(); ++i) {
+            if (!creaters_[i])
+                continue;
+            // A saved list shorter than the slots draws the missing ones at random.
+            int code = (savedList.empty() || i >= savedList.size()) ? kSlotRandom : savedList[i];
+            if (auto s = creaters_[i]->CreateShape(code, 0.1f * static_cast<float>(i), rotateMode_))
+                OnBlockCreate(*s);
+        }
+        Action(ActionType::SyncData);
+    }
+    Action(ActionType::CheckResult);
+}
+
+ComBlock* GamePanel::GetPuzzleItem(int x, int y) {
+    return InBoard(x, y) ? &Cell(x, y) : nullptr;
+}
+const ComBlock* GamePanel::GetPuzzleItem(int x, int y) const {
+    return InBoard(x, y) ? &Cell(x, y) : nullptr;
+}
+
+bool GamePanel::CheckShapeCanPut(const BlockShapeInfo& info, bool needShowHint) {
+    if (puzzleMode_ != -1)
+        return true;
+    const auto& p = info.shapePosList();
+    const size_t need = p.size();
+    int valid = 0;
+    int firstX = -1, firstY = -1;
+    // Without the hint one placement is enough; with it, a second one already rules the hint out.
+    const int enough = needShowHint ? 2 : 1;
+    for (int x = 0; x < kSize && valid < enough; ++x) {
+        for (int y = 0; y < kSize && valid < enough; ++y) {
+            if (Cell(x, y).curType() != BlockType::empty)
+                continue;
+            size_t have = 1;
+            bool off = false;
+            for (size_t i = 1; i < need; ++i) {
+                const int cx = x + p[i].x, cy = y + p[i].y;
+                if (!InBoard(cx, cy)) {
+                    off = true;
+                    break;
+                }
+                if (Cell(cx, cy).curType() == BlockType::empty)
+                    ++have;
+            }
+            if (off || have != need)
+                continue;
+            if (valid == 0) {
+                firstX = x;
+                firstY = y;
+            }
+            ++valid;
+        }
+    }
+    if (needShowHint) {
+        RemoveHighlight();
+        if (valid == 1) {
+            Cell(firstX, firstY).SetHighlight(true);
+            for (size_t i = 1; i < need; ++i)
+                Cell(firstX + p[i].x, firstY + p[i].y).SetHighlight(true);
+        }
+    }
+    return valid > 0;
+}
+
+void GamePanel::RemoveHighlight() {
+    for (auto& c : cells_)
+        if (c.IsHighlight())
+            c.SetHighlight(false);
+}
+
+bool GamePanel::hasBlockHighlight() const {
+    for (const auto& c : cells_)
+        if (c.IsHighlight())
+            return true;
+    return false;
+}
+
+void GamePanel::CheckHint() {
+    for (auto& c : cells_)
+        if (c.curType() == BlockType::shadow)
+            CheckCrossCanRemoved(c, {});
+}
+
+void GamePanel::CheckCrossCanRemoved(
+    ComBlock& center,
+    const std::function<void(std::vector<ComBlock*>&, std::vector<ComBlock*>&)>& onCheckFinish) {
+    std::vector<ComBlock*> row{&center}, col{&center};
+    row.reserve(kSize);
+    col.reserve(kSize);
+    const CellPos p = center.posIndex();
+    for (int i = 0; i < kSize; ++i) {
+        ComBlock& r = Cell(i, p.y);
+        if (&r != &center && r.curType() != BlockType::empty)
+            row.push_back(&r);
+        ComBlock& c = Cell(p.x, i);
+        if (&c != &center && c.curType() != BlockType::empty)
+            col.push_back(&c);
+    }
+    HighlightAction(row);
+    HighlightAction(col);
+    if (onCheckFinish)
+        onCheckFinish(row, col);
+}
+
+void GamePanel::HighlightAction(const std::vector<ComBlock*>& list) {
+    if (list.size() != static_cast<size_t>(kSize))
+        return;
+    for (ComBlock* c : list) {
+        if (c->curType() == BlockType::shadow) {
+            if (BlockShape* s = c->blockOnMe().Get())
+                s->SetCellType(c->blockOnMe().index, BlockType::hint);
+        } else {
+            c->SetType(BlockType::hint);
+        }
+    }
+}
+
+void GamePanel::RemoveLine(const std::vector<ComBlock*>& line) {
+    for (ComBlock* c : line)
+        c->Remove();
+}
+
+int GamePanel::CheckPuzzleRemove() {
+    // Every full line is found before any is cleared, so a row and a column completed together both go.
+    std::vector<std::vector<ComBlock*>> full;
+    for (int k = 0; k < kSize; ++k) {
+        std::vector<ComBlock*> row, col;
+        row.reserve(kSize);
+        col.reserve(kSize);
+        for (int i = 0; i < kSize; ++i) {
+            if (Cell(i, k).curType() != BlockType::empty)
+                row.push_back(&Cell(i, k));
+            if (Cell(k, i).curType() != BlockType::empty)
+                col.push_back(&Cell(k, i));
+        }
+        if (row.size() == static_cast<size_t>(kSize))
+            full.push_back(std::move(row));
+        if (col.size() == static_cast<size_t>(kSize))
+            full.push_back(std::move(col));
+    }
+    std::vector<Line> lines;
+    for (const auto& line : full) {
+        RemoveLine(line);
+        const bool isRow = line[0]->posIndex().y == line[1]->posIndex().y;
+        lines.push_back(isRow ? Line{-1, line[0]->posIndex().y} : Line{line[0]->posIndex().x, -1});
+    }
+    const int cleared = lines.empty() ? 0 : ShowLineRemoveEff(lines);
+    CheckBlocksCanPut();
+    return cleared;
+}
+
+int GamePanel::ShowLineRemoveEff(const std::vector<Line>& removeLine) {
+    const bool colourful = removeLine.size() > 2;
+    const IBoardGeometry& geo = geometry_ ? *geometry_ : DefaultGeometry();
+    int cleared = 0;
+    for (size_t l = 0; l < removeLine.size(); ++l) {
+        const Line& line = removeLine[l];
+        for (int p = 0; p < kSize; ++p) {
+            ComBlock& c = line.y >= 0 ? Cell(p, line.y) : Cell(line.x, p);
+            const int colour = colourful ? p : static_cast<int>(l);
+            if (!c.ShowRemoveEff(0.03f * static_cast<float>(p), colour))
+                continue;
+            const bool target = c.blockInfo() && !c.blockInfo()->icon.empty();
+            if (target) {
+                const Vec2 centre = geo.CellCenter(c.posIndex());
+                MsgFlyPuzzleTarget::inst().Send(Kestro::Vector3(centre.x, centre.y, 0.0f));
+            }
+            if (puzzleMode_ != 2 || target)
+                ++cleared;
+        }
+    }
+    ShowCombo(static_cast<int>(removeLine.size()), {});
+    return cleared;
+}
+
+void GamePanel::ShowCombo(int cnt, const std::function<void()>& onFinish) {
+    if (view_)
+        view_->ShowCombo(cnt, onFinish);
+    else if (onFinish)
+        onFinish();
+}
+
+void GamePanel::Grey(BlockShape& shape) {
+    shape.SetAllCells(CheckShapeCanPut(shape.info(), false) ? BlockType::normal : BlockType::disable);
+}
+
+void GamePanel::CheckBlocksCanPut() {
+    for (IBlockHolder* slot : creaters_)
+        if (slot && slot->HasShape())
+            Grey(*slot->Shape());
+    if (blockTemp_ && blockTemp_->HasShape())
+        Grey(*blockTemp_->Shape());
+}
+
+bool GamePanel::OnBlockTouch(BlockAction action, const BlockShapePtr& shape) {
+    if (!shape)
+        return false;
+    switch (action) {
+    case BlockAction::Create:
+        OnBlockCreate(*shape);
+        return false;
+    case BlockAction::Begin:
+        OnBlockBegin(shape);
+        return false;
+    case BlockAction::Move:
+        OnBlockMove(shape);
+        return false;
+    case BlockAction::Rotate:
+        OnBlockRotate(*shape);
+        return false;
+    case BlockAction::End:
+        return OnDropBlock(shape);
+    }
+    return false;
+}
+
+void GamePanel::OnBlockCreate(BlockShape& shape) {
+    Grey(shape);
+}
+void GamePanel::OnBlockRotate(BlockShape& shape) {
+    Grey(shape);
+}
+
+void GamePanel::OnBlockBegin(const BlockShapePtr& shape) {
+    shape->SetDragging(true);
+    CheckShapeCanPut(shape->info(), true);
+    Action(ActionType::BlockBegin, shape.get());
+}
+
+void GamePanel::OnBlockMove(const BlockShapePtr& shape) {
+    for (auto& c : cells_) {
+        const BlockType t = c.curType();
+        if (t != BlockType::shadow && t != BlockType::hint)
+            continue;
+        if (BlockShape* s = c.blockOnMe().Get())
+            s->SetCellType(c.blockOnMe().index, BlockType::normal);
+        c.blockOnMe().Reset();
+        c.SetType(t == BlockType::hint ? BlockType::normal : BlockType::empty);
+    }
+
+    const IBoardGeometry& geo = geometry_ ? *geometry_ : DefaultGeometry();
+    const Rect board = geo.BoardRect();
+    const Rect holder = geo.HolderRect();
+    const bool holderFree = blockTemp_ && !blockTemp_->HasShape();
+    const bool skipHolder = guideMode_ && hasBlockHighlight();
+    bool onHolder = false;
+    int count = 0;
+    const int n = shape->CellCount();
+    for (int i = 0; i < n; ++i) {
+        const Vec2 p = shape->CellScreenCenter(i);
+        if (!skipHolder && holderFree && holder.Contains(p))
+            onHolder = true;
+        if (onHolder || !board.Contains(p))
+            continue;
+        auto hit = geo.CellAt(p);
+        if (!hit || !InBoard(hit->x, hit->y))
+            continue;
+        ComBlock& c = Cell(hit->x, hit->y);
+        if (c.curType() != BlockType::empty)
+            continue;
+        if (guideMode_ && !c.IsHighlight())
+            continue; // the tutorial only lets the answer cells take it
+        c.SetType(BlockType::shadow);
+        c.blockOnMe().shape = shape;
+        c.blockOnMe().index = i;
+        ++count;
+    }
+    if (blockTemp_)
+        blockTemp_->SetHighlight(onHolder);
+
+    if (count == n) {
+        CheckHint();
+    } else {
+        for (auto& c : cells_)
+            if (c.curType() == BlockType::shadow) {
+                c.blockOnMe().Reset();
+                c.SetType(BlockType::empty);
+            }
+    }
+}
+
+void GamePanel::TakeOut(const BlockShape& shape, bool dispose) {
+    auto take = [&](IBlockHolder* place) {
+        if (!place || place->Shape().get() != &shape)
+            return;
+        if (dispose)
+            place->Clear();
+        else
+            place->Release();
+    };
+    for (IBlockHolder* slot : creaters_)
+        take(slot);
+    take(blockTemp_);
+}
+
+bool GamePanel::OnDropBlock(const BlockShapePtr& shape) {
+    int n = 0;
+    for (auto& c : cells_)
+        if (c.curType() == BlockType::shadow) {
+            c.blockOnMe().Reset();
+            c.Put();
+            ++n;
+        }
+    int cleared = CheckPuzzleRemove();
+    RemoveHighlight();
+    CheckBlocksCanPut();
+
+    const BlockShapeInfo& info = shape->info();
+    const int value = info.value;
+    if (n == shape->CellCount()) {
+        if (puzzleMode_ == -1)
+            cleared += value;
+        if (info.id != shape->oriInfo().id) {
+            if (spendRotate_)
+                spendRotate_(-1, "gameUse");
+            else
+                Kestro::LogUtil::LogWarning(
+                    "GamePanel: a rotated shape was placed but no rotate spender is wired");
+        }
+        BlockShapePtr keep = shape; // the slot may hold the last reference
+        TakeOut(*shape, true);
+        shape->Dispose();
+        if (puzzleMode_ == -1)
+            CheckPrepare({});
+        Action(ActionType::BlockDrop, value);
+        Kestro::Message::Send(MsgType::ScoreGet, cleared);
+        Action(ActionType::SyncData);
+        Action(ActionType::ShowHint);
+        Action(ActionType::CheckResult);
+        Sound("drop_board");
+        return true;
+    }
+    if (!blockTemp_ || !blockTemp_->IsHighlight()) {
+        shape->SetDragging(false);
+        Sound("drop_fail");
+        Action(ActionType::BlockCancel, shape.get());
+        return false;
+    }
+    BlockShapePtr keep = shape;
+    TakeOut(*shape, false);
+    blockTemp_->PutBlock(keep, rotateMode_);
+    if (puzzleMode_ == -1)
+        CheckPrepare({});
+    Action(ActionType::BlockDrop, value);
+    Action(ActionType::SyncData);
+    Sound("drop_holder");
+    return true;
+}
+
+std::vector<GamePanel::MagnetMove> GamePanel::MagnetMoves() const {
+    std::vector<MagnetMove> moves;
+    for (int x = 0; x < kSize; ++x) {
+        std::array<bool, kSize> leaving{}, targeted{};
+        for (int i = kSize - 1; i >= 0; --i) {
+            if (Cell(x, i).curType() == BlockType::empty)
+                continue;
+            for (int j = kSize - 1; j > i; --j) {
+                if ((Cell(x, j).curType() == BlockType::empty || leaving[static_cast<size_t>(j)]) &&
+                    !targeted[static_cast<size_t>(j)]) {
+                    leaving[static_cast<size_t>(i)] = true;
+                    targeted[static_cast<size_t>(j)] = true;
+                    moves.push_back({{x, i}, {x, j}});
+                    break;
+                }
+            }
+        }
+    }
+    return moves;
+}
+
+void GamePanel::ApplyMagnetMove(const MagnetMove& move) {
+    ComBlock* from = GetPuzzleItem(move.from.x, move.from.y);
+    ComBlock* to = GetPuzzleItem(move.to.x, move.to.y);
+    if (!from || !to)
+        return;
+    from->Remove();
+    to->Put();
+}
+
+void GamePanel::ApplyMagnet() {
+    for (const auto& m : MagnetMoves())
+        ApplyMagnetMove(m);
+}
+
+} // namespace kb
