@@ -102,8 +102,8 @@ void MakeRealisticProfile(const fs::path& dir) {
         for (auto& row : *game.puzzlePanelLst())
             for (auto& cell : row)
                 if (filled < want && (filled * 7 + row.size()) % 10 != 3) {
-                    cell->type = kb::BlockType::normal;
-                    cell->life = 1;
+                    cell.type = kb::BlockType::normal;
+                    cell.life = 1;
                     ++filled;
                 }
         game.puzzlePrepareList()->assign({12, 31, 7, 44});
@@ -149,7 +149,7 @@ void BM_EndlessPlacement(benchmark::State& state) {
     for (auto _ : state) {
         const auto t0 = Clock::now();
         auto& cell = (*game.puzzlePanelLst())[placements % 10][(placements / 10) % 10];
-        cell->type = cell->type == kb::BlockType::empty ? kb::BlockType::normal : kb::BlockType::empty;
+        cell.type = cell.type == kb::BlockType::empty ? kb::BlockType::normal : kb::BlockType::empty;
         scores.UpdateScore(15);
         game.SyncPrepareBlock({12, -1, 7, 44});
         NextFrame(); // the queued second writes run on the next frame's update

@@ -1,5 +1,7 @@
 #include "analytics/GameAnalyticsManager.h"
 
+#include "defs/Messages.h"
+
 namespace kb {
 namespace AD = AnalyticsDefine;
 
@@ -7,6 +9,11 @@ void GameAnalyticsManager::SendEvent(const std::string& eventType, std::optional
     EventParams params = eventParameter ? std::move(*eventParameter) : EventParams{};
     params.Set(AD::PLAY_TIME, playTime_ ? playTime_() : 0.0f);
     AnalyticsTool::inst().EventBuild(eventType, &params);
+}
+
+void GameAnalyticsManager::InstallPageHook() {
+    MsgWindowsChange::SetPageEventHook(
+        [](bool isOpen, const std::string& page) { GameAnalyticsManager::Instance().SendEventPage(isOpen, page); });
 }
 
 void GameAnalyticsManager::SendEventGameStart() { SendEvent(AD::LevelStart); }

@@ -18,6 +18,8 @@ public:
     // The play-time clock (seconds) of the ad pacing; wired at start-up. Until then events carry 0.
     using PlayTimeSource = std::function<float()>;
     void SetPlayTimeSource(PlayTimeSource source) { playTime_ = std::move(source); }
+    // Makes every window open and close report its page ("UI_OPEN" / "UI_CLOSE"); run at start-up.
+    static void InstallPageHook();
 
     void SendEvent(const std::string& eventType, std::optional<EventParams> eventParameter = std::nullopt);
 

@@ -134,7 +134,7 @@ SingleGameData SingleGameData::FromJson(const Json& j, ReadIssues& issues) {
             BlockRow row;
             if (r.is_array()) {
                 row.reserve(r.size());
-                for (const auto& c : r) row.push_back(std::make_shared<BlockInfo>(BlockInfoFromJson(c, issues)));
+                for (const auto& c : r) row.push_back(BlockInfoFromJson(c, issues));
             } else {
                 issues.Add("a board row is not a list");
             }
@@ -367,10 +367,7 @@ void SingleGameData::Write(json::Writer& w) const {
         w.BeginArray();
         for (const auto& row : *puzzlePanelLst) {
             w.BeginArray();
-            for (const auto& cell : row) {
-                if (cell) WriteBlockInfo(w, *cell);
-                else w.Null();
-            }
+            for (const auto& cell : row) WriteBlockInfo(w, cell);
             w.EndArray();
         }
         w.EndArray();

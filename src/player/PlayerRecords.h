@@ -1,8 +1,8 @@
 #pragma once
 // The records of the player profile, stored together as one JSON document under "user_GamePrefs".
 // Member names and their order are the stored format. Lists and records that may be absent are held
-// by shared pointer (null = absent, JSON null); the board's cells are shared with the board that
-// shows them, so the board's changes are changes of this data.
+// by shared pointer (null = absent, JSON null). The board keeps pointers to the cells of the saved
+// rows, so the board's changes are changes of this data.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -32,7 +32,7 @@ using json::Json;
 using json::ReadIssues;
 
 // ---- saved endless game ------------------------------------------------------------------------------
-using BlockRow = std::vector<std::shared_ptr<BlockInfo>>;
+using BlockRow = std::vector<BlockInfo>;
 using BlockBoard = std::vector<BlockRow>; // row y at position y, cell x at position x of its row
 using SlotList = std::vector<int32_t>;    // [slot 0, slot 1, slot 2, holder]
 

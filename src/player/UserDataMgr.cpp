@@ -6,7 +6,8 @@
 #include "analytics/GameAnalyticsManager.h"
 #include "config/GameConfig.h"
 #include "defs/MsgType.h"
-#include "player/PlayerMessages.h"
+#include "defs/Messages.h"
+#include "defs/WinTool.h"
 #include "util/Clock.h"
 #include "util/DateTime.h"
 #include "util/LogUtil.h"
@@ -15,11 +16,6 @@
 #include "util/StringUtils.h"
 
 namespace kb {
-
-void MsgExpChange::Send(int fromExp, int targetExp, int OldLevel, std::map<std::string, RewardInfo> expRewards) {
-    MsgExpChange msg{fromExp, targetExp, OldLevel, std::move(expRewards)};
-    Kestro::Message::Send(MsgType::ExpUpdate, Kestro::MsgPayload(std::move(msg)));
-}
 
 PrefsInfo& UserDataMgr::Prefs() {
     if (!prefs_) Init();
@@ -166,7 +162,7 @@ void UserDataMgr::AddExp(int val) {
     if (!c) {
         // Without a level table there is no level to reach; the experience itself is kept.
         Kestro::LogUtil::LogError("UserDataMgr.AddExp: the levelExps table is empty, no level-up");
-        MsgExpChange::Send(oldExp, Exp(), oldLevel, std::move(rewards));
+        MsgExpChange::inst().Send(oldExp, Exp(), oldLevel, std::move(rewards));
         return;
     }
     const int n = c->rwstars_size();
@@ -196,7 +192,7 @@ void UserDataMgr::AddExp(int val) {
     // The new level and the paid reward keys changed after the last save; a process killed before the
     // next one would otherwise keep the stars but forget the keys, and pay them again.
     if (paid || levelUp) Save(false);
-    MsgExpChange::Send(oldExp, Exp(), oldLevel, std::move(rewards));
+    MsgExpChange::inst().Send(oldExp, Exp(), oldLevel, std::move(rewards));
 }
 
 // ---- star box -----------------------------------------------------------------------------------------------
@@ -233,10 +229,9 @@ void UserDataMgr::OpenStarBox(const std::string& source, std::function<void()> o
         Prefs().StarBoxOpenCnt += 1;
         return;
     }
-    StarBoxDialog dialog{"星星宝箱", "LB_STAR_BOX_DESC", std::to_string(static_cast<int>(need)),
-                         "confirm", "cancel", "starBoxHint"};
-    if (starBoxDialog_) starBoxDialog_(dialog);
-    else Kestro::LogUtil::LogWarningFormat("UserDataMgr.OpenStarBox: {0} stars needed (no dialog wired)", dialog.infoArg);
+    std::string info = localizer_ ? localizer_("LB_STAR_BOX_DESC") : std::string("LB_STAR_BOX_DESC");
+    info = Kestro::StringUtils::Format(info, {std::to_string(static_cast<int>(need))});
+    WinTool::ShowDialog("星星宝箱", info, DialogType::Yes, "confirm", nullptr, "cancel", nullptr, "starBoxHint");
 }
 
 // ---- daily values -------------------------------------------------------------------------------------------
@@ -269,7 +264,7 @@ void UserDataMgr::ResetForTests() {
     deviceId_ = {};
     levelUpHooks_.clear();
     rewardWindow_ = {};
-    starBoxDialog_ = {};
+    localizer_ = {};
 }
 
 } // namespace kb

@@ -21,16 +21,6 @@ class GameConfigLevelExp;
 
 namespace kb {
 
-// The "not enough stars" dialog of the star box, as the window layer is to show it.
-struct StarBoxDialog {
-    std::string title;    // shown as it stands
-    std::string infoKey;  // localised text key, formatted with infoArg as {0}
-    std::string infoArg;
-    std::string yesText;  // the single button
-    std::string noText;
-    std::string pageName;
-};
-
 class UserDataMgr : public Kestro::Singleton<UserDataMgr> {
     friend class Kestro::Singleton<UserDataMgr>;
 
@@ -56,7 +46,8 @@ public:
     using RewardWindowShow = std::function<void(const std::string& source, const std::string& itemName,
                                                 std::function<void()> onFinish, std::vector<RewardInfo> rewards)>;
     void SetRewardWindow(RewardWindowShow show) { rewardWindow_ = std::move(show); }
-    void SetStarBoxDialog(std::function<void(const StarBoxDialog&)> show) { starBoxDialog_ = std::move(show); }
+    // The localised text of a key (the text table sits above this layer).
+    void SetLocalizer(std::function<std::string(const std::string& key)> getText) { localizer_ = std::move(getText); }
 
     // ---- record and saving ---------------------------------------------------------------------------------
     // The profile; the first access loads it.
@@ -143,7 +134,7 @@ private:
     std::function<std::string()> deviceId_;
     std::vector<std::function<void(int)>> levelUpHooks_;
     RewardWindowShow rewardWindow_;
-    std::function<void(const StarBoxDialog&)> starBoxDialog_;
+    std::function<std::string(const std::string&)> localizer_;
 };
 
 template <class T> T UserDataMgr::GetOneDayData(const std::string& key, const T& defaultValue) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "analytics/GameAnalyticsManager.h"
+#include "defs/Messages.h"
 #include "util/LogCapture.h"
 
 namespace {
@@ -55,6 +56,19 @@ TEST_F(AnalyticsTest, GameEventsCarryTheirParametersAndPlayTime) {
     EXPECT_EQ(std::get<std::string>(*sent[5].params.Find("faild_reason")), "no fill");
     EXPECT_EQ(sent[6].name, "Level_Start");
     EXPECT_EQ(sent[6].params.size(), 1u);
+}
+
+TEST_F(AnalyticsTest, WindowsReportTheirPagesOnceTheHookIsInstalled) {
+    GameAnalyticsManager::InstallPageHook();
+    kb::MsgWindowsChange::inst().Send(true, kb::WindowId::HOME);
+    kb::MsgWindowsChange::inst().Send(true, kb::WindowId::TIPS);
+    kb::MsgWindowsChange::inst().Send(false, kb::WindowId::DIALOG, "starBoxHint");
+    kb::MsgWindowsChange::SetPageEventHook(nullptr);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].name, "UI_OPEN");
+    EXPECT_EQ(std::get<std::string>(*sent[0].params.Find("page")), "HOME");
+    EXPECT_EQ(sent[1].name, "UI_CLOSE");
+    EXPECT_EQ(std::get<std::string>(*sent[1].params.Find("page")), "starBoxHint");
 }
 
 TEST_F(AnalyticsTest, PlayTimeReplacesACallersValue) {

@@ -78,8 +78,8 @@ TEST(PlayerRecordsTest, AProfileSurvivesItsOwnTextAndEnumNamesAreAccepted) {
     ASSERT_TRUE(p->mGameData);
     EXPECT_EQ(p->mGameData->gameType, kb::GameType::Hell);
     const auto& normal = p->mGameData->gameDataDic->at(kb::GameType::Normal);
-    EXPECT_EQ((*normal->puzzlePanelLst)[0][0]->icon, "t");
-    EXPECT_EQ((*normal->puzzlePanelLst)[0][1]->type, kb::BlockType::empty); // a null cell reads as a free cell
+    EXPECT_EQ((*normal->puzzlePanelLst)[0][0].icon, "t");
+    EXPECT_EQ((*normal->puzzlePanelLst)[0][1].type, kb::BlockType::empty); // a null cell reads as a free cell
     EXPECT_FALSE(p->mGameData->gameDataDic->at(kb::GameType::Hell));
     const auto& life = p->mScoreData->ScoreDic.at(kb::HighScoreType::LifeHighScore);
     EXPECT_EQ(life->scoreTime, Kestro::DateTime(2024, 3, 11, 11, 30, 0, 250)); // local wall clock at +03:00

@@ -17,6 +17,7 @@
 #include "analytics/GameAnalyticsManager.h"
 #include "config/GameConfig.h"
 #include "defs/MsgType.h"
+#include "defs/WinTool.h"
 #include "player/PrefsHelper.h"
 #include "player/PrefsManager.h"
 #include "player/UserDataMgr.h"
@@ -50,6 +51,30 @@ private:
     kb::MsgType type_;
 };
 
+// Records what the rules ask of the window framework.
+class RecordingWinTool : public kb::WinToolBackend {
+public:
+    struct Switch {
+        std::string package;
+        kb::WindowId id;
+    };
+    std::vector<Switch> switches;
+    std::vector<kb::DialogInfo> dialogs;
+    void RegisterWindows() override {}
+    void OpenWindow(kb::WindowId, const kb::WinValues&, const std::vector<std::string>&) override {}
+    void SwitchWindow(const std::string& packageName, kb::WindowId windowId, const kb::WinValues&) override {
+        switches.push_back({packageName, windowId});
+    }
+    void CloseWindow(kb::WindowId) override {}
+    bool IsShowing(kb::WindowId) const override { return false; }
+    void ShowTips(const std::string&, float) override {}
+    void ShowDialog(const kb::DialogInfo& info) override { dialogs.push_back(info); }
+    void ShowLoadingTips(bool) override {}
+    void CloseLoadingTips(bool) override {}
+    void ShowInputMask() override {}
+    void HideInputMask() override {}
+};
+
 class PlayerEnv : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -59,12 +84,15 @@ protected:
         ResetSingletons();
         Kestro::Prefs::PrefsManager::SetDataFolder(dir.string());
         Kestro::Prefs::PrefsHelper::Init();
+        windows = std::make_shared<RecordingWinTool>();
+        kb::WinTool::SetBackend(windows);
         kb::AnalyticsTool::inst().SetHub([this](const std::string& name, const std::optional<std::string>&,
                                                 const kb::EventParams& params) { events.push_back({name, params}); });
     }
     void TearDown() override {
         ResetSingletons();
         kb::AnalyticsTool::inst().SetHub(nullptr);
+        kb::WinTool::SetBackend(nullptr);
         kb::GameConfig::Reset();
         Kestro::Clock::Reset();
         std::error_code ec;
@@ -142,6 +170,7 @@ protected:
     }
 
     std::filesystem::path dir;
+    std::shared_ptr<RecordingWinTool> windows;
     double frameTime = 0;
     std::vector<SentEvent> events;
     LogCapture log;

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "defs/MsgType.h"
-#include "player/PlayerMessages.h"
+#include "defs/Messages.h"
 #include "player/PlayerTestEnv.h"
 #include "util/DateTime.h"
 
@@ -179,7 +179,19 @@ TEST_F(UserDataMgrTest, AddExpPaysLevelRewardsAtTheirThresholdsAndLevelsUp) {
     int levelUps = 0;
     user().AddLevelUpHook([&](int level) { levelUps = level; });
     kbtest::MsgRecorder onLevelUp(kb::MsgType::OnLevelUp);
-    kbtest::MsgRecorder expUpdate(kb::MsgType::ExpUpdate);
+    // The message is one shared instance: its fields are read while it is delivered.
+    struct Exp {
+        int from, target, oldLevel;
+        std::vector<std::string> keys;
+    };
+    std::vector<Exp> expUpdate;
+    Kestro::Message::AddListener(kb::MsgType::ExpUpdate, Kestro::MsgListener(this, "exp", [&](const Kestro::MsgPayload& p) {
+                                     auto* m = kb::MsgExpChange::From(p);
+                                     ASSERT_TRUE(m);
+                                     Exp e{m->fromExp, m->targetExp, m->OldLevel, {}};
+                                     for (const auto& [k, rw] : m->expRewards) e.keys.push_back(k);
+                                     expUpdate.push_back(e);
+                                 }));
     user().SetLevel(4);
     user().FixCurExp();
     user().SetExp(300);
@@ -193,20 +205,18 @@ TEST_F(UserDataMgrTest, AddExpPaysLevelRewardsAtTheirThresholdsAndLevelsUp) {
     for (const Step& s : steps) {
         user().AddExp(s.add);
         EXPECT_EQ(user().Star(), static_cast<float>(s.stars)) << user().Exp();
-        const auto& msg = std::any_cast<const kb::MsgExpChange&>(expUpdate.payloads.back());
-        std::vector<std::string> keys;
-        for (const auto& [k, rw] : msg.expRewards) keys.push_back(k);
-        EXPECT_EQ(keys, s.keys) << user().Exp();
+        EXPECT_EQ(expUpdate.back().keys, s.keys) << user().Exp();
     }
     EXPECT_EQ(user().Level(), 5);
     EXPECT_EQ(user().MinExp(), 400);
     EXPECT_EQ(user().MaxExp(), 450);
     EXPECT_EQ(onLevelUp.count(), 1u);
     EXPECT_EQ(levelUps, 5);
-    const auto& last = std::any_cast<const kb::MsgExpChange&>(expUpdate.payloads.back());
-    EXPECT_EQ(last.fromExp, 399);
-    EXPECT_EQ(last.targetExp, 400);
-    EXPECT_EQ(last.OldLevel, 4);
+    Kestro::Message::RemoveListener(kb::MsgType::ExpUpdate, Kestro::MsgListener(this, "exp", {}));
+    ASSERT_EQ(expUpdate.size(), steps.size());
+    EXPECT_EQ(expUpdate.back().from, 399);
+    EXPECT_EQ(expUpdate.back().target, 400);
+    EXPECT_EQ(expUpdate.back().oldLevel, 4);
     auto lv = EventsNamed("User_LevelUp");
     ASSERT_EQ(lv.size(), 1u);
     EXPECT_EQ(std::get<int32_t>(*lv[0]->params.Find("total")), 5);
@@ -258,7 +268,6 @@ protected:
         LoadConfig(root);
     }
     std::vector<RewardInfo> shown;
-    std::vector<kb::StarBoxDialog> dialogs;
     void Wire() {
         user().SetRewardWindow([this](const std::string& source, const std::string& item, std::function<void()> onFinish,
                                       std::vector<RewardInfo> rewards) {
@@ -268,7 +277,9 @@ protected:
             user().ClaimReward(source, rewards);
             if (onFinish) onFinish();
         });
-        user().SetStarBoxDialog([this](const kb::StarBoxDialog& d) { dialogs.push_back(d); });
+        user().SetLocalizer([](const std::string& key) {
+            return key == "LB_STAR_BOX_DESC" ? std::string("{0} stars open the box") : key;
+        });
     }
 };
 
@@ -287,11 +298,14 @@ TEST_F(StarBoxTest, SplitsBetweenRotateAndMagnet) {
 
     // Too few for the next box: the dialog, and no star changes.
     user().OpenStarBox("HOME", nullptr);
-    ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_EQ(dialogs[0].title, "星星宝箱");
-    EXPECT_EQ(dialogs[0].infoKey, "LB_STAR_BOX_DESC");
-    EXPECT_EQ(dialogs[0].infoArg, "50");
-    EXPECT_EQ(dialogs[0].pageName, "starBoxHint");
+    ASSERT_EQ(windows->dialogs.size(), 1u);
+    const auto& d = windows->dialogs[0];
+    EXPECT_EQ(d.titleTxt, "星星宝箱");
+    EXPECT_EQ(d.infoTxt, "50 stars open the box");
+    EXPECT_EQ(d.dialogType, kb::DialogType::Yes);
+    EXPECT_EQ(d.yesTitle, "confirm");
+    EXPECT_EQ(d.noTitle, "cancel");
+    EXPECT_EQ(d.page, "starBoxHint");
     EXPECT_EQ(user().Star(), 5.0f);
 
     user().Prefs().EnableMagnet = false;
@@ -304,7 +318,7 @@ TEST_F(StarBoxTest, SplitsBetweenRotateAndMagnet) {
     user().SetStar(500);
     user().OpenStarBox("HOME", nullptr);
     EXPECT_TRUE(shown.empty());
-    EXPECT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(windows->dialogs.size(), 1u);
     EXPECT_EQ(user().Star(), 500.0f);
 }
 

@@ -2,6 +2,8 @@
 
 #include "analytics/GameAnalyticsManager.h"
 #include "config/GameConfig.h"
+#include "defs/WinTool.h"
+#include "game/core/BlockFactory.h"
 #include "game/core/ScoreMgr.h"
 #include "player/UserDataMgr.h"
 #include "util/LogUtil.h"
@@ -9,10 +11,6 @@
 namespace kb {
 
 namespace {
-BlockGameMgr::Hooks& HooksSlot() {
-    static BlockGameMgr::Hooks hooks;
-    return hooks;
-}
 std::shared_ptr<IGuideSteps>& StepsSlot() {
     static std::shared_ptr<IGuideSteps> steps;
     return steps;
@@ -23,7 +21,7 @@ std::shared_ptr<BlockBoard> EmptyBoard() {
     for (int y = 0; y < 10; ++y) {
         BlockRow row;
         row.reserve(10);
-        for (int x = 0; x < 10; ++x) row.push_back(std::make_shared<BlockInfo>());
+        for (int x = 0; x < 10; ++x) row.push_back(BlockInfo{});
         board->push_back(std::move(row));
     }
     return board;
@@ -47,12 +45,12 @@ std::shared_ptr<BlockBoard> ConfigGuideSteps::ParseBoard(const std::string& text
     for (int y = 0; y < 10; ++y) {
         BlockRow row;
         for (int x = 0; x < 10; ++x) {
-            auto cell = std::make_shared<BlockInfo>();
+            BlockInfo cell;
             const size_t at = static_cast<size_t>(10 * y + x);
             const char c = at < text.size() ? text[at] : '0';
-            cell->life = (c >= '0' && c <= '9') ? c - '0' : 0;
-            cell->type = cell->life == 0 ? BlockType::empty : BlockType::normal;
-            row.push_back(std::move(cell));
+            cell.life = (c >= '0' && c <= '9') ? c - '0' : 0;
+            cell.type = cell.life == 0 ? BlockType::empty : BlockType::normal;
+            row.push_back(cell);
         }
         board->push_back(std::move(row));
     }
@@ -94,7 +92,6 @@ bool ConfigGuideSteps::HasFinishGuide(int guideID) const {
 }
 
 // ---- manager ----------------------------------------------------------------------------------------------------
-void BlockGameMgr::SetHooks(Hooks hooks) { HooksSlot() = std::move(hooks); }
 void BlockGameMgr::SetGuideSteps(std::shared_ptr<IGuideSteps> steps) { StepsSlot() = std::move(steps); }
 IGuideSteps& BlockGameMgr::GuideSteps() {
     auto& slot = StepsSlot();
@@ -178,7 +175,7 @@ void BlockGameMgr::Setscore(int value) {
 }
 
 void BlockGameMgr::StartGame() {
-    if (HooksSlot().setFactoryGameType) HooksSlot().setFactoryGameType(gameType());
+    BlockFactory::Instance().SetGameType(gameType());
     if (!mSingleGameData()) SetmSingleGameData(std::make_shared<SingleGameData>());
     if (gameType() == GameType::Guide) {
         ShowNextGuide();
@@ -187,7 +184,8 @@ void BlockGameMgr::StartGame() {
         auto board = puzzlePanelLst();
         if (!board || board->empty()) Init();
     }
-    if (HooksSlot().openGameWindow) HooksSlot().openGameWindow();
+    // The game window builds its board from puzzlePanelLst and its slots from puzzlePrepareList.
+    WinTool::SwitchWindow("Game", WindowId::GAME);
     GameAnalyticsManager::Instance().SendEventGameStart();
 }
 

@@ -52,13 +52,6 @@ class BlockGameMgr : public Kestro::Singleton<BlockGameMgr> {
     friend class Kestro::Singleton<BlockGameMgr>;
 
 public:
-    // What starting a game needs of the layers that are wired at start-up: the shape catalogue's mode
-    // and the switch to the game window.
-    struct Hooks {
-        std::function<void(GameType)> setFactoryGameType;
-        std::function<void()> openGameWindow;
-    };
-    static void SetHooks(Hooks hooks);
     // The tutorial steps; by default those of the configuration's guides table.
     static void SetGuideSteps(std::shared_ptr<IGuideSteps> steps);
     static IGuideSteps& GuideSteps();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/core/BlockFactory.h"
 #include "game/core/BlockGameMgr.h"
 #include "game/core/ScoreMgr.h"
 #include "player/PlayerTestEnv.h"
@@ -19,28 +20,24 @@ class BlockGameMgrTest : public kbtest::PlayerEnv {
 protected:
     void ResetSingletons() override {
         BlockGameMgr::Destroy();
-        BlockGameMgr::SetHooks({});
         BlockGameMgr::SetGuideSteps(nullptr);
         kb::ScoreMgr::Destroy();
         PlayerEnv::ResetSingletons();
     }
-    void Wire() {
-        BlockGameMgr::SetHooks({[this](GameType t) { factoryModes.push_back(t); }, [this] { ++windowOpens; }});
-    }
+    void Wire() {}
+    size_t windowOpens() const { return windows->switches.size(); }
     BlockGameMgr& mgr() { return BlockGameMgr::Instance(); }
     static void ExpectEmptyBoard(const kb::BlockBoard& board) {
         ASSERT_EQ(board.size(), 10u);
         for (const auto& row : board) {
             ASSERT_EQ(row.size(), 10u);
             for (const auto& cell : row) {
-                EXPECT_EQ(cell->life, 0);
-                EXPECT_EQ(cell->icon, "");
-                EXPECT_EQ(cell->type, BlockType::empty);
+                EXPECT_EQ(cell.life, 0);
+                EXPECT_EQ(cell.icon, "");
+                EXPECT_EQ(cell.type, BlockType::empty);
             }
         }
     }
-    std::vector<GameType> factoryModes;
-    int windowOpens = 0;
 };
 
 TEST_F(BlockGameMgrTest, AProfileWithoutSavedGamesGetsOneInNormalMode) {
@@ -63,16 +60,20 @@ TEST_F(BlockGameMgrTest, ModesKeepTheirOwnGames) {
     UserDataMgr::Instance().Prefs().HasFinishGuide = true;
     mgr().StartGame();
     ExpectEmptyBoard(*mgr().puzzlePanelLst());
-    EXPECT_EQ(windowOpens, 1);
+    ASSERT_EQ(windowOpens(), 1u);
+    EXPECT_EQ(windows->switches[0].package, "Game");
+    EXPECT_EQ(windows->switches[0].id, kb::WindowId::GAME);
+    EXPECT_EQ(kb::BlockFactory::Instance().GetGameType(), GameType::Normal);
     EXPECT_EQ(EventsNamed("Level_Start").size(), 1u);
-    (*mgr().puzzlePanelLst())[2][7]->type = BlockType::normal;
-    (*mgr().puzzlePanelLst())[2][7]->life = 1;
+    (*mgr().puzzlePanelLst())[2][7].type = BlockType::normal;
+    (*mgr().puzzlePanelLst())[2][7].life = 1;
     mgr().Setscore(140);
     mgr().SyncPrepareBlock({5, -1, 12, 3});
 
     mgr().SetgameType(GameType::Hell);
     mgr().StartGame();
     ExpectEmptyBoard(*mgr().puzzlePanelLst());
+    EXPECT_EQ(kb::BlockFactory::Instance().GetGameType(), GameType::Hell);
     EXPECT_EQ(mgr().score(), 0);
     mgr().Setscore(9);
     mgr().SyncPrepareBlock({1, 2, 3, -1});
@@ -84,9 +85,9 @@ TEST_F(BlockGameMgrTest, ModesKeepTheirOwnGames) {
     EXPECT_EQ(mgr().score(), 140);
     EXPECT_EQ(mgr().highScoreType, HighScoreType::None);
     EXPECT_EQ(*mgr().puzzlePrepareList(), (kb::SlotList{5, -1, 12, 3}));
-    EXPECT_EQ((*mgr().puzzlePanelLst())[2][7]->type, BlockType::normal);
-    EXPECT_EQ((*mgr().puzzlePanelLst())[7][2]->type, BlockType::empty);
-    EXPECT_EQ(factoryModes, (std::vector<GameType>{GameType::Normal, GameType::Hell, GameType::Normal}));
+    EXPECT_EQ((*mgr().puzzlePanelLst())[2][7].type, BlockType::normal);
+    EXPECT_EQ((*mgr().puzzlePanelLst())[7][2].type, BlockType::empty);
+    EXPECT_EQ(kb::BlockFactory::Instance().GetGameType(), GameType::Normal);
     mgr().SetgameType(GameType::Hell);
     EXPECT_EQ(mgr().score(), 9);
 }
@@ -96,7 +97,7 @@ TEST_F(BlockGameMgrTest, RestartLeavesAnEmptyBoardNoScoreAndNoSlots) {
     mgr().StartGame();
     mgr().Setscore(77);
     mgr().SyncPrepareBlock({4, 4, 4, -1});
-    (*mgr().puzzlePanelLst())[0][0]->type = BlockType::normal;
+    (*mgr().puzzlePanelLst())[0][0].type = BlockType::normal;
     auto sameList = mgr().puzzlePanelLst();
     mgr().RestartGame();
     EXPECT_EQ(mgr().score(), 0);
@@ -129,8 +130,8 @@ TEST_F(BlockGameMgrTest, TheTutorialWalksItsStepsThenLeavesAFreshNormalGame) {
     mgr().StartGame();
     ASSERT_TRUE(mgr().CurrendGuide);
     EXPECT_EQ(mgr().CurrendGuide->id, 1);
-    EXPECT_EQ((*mgr().puzzlePanelLst())[9][1]->life, 2);
-    EXPECT_EQ((*mgr().puzzlePanelLst())[9][1]->type, BlockType::normal);
+    EXPECT_EQ((*mgr().puzzlePanelLst())[9][1].life, 2);
+    EXPECT_EQ((*mgr().puzzlePanelLst())[9][1].type, BlockType::normal);
     EXPECT_EQ(*mgr().puzzlePrepareList(), (kb::SlotList{5, -1, -1}));
     EXPECT_EQ(mgr().puzzlePanelLst(), mgr().CurrendGuide->board); // the step's own list
     EXPECT_EQ(EventsNamed("Guide_Show").size(), 1u);
@@ -160,8 +161,8 @@ TEST_F(BlockGameMgrTest, GuideTextsThatCannotBeReadGiveEmptyPieces) {
     EXPECT_TRUE(kb::ConfigGuideSteps::ParseShapes("oops")->empty());
     auto board = kb::ConfigGuideSteps::ParseBoard("1234");
     ASSERT_EQ(board->size(), 10u);
-    EXPECT_EQ((*board)[0][3]->life, 4);
-    EXPECT_EQ((*board)[5][5]->type, BlockType::empty);
+    EXPECT_EQ((*board)[0][3].life, 4);
+    EXPECT_EQ((*board)[5][5].type, BlockType::empty);
 }
 
 TEST_F(BlockGameMgrTest, WithoutTutorialStepsStartingTheTutorialEndsItAtOnce) {

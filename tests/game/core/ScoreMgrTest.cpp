@@ -21,7 +21,6 @@ class ScoreMgrTest : public kbtest::PlayerEnv {
 protected:
     void ResetSingletons() override {
         BlockGameMgr::Destroy();
-        BlockGameMgr::SetHooks({});
         BlockGameMgr::SetGuideSteps(nullptr);
         ScoreMgr::Destroy();
         ScoreMgr::SetLeaderboard({});
