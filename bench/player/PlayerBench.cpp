@@ -29,7 +29,8 @@ struct BenchFolder {
     fs::path dir;
     BenchFolder() {
         std::string tmpl = (fs::current_path() / "kb_bench_player_XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) std::abort();
+        if (!mkdtemp(tmpl.data()))
+            std::abort();
         dir = tmpl;
     }
     ~BenchFolder() {
@@ -52,14 +53,17 @@ void LoadLevelTable() {
         auto* row = root.add_levelexps();
         row->set_id(i);
         row->set_exp(100 + 25 * i);
-        for (int s : {2, 2, 3}) row->add_rwstars(s);
+        for (int s : {2, 2, 3})
+            row->add_rwstars(s);
     }
     std::string raw = root.SerializeAsString();
     uLongf size = compressBound(raw.size());
     std::string packed(size, '\0');
-    compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.data()), raw.size(), 6);
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+              raw.size(), 6);
     packed.resize(size);
-    if (!kb::GameConfig::LoadData(packed)) std::abort();
+    if (!kb::GameConfig::LoadData(packed))
+        std::abort();
 }
 
 void MakeRealisticProfile(const fs::path& dir) {
@@ -80,15 +84,19 @@ void MakeRealisticProfile(const fs::path& dir) {
     p.Level = 23;
     user.FixCurExp();
     for (int l = 1; l < 23; ++l)
-        for (int i = 0; i < 3; ++i) p.lvRwGets.push_back(std::to_string(l) + "_" + std::to_string(i));
+        for (int i = 0; i < 3; ++i)
+            p.lvRwGets.push_back(std::to_string(l) + "_" + std::to_string(i));
     p.UserItemDic = {{1, 12}, {2, 7}, {3, 45}, {4, static_cast<float>(p.MinExp + 10)}};
     p.reportedEvent = {"upc5"};
     for (int i = 0; i < 30; ++i) {
-        auto item = std::make_shared<kb::PuzzleItem>(kb::PuzzleItem{100 + i % 6, kb::HintType::Unlocked, 1000 + i});
-        p.mPuzzleData->PuzzleHistories.push_back(std::make_shared<kb::PuzzleHistory>(kb::PuzzleHistory{item, true}));
+        auto item =
+            std::make_shared<kb::PuzzleItem>(kb::PuzzleItem{100 + i % 6, kb::HintType::Unlocked, 1000 + i});
+        p.mPuzzleData->PuzzleHistories.push_back(
+            std::make_shared<kb::PuzzleHistory>(kb::PuzzleHistory{item, true}));
     }
     for (int i = 0; i < 6; ++i)
-        p.mPuzzleData->PuzzleInfos.push_back(std::make_shared<kb::PuzzleItem>(kb::PuzzleItem{100 + i, kb::HintType::None, 2000 + i}));
+        p.mPuzzleData->PuzzleInfos.push_back(
+            std::make_shared<kb::PuzzleItem>(kb::PuzzleItem{100 + i, kb::HintType::None, 2000 + i}));
     p.mPuzzleData->ActiveCnt = 12;
     p.mPuzzleData->isUnlock = true;
     p.mPuzzleData->puzzleLevels = {{1, 3}, {2, 2}};
@@ -182,12 +190,19 @@ void BM_SavePieces(benchmark::State& state) {
     const std::string profile = user.Prefs().ToText();
     const std::string storeJson = store.GetDataAsString();
     const std::string cipher = helper.Encode(storeJson);
-    const std::string temp = (folder.dir / "piece.tmp").string(), target = (folder.dir / "piece.txt").string();
+    const std::string temp = (folder.dir / "piece.tmp").string(),
+                      target = (folder.dir / "piece.txt").string();
     for (auto _ : state) {
         switch (piece) {
-        case 0: benchmark::DoNotOptimize(user.Prefs().ToText()); break;
-        case 1: benchmark::DoNotOptimize(store.GetDataAsString()); break;
-        case 2: benchmark::DoNotOptimize(helper.Encode(storeJson)); break;
+        case 0:
+            benchmark::DoNotOptimize(user.Prefs().ToText());
+            break;
+        case 1:
+            benchmark::DoNotOptimize(store.GetDataAsString());
+            break;
+        case 2:
+            benchmark::DoNotOptimize(helper.Encode(storeJson));
+            break;
         case 3: {
             FILE* f = std::fopen(temp.c_str(), "wb");
             std::fwrite(cipher.data(), 1, cipher.size(), f);

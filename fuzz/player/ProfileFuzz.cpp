@@ -15,10 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     kb::json::ReadIssues issues;
     auto profile = kb::PrefsInfo::FromText(text, issues);
-    if (!profile) return 0;
+    if (!profile)
+        return 0;
     const std::string once = profile->ToText();
     kb::json::ReadIssues again;
     auto reread = kb::PrefsInfo::FromText(once, again);
-    if (!reread || reread->ToText() != once) std::abort();
+    if (!reread || reread->ToText() != once)
+        std::abort();
     return 0;
 }

@@ -16,10 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     std::string error;
     auto model = Kestro::Prefs::PrefsManager::DecodeFile(text, &helper, &error);
-    if (!model) return 0;
+    if (!model)
+        return 0;
     const std::string plain = model->ToText();
     const std::string cipher = helper.Encode(plain);
     auto again = Kestro::Prefs::PrefsManager::DecodeFile(cipher, &helper, &error);
-    if (!again || again->ToText() != plain) std::abort();
+    if (!again || again->ToText() != plain)
+        std::abort();
     return 0;
 }

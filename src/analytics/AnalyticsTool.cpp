@@ -18,7 +18,8 @@ void EventParams::Set(const std::string& key, EventValue value) {
 
 const EventValue* EventParams::Find(const std::string& key) const {
     for (const auto& item : items_)
-        if (item.first == key) return &item.second;
+        if (item.first == key)
+            return &item.second;
     return nullptr;
 }
 
@@ -53,7 +54,8 @@ void AnalyticsTool::EventBuild(const std::string& eventType, const EventParams* 
         if (eventParameter && !eventParameter->empty()) {
             bool first = true;
             for (const auto& [k, v] : *eventParameter) {
-                if (!first) text += "\n";
+                if (!first)
+                    text += "\n";
                 first = false;
                 text += k + ":" + ToText(v);
             }
@@ -63,17 +65,19 @@ void AnalyticsTool::EventBuild(const std::string& eventType, const EventParams* 
     }
     // The hub and its wrappers get their own copy: they add fields the caller must not see.
     EventParams copy = eventParameter ? *eventParameter : EventParams{};
-    if (hub_) hub_(eventType, eventLabel, copy);
+    if (hub_)
+        hub_(eventType, eventLabel, copy);
 }
 
 void AnalyticsTool::EventBuild(const std::string& eventType, const std::vector<EventValue>& eventParams) {
     if (eventParams.size() % 2 != 0) {
-        Kestro::LogUtil::LogErrorFormat("EventBuild {0}: odd parameter list of {1} entries, not sent", eventType,
-                                        eventParams.size());
+        Kestro::LogUtil::LogErrorFormat("EventBuild {0}: odd parameter list of {1} entries, not sent",
+                                        eventType, eventParams.size());
         return;
     }
     EventParams params;
-    for (size_t i = 0; i < eventParams.size(); i += 2) params.Set(ToText(eventParams[i]), eventParams[i + 1]);
+    for (size_t i = 0; i < eventParams.size(); i += 2)
+        params.Set(ToText(eventParams[i]), eventParams[i + 1]);
     EventBuild(eventType, &params);
 }
 

@@ -19,7 +19,8 @@ class EventParams {
 public:
     EventParams() = default;
     EventParams(std::initializer_list<std::pair<std::string, EventValue>> init) {
-        for (auto& [k, v] : init) Set(k, v);
+        for (auto& [k, v] : init)
+            Set(k, v);
     }
     void Set(const std::string& key, EventValue value);
     const EventValue* Find(const std::string& key) const;

@@ -5,20 +5,28 @@
 namespace kb {
 namespace AD = AnalyticsDefine;
 
-void GameAnalyticsManager::SendEvent(const std::string& eventType, std::optional<EventParams> eventParameter) {
+void GameAnalyticsManager::SendEvent(const std::string& eventType,
+                                     std::optional<EventParams> eventParameter) {
     EventParams params = eventParameter ? std::move(*eventParameter) : EventParams{};
     params.Set(AD::PLAY_TIME, playTime_ ? playTime_() : 0.0f);
     AnalyticsTool::inst().EventBuild(eventType, &params);
 }
 
 void GameAnalyticsManager::InstallPageHook() {
-    MsgWindowsChange::SetPageEventHook(
-        [](bool isOpen, const std::string& page) { GameAnalyticsManager::Instance().SendEventPage(isOpen, page); });
+    MsgWindowsChange::SetPageEventHook([](bool isOpen, const std::string& page) {
+        GameAnalyticsManager::Instance().SendEventPage(isOpen, page);
+    });
 }
 
-void GameAnalyticsManager::SendEventGameStart() { SendEvent(AD::LevelStart); }
-void GameAnalyticsManager::SendEventGameReStart() { SendEvent(AD::LevelRestart); }
-void GameAnalyticsManager::SendEventGameFinish() { SendEvent(AD::LevelFinish); }
+void GameAnalyticsManager::SendEventGameStart() {
+    SendEvent(AD::LevelStart);
+}
+void GameAnalyticsManager::SendEventGameReStart() {
+    SendEvent(AD::LevelRestart);
+}
+void GameAnalyticsManager::SendEventGameFinish() {
+    SendEvent(AD::LevelFinish);
+}
 
 namespace {
 EventParams LevelParam(int cfgId, int infoId) {
@@ -55,7 +63,8 @@ void GameAnalyticsManager::SendEventBtnClick(const std::string& page, const std:
 
 void GameAnalyticsManager::SendEventAdFailed(const std::string& adType, const std::string& source,
                                              const std::string& reason) {
-    SendEvent(std::string(AD::AD_FAILD) + adType, EventParams{{AD::SOURCE, source}, {"faild_reason", reason}});
+    SendEvent(std::string(AD::AD_FAILD) + adType,
+              EventParams{{AD::SOURCE, source}, {"faild_reason", reason}});
 }
 
 void GameAnalyticsManager::SendEventGuide(bool isShow, int guideId) {

@@ -41,23 +41,27 @@ public:
     // Shortest text that reads back to the same double; whole numbers keep a ".0" so they stay
     // floats to a reader. Non-finite values have no JSON form and are written as null.
     void Double(double v) {
-        if (!std::isfinite(v)) return Null();
+        if (!std::isfinite(v))
+            return Null();
         char buf[40];
         auto r = std::to_chars(buf, buf + sizeof buf, v);
         std::string_view s(buf, static_cast<size_t>(r.ptr - buf));
         Separate();
         out_.append(s);
-        if (s.find_first_of(".eE") == std::string_view::npos) out_.append(".0");
+        if (s.find_first_of(".eE") == std::string_view::npos)
+            out_.append(".0");
     }
     // A 32-bit float by its own shortest form ("0.1", not 0.10000000149011612).
     void Float(float v) {
-        if (!std::isfinite(v)) return Null();
+        if (!std::isfinite(v))
+            return Null();
         char buf[32];
         auto r = std::to_chars(buf, buf + sizeof buf, v);
         std::string_view s(buf, static_cast<size_t>(r.ptr - buf));
         Separate();
         out_.append(s);
-        if (s.find_first_of(".eE") == std::string_view::npos) out_.append(".0");
+        if (s.find_first_of(".eE") == std::string_view::npos)
+            out_.append(".0");
     }
     void Text(std::string_view s) {
         Separate();
@@ -66,14 +70,18 @@ public:
     // A value already in JSON form, written as it stands.
     void Raw(std::string_view json) { Value(json); }
     void OptText(const std::optional<std::string>& s) {
-        if (s) Text(*s);
-        else Null();
+        if (s)
+            Text(*s);
+        else
+            Null();
     }
 
 private:
     void Separate() {
-        if (afterKey_) afterKey_ = false;
-        else if (needComma_) out_.push_back(',');
+        if (afterKey_)
+            afterKey_ = false;
+        else if (needComma_)
+            out_.push_back(',');
         needComma_ = true;
     }
     void Open(char c) {
@@ -105,8 +113,10 @@ inline void Writer::String(std::string_view s) {
             ascii = false;
             break;
         }
-        if (c == '"' || c == '\\') extra += 1;
-        else if (c < 0x20) extra += (c == '\b' || c == '\f' || c == '\n' || c == '\r' || c == '\t') ? 1 : 5;
+        if (c == '"' || c == '\\')
+            extra += 1;
+        else if (c < 0x20)
+            extra += (c == '\b' || c == '\f' || c == '\n' || c == '\r' || c == '\t') ? 1 : 5;
     }
     static const char* hex = "0123456789abcdef";
     if (ascii) {
@@ -125,13 +135,27 @@ inline void Writer::String(std::string_view s) {
                 }
                 *p++ = '\\';
                 switch (c) {
-                case '"': *p++ = '"'; break;
-                case '\\': *p++ = '\\'; break;
-                case '\b': *p++ = 'b'; break;
-                case '\f': *p++ = 'f'; break;
-                case '\n': *p++ = 'n'; break;
-                case '\r': *p++ = 'r'; break;
-                case '\t': *p++ = 't'; break;
+                case '"':
+                    *p++ = '"';
+                    break;
+                case '\\':
+                    *p++ = '\\';
+                    break;
+                case '\b':
+                    *p++ = 'b';
+                    break;
+                case '\f':
+                    *p++ = 'f';
+                    break;
+                case '\n':
+                    *p++ = 'n';
+                    break;
+                case '\r':
+                    *p++ = 'r';
+                    break;
+                case '\t':
+                    *p++ = 't';
+                    break;
                 default:
                     *p++ = 'u';
                     *p++ = '0';
@@ -152,22 +176,38 @@ inline void Writer::String(std::string_view s) {
         size_t run = i;
         while (run < n) {
             unsigned char c = static_cast<unsigned char>(s[run]);
-            if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80) break;
+            if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80)
+                break;
             ++run;
         }
         out_.append(s.data() + i, run - i);
         i = run;
-        if (i >= n) break;
+        if (i >= n)
+            break;
         unsigned char c = static_cast<unsigned char>(s[i]);
         if (c < 0x80) {
             switch (c) {
-            case '"': out_.append("\\\""); break;
-            case '\\': out_.append("\\\\"); break;
-            case '\b': out_.append("\\b"); break;
-            case '\f': out_.append("\\f"); break;
-            case '\n': out_.append("\\n"); break;
-            case '\r': out_.append("\\r"); break;
-            case '\t': out_.append("\\t"); break;
+            case '"':
+                out_.append("\\\"");
+                break;
+            case '\\':
+                out_.append("\\\\");
+                break;
+            case '\b':
+                out_.append("\\b");
+                break;
+            case '\f':
+                out_.append("\\f");
+                break;
+            case '\n':
+                out_.append("\\n");
+                break;
+            case '\r':
+                out_.append("\\r");
+                break;
+            case '\t':
+                out_.append("\\t");
+                break;
             default:
                 out_.append("\\u00");
                 out_.push_back(hex[c >> 4]);

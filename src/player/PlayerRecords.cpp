@@ -27,7 +27,8 @@ template <class E> bool EnumFromJson(const Json& j, E& out, std::initializer_lis
         return false;
     }
     int32_t n = 0;
-    if (!json::ToInt(j, n)) return false;
+    if (!json::ToInt(j, n))
+        return false;
     out = static_cast<E>(n);
     return true;
 }
@@ -37,27 +38,35 @@ bool GameTypeFrom(const Json& j, GameType& out) {
 }
 bool HighScoreTypeFrom(const Json& j, HighScoreType& out) {
     return EnumFromJson(j, out,
-                        {HighScoreType::DailyHighScore, HighScoreType::WeeklyHighScore, HighScoreType::MonthLyHighScore,
-                         HighScoreType::YearHighScore, HighScoreType::LifeHighScore, HighScoreType::None});
+                        {HighScoreType::DailyHighScore, HighScoreType::WeeklyHighScore,
+                         HighScoreType::MonthLyHighScore, HighScoreType::YearHighScore,
+                         HighScoreType::LifeHighScore, HighScoreType::None});
 }
 bool BlockTypeFrom(const Json& j, BlockType& out) {
-    return EnumFromJson(j, out,
-                        {BlockType::normal, BlockType::hint, BlockType::disable, BlockType::shadow, BlockType::empty});
+    return EnumFromJson(
+        j, out,
+        {BlockType::normal, BlockType::hint, BlockType::disable, BlockType::shadow, BlockType::empty});
 }
 
-template <class E> std::string KeyText(E e) { return std::to_string(static_cast<int32_t>(e)); }
+template <class E> std::string KeyText(E e) {
+    return std::to_string(static_cast<int32_t>(e));
+}
 
 template <class R> void WriteRef(json::Writer& w, const std::shared_ptr<R>& r) {
-    if (r) r->Write(w);
-    else w.Null();
+    if (r)
+        r->Write(w);
+    else
+        w.Null();
 }
 
 // An object member that must be an object (or null); anything else is an issue.
 const Json* ObjectMember(const Json& obj, const char* name, ReadIssues& issues, bool* isNull = nullptr) {
     auto it = obj.find(name);
-    if (it == obj.end()) return nullptr;
+    if (it == obj.end())
+        return nullptr;
     if (it->is_null()) {
-        if (isNull) *isNull = true;
+        if (isNull)
+            *isNull = true;
         return nullptr;
     }
     if (!it->is_object()) {
@@ -69,9 +78,11 @@ const Json* ObjectMember(const Json& obj, const char* name, ReadIssues& issues, 
 
 const Json* ArrayMember(const Json& obj, const char* name, ReadIssues& issues, bool* isNull = nullptr) {
     auto it = obj.find(name);
-    if (it == obj.end()) return nullptr;
+    if (it == obj.end())
+        return nullptr;
     if (it->is_null()) {
-        if (isNull) *isNull = true;
+        if (isNull)
+            *isNull = true;
         return nullptr;
     }
     if (!it->is_array()) {
@@ -83,22 +94,27 @@ const Json* ArrayMember(const Json& obj, const char* name, ReadIssues& issues, b
 
 void StringList(const Json& obj, const char* name, std::vector<std::string>& out, ReadIssues& issues) {
     const Json* arr = ArrayMember(obj, name, issues);
-    if (!arr) return;
+    if (!arr)
+        return;
     std::vector<std::string> list;
     for (const auto& e : *arr) {
-        if (e.is_string()) list.push_back(e.get<std::string>());
-        else issues.Add(std::string("an entry of \"") + name + "\" is not a text");
+        if (e.is_string())
+            list.push_back(e.get<std::string>());
+        else
+            issues.Add(std::string("an entry of \"") + name + "\" is not a text");
     }
     out = std::move(list);
 }
 
-
-template <class R> std::shared_ptr<R> RecordMember(const Json& obj, const char* name, ReadIssues& issues,
-                                                  std::shared_ptr<R> fallback) {
+template <class R>
+std::shared_ptr<R> RecordMember(const Json& obj, const char* name, ReadIssues& issues,
+                                std::shared_ptr<R> fallback) {
     bool isNull = false;
     const Json* o = ObjectMember(obj, name, issues, &isNull);
-    if (isNull) return nullptr;
-    if (!o) return fallback;
+    if (isNull)
+        return nullptr;
+    if (!o)
+        return fallback;
     return std::make_shared<R>(R::FromJson(*o, issues));
 }
 
@@ -109,17 +125,21 @@ template <class R> std::shared_ptr<R> RecordMember(const Json& obj, const char* 
 BlockInfo BlockInfoFromJson(const Json& j, ReadIssues& issues) {
     BlockInfo cell;
     if (!j.is_object()) {
-        if (!j.is_null()) issues.Add("a board cell is not an object");
+        if (!j.is_null())
+            issues.Add("a board cell is not an object");
         return cell;
     }
     Member(j, "life", cell.life, issues);
     auto icon = j.find("icon");
     if (icon != j.end() && !icon->is_null()) {
-        if (icon->is_string()) cell.icon = icon->get<std::string>();
-        else issues.Add("a board cell's icon is not a text");
+        if (icon->is_string())
+            cell.icon = icon->get<std::string>();
+        else
+            issues.Add("a board cell's icon is not a text");
     }
     auto type = j.find("type");
-    if (type != j.end() && !BlockTypeFrom(*type, cell.type)) issues.Add("a board cell's type cannot be read");
+    if (type != j.end() && !BlockTypeFrom(*type, cell.type))
+        issues.Add("a board cell's type cannot be read");
     return cell;
 }
 
@@ -134,7 +154,8 @@ SingleGameData SingleGameData::FromJson(const Json& j, ReadIssues& issues) {
             BlockRow row;
             if (r.is_array()) {
                 row.reserve(r.size());
-                for (const auto& c : r) row.push_back(BlockInfoFromJson(c, issues));
+                for (const auto& c : r)
+                    row.push_back(BlockInfoFromJson(c, issues));
             } else {
                 issues.Add("a board row is not a list");
             }
@@ -146,7 +167,8 @@ SingleGameData SingleGameData::FromJson(const Json& j, ReadIssues& issues) {
         auto list = std::make_shared<SlotList>();
         for (const auto& s : *slots) {
             int32_t id = kSlotNone;
-            if (!json::ToInt(s, id)) issues.Add("a waiting shape id is not a number");
+            if (!json::ToInt(s, id))
+                issues.Add("a waiting shape id is not a number");
             list->push_back(id);
         }
         d.puzzlePrepareList = std::move(list);
@@ -154,7 +176,6 @@ SingleGameData SingleGameData::FromJson(const Json& j, ReadIssues& issues) {
     Member(j, "score", d.score, issues);
     return d;
 }
-
 
 BlockGameData BlockGameData::FromJson(const Json& j, ReadIssues& issues) {
     BlockGameData d;
@@ -171,7 +192,8 @@ BlockGameData BlockGameData::FromJson(const Json& j, ReadIssues& issues) {
             if (value.is_null()) {
                 (*d.gameDataDic)[type] = nullptr;
             } else if (value.is_object()) {
-                (*d.gameDataDic)[type] = std::make_shared<SingleGameData>(SingleGameData::FromJson(value, issues));
+                (*d.gameDataDic)[type] =
+                    std::make_shared<SingleGameData>(SingleGameData::FromJson(value, issues));
             } else {
                 issues.Add("a saved game is not an object");
             }
@@ -186,14 +208,16 @@ Score Score::FromJson(const Json& j, ReadIssues& issues) {
     Score s;
     if (auto it = j.find("scoreTime"); it != j.end()) {
         std::optional<Kestro::DateTime> t;
-        if (it->is_string()) t = Kestro::DateTime::ParseIso8601(it->get<std::string>());
-        if (t) s.scoreTime = *t;
-        else issues.Add("scoreTime cannot be read");
+        if (it->is_string())
+            t = Kestro::DateTime::ParseIso8601(it->get<std::string>());
+        if (t)
+            s.scoreTime = *t;
+        else
+            issues.Add("scoreTime cannot be read");
     }
     Member(j, "score", s.score, issues);
     return s;
 }
-
 
 ScoreData ScoreData::FromJson(const Json& j, ReadIssues& issues) {
     ScoreData d;
@@ -204,14 +228,17 @@ ScoreData ScoreData::FromJson(const Json& j, ReadIssues& issues) {
                 issues.Add("a high score period cannot be read");
                 continue;
             }
-            if (value.is_object()) d.ScoreDic[type] = std::make_shared<Score>(Score::FromJson(value, issues));
-            else if (!value.is_null()) issues.Add("a high score is not an object");
+            if (value.is_object())
+                d.ScoreDic[type] = std::make_shared<Score>(Score::FromJson(value, issues));
+            else if (!value.is_null())
+                issues.Add("a high score is not an object");
         }
     }
     return d;
 }
 
-// ---- puzzle ---------------------------------------------------------------------------------------------------
+// ---- puzzle
+// ---------------------------------------------------------------------------------------------------
 
 PuzzleItem PuzzleItem::FromJson(const Json& j, ReadIssues& issues) {
     PuzzleItem p;
@@ -223,14 +250,12 @@ PuzzleItem PuzzleItem::FromJson(const Json& j, ReadIssues& issues) {
     return p;
 }
 
-
 PuzzleHistory PuzzleHistory::FromJson(const Json& j, ReadIssues& issues) {
     PuzzleHistory h;
     h.puzzleItem = RecordMember<PuzzleItem>(j, "puzzleItem", issues, nullptr);
     Member(j, "rwGet", h.rwGet, issues);
     return h;
 }
-
 
 PuzzleData PuzzleData::FromJson(const Json& j, ReadIssues& issues) {
     PuzzleData d;
@@ -239,27 +264,35 @@ PuzzleData PuzzleData::FromJson(const Json& j, ReadIssues& issues) {
     d.PuzzleInChallanging = RecordMember<PuzzleItem>(j, "PuzzleInChallanging", issues, nullptr);
     if (const Json* arr = ArrayMember(j, "PuzzleHistories", issues)) {
         for (const auto& e : *arr) {
-            if (e.is_object()) d.PuzzleHistories.push_back(std::make_shared<PuzzleHistory>(PuzzleHistory::FromJson(e, issues)));
-            else issues.Add("a puzzle history is not an object");
+            if (e.is_object())
+                d.PuzzleHistories.push_back(
+                    std::make_shared<PuzzleHistory>(PuzzleHistory::FromJson(e, issues)));
+            else
+                issues.Add("a puzzle history is not an object");
         }
     }
     if (const Json* arr = ArrayMember(j, "PuzzleInfos", issues)) {
         for (const auto& e : *arr) {
-            if (e.is_object()) d.PuzzleInfos.push_back(std::make_shared<PuzzleItem>(PuzzleItem::FromJson(e, issues)));
-            else issues.Add("a puzzle offer is not an object");
+            if (e.is_object())
+                d.PuzzleInfos.push_back(std::make_shared<PuzzleItem>(PuzzleItem::FromJson(e, issues)));
+            else
+                issues.Add("a puzzle offer is not an object");
         }
     }
     if (const Json* levels = ObjectMember(j, "puzzleLevels", issues)) {
         for (const auto& [key, value] : levels->items()) {
             int32_t type = 0, tier = 1;
-            if (json::KeyToInt(key, type) && json::ToInt(value, tier)) d.puzzleLevels[type] = tier;
-            else issues.Add("a puzzle tier cannot be read");
+            if (json::KeyToInt(key, type) && json::ToInt(value, tier))
+                d.puzzleLevels[type] = tier;
+            else
+                issues.Add("a puzzle tier cannot be read");
         }
     }
     return d;
 }
 
-// ---- MonkeyData -----------------------------------------------------------------------------------------------
+// ---- MonkeyData
+// -----------------------------------------------------------------------------------------------
 
 MonkeyData MonkeyData::FromJson(const Json& j, ReadIssues& issues) {
     MonkeyData m;
@@ -276,7 +309,8 @@ MonkeyData MonkeyData::FromJson(const Json& j, ReadIssues& issues) {
     return m;
 }
 
-// ---- PrefsInfo ------------------------------------------------------------------------------------------------
+// ---- PrefsInfo
+// ------------------------------------------------------------------------------------------------
 
 PrefsInfo PrefsInfo::FromJson(const Json& j, ReadIssues& issues) {
     PrefsInfo p;
@@ -286,8 +320,10 @@ PrefsInfo PrefsInfo::FromJson(const Json& j, ReadIssues& issues) {
     if (const Json* m = ObjectMember(j, "OneDayDataResetStatus", issues)) {
         p.OneDayDataResetStatus.emplace();
         for (const auto& [k, v] : m->items()) {
-            if (v.is_boolean()) (*p.OneDayDataResetStatus)[k] = v.get<bool>();
-            else issues.Add("a daily flag is not a bool");
+            if (v.is_boolean())
+                (*p.OneDayDataResetStatus)[k] = v.get<bool>();
+            else
+                issues.Add("a daily flag is not a bool");
         }
     }
     Member(j, "OneDaySaveTime", p.OneDaySaveTime, issues);
@@ -296,8 +332,10 @@ PrefsInfo PrefsInfo::FromJson(const Json& j, ReadIssues& issues) {
         for (const auto& [k, v] : m->items()) {
             int32_t kind = 0;
             float amount = 0;
-            if (json::KeyToInt(k, kind) && json::ToValue(v, amount)) p.UserItemDic[kind] = amount;
-            else issues.Add("an item amount cannot be read");
+            if (json::KeyToInt(k, kind) && json::ToValue(v, amount))
+                p.UserItemDic[kind] = amount;
+            else
+                issues.Add("an item amount cannot be read");
         }
     }
     p.mUserData = RecordMember<MonkeyData>(j, "mUserData", issues, p.mUserData);
@@ -332,7 +370,8 @@ std::optional<PrefsInfo> PrefsInfo::FromText(const std::string& text, ReadIssues
     return FromJson(j, issues);
 }
 
-// ---- writers: the member order here is the stored format --------------------------------------------------------
+// ---- writers: the member order here is the stored format
+// --------------------------------------------------------
 void WriteBlockInfo(json::Writer& w, const BlockInfo& cell) {
     // The board is most of the profile: its cells are composed in one piece.
     if (cell.icon.empty()) {
@@ -367,7 +406,8 @@ void SingleGameData::Write(json::Writer& w) const {
         w.BeginArray();
         for (const auto& row : *puzzlePanelLst) {
             w.BeginArray();
-            for (const auto& cell : row) WriteBlockInfo(w, cell);
+            for (const auto& cell : row)
+                WriteBlockInfo(w, cell);
             w.EndArray();
         }
         w.EndArray();
@@ -377,7 +417,8 @@ void SingleGameData::Write(json::Writer& w) const {
     w.Key("puzzlePrepareList");
     if (puzzlePrepareList) {
         w.BeginArray();
-        for (int32_t id : *puzzlePrepareList) w.Int(id);
+        for (int32_t id : *puzzlePrepareList)
+            w.Int(id);
         w.EndArray();
     } else {
         w.Null();
@@ -456,11 +497,13 @@ void PuzzleData::Write(json::Writer& w) const {
     WriteRef(w, PuzzleInChallanging);
     w.Key("PuzzleHistories");
     w.BeginArray();
-    for (const auto& h : PuzzleHistories) WriteRef(w, h);
+    for (const auto& h : PuzzleHistories)
+        WriteRef(w, h);
     w.EndArray();
     w.Key("PuzzleInfos");
     w.BeginArray();
-    for (const auto& i : PuzzleInfos) WriteRef(w, i);
+    for (const auto& i : PuzzleInfos)
+        WriteRef(w, i);
     w.EndArray();
     w.Key("puzzleLevels");
     w.BeginObject();
@@ -500,7 +543,8 @@ void MonkeyData::Write(json::Writer& w) const {
 namespace {
 void WriteTextList(json::Writer& w, const std::vector<std::string>& list) {
     w.BeginArray();
-    for (const auto& s : list) w.Text(s);
+    for (const auto& s : list)
+        w.Text(s);
     w.EndArray();
 }
 } // namespace

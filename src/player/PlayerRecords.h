@@ -25,7 +25,9 @@ template <class R> std::string Text(const R& record) {
     record.Write(w);
     return out;
 }
-template <class R> Json Tree(const R& record) { return Json::parse(Text(record)); }
+template <class R> Json Tree(const R& record) {
+    return Json::parse(Text(record));
+}
 } // namespace json
 
 using json::Json;

@@ -20,10 +20,13 @@ std::string BuiltInJson::ToJson(const PrefsModel& model) {
     return text;
 }
 
-kb::json::Json BuiltInJson::ToObject(const std::string& text) { return kb::json::Json::parse(text); }
+kb::json::Json BuiltInJson::ToObject(const std::string& text) {
+    return kb::json::Json::parse(text);
+}
 
 std::string PrefsHelper::Helper::Encode(const std::string& text) {
-    if (text.empty() || text.front() != '{') return text;
+    if (text.empty() || text.front() != '{')
+        return text;
     try {
         return ThirdInnerSdk::AesUtil::encryptWithAES(text);
     } catch (const std::exception& e) {
@@ -33,7 +36,8 @@ std::string PrefsHelper::Helper::Encode(const std::string& text) {
 }
 
 std::string PrefsHelper::Helper::Decode(const std::string& text) {
-    if (!text.empty() && text.front() == '{') return text;
+    if (!text.empty() && text.front() == '{')
+        return text;
     try {
         return ThirdInnerSdk::AesUtil::decryptWithAES(text);
     } catch (const std::exception& e) {
@@ -42,11 +46,17 @@ std::string PrefsHelper::Helper::Decode(const std::string& text) {
     }
 }
 
-std::string PrefsHelper::Helper::ToJson(const kb::json::Json& obj, const char*) { return kb::json::Dump(obj); }
+std::string PrefsHelper::Helper::ToJson(const kb::json::Json& obj, const char*) {
+    return kb::json::Dump(obj);
+}
 
-std::string PrefsHelper::Helper::ToJson(const PrefsModel& model) { return model.ToText(); }
+std::string PrefsHelper::Helper::ToJson(const PrefsModel& model) {
+    return model.ToText();
+}
 
-kb::json::Json PrefsHelper::Helper::ToObject(const std::string& text) { return kb::json::Json::parse(text); }
+kb::json::Json PrefsHelper::Helper::ToObject(const std::string& text) {
+    return kb::json::Json::parse(text);
+}
 
 void PrefsHelper::Init() {
     auto helper = std::make_shared<Helper>();

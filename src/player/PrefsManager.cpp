@@ -66,7 +66,8 @@ std::function<void(const std::string&)>& BeforeRename() {
 
 void FsyncPath(const std::string& path, int flags) {
     int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0) ThrowErrno("open for flush", path);
+    if (fd < 0)
+        ThrowErrno("open for flush", path);
     int rc = ::fsync(fd);
     int err = errno;
     ::close(fd);
@@ -79,20 +80,33 @@ void FsyncPath(const std::string& path, int flags) {
 
 PrefsManager& PrefsManager::Instance() {
     auto& slot = Slot();
-    if (!slot) slot.reset(new PrefsManager());
+    if (!slot)
+        slot.reset(new PrefsManager());
     return *slot;
 }
-bool PrefsManager::HasInstance() { return Slot() != nullptr; }
-void PrefsManager::Destroy() { Slot().reset(); }
+bool PrefsManager::HasInstance() {
+    return Slot() != nullptr;
+}
+void PrefsManager::Destroy() {
+    Slot().reset();
+}
 
-void PrefsManager::SetDataFolder(std::string folder) { Folder() = folder.empty() ? "." : std::move(folder); }
-const std::string& PrefsManager::DataFolder() { return Folder(); }
-std::string PrefsManager::SavePath() const { return (fs::path(Folder()) / SaveFileName).string(); }
+void PrefsManager::SetDataFolder(std::string folder) {
+    Folder() = folder.empty() ? "." : std::move(folder);
+}
+const std::string& PrefsManager::DataFolder() {
+    return Folder();
+}
+std::string PrefsManager::SavePath() const {
+    return (fs::path(Folder()) / SaveFileName).string();
+}
 
 void PrefsManager::SetJsonHelper(std::shared_ptr<IJsonHelper> helper) {
     JsonSlot() = helper ? std::move(helper) : std::make_shared<BuiltInJson>();
 }
-IJsonHelper& PrefsManager::JsonHelper() { return *JsonSlot(); }
+IJsonHelper& PrefsManager::JsonHelper() {
+    return *JsonSlot();
+}
 
 void PrefsManager::SetBeforeRenameHook(std::function<void(const std::string&)> hook) {
     BeforeRename() = std::move(hook);
@@ -112,7 +126,9 @@ PrefsManager::~PrefsManager() {
     DurabilityBarrier();
 }
 
-std::string PrefsManager::ToJson(const PrefsModel& model) { return JsonHelper().ToJson(model); }
+std::string PrefsManager::ToJson(const PrefsModel& model) {
+    return JsonHelper().ToJson(model);
+}
 
 std::optional<PrefsModel> PrefsManager::DecodeFile(const std::string& text, IDataEncryption* decoder,
                                                    std::string* error) {
@@ -120,7 +136,8 @@ std::optional<PrefsModel> PrefsManager::DecodeFile(const std::string& text, IDat
     try {
         return PrefsModel::FromJson(JsonHelper().ToObject(plain), error);
     } catch (const std::exception& e) {
-        if (error) *error = e.what();
+        if (error)
+            *error = e.what();
         return std::nullopt;
     }
 }
@@ -128,7 +145,8 @@ std::optional<PrefsModel> PrefsManager::DecodeFile(const std::string& text, IDat
 PrefsModel& PrefsManager::Model() {
     const std::string path = SavePath();
     std::error_code ec;
-    if (!fs::exists(path, ec)) WriteToSaveFile(ToJson(PrefsModel{}));
+    if (!fs::exists(path, ec))
+        WriteToSaveFile(ToJson(PrefsModel{}));
     if (!_latestData) {
         std::string reason;
         std::optional<PrefsModel> loaded;
@@ -151,7 +169,8 @@ PrefsModel& PrefsManager::Model() {
             onDiskHelper_ = encryptionHelper_.get();
             writtenRevision_ = revision_;
         } else {
-            LogUtil::LogException(std::runtime_error("SAVE FILE IN WRONG FORMAT, CREATING NEW SAVE FILE : " + reason));
+            LogUtil::LogException(
+                std::runtime_error("SAVE FILE IN WRONG FORMAT, CREATING NEW SAVE FILE : " + reason));
             SetAsideUnreadable(path);
             _latestData = PrefsModel{};
             ++revision_;
@@ -163,32 +182,40 @@ PrefsModel& PrefsManager::Model() {
 
 void PrefsManager::SetAsideUnreadable(const std::string& path) {
     std::error_code ec;
-    if (!fs::exists(path, ec)) return;
+    if (!fs::exists(path, ec))
+        return;
     const fs::path dir = fs::path(path).parent_path();
     const std::string prefix = fs::path(path).filename().string() + ".corrupt-";
     std::string stamp = Kestro::DateTime::UtcNow().ToString("yyyyMMdd-HHmmss-fff");
     fs::path target = dir / (prefix + stamp);
-    for (int n = 1; fs::exists(target, ec); ++n) target = dir / (prefix + stamp + "-" + std::to_string(n));
+    for (int n = 1; fs::exists(target, ec); ++n)
+        target = dir / (prefix + stamp + "-" + std::to_string(n));
     fs::rename(path, target, ec);
     if (ec) {
-        LogUtil::LogErrorFormat("PrefsManager could not set the unreadable save file aside: {0}", ec.message());
+        LogUtil::LogErrorFormat("PrefsManager could not set the unreadable save file aside: {0}",
+                                ec.message());
         return;
     }
     ++stats_.corruptSetAside;
-    LogUtil::LogWarningFormat("PrefsManager set the unreadable save file aside as {0}", target.filename().string());
+    LogUtil::LogWarningFormat("PrefsManager set the unreadable save file aside as {0}",
+                              target.filename().string());
 
     // Keep the newest few; the stamps sort by time.
     std::vector<fs::path> copies;
     for (const auto& entry : fs::directory_iterator(dir.empty() ? fs::path(".") : dir, ec)) {
         const std::string name = entry.path().filename().string();
-        if (name.rfind(prefix, 0) == 0) copies.push_back(entry.path());
+        if (name.rfind(prefix, 0) == 0)
+            copies.push_back(entry.path());
     }
-    std::sort(copies.begin(), copies.end(), [](const fs::path& a, const fs::path& b) { return a.filename() > b.filename(); });
-    for (size_t i = kKeepCorruptFiles; i < copies.size(); ++i) fs::remove(copies[i], ec);
+    std::sort(copies.begin(), copies.end(),
+              [](const fs::path& a, const fs::path& b) { return a.filename() > b.filename(); });
+    for (size_t i = kKeepCorruptFiles; i < copies.size(); ++i)
+        fs::remove(copies[i], ec);
 }
 
 std::string PrefsManager::SaveSaveFile(bool force) {
-    if (!AutoSaveData && !force) return "";
+    if (!AutoSaveData && !force)
+        return "";
     Model();
     std::error_code ec;
     if (writtenRevision_ == revision_ && onDisk_ && onDiskHelper_ == encryptionHelper_.get() &&
@@ -199,13 +226,18 @@ std::string PrefsManager::SaveSaveFile(bool force) {
     }
     std::string text = GetDataAsString();
     WriteToSaveFile(text);
-    if (onDisk_) writtenRevision_ = revision_;
+    if (onDisk_)
+        writtenRevision_ = revision_;
     return text;
 }
 
-std::string PrefsManager::GetDataAsString() { return ToJson(Model()); }
+std::string PrefsManager::GetDataAsString() {
+    return ToJson(Model());
+}
 
-std::string PrefsManager::ManualySave() { return SaveSaveFile(true); }
+std::string PrefsManager::ManualySave() {
+    return SaveSaveFile(true);
+}
 
 void PrefsManager::WriteToSaveFile(const std::string& text) {
     const std::string path = SavePath();
@@ -218,7 +250,8 @@ void PrefsManager::WriteToSaveFile(const std::string& text) {
     bool ok = false;
     GameUtil::TryCatchAction([&] {
         const fs::path dir = fs::path(path).parent_path();
-        if (!dir.empty()) fs::create_directories(dir);
+        if (!dir.empty())
+            fs::create_directories(dir);
         std::string bytes = encryptionHelper_ ? encryptionHelper_->Encode(text) : text;
         WriteFileAtomically(path, bytes);
         ok = true;
@@ -238,12 +271,14 @@ void PrefsManager::WriteToSaveFile(const std::string& text) {
 void PrefsManager::WriteFileAtomically(const std::string& path, const std::string& bytes) {
     const std::string temp = path + ".tmp";
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) ThrowErrno("open", temp);
+    if (fd < 0)
+        ThrowErrno("open", temp);
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             int err = errno;
             ::close(fd);
             errno = err;
@@ -251,13 +286,17 @@ void PrefsManager::WriteFileAtomically(const std::string& path, const std::strin
         }
         done += static_cast<size_t>(n);
     }
-    if (::close(fd) != 0) ThrowErrno("close", temp);
-    if (auto& hook = BeforeRename()) hook(temp);
-    if (::rename(temp.c_str(), path.c_str()) != 0) ThrowErrno("rename", temp);
+    if (::close(fd) != 0)
+        ThrowErrno("close", temp);
+    if (auto& hook = BeforeRename())
+        hook(temp);
+    if (::rename(temp.c_str(), path.c_str()) != 0)
+        ThrowErrno("rename", temp);
 }
 
 void PrefsManager::DurabilityBarrier() {
-    if (!unsynced_) return;
+    if (!unsynced_)
+        return;
     unsynced_ = false;
     const std::string path = SavePath();
     GameUtil::TryCatchAction([&] {
@@ -269,11 +308,13 @@ void PrefsManager::DurabilityBarrier() {
 }
 
 void PrefsManager::SyncData(const std::string& json) {
-    if (json.empty()) return;
+    if (json.empty())
+        return;
     std::string reason;
     auto model = DecodeFile(json, encryptionHelper_.get(), &reason);
     if (!model) {
-        LogUtil::LogErrorFormat("PrefsManager SyncData: the copy is not a store, nothing changed: {0}", reason);
+        LogUtil::LogErrorFormat("PrefsManager SyncData: the copy is not a store, nothing changed: {0}",
+                                reason);
         return;
     }
     Model();

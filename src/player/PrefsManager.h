@@ -27,16 +27,19 @@ namespace Kestro::Prefs {
 
 namespace detail {
 std::string DemangledName(const char* mangled);
-template <class T> std::string TypeName() { return DemangledName(typeid(T).name()); }
+template <class T> std::string TypeName() {
+    return DemangledName(typeid(T).name());
+}
 template <class T> struct IsOptional : std::false_type {};
 template <class T> struct IsOptional<std::optional<T>> : std::true_type {};
 template <class T> struct IsSharedPtr : std::false_type {};
 template <class T> struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {};
 template <class T>
-inline constexpr bool IsText = std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view> ||
-                               std::is_same_v<std::decay_t<T>, const char*> || std::is_same_v<std::decay_t<T>, char*>;
+inline constexpr bool IsText =
+    std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view> ||
+    std::is_same_v<std::decay_t<T>, const char*> || std::is_same_v<std::decay_t<T>, char*>;
 template <class T>
-inline constexpr bool IsLong = std::is_integral_v<T> && std::is_signed_v<T> && sizeof(T) == 8;
+inline constexpr bool IsLong = std::is_integral_v<T>&& std::is_signed_v<T> && sizeof(T) == 8;
 } // namespace detail
 
 void LogNullValue(const std::string& key, const std::string& typeName);
@@ -62,7 +65,9 @@ public:
     // True: every change rewrites the file. Nothing in the game turns it off.
     bool AutoSaveData = true;
 
-    void SetEncryptionHelper(std::shared_ptr<IDataEncryption> helper) { encryptionHelper_ = std::move(helper); }
+    void SetEncryptionHelper(std::shared_ptr<IDataEncryption> helper) {
+        encryptionHelper_ = std::move(helper);
+    }
     const std::shared_ptr<IDataEncryption>& encryptionHelper() const { return encryptionHelper_; }
     static void SetJsonHelper(std::shared_ptr<IJsonHelper> helper);
     static IJsonHelper& JsonHelper();
@@ -98,13 +103,21 @@ public:
     std::string GetString(const std::string& key, const std::string& defaultValue) {
         return GetSaveFile().GetValueFromKey(key, defaultValue);
     }
-    int32_t GetInt(const std::string& key, int32_t defaultValue) { return GetSaveFile().GetValueFromKey(key, defaultValue); }
-    int64_t GetLong(const std::string& key, int64_t defaultValue) { return GetSaveFile().GetValueFromKey(key, defaultValue); }
-    uint32_t GetUint(const std::string& key, uint32_t defaultValue) { return GetSaveFile().GetValueFromKey(key, defaultValue); }
+    int32_t GetInt(const std::string& key, int32_t defaultValue) {
+        return GetSaveFile().GetValueFromKey(key, defaultValue);
+    }
+    int64_t GetLong(const std::string& key, int64_t defaultValue) {
+        return GetSaveFile().GetValueFromKey(key, defaultValue);
+    }
+    uint32_t GetUint(const std::string& key, uint32_t defaultValue) {
+        return GetSaveFile().GetValueFromKey(key, defaultValue);
+    }
     float GetFloat(const std::string& key, float defaultValue) {
         return static_cast<float>(GetSaveFile().GetValueFromKey(key, defaultValue));
     }
-    bool GetBool(const std::string& key, bool defaultValue) { return GetSaveFile().GetValueFromKey(key, defaultValue); }
+    bool GetBool(const std::string& key, bool defaultValue) {
+        return GetSaveFile().GetValueFromKey(key, defaultValue);
+    }
 
     bool HasKey(const std::string& key) { return GetSaveFile().HasKey(key); }
     bool HasKeyForString(const std::string& key) { return GetSaveFile().HasKeyForString(key); }
@@ -141,7 +154,7 @@ public:
         uint64_t writes = 0;        // files actually written and renamed into place
         uint64_t skippedWrites = 0; // writes of exactly what the file already holds
         uint64_t failedWrites = 0;
-        uint64_t barriers = 0;      // flushes to the storage device
+        uint64_t barriers = 0; // flushes to the storage device
         uint64_t corruptSetAside = 0;
     };
     const Stats& stats() const { return stats_; }
@@ -216,7 +229,8 @@ template <class T> void PrefsManager::SetValue(const std::string& key, const T& 
 template <class T> T PrefsManager::GetValue(const std::string& key, const T& defaultValue) {
     using namespace detail;
     PrefsManager& m = Instance();
-    if (!m.HasKey(key)) return defaultValue;
+    if (!m.HasKey(key))
+        return defaultValue;
     if constexpr (std::is_same_v<T, std::string>) {
         return m.GetString(key, "");
     } else if constexpr (std::is_same_v<T, bool>) {
@@ -229,7 +243,8 @@ template <class T> T PrefsManager::GetValue(const std::string& key, const T& def
         return static_cast<T>(m.GetFloat(key, 0.0f));
     } else {
         std::string text = m.GetString(key, "");
-        if (text.empty()) return T{};
+        if (text.empty())
+            return T{};
         try {
             return JsonHelper().ToObject(text).template get<T>();
         } catch (const std::exception& e) {

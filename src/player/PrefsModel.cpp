@@ -34,7 +34,8 @@ template <class T> Json ListToJson(const std::vector<PrefsItem<T>>& list) {
 template <class T>
 bool ListFromJson(const Json& root, const char* name, std::vector<PrefsItem<T>>& out, std::string& error) {
     auto it = root.find(name);
-    if (it == root.end() || it->is_null()) return true; // a missing list stays empty
+    if (it == root.end() || it->is_null())
+        return true; // a missing list stays empty
     if (!it->is_array()) {
         error = std::string(name) + " is not a list";
         return false;
@@ -65,14 +66,27 @@ bool ListFromJson(const Json& root, const char* name, std::vector<PrefsItem<T>>&
 } // namespace
 
 namespace {
-void WriteValue(kb::json::Writer& w, const std::string& v) { w.Text(v); }
-void WriteValue(kb::json::Writer& w, int32_t v) { w.Int(v); }
-void WriteValue(kb::json::Writer& w, uint32_t v) { w.Uint(v); }
-void WriteValue(kb::json::Writer& w, double v) { w.Double(v); }
-void WriteValue(kb::json::Writer& w, bool v) { w.Bool(v); }
-void WriteValue(kb::json::Writer& w, int64_t v) { w.Int(v); }
+void WriteValue(kb::json::Writer& w, const std::string& v) {
+    w.Text(v);
+}
+void WriteValue(kb::json::Writer& w, int32_t v) {
+    w.Int(v);
+}
+void WriteValue(kb::json::Writer& w, uint32_t v) {
+    w.Uint(v);
+}
+void WriteValue(kb::json::Writer& w, double v) {
+    w.Double(v);
+}
+void WriteValue(kb::json::Writer& w, bool v) {
+    w.Bool(v);
+}
+void WriteValue(kb::json::Writer& w, int64_t v) {
+    w.Int(v);
+}
 
-template <class T> void WriteList(kb::json::Writer& w, const char* name, const std::vector<PrefsItem<T>>& list) {
+template <class T>
+void WriteList(kb::json::Writer& w, const char* name, const std::vector<PrefsItem<T>>& list) {
     w.Key(name);
     w.BeginArray();
     for (const auto& item : list) {
@@ -90,8 +104,10 @@ template <class T> void WriteList(kb::json::Writer& w, const char* name, const s
 std::string PrefsModel::ToText() const {
     std::string out;
     size_t guess = 96;
-    for (const auto& s : StringData) guess += s.Key.size() + s.Value.size() + 32;
-    out.reserve(guess + 48 * (IntData.size() + UintData.size() + FloatData.size() + BoolData.size() + LongData.size()));
+    for (const auto& s : StringData)
+        guess += s.Key.size() + s.Value.size() + 32;
+    out.reserve(guess + 48 * (IntData.size() + UintData.size() + FloatData.size() + BoolData.size() +
+                              LongData.size()));
     kb::json::Writer w(out);
     w.BeginObject();
     WriteList(w, "StringData", StringData);
@@ -126,7 +142,8 @@ std::optional<PrefsModel> PrefsModel::FromJson(const Json& j, std::string* error
             ListFromJson(j, "BoolData", m.BoolData, err) && ListFromJson(j, "LongData", m.LongData, err))
             return m;
     }
-    if (error) *error = err;
+    if (error)
+        *error = err;
     return std::nullopt;
 }
 

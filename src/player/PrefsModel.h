@@ -39,16 +39,22 @@ public:
 
     // Every entry with the key gets the value; a new key is appended at the end of its list.
     void UpdateOrAddData(const std::string& key, const std::string& value) { Update(StringData, key, value); }
-    void UpdateOrAddData(const std::string& key, const char* value) { Update(StringData, key, std::string(value)); }
+    void UpdateOrAddData(const std::string& key, const char* value) {
+        Update(StringData, key, std::string(value));
+    }
     void UpdateOrAddData(const std::string& key, int32_t value) { Update(IntData, key, value); }
     void UpdateOrAddData(const std::string& key, uint32_t value) { Update(UintData, key, value); }
-    void UpdateOrAddData(const std::string& key, float value) { Update(FloatData, key, static_cast<double>(value)); }
+    void UpdateOrAddData(const std::string& key, float value) {
+        Update(FloatData, key, static_cast<double>(value));
+    }
     void UpdateOrAddData(const std::string& key, double value) { Update(FloatData, key, value); }
     void UpdateOrAddData(const std::string& key, bool value) { Update(BoolData, key, value); }
     void UpdateOrAddData(const std::string& key, int64_t value) { Update(LongData, key, value); }
 
     // The first entry's value in the list of the default's type, or the default.
-    std::string GetValueFromKey(const std::string& key, const std::string& def) const { return Get(StringData, key, def); }
+    std::string GetValueFromKey(const std::string& key, const std::string& def) const {
+        return Get(StringData, key, def);
+    }
     int32_t GetValueFromKey(const std::string& key, int32_t def) const { return Get(IntData, key, def); }
     uint32_t GetValueFromKey(const std::string& key, uint32_t def) const { return Get(UintData, key, def); }
     double GetValueFromKey(const std::string& key, double def) const { return Get(FloatData, key, def); }
@@ -87,7 +93,8 @@ public:
     static std::optional<PrefsModel> FromJson(const kb::json::Json& j, std::string* error = nullptr);
 
 private:
-    template <class T> static void Update(std::vector<PrefsItem<T>>& list, const std::string& key, const T& value) {
+    template <class T>
+    static void Update(std::vector<PrefsItem<T>>& list, const std::string& key, const T& value) {
         bool found = false;
         for (auto& item : list) {
             if (item.Key == key) {
@@ -95,16 +102,20 @@ private:
                 found = true;
             }
         }
-        if (!found) list.push_back({key, value});
+        if (!found)
+            list.push_back({key, value});
     }
-    template <class T, class D> static D Get(const std::vector<PrefsItem<T>>& list, const std::string& key, D def) {
+    template <class T, class D>
+    static D Get(const std::vector<PrefsItem<T>>& list, const std::string& key, D def) {
         for (const auto& item : list)
-            if (item.Key == key) return static_cast<D>(item.Value);
+            if (item.Key == key)
+                return static_cast<D>(item.Value);
         return def;
     }
     template <class T> static bool Contains(const std::vector<PrefsItem<T>>& list, const std::string& key) {
         for (const auto& item : list)
-            if (item.Key == key) return true;
+            if (item.Key == key)
+                return true;
         return false;
     }
     template <class T> static void Erase(std::vector<PrefsItem<T>>& list, const std::string& key) {

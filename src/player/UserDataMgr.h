@@ -43,14 +43,18 @@ public:
     // Runs at every level-up with the new level (the rating prompt and the attribution event).
     void AddLevelUpHook(std::function<void(int level)> hook) { levelUpHooks_.push_back(std::move(hook)); }
     // The reward window: shows the rewards, grants them when claimed, then runs onFinish.
-    using RewardWindowShow = std::function<void(const std::string& source, const std::string& itemName,
-                                                std::function<void()> onFinish, std::vector<RewardInfo> rewards)>;
+    using RewardWindowShow =
+        std::function<void(const std::string& source, const std::string& itemName,
+                           std::function<void()> onFinish, std::vector<RewardInfo> rewards)>;
     void SetRewardWindow(RewardWindowShow show) { rewardWindow_ = std::move(show); }
     // The localised text of a key (the text table sits above this layer).
-    void SetLocalizer(std::function<std::string(const std::string& key)> getText) { localizer_ = std::move(getText); }
+    void SetLocalizer(std::function<std::string(const std::string& key)> getText) {
+        localizer_ = std::move(getText);
+    }
 
-    // ---- record and saving ---------------------------------------------------------------------------------
-    // The profile; the first access loads it.
+    // ---- record and saving
+    // --------------------------------------------------------------------------------- The profile; the
+    // first access loads it.
     PrefsInfo& Prefs();
     bool hasInit() const { return hasInit_; }
     void Init();
@@ -74,13 +78,18 @@ public:
     std::string GetMonkeyDataStr();
     void AddAppOpenCnt();
 
-    // ---- items ------------------------------------------------------------------------------------------------
+    // ---- items
+    // ------------------------------------------------------------------------------------------------
     float GetItemValue(int type, float defaultVal);
-    float GetItemValue(ItemType type, float defaultVal) { return GetItemValue(static_cast<int>(type), defaultVal); }
+    float GetItemValue(ItemType type, float defaultVal) {
+        return GetItemValue(static_cast<int>(type), defaultVal);
+    }
     void SetItem(int type, float val, bool notifyUI);
     void SetItem(ItemType type, float val, bool notifyUI) { SetItem(static_cast<int>(type), val, notifyUI); }
     void ChangeItem(int type, float val, bool notifyUI);
-    void ChangeItem(ItemType type, float val, bool notifyUI) { ChangeItem(static_cast<int>(type), val, notifyUI); }
+    void ChangeItem(ItemType type, float val, bool notifyUI) {
+        ChangeItem(static_cast<int>(type), val, notifyUI);
+    }
     void ChangeRotate(float val, const std::string& source);
     void ChangeMagnet(float val, const std::string& source);
     void ChangeStar(float val, const std::string& source);
@@ -96,7 +105,8 @@ public:
 
     void ClaimReward(const std::string& _source, const std::vector<RewardInfo>& rewardInfos);
 
-    // ---- levels and experience --------------------------------------------------------------------------------
+    // ---- levels and experience
+    // --------------------------------------------------------------------------------
     int Level() { return Prefs().Level; }
     void SetLevel(int level) { Prefs().Level = level; } // not saved by itself
     int MinExp() { return Prefs().MinExp; }
@@ -106,16 +116,19 @@ public:
     void FixCurExp();
     void AddExp(int val);
 
-    // ---- star box ----------------------------------------------------------------------------------------------
+    // ---- star box
+    // ----------------------------------------------------------------------------------------------
     float StarNeed();
     void OpenStarBox(const std::string& source, std::function<void()> onFinish);
 
-    // ---- daily values (int and bool) ---------------------------------------------------------------------------
+    // ---- daily values (int and bool)
+    // ---------------------------------------------------------------------------
     template <class T> T GetOneDayData(const std::string& key, const T& defaultValue);
     template <class T> void SetOneDayData(const std::string& key, const T& value);
     void CheckOnDayDataStatus();
 
-    // ---- events reported once ----------------------------------------------------------------------------------
+    // ---- events reported once
+    // ----------------------------------------------------------------------------------
     bool HasEventReported(const std::string& eventName);
     void AddEvent(const std::string& eventName);
 
@@ -140,21 +153,27 @@ private:
 template <class T> T UserDataMgr::GetOneDayData(const std::string& key, const T& defaultValue) {
     static_assert(std::is_same_v<T, int32_t> || std::is_same_v<T, bool>, "daily values are int or bool");
     PrefsInfo& p = Prefs();
-    if (!p.OneDayDataResetStatus) p.OneDayDataResetStatus.emplace();
+    if (!p.OneDayDataResetStatus)
+        p.OneDayDataResetStatus.emplace();
     CheckOnDayDataStatus();
     auto& flags = *Prefs().OneDayDataResetStatus;
-    if (auto it = flags.find(key); it != flags.end() && !it->second) SetOneDayData(key, defaultValue);
+    if (auto it = flags.find(key); it != flags.end() && !it->second)
+        SetOneDayData(key, defaultValue);
     (*Prefs().OneDayDataResetStatus)[key] = true;
     auto& store = Kestro::Prefs::PrefsManager::Instance();
-    if constexpr (std::is_same_v<T, bool>) return store.GetBool(key, defaultValue);
-    else return store.GetInt(key, defaultValue);
+    if constexpr (std::is_same_v<T, bool>)
+        return store.GetBool(key, defaultValue);
+    else
+        return store.GetInt(key, defaultValue);
 }
 
 template <class T> void UserDataMgr::SetOneDayData(const std::string& key, const T& value) {
     static_assert(std::is_same_v<T, int32_t> || std::is_same_v<T, bool>, "daily values are int or bool");
     auto& store = Kestro::Prefs::PrefsManager::Instance();
-    if constexpr (std::is_same_v<T, bool>) store.SetBool(key, value);
-    else store.SetInt(key, value);
+    if constexpr (std::is_same_v<T, bool>)
+        store.SetBool(key, value);
+    else
+        store.SetInt(key, value);
     Save(false);
 }
 

@@ -20,8 +20,10 @@ struct Sent {
 class AnalyticsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        AnalyticsTool::inst().SetHub([this](const std::string& n, const std::optional<std::string>&,
-                                            const EventParams& p) { sent.push_back({n, p}); });
+        AnalyticsTool::inst().SetHub(
+            [this](const std::string& n, const std::optional<std::string>&, const EventParams& p) {
+                sent.push_back({n, p});
+            });
         GameAnalyticsManager::Instance().SetPlayTimeSource([] { return 12.5f; });
     }
     void TearDown() override {

@@ -23,7 +23,7 @@ TEST(JsonWriterTest, TextsAreEscapedAndInvalidUtf8IsReplaced) {
         {"héllo 星", "\"héllo 星\""},
         {"bad \xC3 end", "\"bad \xEF\xBF\xBD end\""},
         {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""}, // an encoded surrogate
-        {"\xC0\xAF\"", "\"\xEF\xBF\xBD\xEF\xBF\xBD\\\"\""},         // an overlong form
+        {"\xC0\xAF\"", "\"\xEF\xBF\xBD\xEF\xBF\xBD\\\"\""},           // an overlong form
     };
     for (const auto& c : cases) {
         std::string out;
@@ -50,16 +50,18 @@ TEST(JsonWriterTest, NumbersReadBackExactly) {
 }
 
 TEST(PrefsModelTest, NullValuesKeepTheDefaultAndWholeNumbersReadAsIntegers) {
-    auto m = Kestro::Prefs::PrefsModel::FromJson(
-        ordered_json::parse(R"({"IntData":[{"Key":"a","Value":3.0},{"Key":"b"}],"FloatData":[{"Key":"f","Value":null}],"Extra":1})"));
+    auto m = Kestro::Prefs::PrefsModel::FromJson(ordered_json::parse(
+        R"({"IntData":[{"Key":"a","Value":3.0},{"Key":"b"}],"FloatData":[{"Key":"f","Value":null}],"Extra":1})"));
     ASSERT_TRUE(m);
     EXPECT_EQ(m->GetValueFromKey("a", 0), 3);
     EXPECT_EQ(m->GetValueFromKey("b", 7), 0);
     EXPECT_EQ(m->GetValueFromKey("f", 1.5), 0.0);
     std::string error;
-    EXPECT_FALSE(Kestro::Prefs::PrefsModel::FromJson(ordered_json::parse(R"({"IntData":[{"Key":"a","Value":3.5}]})"), &error));
+    EXPECT_FALSE(Kestro::Prefs::PrefsModel::FromJson(
+        ordered_json::parse(R"({"IntData":[{"Key":"a","Value":3.5}]})"), &error));
     EXPECT_NE(error.find("IntData"), std::string::npos);
-    EXPECT_FALSE(Kestro::Prefs::PrefsModel::FromJson(ordered_json::parse(R"({"UintData":[{"Key":"u","Value":-1}]})")));
+    EXPECT_FALSE(
+        Kestro::Prefs::PrefsModel::FromJson(ordered_json::parse(R"({"UintData":[{"Key":"u","Value":-1}]})")));
 }
 
 TEST(PlayerRecordsTest, AProfileSurvivesItsOwnTextAndEnumNamesAreAccepted) {
@@ -92,7 +94,10 @@ TEST(PlayerRecordsTest, AProfileSurvivesItsOwnTextAndEnumNamesAreAccepted) {
     ASSERT_TRUE(reread);
     EXPECT_EQ(reread->ToText(), once);
     EXPECT_NE(once.find(R"("scoreTime":"2024-03-11T11:30:00.250+03:00")"), std::string::npos);
-    EXPECT_NE(once.find(R"("gameDataDic":{"0":{"puzzlePanelLst":[[{"life":2,"icon":"t","type":0},{"life":0,"icon":"","type":4}]])"), std::string::npos);
+    EXPECT_NE(
+        once.find(
+            R"("gameDataDic":{"0":{"puzzlePanelLst":[[{"life":2,"icon":"t","type":0},{"life":0,"icon":"","type":4}]])"),
+        std::string::npos);
     Kestro::Clock::Reset();
 }
 

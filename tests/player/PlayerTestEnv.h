@@ -39,9 +39,9 @@ struct SentEvent {
 class MsgRecorder {
 public:
     explicit MsgRecorder(kb::MsgType type) : type_(type) {
-        Kestro::Message::AddListener(type_, Kestro::MsgListener(this, "rec", [this](const Kestro::MsgPayload& p) {
-                                         payloads.push_back(p);
-                                     }));
+        Kestro::Message::AddListener(
+            type_,
+            Kestro::MsgListener(this, "rec", [this](const Kestro::MsgPayload& p) { payloads.push_back(p); }));
     }
     ~MsgRecorder() { Kestro::Message::RemoveListener(type_, Kestro::MsgListener(this, "rec", {})); }
     size_t count() const { return payloads.size(); }
@@ -87,7 +87,9 @@ protected:
         windows = std::make_shared<RecordingWinTool>();
         kb::WinTool::SetBackend(windows);
         kb::AnalyticsTool::inst().SetHub([this](const std::string& name, const std::optional<std::string>&,
-                                                const kb::EventParams& params) { events.push_back({name, params}); });
+                                                const kb::EventParams& params) {
+            events.push_back({name, params});
+        });
     }
     void TearDown() override {
         ResetSingletons();
@@ -106,7 +108,8 @@ protected:
         Kestro::Prefs::PrefsManager::Destroy();
         Kestro::Prefs::PrefsManager::SetJsonHelper(nullptr);
         Kestro::Prefs::PrefsManager::SetBeforeRenameHook(nullptr);
-        if (auto* loom = Kestro::Loom::Current()) loom->Clear();
+        if (auto* loom = Kestro::Loom::Current())
+            loom->Clear();
         frameTime = 0;
     }
 
@@ -140,7 +143,8 @@ protected:
     std::vector<std::filesystem::path> CorruptCopies() const {
         std::vector<std::filesystem::path> out;
         for (const auto& e : std::filesystem::directory_iterator(dir))
-            if (e.path().filename().string().rfind("prefsData.txt.corrupt-", 0) == 0) out.push_back(e.path());
+            if (e.path().filename().string().rfind("prefsData.txt.corrupt-", 0) == 0)
+                out.push_back(e.path());
         return out;
     }
 
@@ -159,13 +163,15 @@ protected:
         auto* row = root.add_levelexps();
         row->set_id(root.levelexps_size());
         row->set_exp(exp);
-        for (int s : stars) row->add_rwstars(s);
+        for (int s : stars)
+            row->add_rwstars(s);
     }
 
     std::vector<const SentEvent*> EventsNamed(const std::string& name) const {
         std::vector<const SentEvent*> out;
         for (const auto& e : events)
-            if (e.name == name) out.push_back(&e);
+            if (e.name == name)
+                out.push_back(&e);
         return out;
     }
 

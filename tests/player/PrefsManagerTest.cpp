@@ -27,11 +27,13 @@ protected:
     ordered_json FileDoc() const { return ordered_json::parse(FileJson()); }
 };
 
-const std::vector<std::string> kLists = {"StringData", "IntData", "UintData", "FloatData", "BoolData", "LongData"};
+const std::vector<std::string> kLists = {"StringData", "IntData",  "UintData",
+                                         "FloatData",  "BoolData", "LongData"};
 
 std::vector<std::string> MemberNames(const ordered_json& j) {
     std::vector<std::string> names;
-    for (auto it = j.begin(); it != j.end(); ++it) names.push_back(it.key());
+    for (auto it = j.begin(); it != j.end(); ++it)
+        names.push_back(it.key());
     return names;
 }
 
@@ -57,9 +59,12 @@ TEST_F(PrefsManagerTest, ValueLayerStoresByRunTimeType) {
 
     auto doc = FileDoc();
     EXPECT_EQ(doc["IntData"], ordered_json::parse(R"([{"Key":"flag","Value":1},{"Key":"count","Value":3}])"));
-    EXPECT_EQ(doc["StringData"], ordered_json::parse(
-                                     R"([{"Key":"name","Value":"Ann"},{"Key":"lit","Value":"x"},{"Key":"list","Value":"[1,2]"}])"));
-    EXPECT_EQ(doc["FloatData"], ordered_json::parse(R"([{"Key":"ratio","Value":0.5},{"Key":"big","Value":1234567.0}])"));
+    EXPECT_EQ(
+        doc["StringData"],
+        ordered_json::parse(
+            R"([{"Key":"name","Value":"Ann"},{"Key":"lit","Value":"x"},{"Key":"list","Value":"[1,2]"}])"));
+    EXPECT_EQ(doc["FloatData"],
+              ordered_json::parse(R"([{"Key":"ratio","Value":0.5},{"Key":"big","Value":1234567.0}])"));
     EXPECT_TRUE(doc["BoolData"].empty());
     EXPECT_TRUE(doc["LongData"].empty());
 
@@ -139,12 +144,14 @@ TEST_F(PrefsManagerTest, UnreadableFileIsSetAsideAndTheGameGoesOn) {
         {"json null", "null"},
         {"wrong shape", R"({"IntData":{"Key":"n"}})"},
         {"wrong value type", R"({"IntData":[{"Key":"n","Value":"seven"}]})"},
-        {"cipher of another key", ThirdInnerSdk::AesUtil::encryptWithAES("{}", std::string("another key!!!"))},
+        {"cipher of another key",
+         ThirdInnerSdk::AesUtil::encryptWithAES("{}", std::string("another key!!!"))},
     };
     for (const auto& [name, content] : cases) {
         SCOPED_TRACE(name);
         Relaunch();
-        for (const auto& old : CorruptCopies()) std::filesystem::remove(old);
+        for (const auto& old : CorruptCopies())
+            std::filesystem::remove(old);
         WriteAll(SavePath(), content);
         log.Clear();
         EXPECT_EQ(store().GetInt("n", 3), 3);
@@ -169,7 +176,8 @@ TEST_F(PrefsManagerTest, OnlyTheNewestUnreadableFilesAreKept) {
     auto copies = CorruptCopies();
     ASSERT_EQ(copies.size(), static_cast<size_t>(PrefsManager::kKeepCorruptFiles));
     std::vector<std::string> kept;
-    for (const auto& c : copies) kept.push_back(ReadAll(c));
+    for (const auto& c : copies)
+        kept.push_back(ReadAll(c));
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(kept, (std::vector<std::string>{"broken 2", "broken 3", "broken 4"}));
 }
@@ -214,7 +222,8 @@ TEST_F(PrefsManagerTest, KilledInTheMiddleOfAStreamOfSavesLeavesADecodableFile) 
                 s.SetString("pad", padding + std::to_string(i));
                 s.SetInt("n", i);
                 char done = 1;
-                if (write(pipefd[1], &done, 1) != 1) _exit(2);
+                if (write(pipefd[1], &done, 1) != 1)
+                    _exit(2);
             }
         }
         close(pipefd[1]);
@@ -253,8 +262,8 @@ TEST_F(PrefsManagerTest, TheOpensslToolDecryptsTheFileWithTheDefaultKeyAndIv) {
         ivHex += b;
     }
     const std::string out = (dir / "decrypted.json").string();
-    const std::string cmd = "openssl enc -d -aes-128-cbc -base64 -A -K " + keyHex + " -iv " + ivHex + " -in '" +
-                            SavePath() + "' -out '" + out + "' 2>/dev/null";
+    const std::string cmd = "openssl enc -d -aes-128-cbc -base64 -A -K " + keyHex + " -iv " + ivHex +
+                            " -in '" + SavePath() + "' -out '" + out + "' 2>/dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     auto doc = ordered_json::parse(ReadAll(out));
     EXPECT_EQ(MemberNames(doc), kLists);
@@ -305,13 +314,15 @@ TEST_F(PrefsManagerTest, SyncDataReplacesTheWholeStoreFromACopy) {
     store().SyncData("not a store");
     EXPECT_EQ(store().GetInt("old", 0), 1);
 
-    const std::string copy = ThirdInnerSdk::AesUtil::encryptWithAES(R"({"IntData":[{"Key":"new","Value":2}]})");
+    const std::string copy =
+        ThirdInnerSdk::AesUtil::encryptWithAES(R"({"IntData":[{"Key":"new","Value":2}]})");
     store().SyncData(copy);
     EXPECT_FALSE(store().HasKey("old"));
     Relaunch();
     EXPECT_EQ(store().GetInt("new", 0), 2);
-    EXPECT_EQ(store().GetDataAsString(),
-              R"({"StringData":[],"IntData":[{"Key":"new","Value":2}],"UintData":[],"FloatData":[],"BoolData":[],"LongData":[]})");
+    EXPECT_EQ(
+        store().GetDataAsString(),
+        R"({"StringData":[],"IntData":[{"Key":"new","Value":2}],"UintData":[],"FloatData":[],"BoolData":[],"LongData":[]})");
 }
 
 TEST_F(PrefsManagerTest, BeforeTheHelperIsInstalledTheStoreWritesPlainJson) {

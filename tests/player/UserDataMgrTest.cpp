@@ -1,4 +1,7 @@
 #include <any>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -6,8 +9,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "defs/MsgType.h"
 #include "defs/Messages.h"
+#include "defs/MsgType.h"
 #include "player/PlayerTestEnv.h"
 #include "util/DateTime.h"
 
@@ -24,7 +27,8 @@ protected:
     ordered_json StoredProfile() {
         auto store = ordered_json::parse(FileJson());
         for (const auto& e : store["StringData"])
-            if (e["Key"] == "user_GamePrefs") return ordered_json::parse(e["Value"].get<std::string>());
+            if (e["Key"] == "user_GamePrefs")
+                return ordered_json::parse(e["Value"].get<std::string>());
         return nullptr;
     }
     // Level rows of span 100, the fourth paying [5, 5, 5].
@@ -68,27 +72,33 @@ TEST_F(UserDataMgrTest, StoredDocumentHasEveryMemberInOrder) {
     user().SetItem(ItemType::Magnet, 0.1f, false);
     auto doc = StoredProfile();
     std::vector<std::string> names;
-    for (auto it = doc.begin(); it != doc.end(); ++it) names.push_back(it.key());
-    EXPECT_EQ(names, (std::vector<std::string>{"appOpenCnt", "AppOpenIntAdCnt", "HasInitCheck", "OneDayDataResetStatus",
-                                               "OneDaySaveTime", "saveVersion", "UserItemDic", "mUserData", "mGameData",
-                                               "mScoreData", "EnableSelectMode", "EnableMagnet", "Level", "MinExp", "MaxExp",
-                                               "lvRwGets", "StarBoxOpenCnt", "mPuzzleData", "HasFinishGuide",
-                                               "reportedEvent", "hasAskIdfa"}));
+    for (auto it = doc.begin(); it != doc.end(); ++it)
+        names.push_back(it.key());
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "appOpenCnt",     "AppOpenIntAdCnt", "HasInitCheck",     "OneDayDataResetStatus",
+                         "OneDaySaveTime", "saveVersion",     "UserItemDic",      "mUserData",
+                         "mGameData",      "mScoreData",      "EnableSelectMode", "EnableMagnet",
+                         "Level",          "MinExp",          "MaxExp",           "lvRwGets",
+                         "StarBoxOpenCnt", "mPuzzleData",     "HasFinishGuide",   "reportedEvent",
+                         "hasAskIdfa"}));
     EXPECT_TRUE(doc["OneDayDataResetStatus"].is_null());
     EXPECT_TRUE(doc["mGameData"].is_null());
     EXPECT_EQ(doc["UserItemDic"].dump(), R"({"2":0.1})");
     EXPECT_EQ(doc["mScoreData"].dump(), R"({"ScoreDic":{}})");
-    EXPECT_EQ(doc["mPuzzleData"].dump(),
-              R"({"ActiveCnt":0,"isUnlock":false,"PuzzleInChallanging":null,"PuzzleHistories":[],"PuzzleInfos":[],"puzzleLevels":{}})");
+    EXPECT_EQ(
+        doc["mPuzzleData"].dump(),
+        R"({"ActiveCnt":0,"isUnlock":false,"PuzzleInChallanging":null,"PuzzleHistories":[],"PuzzleInfos":[],"puzzleLevels":{}})");
     std::vector<std::string> userNames;
-    for (auto it = doc["mUserData"].begin(); it != doc["mUserData"].end(); ++it) userNames.push_back(it.key());
-    EXPECT_EQ(userNames, (std::vector<std::string>{"isNewUser", "userStatus", "userToken", "userType", "redType",
-                                                   "registTime", "wxOpenId", "invite_code", "channel", "userCountry"}));
+    for (auto it = doc["mUserData"].begin(); it != doc["mUserData"].end(); ++it)
+        userNames.push_back(it.key());
+    EXPECT_EQ(userNames,
+              (std::vector<std::string>{"isNewUser", "userStatus", "userToken", "userType", "redType",
+                                        "registTime", "wxOpenId", "invite_code", "channel", "userCountry"}));
 }
 
 TEST_F(UserDataMgrTest, ProfileThatCannotBeReadWholeIsKeptAside) {
-    const std::vector<std::string> bad = {R"({"Level": 3, "appOpenCnt": })", R"({"Level":"three","appOpenCnt":4})",
-                                          "[1,2,3]", "plain words"};
+    const std::vector<std::string> bad = {R"({"Level": 3, "appOpenCnt": })",
+                                          R"({"Level":"three","appOpenCnt":4})", "[1,2,3]", "plain words"};
     for (const auto& text : bad) {
         SCOPED_TRACE(text);
         Relaunch();
@@ -101,7 +111,8 @@ TEST_F(UserDataMgrTest, ProfileThatCannotBeReadWholeIsKeptAside) {
     // A member of the wrong type keeps its default, the readable rest is kept.
     EXPECT_EQ(user().Prefs().appOpenCnt, 0); // "plain words" gave a new player
     Relaunch();
-    PrefsManager::Instance().SetString("user_GamePrefs", R"({"Level":"three","appOpenCnt":4,"mUserData":{}})");
+    PrefsManager::Instance().SetString("user_GamePrefs",
+                                       R"({"Level":"three","appOpenCnt":4,"mUserData":{}})");
     EXPECT_EQ(user().Prefs().appOpenCnt, 4);
     EXPECT_EQ(user().Level(), 1);
 }
@@ -138,11 +149,13 @@ TEST_F(UserDataMgrTest, ItemChangesSendTheirEvents) {
 
     events.clear();
     const size_t before = itemChange.count();
-    const auto writes = PrefsManager::Instance().stats().writes + PrefsManager::Instance().stats().skippedWrites;
+    const auto writes =
+        PrefsManager::Instance().stats().writes + PrefsManager::Instance().stats().skippedWrites;
     user().ChangeMagnet(0, "gameUse");
     EXPECT_TRUE(events.empty());
     EXPECT_EQ(itemChange.count(), before + 1);
-    EXPECT_GT(PrefsManager::Instance().stats().writes + PrefsManager::Instance().stats().skippedWrites, writes);
+    EXPECT_GT(PrefsManager::Instance().stats().writes + PrefsManager::Instance().stats().skippedWrites,
+              writes);
 
     user().ChangeRotate(-1, "gameUse");
     user().ChangeStar(3, "Puzzle");
@@ -151,8 +164,9 @@ TEST_F(UserDataMgrTest, ItemChangesSendTheirEvents) {
     EXPECT_EQ(events[1].name, "Get_Star");
 
     events.clear();
-    user().ClaimReward("RewardGet", {RewardInfo::New(ItemType::BlockRotate, 2), RewardInfo::New(ItemType::Magnet, 1),
-                                     RewardInfo::New(ItemType::Star, 4), RewardInfo::New(9, 1)});
+    user().ClaimReward("RewardGet",
+                       {RewardInfo::New(ItemType::BlockRotate, 2), RewardInfo::New(ItemType::Magnet, 1),
+                        RewardInfo::New(ItemType::Star, 4), RewardInfo::New(9, 1)});
     ASSERT_EQ(events.size(), 2u); // stars and unlisted kinds change quietly
     EXPECT_EQ(user().Star(), 7.0f);
     EXPECT_EQ(user().GetItemValue(9, 0), 1.0f);
@@ -185,11 +199,13 @@ TEST_F(UserDataMgrTest, AddExpPaysLevelRewardsAtTheirThresholdsAndLevelsUp) {
         std::vector<std::string> keys;
     };
     std::vector<Exp> expUpdate;
-    Kestro::Message::AddListener(kb::MsgType::ExpUpdate, Kestro::MsgListener(this, "exp", [&](const Kestro::MsgPayload& p) {
+    Kestro::Message::AddListener(kb::MsgType::ExpUpdate,
+                                 Kestro::MsgListener(this, "exp", [&](const Kestro::MsgPayload& p) {
                                      auto* m = kb::MsgExpChange::From(p);
                                      ASSERT_TRUE(m);
                                      Exp e{m->fromExp, m->targetExp, m->OldLevel, {}};
-                                     for (const auto& [k, rw] : m->expRewards) e.keys.push_back(k);
+                                     for (const auto& [k, rw] : m->expRewards)
+                                         e.keys.push_back(k);
                                      expUpdate.push_back(e);
                                  }));
     user().SetLevel(4);
@@ -201,7 +217,8 @@ TEST_F(UserDataMgrTest, AddExpPaysLevelRewardsAtTheirThresholdsAndLevelsUp) {
         int stars;
         std::vector<std::string> keys;
     };
-    const std::vector<Step> steps = {{33, 5, {"4_0"}}, {32, 5, {}}, {1, 10, {"4_1"}}, {33, 10, {}}, {1, 15, {"4_2"}}};
+    const std::vector<Step> steps = {
+        {33, 5, {"4_0"}}, {32, 5, {}}, {1, 10, {"4_1"}}, {33, 10, {}}, {1, 15, {"4_2"}}};
     for (const Step& s : steps) {
         user().AddExp(s.add);
         EXPECT_EQ(user().Star(), static_cast<float>(s.stars)) << user().Exp();
@@ -269,13 +286,14 @@ protected:
     }
     std::vector<RewardInfo> shown;
     void Wire() {
-        user().SetRewardWindow([this](const std::string& source, const std::string& item, std::function<void()> onFinish,
-                                      std::vector<RewardInfo> rewards) {
+        user().SetRewardWindow([this](const std::string& source, const std::string& item,
+                                      std::function<void()> onFinish, std::vector<RewardInfo> rewards) {
             EXPECT_EQ(item, "comStarBox");
             EXPECT_EQ(source, "HOME");
             shown = rewards;
             user().ClaimReward(source, rewards);
-            if (onFinish) onFinish();
+            if (onFinish)
+                onFinish();
         });
         user().SetLocalizer([](const std::string& key) {
             return key == "LB_STAR_BOX_DESC" ? std::string("{0} stars open the box") : key;
@@ -291,7 +309,8 @@ TEST_F(StarBoxTest, SplitsBetweenRotateAndMagnet) {
     bool finished = false;
     user().OpenStarBox("HOME", [&] { finished = true; });
     EXPECT_TRUE(finished);
-    EXPECT_EQ(shown, (std::vector<RewardInfo>{RewardInfo::New(ItemType::BlockRotate, 3), RewardInfo::New(ItemType::Magnet, 7)}));
+    EXPECT_EQ(shown, (std::vector<RewardInfo>{RewardInfo::New(ItemType::BlockRotate, 3),
+                                              RewardInfo::New(ItemType::Magnet, 7)}));
     EXPECT_EQ(user().Star(), 5.0f);
     EXPECT_EQ(user().Prefs().StarBoxOpenCnt, 1);
     EXPECT_EQ(EventsNamed("Spend_Star").size(), 1u);
@@ -365,7 +384,43 @@ TEST_F(UserDataMgrTest, EventsAreRecordedOnce) {
     EXPECT_TRUE(user().HasEventReported("upc5"));
     Relaunch();
     EXPECT_TRUE(user().HasEventReported("upc5"));
-    EXPECT_EQ(user().GetValue("GamePrefs", "").find(R"("reportedEvent":["upc5"])") != std::string::npos, true);
+    EXPECT_EQ(user().GetValue("GamePrefs", "").find(R"("reportedEvent":["upc5"])") != std::string::npos,
+              true);
 }
 
+} // namespace
+
+namespace {
+// The shipped tables, as the build makes them.
+TEST_F(UserDataMgrTest, ANewPlayerProgressesOnTheShippedTables) {
+    const char* build = std::getenv("KB_BUILD_DIR");
+    ASSERT_NE(build, nullptr);
+    const auto path = std::filesystem::path(build) / "generated" / "assets" / "GameConfig";
+    if (!std::filesystem::exists(path))
+        GTEST_SKIP() << "no built configuration at " << path;
+    ASSERT_TRUE(kb::GameConfig::LoadData(ReadAll(path)));
+    const auto& cfg = kb::GameConfig::getConfig();
+    ASSERT_GT(cfg.levelexps_size(), 1);
+    for (const auto& row : cfg.levelexps())
+        EXPECT_GT(row.exp(), 0) << "level " << row.id();
+
+    user().FixCurExp();
+    EXPECT_EQ(user().MinExp(), 0);
+    EXPECT_EQ(user().MaxExp(), cfg.levelexps(0).exp());
+    user().AddExp(cfg.levelexps(0).exp());
+    EXPECT_EQ(user().Level(), 2);
+    int stars = 0;
+    for (int s : cfg.levelexps(0).rwstars())
+        stars += s;
+    EXPECT_EQ(user().Star(), static_cast<float>(stars));
+
+    ASSERT_GT(cfg.starboxs_size(), 0);
+    const auto& box = cfg.starboxs(0);
+    const float bit = cfg.constants().starboxrwbit();
+    user().SetStar(static_cast<float>(box.starneed()));
+    user().OpenStarBox("HOME", nullptr); // no reward window: granted at once
+    EXPECT_EQ(user().BlockRotate(), std::trunc(box.rwval() * bit));
+    EXPECT_EQ(user().Magnet(), std::trunc((1 - bit) * box.rwval()));
+    EXPECT_EQ(user().Star(), 0.0f);
+}
 } // namespace

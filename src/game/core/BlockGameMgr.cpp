@@ -21,14 +21,16 @@ std::shared_ptr<BlockBoard> EmptyBoard() {
     for (int y = 0; y < 10; ++y) {
         BlockRow row;
         row.reserve(10);
-        for (int x = 0; x < 10; ++x) row.push_back(BlockInfo{});
+        for (int x = 0; x < 10; ++x)
+            row.push_back(BlockInfo{});
         board->push_back(std::move(row));
     }
     return board;
 }
 } // namespace
 
-// ---- tutorial steps -----------------------------------------------------------------------------------------
+// ---- tutorial steps
+// -----------------------------------------------------------------------------------------
 ConfigGuideSteps::ConfigGuideSteps() {
     for (const auto& row : GameConfig::getConfig().guides()) {
         auto step = std::make_shared<GuideStep>();
@@ -40,7 +42,8 @@ ConfigGuideSteps::ConfigGuideSteps() {
 }
 
 std::shared_ptr<BlockBoard> ConfigGuideSteps::ParseBoard(const std::string& text) {
-    if (text.size() < 100) Kestro::LogUtil::LogErrorFormat("guide board of {0} digits, 100 expected", text.size());
+    if (text.size() < 100)
+        Kestro::LogUtil::LogErrorFormat("guide board of {0} digits, 100 expected", text.size());
     auto board = std::make_shared<BlockBoard>();
     for (int y = 0; y < 10; ++y) {
         BlockRow row;
@@ -63,7 +66,8 @@ std::shared_ptr<SlotList> ConfigGuideSteps::ParseShapes(const std::string& text)
         const auto j = json::Json::parse(text);
         for (const auto& e : j) {
             int32_t id = kSlotNone;
-            if (!json::ToInt(e, id)) throw std::runtime_error("not a shape id");
+            if (!json::ToInt(e, id))
+                throw std::runtime_error("not a shape id");
             list->push_back(id);
         }
     } catch (const std::exception& e) {
@@ -75,31 +79,40 @@ std::shared_ptr<SlotList> ConfigGuideSteps::ParseShapes(const std::string& text)
 
 std::shared_ptr<GuideStep> ConfigGuideSteps::GetNextGuideInfo() {
     for (const auto& step : steps_)
-        if (!HasFinishGuide(step->id)) return step;
+        if (!HasFinishGuide(step->id))
+            return step;
     return nullptr;
 }
 
 void ConfigGuideSteps::FinishGuide(int guideID) {
-    if (HasFinishGuide(guideID)) return;
+    if (HasFinishGuide(guideID))
+        return;
     GuideFinishList.push_back(guideID);
     GameAnalyticsManager::Instance().SendEventGuide(false, guideID);
 }
 
 bool ConfigGuideSteps::HasFinishGuide(int guideID) const {
     for (int id : GuideFinishList)
-        if (id == guideID) return true;
+        if (id == guideID)
+            return true;
     return false;
 }
 
-// ---- manager ----------------------------------------------------------------------------------------------------
-void BlockGameMgr::SetGuideSteps(std::shared_ptr<IGuideSteps> steps) { StepsSlot() = std::move(steps); }
+// ---- manager
+// ----------------------------------------------------------------------------------------------------
+void BlockGameMgr::SetGuideSteps(std::shared_ptr<IGuideSteps> steps) {
+    StepsSlot() = std::move(steps);
+}
 IGuideSteps& BlockGameMgr::GuideSteps() {
     auto& slot = StepsSlot();
-    if (!slot) slot = std::make_shared<ConfigGuideSteps>();
+    if (!slot)
+        slot = std::make_shared<ConfigGuideSteps>();
     return *slot;
 }
 
-BlockGameMgr::BlockGameMgr() { mGameData(); }
+BlockGameMgr::BlockGameMgr() {
+    mGameData();
+}
 
 std::shared_ptr<BlockGameData> BlockGameMgr::mGameData() {
     auto& prefs = UserDataMgr::Instance().Prefs();
@@ -119,14 +132,16 @@ void BlockGameMgr::SetmGameData(std::shared_ptr<BlockGameData> data) {
 
 std::shared_ptr<SingleGameData> BlockGameMgr::mSingleGameData() {
     auto data = mGameData();
-    if (!data->gameDataDic) return nullptr;
+    if (!data->gameDataDic)
+        return nullptr;
     auto it = data->gameDataDic->find(data->gameType);
     return it == data->gameDataDic->end() ? nullptr : it->second;
 }
 
 void BlockGameMgr::SetmSingleGameData(std::shared_ptr<SingleGameData> game) {
     auto data = mGameData();
-    if (!data->gameDataDic) data->gameDataDic.emplace();
+    if (!data->gameDataDic)
+        data->gameDataDic.emplace();
     (*data->gameDataDic)[data->gameType] = std::move(game);
     UserDataMgr::Instance().Save(true);
 }
@@ -136,14 +151,17 @@ SingleGameData& BlockGameMgr::CurrentGameForWrite() {
     if (!game) {
         // Written before the mode had a game: the game is made here and saved with the next save.
         auto data = mGameData();
-        if (!data->gameDataDic) data->gameDataDic.emplace();
+        if (!data->gameDataDic)
+            data->gameDataDic.emplace();
         game = std::make_shared<SingleGameData>();
         (*data->gameDataDic)[data->gameType] = game;
     }
     return *game;
 }
 
-GameType BlockGameMgr::gameType() { return mGameData()->gameType; }
+GameType BlockGameMgr::gameType() {
+    return mGameData()->gameType;
+}
 
 void BlockGameMgr::SetgameType(GameType type) {
     mGameData()->gameType = type;
@@ -154,7 +172,9 @@ std::shared_ptr<BlockBoard> BlockGameMgr::puzzlePanelLst() {
     auto game = mSingleGameData();
     return game ? game->puzzlePanelLst : nullptr;
 }
-void BlockGameMgr::SetpuzzlePanelLst(std::shared_ptr<BlockBoard> board) { CurrentGameForWrite().puzzlePanelLst = std::move(board); }
+void BlockGameMgr::SetpuzzlePanelLst(std::shared_ptr<BlockBoard> board) {
+    CurrentGameForWrite().puzzlePanelLst = std::move(board);
+}
 
 std::shared_ptr<SlotList> BlockGameMgr::puzzlePrepareList() {
     auto game = mSingleGameData();
@@ -171,18 +191,21 @@ int BlockGameMgr::score() {
 
 void BlockGameMgr::Setscore(int value) {
     CurrentGameForWrite().score = value;
-    if (value != 0) highScoreType = ScoreMgr::Instance().RecordScore(value);
+    if (value != 0)
+        highScoreType = ScoreMgr::Instance().RecordScore(value);
 }
 
 void BlockGameMgr::StartGame() {
     BlockFactory::Instance().SetGameType(gameType());
-    if (!mSingleGameData()) SetmSingleGameData(std::make_shared<SingleGameData>());
+    if (!mSingleGameData())
+        SetmSingleGameData(std::make_shared<SingleGameData>());
     if (gameType() == GameType::Guide) {
         ShowNextGuide();
     } else {
         highScoreType = HighScoreType::None;
         auto board = puzzlePanelLst();
-        if (!board || board->empty()) Init();
+        if (!board || board->empty())
+            Init();
     }
     // The game window builds its board from puzzlePanelLst and its slots from puzzlePrepareList.
     WinTool::SwitchWindow("Game", WindowId::GAME);
@@ -191,8 +214,10 @@ void BlockGameMgr::StartGame() {
 
 void BlockGameMgr::Init() {
     SingleGameData& game = CurrentGameForWrite();
-    if (!game.puzzlePrepareList) game.puzzlePrepareList = std::make_shared<SlotList>();
-    if (!game.puzzlePanelLst) game.puzzlePanelLst = std::make_shared<BlockBoard>();
+    if (!game.puzzlePrepareList)
+        game.puzzlePrepareList = std::make_shared<SlotList>();
+    if (!game.puzzlePanelLst)
+        game.puzzlePanelLst = std::make_shared<BlockBoard>();
     game.puzzlePrepareList->clear();
     // Refilled in place: whoever holds the list sees the fresh board.
     *game.puzzlePanelLst = std::move(*EmptyBoard());
@@ -200,9 +225,11 @@ void BlockGameMgr::Init() {
 }
 
 void BlockGameMgr::RestartGame() {
-    if (!mSingleGameData()) SetmSingleGameData(std::make_shared<SingleGameData>());
+    if (!mSingleGameData())
+        SetmSingleGameData(std::make_shared<SingleGameData>());
     highScoreType = HighScoreType::None;
-    if (auto slots = puzzlePrepareList()) slots->clear();
+    if (auto slots = puzzlePrepareList())
+        slots->clear();
     Setscore(0);
     Init();
     SyncData();
@@ -210,7 +237,8 @@ void BlockGameMgr::RestartGame() {
 
 void BlockGameMgr::ShowNextGuide() {
     IGuideSteps& steps = GuideSteps();
-    if (CurrendGuide) steps.FinishGuide(CurrendGuide->id);
+    if (CurrendGuide)
+        steps.FinishGuide(CurrendGuide->id);
     CurrendGuide = steps.GetNextGuideInfo();
     if (CurrendGuide) {
         // The step's own lists: playing the step changes them, as the board holds these very cells.
@@ -228,11 +256,14 @@ void BlockGameMgr::ShowNextGuide() {
 
 void BlockGameMgr::SyncPrepareBlock(const std::vector<int>& blocks) {
     SingleGameData& game = CurrentGameForWrite();
-    if (!game.puzzlePrepareList) game.puzzlePrepareList = std::make_shared<SlotList>();
+    if (!game.puzzlePrepareList)
+        game.puzzlePrepareList = std::make_shared<SlotList>();
     game.puzzlePrepareList->assign(blocks.begin(), blocks.end());
     UserDataMgr::Instance().Save(true);
 }
 
-void BlockGameMgr::SyncData() { UserDataMgr::Instance().Save(false); }
+void BlockGameMgr::SyncData() {
+    UserDataMgr::Instance().Save(false);
+}
 
 } // namespace kb

@@ -60,8 +60,8 @@ public:
     std::shared_ptr<GuideStep> CurrendGuide;
 
     std::shared_ptr<BlockGameData> mGameData();
-    void SetmGameData(std::shared_ptr<BlockGameData> data);    // saves with the game-data sync
-    std::shared_ptr<SingleGameData> mSingleGameData();         // nullptr when the mode has none
+    void SetmGameData(std::shared_ptr<BlockGameData> data);        // saves with the game-data sync
+    std::shared_ptr<SingleGameData> mSingleGameData();             // nullptr when the mode has none
     void SetmSingleGameData(std::shared_ptr<SingleGameData> data); // saves with the game-data sync
     GameType gameType();
     void SetgameType(GameType type); // saves

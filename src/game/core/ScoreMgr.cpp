@@ -19,10 +19,13 @@ ScoreMgr::Leaderboard& Board() {
 }
 } // namespace
 
-void ScoreMgr::SetLeaderboard(Leaderboard leaderboard) { Board() = std::move(leaderboard); }
+void ScoreMgr::SetLeaderboard(Leaderboard leaderboard) {
+    Board() = std::move(leaderboard);
+}
 
 ScoreMgr::ScoreMgr() {
-    if (Board().init) Board().init();
+    if (Board().init)
+        Board().init();
 }
 
 bool ScoreMgr::SameDay(const DateTime& stored, const DateTime& now) {
@@ -34,25 +37,31 @@ bool ScoreMgr::SameWeek(const DateTime& stored, const DateTime& now) {
 bool ScoreMgr::SameMonth(const DateTime& stored, const DateTime& now) {
     return stored.Year() == now.Year() && stored.Month() == now.Month();
 }
-bool ScoreMgr::SameYear(const DateTime& stored, const DateTime& now) { return stored.Year() == now.Year(); }
+bool ScoreMgr::SameYear(const DateTime& stored, const DateTime& now) {
+    return stored.Year() == now.Year();
+}
 
 ScoreData& ScoreMgr::ScoresData() {
     auto& data = UserDataMgr::Instance().Prefs().mScoreData;
-    if (!data) data = std::make_shared<ScoreData>();
+    if (!data)
+        data = std::make_shared<ScoreData>();
     return *data;
 }
 
 Score& ScoreMgr::GetScore(HighScoreType type) {
     auto& slot = ScoresData().ScoreDic[type];
-    if (!slot) slot = std::make_shared<Score>();
+    if (!slot)
+        slot = std::make_shared<Score>();
     return *slot;
 }
 
 bool ScoreMgr::CheckAndSetHighScore(HighScoreType type, int score, const CheckTime& checkTimeAction) {
-    if (type == HighScoreType::None) return false;
+    if (type == HighScoreType::None)
+        return false;
     Score& r = GetScore(type);
     const DateTime now = DateTime::Now();
-    if (checkTimeAction(r.scoreTime, now) && r.score >= score) return false;
+    if (checkTimeAction(r.scoreTime, now) && r.score >= score)
+        return false;
     r.score = score;
     r.scoreTime = now;
     return true;
@@ -72,8 +81,10 @@ HighScoreType ScoreMgr::RecordScore(int score) {
                            : week  ? HighScoreType::WeeklyHighScore
                            : day   ? HighScoreType::DailyHighScore
                                    : HighScoreType::None;
-    if (result == HighScoreType::None) return result;
-    if (life && Board().report) Board().report(score);
+    if (result == HighScoreType::None)
+        return result;
+    if (life && Board().report)
+        Board().report(score);
     Kestro::Message::Send(MsgType::HighScoreUpdate, Kestro::MsgPayload(result));
     UserDataMgr::Instance().Save(false);
     return result;
@@ -81,7 +92,8 @@ HighScoreType ScoreMgr::RecordScore(int score) {
 
 bool ScoreMgr::UpdateScore(int points) {
     auto& user = UserDataMgr::Instance();
-    if (points == 0 || !user.Prefs().HasFinishGuide) return false;
+    if (points == 0 || !user.Prefs().HasFinishGuide)
+        return false;
     auto& game = BlockGameMgr::Instance();
     game.Setscore(game.score() + points);
     if (game.score() >= user.limits().UnlockHellModeScoreLimit && !user.Prefs().EnableSelectMode)
@@ -93,7 +105,8 @@ bool ScoreMgr::UpdateScore(int points) {
             int step = std::min(points, user.MaxExp() - user.Exp());
             // Experience granted outside the level rules can already sit past the level's end; the
             // rest then goes in one piece, which levels up once.
-            if (step <= 0) step = points;
+            if (step <= 0)
+                step = points;
             user.AddExp(step);
             points -= step;
         }

@@ -24,7 +24,8 @@ public:
     // The period test: is the stored record's time in the same period as now?
     using CheckTime = std::function<bool(const Kestro::DateTime& stored, const Kestro::DateTime& now)>;
     static bool SameDay(const Kestro::DateTime& stored, const Kestro::DateTime& now);
-    static bool SameWeek(const Kestro::DateTime& stored, const Kestro::DateTime& now); // weeks start on Monday
+    static bool SameWeek(const Kestro::DateTime& stored,
+                         const Kestro::DateTime& now); // weeks start on Monday
     static bool SameMonth(const Kestro::DateTime& stored, const Kestro::DateTime& now);
     static bool SameYear(const Kestro::DateTime& stored, const Kestro::DateTime& now);
 

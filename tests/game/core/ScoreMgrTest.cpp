@@ -45,24 +45,25 @@ TEST_F(ScoreMgrTest, WeeksStartOnMonday) {
         bool same;
     };
     const std::vector<Case> cases = {
-        {DateTime(2024, 3, 10), DateTime(2024, 3, 11), false},  // Sunday, then Monday
-        {DateTime(2024, 3, 11), DateTime(2024, 3, 17), true},   // Monday, then Sunday
-        {DateTime(2024, 3, 13), DateTime(2024, 3, 19), false},  // Wednesday, then next Tuesday
-        {DateTime(2024, 3, 17), DateTime(2024, 3, 11), true},   // an earlier current date
+        {DateTime(2024, 3, 10), DateTime(2024, 3, 11), false}, // Sunday, then Monday
+        {DateTime(2024, 3, 11), DateTime(2024, 3, 17), true},  // Monday, then Sunday
+        {DateTime(2024, 3, 13), DateTime(2024, 3, 19), false}, // Wednesday, then next Tuesday
+        {DateTime(2024, 3, 17), DateTime(2024, 3, 11), true},  // an earlier current date
         {DateTime(2024, 3, 11, 23), DateTime(2024, 3, 11, 1), true},
-        {DateTime(2024, 3, 4), DateTime(2024, 3, 11), false},   // seven days
+        {DateTime(2024, 3, 4), DateTime(2024, 3, 11), false}, // seven days
         {DateTime(2023, 12, 31), DateTime(2024, 1, 1), false},
-        {DateTime(2024, 12, 30), DateTime(2025, 1, 1), true},   // one week across the year end
+        {DateTime(2024, 12, 30), DateTime(2025, 1, 1), true}, // one week across the year end
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ScoreMgr::SameWeek(c.stored, c.now), c.same) << c.stored.ToString("yyyy-MM-dd") << " "
-                                                               << c.now.ToString("yyyy-MM-dd");
+        EXPECT_EQ(ScoreMgr::SameWeek(c.stored, c.now), c.same)
+            << c.stored.ToString("yyyy-MM-dd") << " " << c.now.ToString("yyyy-MM-dd");
 }
 
 TEST_F(ScoreMgrTest, ANewDayTakesTheFirstScoreOfferedEvenWhenLower) {
     At(2024, 3, 12);
-    for (auto t : {HighScoreType::DailyHighScore, HighScoreType::WeeklyHighScore, HighScoreType::MonthLyHighScore,
-                   HighScoreType::YearHighScore, HighScoreType::LifeHighScore})
+    for (auto t :
+         {HighScoreType::DailyHighScore, HighScoreType::WeeklyHighScore, HighScoreType::MonthLyHighScore,
+          HighScoreType::YearHighScore, HighScoreType::LifeHighScore})
         Store(t, 300, DateTime(2024, 3, 11, 20));
     At(2024, 3, 12, 9);
     EXPECT_EQ(scores().RecordScore(120), HighScoreType::DailyHighScore);
@@ -78,8 +79,8 @@ TEST_F(ScoreMgrTest, YearEndStartsEveryPeriodButTheWeekCarriesOver) {
     EXPECT_EQ(scores().LifeHighScore(), 500);
     At(2024, 1, 1);
     EXPECT_EQ(scores().RecordScore(120), HighScoreType::YearHighScore);
-    for (auto t : {HighScoreType::DailyHighScore, HighScoreType::WeeklyHighScore, HighScoreType::MonthLyHighScore,
-                   HighScoreType::YearHighScore})
+    for (auto t : {HighScoreType::DailyHighScore, HighScoreType::WeeklyHighScore,
+                   HighScoreType::MonthLyHighScore, HighScoreType::YearHighScore})
         EXPECT_EQ(scores().GetScore(t).score, 120) << kb::ToString(t);
     EXPECT_EQ(scores().LifeHighScore(), 500);
 
@@ -107,7 +108,8 @@ TEST_F(ScoreMgrTest, BeatenRecordSendsTheMessageReportsAndSaves) {
     ASSERT_EQ(update.count(), 1u);
     EXPECT_EQ(std::any_cast<HighScoreType>(update.payloads[0]), HighScoreType::LifeHighScore);
     auto profile = UserDataMgr::Instance().GetValue("GamePrefs", "");
-    EXPECT_NE(profile.find(R"("4":{"scoreTime":"2024-05-05T12:00:00.000+02:00","score":40})"), std::string::npos);
+    EXPECT_NE(profile.find(R"("4":{"scoreTime":"2024-05-05T12:00:00.000+02:00","score":40})"),
+              std::string::npos);
 
     auto& store = Kestro::Prefs::PrefsManager::Instance();
     const auto before = store.stats().writes + store.stats().skippedWrites;
@@ -118,7 +120,8 @@ TEST_F(ScoreMgrTest, BeatenRecordSendsTheMessageReportsAndSaves) {
 
     Relaunch();
     EXPECT_EQ(ScoreMgr::Instance().LifeHighScore(), 40);
-    EXPECT_EQ(ScoreMgr::Instance().GetScore(HighScoreType::LifeHighScore).scoreTime, DateTime(2024, 5, 5, 12));
+    EXPECT_EQ(ScoreMgr::Instance().GetScore(HighScoreType::LifeHighScore).scoreTime,
+              DateTime(2024, 5, 5, 12));
 }
 
 TEST_F(ScoreMgrTest, UpdateScoreAddsPointsUnlocksTheModeChoiceAndGivesExperience) {
