@@ -1,0 +1,219 @@
+// The cost of keeping the player's progress on disk: one save of a full profile, and everything one
+// endless placement writes (score, experience, waiting shapes) with its durability barrier apart.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include "config/GameConfig.h"
+
+#include "game/core/BlockGameMgr.h"
+#include "game/core/ScoreMgr.h"
+#include "player/PrefsHelper.h"
+#include "player/PrefsManager.h"
+#include "player/UserDataMgr.h"
+#include "util/AppEvents.h"
+#include "util/LogUtil.h"
+#include "util/Loom.h"
+
+namespace {
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// A save folder on the real disk (not a RAM file system), so the barrier's flush is a real one.
+struct BenchFolder {
+    fs::path dir;
+    BenchFolder() {
+        std::string tmpl = (fs::current_path() / "kb_bench_player_XXXXXX").string();
+        if (!mkdtemp(tmpl.data()))
+            std::abort();
+        dir = tmpl;
+    }
+    ~BenchFolder() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+};
+
+double frameTime = 0;
+void NextFrame() {
+    frameTime += 1.0 / 60.0;
+    Kestro::Loom::Current()->Update(frameTime);
+}
+
+// A player some weeks in: both endless games under way (60 filled cells on the normal board), all five
+// high scores, 30 solved puzzles, items, level rewards and events.
+void LoadLevelTable() {
+    kestro::GameConfigAll root;
+    for (int i = 1; i <= 40; ++i) {
+        auto* row = root.add_levelexps();
+        row->set_id(i);
+        row->set_exp(100 + 25 * i);
+        for (int s : {2, 2, 3})
+            row->add_rwstars(s);
+    }
+    std::string raw = root.SerializeAsString();
+    uLongf size = compressBound(raw.size());
+    std::string packed(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+              raw.size(), 6);
+    packed.resize(size);
+    if (!kb::GameConfig::LoadData(packed))
+        std::abort();
+}
+
+void MakeRealisticProfile(const fs::path& dir) {
+    Kestro::LogUtil::SetQuiet(true);
+    LoadLevelTable();
+    kb::BlockGameMgr::Destroy();
+    kb::ScoreMgr::Destroy();
+    kb::UserDataMgr::Instance().ResetForTests();
+    kb::UserDataMgr::Destroy();
+    Kestro::Prefs::PrefsManager::Destroy();
+    Kestro::Prefs::PrefsManager::SetDataFolder(dir.string());
+    Kestro::Prefs::PrefsHelper::Init();
+
+    auto& user = kb::UserDataMgr::Instance();
+    user.SetDeviceIdSource([] { return std::string("3f2a9c1e-7b44-4c1d-9e0a-5d6b7c8d9e0f"); });
+    auto& p = user.Prefs();
+    p.HasFinishGuide = true;
+    p.Level = 23;
+    user.FixCurExp();
+    for (int l = 1; l < 23; ++l)
+        for (int i = 0; i < 3; ++i)
+            p.lvRwGets.push_back(std::to_string(l) + "_" + std::to_string(i));
+    p.UserItemDic = {{1, 12}, {2, 7}, {3, 45}, {4, static_cast<float>(p.MinExp + 10)}};
+    p.reportedEvent = {"upc5"};
+    for (int i = 0; i < 30; ++i) {
+        auto item =
+            std::make_shared<kb::PuzzleItem>(kb::PuzzleItem{100 + i % 6, kb::HintType::Unlocked, 1000 + i});
+        p.mPuzzleData->PuzzleHistories.push_back(
+            std::make_shared<kb::PuzzleHistory>(kb::PuzzleHistory{item, true}));
+    }
+    for (int i = 0; i < 6; ++i)
+        p.mPuzzleData->PuzzleInfos.push_back(
+            std::make_shared<kb::PuzzleItem>(kb::PuzzleItem{100 + i, kb::HintType::None, 2000 + i}));
+    p.mPuzzleData->ActiveCnt = 12;
+    p.mPuzzleData->isUnlock = true;
+    p.mPuzzleData->puzzleLevels = {{1, 3}, {2, 2}};
+
+    auto& game = kb::BlockGameMgr::Instance();
+    for (kb::GameType mode : {kb::GameType::Hell, kb::GameType::Normal}) {
+        game.SetgameType(mode);
+        game.RestartGame();
+        int filled = 0;
+        const int want = mode == kb::GameType::Normal ? 60 : 35;
+        for (auto& row : *game.puzzlePanelLst())
+            for (auto& cell : row)
+                if (filled < want && (filled * 7 + row.size()) % 10 != 3) {
+                    cell.type = kb::BlockType::normal;
+                    cell.life = 1;
+                    ++filled;
+                }
+        game.puzzlePrepareList()->assign({12, 31, 7, 44});
+    }
+    game.Setscore(3150); // all five records
+    user.Save(false);
+    NextFrame();
+    Kestro::Prefs::PrefsManager::Instance().DurabilityBarrier();
+}
+
+void BM_SaveRealisticProfile(benchmark::State& state) {
+    BenchFolder folder;
+    MakeRealisticProfile(folder.dir);
+    auto& user = kb::UserDataMgr::Instance();
+    auto& store = Kestro::Prefs::PrefsManager::Instance();
+    store.ResetStats();
+    int n = 0;
+    for (auto _ : state) {
+        user.Prefs().appOpenCnt = ++n; // a real change, so the write is not skipped
+        user.Save(false);
+        NextFrame(); // the queued second write (nothing new to write)
+    }
+    store.DurabilityBarrier();
+    state.counters["file_bytes"] = static_cast<double>(fs::file_size(store.SavePath()));
+    state.counters["profile_json_bytes"] = static_cast<double>(user.Prefs().ToText().size());
+    state.counters["writes_per_save"] =
+        benchmark::Counter(static_cast<double>(store.stats().writes), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_SaveRealisticProfile)->Unit(benchmark::kMicrosecond);
+
+// One endless placement: the screen adds the points (score, high scores, experience), the board
+// changed some cells, the screen reports its slots; then the frame ends. Iteration time is the write
+// work; the barrier is timed apart.
+void BM_EndlessPlacement(benchmark::State& state) {
+    BenchFolder folder;
+    MakeRealisticProfile(folder.dir);
+    auto& store = Kestro::Prefs::PrefsManager::Instance();
+    auto& scores = kb::ScoreMgr::Instance();
+    auto& game = kb::BlockGameMgr::Instance();
+    store.ResetStats();
+    double barrierSeconds = 0;
+    int64_t placements = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        auto& cell = (*game.puzzlePanelLst())[placements % 10][(placements / 10) % 10];
+        cell.type = cell.type == kb::BlockType::empty ? kb::BlockType::normal : kb::BlockType::empty;
+        scores.UpdateScore(15);
+        game.SyncPrepareBlock({12, -1, 7, 44});
+        NextFrame(); // the queued second writes run on the next frame's update
+        const auto t1 = Clock::now();
+        Kestro::AppEvents::RaiseEndOfFrame(); // the durability barrier
+        const auto t2 = Clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        barrierSeconds += std::chrono::duration<double>(t2 - t1).count();
+        ++placements;
+    }
+    const auto& st = store.stats();
+    state.counters["file_writes_per_placement"] = static_cast<double>(st.writes) / placements;
+    state.counters["skipped_writes_per_placement"] = static_cast<double>(st.skippedWrites) / placements;
+    state.counters["barriers_per_placement"] = static_cast<double>(st.barriers) / placements;
+    state.counters["barrier_us"] = barrierSeconds * 1e6 / placements;
+}
+BENCHMARK(BM_EndlessPlacement)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+namespace {
+// The pieces of one save, for reading the figures above.
+void BM_SavePieces(benchmark::State& state) {
+    BenchFolder folder;
+    MakeRealisticProfile(folder.dir);
+    auto& user = kb::UserDataMgr::Instance();
+    auto& store = Kestro::Prefs::PrefsManager::Instance();
+    Kestro::Prefs::PrefsHelper::Helper helper;
+    const int piece = static_cast<int>(state.range(0));
+    const std::string profile = user.Prefs().ToText();
+    const std::string storeJson = store.GetDataAsString();
+    const std::string cipher = helper.Encode(storeJson);
+    const std::string temp = (folder.dir / "piece.tmp").string(),
+                      target = (folder.dir / "piece.txt").string();
+    for (auto _ : state) {
+        switch (piece) {
+        case 0:
+            benchmark::DoNotOptimize(user.Prefs().ToText());
+            break;
+        case 1:
+            benchmark::DoNotOptimize(store.GetDataAsString());
+            break;
+        case 2:
+            benchmark::DoNotOptimize(helper.Encode(storeJson));
+            break;
+        case 3: {
+            FILE* f = std::fopen(temp.c_str(), "wb");
+            std::fwrite(cipher.data(), 1, cipher.size(), f);
+            std::fclose(f);
+            std::rename(temp.c_str(), target.c_str());
+            break;
+        }
+        }
+    }
+    static const char* names[] = {"profile_to_json", "store_to_json", "aes_base64", "write_and_rename"};
+    state.SetLabel(names[piece]);
+}
+BENCHMARK(BM_SavePieces)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+} // namespace

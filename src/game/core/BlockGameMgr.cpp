@@ -1,0 +1,269 @@
+#include "game/core/BlockGameMgr.h"
+
+#include "analytics/GameAnalyticsManager.h"
+#include "config/GameConfig.h"
+#include "defs/WinTool.h"
+#include "game/core/BlockFactory.h"
+#include "game/core/ScoreMgr.h"
+#include "player/UserDataMgr.h"
+#include "util/LogUtil.h"
+
+namespace kb {
+
+namespace {
+std::shared_ptr<IGuideSteps>& StepsSlot() {
+    static std::shared_ptr<IGuideSteps> steps;
+    return steps;
+}
+std::shared_ptr<BlockBoard> EmptyBoard() {
+    auto board = std::make_shared<BlockBoard>();
+    board->reserve(10);
+    for (int y = 0; y < 10; ++y) {
+        BlockRow row;
+        row.reserve(10);
+        for (int x = 0; x < 10; ++x)
+            row.push_back(BlockInfo{});
+        board->push_back(std::move(row));
+    }
+    return board;
+}
+} // namespace
+
+// ---- tutorial steps
+// -----------------------------------------------------------------------------------------
+ConfigGuideSteps::ConfigGuideSteps() {
+    for (const auto& row : GameConfig::getConfig().guides()) {
+        auto step = std::make_shared<GuideStep>();
+        step->id = row.id();
+        step->board = ParseBoard(row.board());
+        step->shapes = ParseShapes(row.shapes());
+        steps_.push_back(std::move(step));
+    }
+}
+
+std::shared_ptr<BlockBoard> ConfigGuideSteps::ParseBoard(const std::string& text) {
+    if (text.size() < 100)
+        Kestro::LogUtil::LogErrorFormat("guide board of {0} digits, 100 expected", text.size());
+    auto board = std::make_shared<BlockBoard>();
+    for (int y = 0; y < 10; ++y) {
+        BlockRow row;
+        for (int x = 0; x < 10; ++x) {
+            BlockInfo cell;
+            const size_t at = static_cast<size_t>(10 * y + x);
+            const char c = at < text.size() ? text[at] : '0';
+            cell.life = (c >= '0' && c <= '9') ? c - '0' : 0;
+            cell.type = cell.life == 0 ? BlockType::empty : BlockType::normal;
+            row.push_back(cell);
+        }
+        board->push_back(std::move(row));
+    }
+    return board;
+}
+
+std::shared_ptr<SlotList> ConfigGuideSteps::ParseShapes(const std::string& text) {
+    auto list = std::make_shared<SlotList>();
+    try {
+        const auto j = json::Json::parse(text);
+        for (const auto& e : j) {
+            int32_t id = kSlotNone;
+            if (!json::ToInt(e, id))
+                throw std::runtime_error("not a shape id");
+            list->push_back(id);
+        }
+    } catch (const std::exception& e) {
+        Kestro::LogUtil::LogErrorFormat("guide shapes \"{0}\" cannot be read: {1}", text, e.what());
+        list->clear();
+    }
+    return list;
+}
+
+std::shared_ptr<GuideStep> ConfigGuideSteps::GetNextGuideInfo() {
+    for (const auto& step : steps_)
+        if (!HasFinishGuide(step->id))
+            return step;
+    return nullptr;
+}
+
+void ConfigGuideSteps::FinishGuide(int guideID) {
+    if (HasFinishGuide(guideID))
+        return;
+    GuideFinishList.push_back(guideID);
+    GameAnalyticsManager::Instance().SendEventGuide(false, guideID);
+}
+
+bool ConfigGuideSteps::HasFinishGuide(int guideID) const {
+    for (int id : GuideFinishList)
+        if (id == guideID)
+            return true;
+    return false;
+}
+
+// ---- manager
+// ----------------------------------------------------------------------------------------------------
+void BlockGameMgr::SetGuideSteps(std::shared_ptr<IGuideSteps> steps) {
+    StepsSlot() = std::move(steps);
+}
+IGuideSteps& BlockGameMgr::GuideSteps() {
+    auto& slot = StepsSlot();
+    if (!slot)
+        slot = std::make_shared<ConfigGuideSteps>();
+    return *slot;
+}
+
+BlockGameMgr::BlockGameMgr() {
+    mGameData();
+}
+
+std::shared_ptr<BlockGameData> BlockGameMgr::mGameData() {
+    auto& prefs = UserDataMgr::Instance().Prefs();
+    if (!prefs.mGameData) {
+        auto data = std::make_shared<BlockGameData>();
+        data->gameDataDic.emplace();
+        data->gameType = GameType::Normal;
+        SetmGameData(data);
+    }
+    return prefs.mGameData;
+}
+
+void BlockGameMgr::SetmGameData(std::shared_ptr<BlockGameData> data) {
+    UserDataMgr::Instance().Prefs().mGameData = std::move(data);
+    UserDataMgr::Instance().Save(true);
+}
+
+std::shared_ptr<SingleGameData> BlockGameMgr::mSingleGameData() {
+    auto data = mGameData();
+    if (!data->gameDataDic)
+        return nullptr;
+    auto it = data->gameDataDic->find(data->gameType);
+    return it == data->gameDataDic->end() ? nullptr : it->second;
+}
+
+void BlockGameMgr::SetmSingleGameData(std::shared_ptr<SingleGameData> game) {
+    auto data = mGameData();
+    if (!data->gameDataDic)
+        data->gameDataDic.emplace();
+    (*data->gameDataDic)[data->gameType] = std::move(game);
+    UserDataMgr::Instance().Save(true);
+}
+
+SingleGameData& BlockGameMgr::CurrentGameForWrite() {
+    auto game = mSingleGameData();
+    if (!game) {
+        // Written before the mode had a game: the game is made here and saved with the next save.
+        auto data = mGameData();
+        if (!data->gameDataDic)
+            data->gameDataDic.emplace();
+        game = std::make_shared<SingleGameData>();
+        (*data->gameDataDic)[data->gameType] = game;
+    }
+    return *game;
+}
+
+GameType BlockGameMgr::gameType() {
+    return mGameData()->gameType;
+}
+
+void BlockGameMgr::SetgameType(GameType type) {
+    mGameData()->gameType = type;
+    SyncData();
+}
+
+std::shared_ptr<BlockBoard> BlockGameMgr::puzzlePanelLst() {
+    auto game = mSingleGameData();
+    return game ? game->puzzlePanelLst : nullptr;
+}
+void BlockGameMgr::SetpuzzlePanelLst(std::shared_ptr<BlockBoard> board) {
+    CurrentGameForWrite().puzzlePanelLst = std::move(board);
+}
+
+std::shared_ptr<SlotList> BlockGameMgr::puzzlePrepareList() {
+    auto game = mSingleGameData();
+    return game ? game->puzzlePrepareList : nullptr;
+}
+void BlockGameMgr::SetpuzzlePrepareList(std::shared_ptr<SlotList> slots) {
+    CurrentGameForWrite().puzzlePrepareList = std::move(slots);
+}
+
+int BlockGameMgr::score() {
+    auto game = mSingleGameData();
+    return game ? game->score : 0;
+}
+
+void BlockGameMgr::Setscore(int value) {
+    CurrentGameForWrite().score = value;
+    if (value != 0)
+        highScoreType = ScoreMgr::Instance().RecordScore(value);
+}
+
+void BlockGameMgr::StartGame() {
+    BlockFactory::Instance().SetGameType(gameType());
+    if (!mSingleGameData())
+        SetmSingleGameData(std::make_shared<SingleGameData>());
+    if (gameType() == GameType::Guide) {
+        ShowNextGuide();
+    } else {
+        highScoreType = HighScoreType::None;
+        auto board = puzzlePanelLst();
+        if (!board || board->empty())
+            Init();
+    }
+    // The game window builds its board from puzzlePanelLst and its slots from puzzlePrepareList.
+    WinTool::SwitchWindow("Game", WindowId::GAME);
+    GameAnalyticsManager::Instance().SendEventGameStart();
+}
+
+void BlockGameMgr::Init() {
+    SingleGameData& game = CurrentGameForWrite();
+    if (!game.puzzlePrepareList)
+        game.puzzlePrepareList = std::make_shared<SlotList>();
+    if (!game.puzzlePanelLst)
+        game.puzzlePanelLst = std::make_shared<BlockBoard>();
+    game.puzzlePrepareList->clear();
+    // Refilled in place: whoever holds the list sees the fresh board.
+    *game.puzzlePanelLst = std::move(*EmptyBoard());
+    SyncData();
+}
+
+void BlockGameMgr::RestartGame() {
+    if (!mSingleGameData())
+        SetmSingleGameData(std::make_shared<SingleGameData>());
+    highScoreType = HighScoreType::None;
+    if (auto slots = puzzlePrepareList())
+        slots->clear();
+    Setscore(0);
+    Init();
+    SyncData();
+}
+
+void BlockGameMgr::ShowNextGuide() {
+    IGuideSteps& steps = GuideSteps();
+    if (CurrendGuide)
+        steps.FinishGuide(CurrendGuide->id);
+    CurrendGuide = steps.GetNextGuideInfo();
+    if (CurrendGuide) {
+        // The step's own lists: playing the step changes them, as the board holds these very cells.
+        SetpuzzlePanelLst(CurrendGuide->board);
+        SetpuzzlePrepareList(CurrendGuide->shapes);
+        GameAnalyticsManager::Instance().SendEventGuide(true, CurrendGuide->id);
+        return;
+    }
+    auto& user = UserDataMgr::Instance();
+    user.Prefs().HasFinishGuide = true;
+    user.Save(false);
+    SetgameType(GameType::Normal);
+    RestartGame();
+}
+
+void BlockGameMgr::SyncPrepareBlock(const std::vector<int>& blocks) {
+    SingleGameData& game = CurrentGameForWrite();
+    if (!game.puzzlePrepareList)
+        game.puzzlePrepareList = std::make_shared<SlotList>();
+    game.puzzlePrepareList->assign(blocks.begin(), blocks.end());
+    UserDataMgr::Instance().Save(true);
+}
+
+void BlockGameMgr::SyncData() {
+    UserDataMgr::Instance().Save(false);
+}
+
+} // namespace kb

@@ -1,0 +1,52 @@
+#pragma once
+// High scores of five periods (day, week, month, year, all time) and the endless game's score update.
+// Records live in the profile (mScoreData) and are saved with it. Main thread only.
+#include <functional>
+
+#include "defs/GameTypes.h"
+#include "player/PlayerRecords.h"
+#include "util/DateTime.h"
+#include "util/Singleton.h"
+
+namespace kb {
+
+class ScoreMgr : public Kestro::Singleton<ScoreMgr> {
+    friend class Kestro::Singleton<ScoreMgr>;
+
+public:
+    // The leaderboard service: started when the manager is made, and told every new all-time record.
+    struct Leaderboard {
+        std::function<void()> init;
+        std::function<void(int score)> report;
+    };
+    static void SetLeaderboard(Leaderboard leaderboard);
+
+    // The period test: is the stored record's time in the same period as now?
+    using CheckTime = std::function<bool(const Kestro::DateTime& stored, const Kestro::DateTime& now)>;
+    static bool SameDay(const Kestro::DateTime& stored, const Kestro::DateTime& now);
+    static bool SameWeek(const Kestro::DateTime& stored,
+                         const Kestro::DateTime& now); // weeks start on Monday
+    static bool SameMonth(const Kestro::DateTime& stored, const Kestro::DateTime& now);
+    static bool SameYear(const Kestro::DateTime& stored, const Kestro::DateTime& now);
+
+    ScoreData& ScoresData();
+    // The record of a period, made (score 0, time now) when there is none.
+    Score& GetScore(HighScoreType type);
+    int LifeHighScore() { return GetScore(HighScoreType::LifeHighScore).score; }
+
+    // Replaces the record unless it is of the same period and at least as high.
+    bool CheckAndSetHighScore(HighScoreType type, int score, const CheckTime& checkTimeAction);
+    // Offers a game total to all five periods; returns the longest period beaten (None: nothing), and
+    // for a beaten record sends HighScoreUpdate and saves the profile.
+    HighScoreType RecordScore(int score);
+
+    // The endless game screen's update for the points of one placement (or a magnet use): adds them to
+    // the game, unlocks the mode choice, turns them into experience. False when nothing changed
+    // (0 points, or the tutorial is still running); true tells the screen to refresh its score.
+    bool UpdateScore(int points);
+
+private:
+    ScoreMgr();
+};
+
+} // namespace kb

@@ -1,0 +1,67 @@
+#include "player/PrefsHelper.h"
+
+#include <exception>
+
+#include "player/PrefsManager.h"
+#include "util/AesUtil.h"
+#include "util/LogUtil.h"
+
+namespace Kestro::Prefs {
+
+std::string BuiltInJson::ToJson(const kb::json::Json& obj, const char* typeName) {
+    std::string text = kb::json::Dump(obj);
+    LogUtil::LogWarningFormat("BuiltInJsonHelper.ToJson object:{0}, {1}", typeName ? typeName : "", text);
+    return text;
+}
+
+std::string BuiltInJson::ToJson(const PrefsModel& model) {
+    std::string text = model.ToText();
+    LogUtil::LogWarningFormat("BuiltInJsonHelper.ToJson object:{0}, {1}", "PrefsModel", text);
+    return text;
+}
+
+kb::json::Json BuiltInJson::ToObject(const std::string& text) {
+    return kb::json::Json::parse(text);
+}
+
+std::string PrefsHelper::Helper::Encode(const std::string& text) {
+    if (text.empty() || text.front() != '{')
+        return text;
+    try {
+        return ThirdInnerSdk::AesUtil::encryptWithAES(text);
+    } catch (const std::exception& e) {
+        LogUtil::LogErrorFormat("PrefsHelper Encode failed, the text is kept plain: {0}", e.what());
+        return text;
+    }
+}
+
+std::string PrefsHelper::Helper::Decode(const std::string& text) {
+    if (!text.empty() && text.front() == '{')
+        return text;
+    try {
+        return ThirdInnerSdk::AesUtil::decryptWithAES(text);
+    } catch (const std::exception& e) {
+        LogUtil::LogErrorFormat("PrefsHelper Decode failed: {0}", e.what());
+        return text;
+    }
+}
+
+std::string PrefsHelper::Helper::ToJson(const kb::json::Json& obj, const char*) {
+    return kb::json::Dump(obj);
+}
+
+std::string PrefsHelper::Helper::ToJson(const PrefsModel& model) {
+    return model.ToText();
+}
+
+kb::json::Json PrefsHelper::Helper::ToObject(const std::string& text) {
+    return kb::json::Json::parse(text);
+}
+
+void PrefsHelper::Init() {
+    auto helper = std::make_shared<Helper>();
+    PrefsManager::SetJsonHelper(helper);
+    PrefsManager::Instance().SetEncryptionHelper(helper);
+}
+
+} // namespace Kestro::Prefs

@@ -1,0 +1,363 @@
+#include "player/PrefsManager.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <cxxabi.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "util/AppEvents.h"
+#include "util/DateTime.h"
+#include "util/GameUtil.h"
+#include "util/LogUtil.h"
+
+namespace fs = std::filesystem;
+
+namespace Kestro::Prefs {
+
+namespace detail {
+std::string DemangledName(const char* mangled) {
+    int status = 0;
+    char* name = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string out = (status == 0 && name) ? name : mangled;
+    std::free(name);
+    return out;
+}
+} // namespace detail
+
+void LogNullValue(const std::string& key, const std::string& typeName) {
+    LogUtil::LogError("key:" + key + " type:" + typeName);
+}
+
+void LogReadFailure(const std::string& key, const std::string& typeName, const char* why) {
+    LogUtil::LogErrorFormat("PrefsManager GetValue key:{0} type:{1} cannot be read: {2}", key, typeName, why);
+}
+
+namespace {
+std::unique_ptr<PrefsManager>& Slot() {
+    static std::unique_ptr<PrefsManager> slot;
+    return slot;
+}
+std::string& Folder() {
+    static std::string folder = ".";
+    return folder;
+}
+std::shared_ptr<IJsonHelper>& JsonSlot() {
+    static std::shared_ptr<IJsonHelper> helper = std::make_shared<BuiltInJson>();
+    return helper;
+}
+std::function<void(const std::string&)>& BeforeRename() {
+    static std::function<void(const std::string&)> hook;
+    return hook;
+}
+
+[[noreturn]] void ThrowErrno(const std::string& what, const std::string& path) {
+    throw std::system_error(errno, std::generic_category(), what + " " + path);
+}
+
+void FsyncPath(const std::string& path, int flags) {
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0)
+        ThrowErrno("open for flush", path);
+    int rc = ::fsync(fd);
+    int err = errno;
+    ::close(fd);
+    if (rc != 0) {
+        errno = err;
+        ThrowErrno("fsync", path);
+    }
+}
+} // namespace
+
+PrefsManager& PrefsManager::Instance() {
+    auto& slot = Slot();
+    if (!slot)
+        slot.reset(new PrefsManager());
+    return *slot;
+}
+bool PrefsManager::HasInstance() {
+    return Slot() != nullptr;
+}
+void PrefsManager::Destroy() {
+    Slot().reset();
+}
+
+void PrefsManager::SetDataFolder(std::string folder) {
+    Folder() = folder.empty() ? "." : std::move(folder);
+}
+const std::string& PrefsManager::DataFolder() {
+    return Folder();
+}
+std::string PrefsManager::SavePath() const {
+    return (fs::path(Folder()) / SaveFileName).string();
+}
+
+void PrefsManager::SetJsonHelper(std::shared_ptr<IJsonHelper> helper) {
+    JsonSlot() = helper ? std::move(helper) : std::make_shared<BuiltInJson>();
+}
+IJsonHelper& PrefsManager::JsonHelper() {
+    return *JsonSlot();
+}
+
+void PrefsManager::SetBeforeRenameHook(std::function<void(const std::string&)> hook) {
+    BeforeRename() = std::move(hook);
+}
+
+PrefsManager::PrefsManager() {
+    // The barrier follows the frame's last write; pause and quit may be the last chance the OS gives.
+    hookFrame_ = AppEvents::AddEndOfFrame([this] { DurabilityBarrier(); });
+    hookPause_ = AppEvents::AddPause([this](bool) { DurabilityBarrier(); });
+    hookQuit_ = AppEvents::AddQuit([this] { DurabilityBarrier(); });
+}
+
+PrefsManager::~PrefsManager() {
+    AppEvents::Remove(hookFrame_);
+    AppEvents::Remove(hookPause_);
+    AppEvents::Remove(hookQuit_);
+    DurabilityBarrier();
+}
+
+std::string PrefsManager::ToJson(const PrefsModel& model) {
+    return JsonHelper().ToJson(model);
+}
+
+std::optional<PrefsModel> PrefsManager::DecodeFile(const std::string& text, IDataEncryption* decoder,
+                                                   std::string* error) {
+    std::string plain = decoder ? decoder->Decode(text) : text;
+    try {
+        return PrefsModel::FromJson(JsonHelper().ToObject(plain), error);
+    } catch (const std::exception& e) {
+        if (error)
+            *error = e.what();
+        return std::nullopt;
+    }
+}
+
+PrefsModel& PrefsManager::Model() {
+    const std::string path = SavePath();
+    std::error_code ec;
+    if (!fs::exists(path, ec))
+        WriteToSaveFile(ToJson(PrefsModel{}));
+    if (!_latestData) {
+        std::string reason;
+        std::optional<PrefsModel> loaded;
+        std::string text;
+        {
+            std::ifstream in(path, std::ios::binary);
+            if (!in) {
+                reason = "the file cannot be opened";
+            } else {
+                std::ostringstream ss;
+                ss << in.rdbuf();
+                text = ss.str();
+                loaded = DecodeFile(text, encryptionHelper_.get(), &reason);
+            }
+        }
+        if (loaded) {
+            _latestData = std::move(*loaded);
+            // The file holds this store already; an unchanged rewrite can be skipped.
+            onDisk_ = ToJson(*_latestData);
+            onDiskHelper_ = encryptionHelper_.get();
+            writtenRevision_ = revision_;
+        } else {
+            LogUtil::LogException(
+                std::runtime_error("SAVE FILE IN WRONG FORMAT, CREATING NEW SAVE FILE : " + reason));
+            SetAsideUnreadable(path);
+            _latestData = PrefsModel{};
+            ++revision_;
+            WriteToSaveFile(ToJson(*_latestData));
+        }
+    }
+    return *_latestData;
+}
+
+void PrefsManager::SetAsideUnreadable(const std::string& path) {
+    std::error_code ec;
+    if (!fs::exists(path, ec))
+        return;
+    const fs::path dir = fs::path(path).parent_path();
+    const std::string prefix = fs::path(path).filename().string() + ".corrupt-";
+    std::string stamp = Kestro::DateTime::UtcNow().ToString("yyyyMMdd-HHmmss-fff");
+    fs::path target = dir / (prefix + stamp);
+    for (int n = 1; fs::exists(target, ec); ++n)
+        target = dir / (prefix + stamp + "-" + std::to_string(n));
+    fs::rename(path, target, ec);
+    if (ec) {
+        LogUtil::LogErrorFormat("PrefsManager could not set the unreadable save file aside: {0}",
+                                ec.message());
+        return;
+    }
+    ++stats_.corruptSetAside;
+    LogUtil::LogWarningFormat("PrefsManager set the unreadable save file aside as {0}",
+                              target.filename().string());
+
+    // Keep the newest few; the stamps sort by time.
+    std::vector<fs::path> copies;
+    for (const auto& entry : fs::directory_iterator(dir.empty() ? fs::path(".") : dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0)
+            copies.push_back(entry.path());
+    }
+    std::sort(copies.begin(), copies.end(),
+              [](const fs::path& a, const fs::path& b) { return a.filename() > b.filename(); });
+    for (size_t i = kKeepCorruptFiles; i < copies.size(); ++i)
+        fs::remove(copies[i], ec);
+}
+
+std::string PrefsManager::SaveSaveFile(bool force) {
+    if (!AutoSaveData && !force)
+        return "";
+    Model();
+    std::error_code ec;
+    if (writtenRevision_ == revision_ && onDisk_ && onDiskHelper_ == encryptionHelper_.get() &&
+        fs::exists(SavePath(), ec)) {
+        // Nothing changed since the file was written: it already holds exactly this.
+        ++stats_.skippedWrites;
+        return *onDisk_;
+    }
+    std::string text = GetDataAsString();
+    WriteToSaveFile(text);
+    if (onDisk_)
+        writtenRevision_ = revision_;
+    return text;
+}
+
+std::string PrefsManager::GetDataAsString() {
+    return ToJson(Model());
+}
+
+std::string PrefsManager::ManualySave() {
+    return SaveSaveFile(true);
+}
+
+void PrefsManager::WriteToSaveFile(const std::string& text) {
+    const std::string path = SavePath();
+    std::error_code ec;
+    if (onDisk_ && onDiskHelper_ == encryptionHelper_.get() && *onDisk_ == text && fs::exists(path, ec)) {
+        ++stats_.skippedWrites;
+        return;
+    }
+    writtenRevision_.reset();
+    bool ok = false;
+    GameUtil::TryCatchAction([&] {
+        const fs::path dir = fs::path(path).parent_path();
+        if (!dir.empty())
+            fs::create_directories(dir);
+        std::string bytes = encryptionHelper_ ? encryptionHelper_->Encode(text) : text;
+        WriteFileAtomically(path, bytes);
+        ok = true;
+    });
+    writtenRevision_.reset();
+    if (ok) {
+        onDisk_ = text;
+        onDiskHelper_ = encryptionHelper_.get();
+        unsynced_ = true;
+        ++stats_.writes;
+    } else {
+        onDisk_.reset();
+        ++stats_.failedWrites;
+    }
+}
+
+void PrefsManager::WriteFileAtomically(const std::string& path, const std::string& bytes) {
+    const std::string temp = path + ".tmp";
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        ThrowErrno("open", temp);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            int err = errno;
+            ::close(fd);
+            errno = err;
+            ThrowErrno("write", temp);
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0)
+        ThrowErrno("close", temp);
+    if (auto& hook = BeforeRename())
+        hook(temp);
+    if (::rename(temp.c_str(), path.c_str()) != 0)
+        ThrowErrno("rename", temp);
+}
+
+void PrefsManager::DurabilityBarrier() {
+    if (!unsynced_)
+        return;
+    unsynced_ = false;
+    const std::string path = SavePath();
+    GameUtil::TryCatchAction([&] {
+        FsyncPath(path, O_RDONLY);
+        std::string dir = fs::path(path).parent_path().string();
+        FsyncPath(dir.empty() ? "." : dir, O_RDONLY | O_DIRECTORY);
+    });
+    ++stats_.barriers;
+}
+
+void PrefsManager::SyncData(const std::string& json) {
+    if (json.empty())
+        return;
+    std::string reason;
+    auto model = DecodeFile(json, encryptionHelper_.get(), &reason);
+    if (!model) {
+        LogUtil::LogErrorFormat("PrefsManager SyncData: the copy is not a store, nothing changed: {0}",
+                                reason);
+        return;
+    }
+    Model();
+    _latestData = std::move(*model);
+    ++revision_;
+    SaveSaveFile(true);
+}
+
+void PrefsManager::DeleteKey(const std::string& key) {
+    Model().DeleteKey(key);
+    ++revision_;
+    SaveSaveFile(false);
+}
+void PrefsManager::DeleteString(const std::string& key) {
+    Model().DeleteString(key);
+    ++revision_;
+    SaveSaveFile(false);
+}
+void PrefsManager::DeleteInt(const std::string& key) {
+    Model().DeleteInt(key);
+    ++revision_;
+    SaveSaveFile(false);
+}
+void PrefsManager::DeleteUint(const std::string& key) {
+    Model().DeleteUint(key);
+    ++revision_;
+    SaveSaveFile(false);
+}
+void PrefsManager::DeleteFloat(const std::string& key) {
+    Model().DeleteFloat(key);
+    ++revision_;
+    SaveSaveFile(false);
+}
+void PrefsManager::DeleteBool(const std::string& key) {
+    Model().DeleteBool(key);
+    ++revision_;
+    SaveSaveFile(false);
+}
+void PrefsManager::DeleteAll() {
+    Model();
+    _latestData = PrefsModel{};
+    ++revision_;
+    SaveSaveFile(false);
+}
+
+} // namespace Kestro::Prefs

@@ -1,0 +1,257 @@
+#pragma once
+// The save store: every persistent player value lives here, held in memory as a PrefsModel and
+// mirrored to one file, "prefsData.txt" in the data folder. Every change rewrites the whole file.
+//
+// Crash safety. A write goes to "prefsData.txt.tmp" in the same folder and is renamed over the file,
+// so the file on disk is always a whole store, old or new: a killed process loses nothing it wrote.
+// Making that reach the storage device (fsync of the file and its folder) costs far more than the
+// write, and one move causes several writes, so the flush is a durability barrier run at most once
+// per frame after the frame's last write, and at pause and quit: a power cut loses at most the last
+// frame. A file that cannot be read as a store is moved aside as "prefsData.txt.corrupt-<UTC stamp>"
+// (the newest few are kept) before the empty store replaces it, so a later fix can still recover it.
+//
+// Main thread only; there is no lock.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "player/JsonRead.h"
+#include "player/PrefsHelper.h"
+#include "player/PrefsModel.h"
+
+namespace Kestro::Prefs {
+
+namespace detail {
+std::string DemangledName(const char* mangled);
+template <class T> std::string TypeName() {
+    return DemangledName(typeid(T).name());
+}
+template <class T> struct IsOptional : std::false_type {};
+template <class T> struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T> struct IsSharedPtr : std::false_type {};
+template <class T> struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {};
+template <class T>
+inline constexpr bool IsText =
+    std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view> ||
+    std::is_same_v<std::decay_t<T>, const char*> || std::is_same_v<std::decay_t<T>, char*>;
+template <class T>
+inline constexpr bool IsLong = std::is_integral_v<T>&& std::is_signed_v<T> && sizeof(T) == 8;
+} // namespace detail
+
+void LogNullValue(const std::string& key, const std::string& typeName);
+void LogReadFailure(const std::string& key, const std::string& typeName, const char* why);
+
+class PrefsManager {
+public:
+    static constexpr const char* SaveFileName = "prefsData.txt";
+    // How many set-aside unreadable files are kept.
+    static constexpr int kKeepCorruptFiles = 3;
+
+    static PrefsManager& Instance();
+    static bool HasInstance();
+    // Forgets the store (the next use loads the file again). Tests and tools.
+    static void Destroy();
+
+    // The folder of the save file: the engine's persistent-data path, set at start-up before the
+    // first use. Tests point it at a temporary folder.
+    static void SetDataFolder(std::string folder);
+    static const std::string& DataFolder();
+    std::string SavePath() const;
+
+    // True: every change rewrites the file. Nothing in the game turns it off.
+    bool AutoSaveData = true;
+
+    void SetEncryptionHelper(std::shared_ptr<IDataEncryption> helper) {
+        encryptionHelper_ = std::move(helper);
+    }
+    const std::shared_ptr<IDataEncryption>& encryptionHelper() const { return encryptionHelper_; }
+    static void SetJsonHelper(std::shared_ptr<IJsonHelper> helper);
+    static IJsonHelper& JsonHelper();
+
+    // ---- value layer -------------------------------------------------------------------------------
+    // Stores by run-time type: text as text; float as float; int as int; a 64-bit integer as float;
+    // bool as the int 1 or 0; anything else as its JSON text. An absent value (empty optional or
+    // pointer) stores nothing and logs "key:<key> type:<type>".
+    template <class T> static void SetValue(const std::string& key, const T& value);
+    // The stored value by T, read the way SetValue stores it; defaultValue only when no list has the key.
+    template <class T> static T GetValue(const std::string& key, const T& defaultValue);
+    static std::string GetValue(const std::string& key, const char* defaultValue) {
+        return GetValue<std::string>(key, std::string(defaultValue));
+    }
+
+    // Writes the file now, whatever AutoSaveData says. Returns the JSON written ("" on failure).
+    std::string ManualySave();
+    // The model as plain JSON text (loading it first if needed).
+    std::string GetDataAsString();
+    // Replaces the whole model from a copy (encrypted or plain) and writes it; "" is ignored, and a
+    // copy that cannot be read leaves the model as it is.
+    void SyncData(const std::string& json);
+
+    // ---- typed layer -------------------------------------------------------------------------------
+    void SetString(const std::string& key, const std::string& value) { AddDataToSaveFile(key, value); }
+    void SetInt(const std::string& key, int32_t value) { AddDataToSaveFile(key, value); }
+    void SetLong(const std::string& key, int64_t value) { AddDataToSaveFile(key, value); }
+    void SetUint(const std::string& key, uint32_t value) { AddDataToSaveFile(key, value); }
+    void SetFloat(const std::string& key, float value) { AddDataToSaveFile(key, static_cast<double>(value)); }
+    void SetFloat(const std::string& key, double value) { AddDataToSaveFile(key, value); }
+    void SetBool(const std::string& key, bool value) { AddDataToSaveFile(key, value); }
+
+    std::string GetString(const std::string& key, const std::string& defaultValue) {
+        return GetSaveFile().GetValueFromKey(key, defaultValue);
+    }
+    int32_t GetInt(const std::string& key, int32_t defaultValue) {
+        return GetSaveFile().GetValueFromKey(key, defaultValue);
+    }
+    int64_t GetLong(const std::string& key, int64_t defaultValue) {
+        return GetSaveFile().GetValueFromKey(key, defaultValue);
+    }
+    uint32_t GetUint(const std::string& key, uint32_t defaultValue) {
+        return GetSaveFile().GetValueFromKey(key, defaultValue);
+    }
+    float GetFloat(const std::string& key, float defaultValue) {
+        return static_cast<float>(GetSaveFile().GetValueFromKey(key, defaultValue));
+    }
+    bool GetBool(const std::string& key, bool defaultValue) {
+        return GetSaveFile().GetValueFromKey(key, defaultValue);
+    }
+
+    bool HasKey(const std::string& key) { return GetSaveFile().HasKey(key); }
+    bool HasKeyForString(const std::string& key) { return GetSaveFile().HasKeyForString(key); }
+    bool HasKeyForInt(const std::string& key) { return GetSaveFile().HasKeyForInt(key); }
+    bool HasKeyForUint(const std::string& key) { return GetSaveFile().HasKeyForUint(key); }
+    bool HasKeyForFloat(const std::string& key) { return GetSaveFile().HasKeyForFloat(key); }
+    bool HasKeyForBool(const std::string& key) { return GetSaveFile().HasKeyForBool(key); }
+
+    void DeleteKey(const std::string& key);
+    void DeleteString(const std::string& key);
+    void DeleteInt(const std::string& key);
+    void DeleteUint(const std::string& key);
+    void DeleteFloat(const std::string& key);
+    void DeleteBool(const std::string& key);
+    void DeleteAll();
+
+    // ---- file --------------------------------------------------------------------------------------
+    // Loads the model on first use (creating the file with an empty store when there is none).
+    const PrefsModel& GetSaveFile() { return Model(); }
+    // Writes when AutoSaveData or force; returns the JSON written, or "".
+    std::string SaveSaveFile(bool force);
+
+    // Flushes the writes made since the last barrier to the storage device. Runs by itself at the end
+    // of every frame that wrote, and at pause and quit; callers need it only outside a frame loop.
+    void DurabilityBarrier();
+    bool HasUnsyncedWrites() const { return unsynced_; }
+
+    // Reads a save file's text into a model: Decode (when a helper is given), then the JSON reader.
+    // Nothing, with the reason, when it is not a store. The load path and the fuzzer share it.
+    static std::optional<PrefsModel> DecodeFile(const std::string& text, IDataEncryption* decoder,
+                                                std::string* error = nullptr);
+
+    struct Stats {
+        uint64_t writes = 0;        // files actually written and renamed into place
+        uint64_t skippedWrites = 0; // writes of exactly what the file already holds
+        uint64_t failedWrites = 0;
+        uint64_t barriers = 0; // flushes to the storage device
+        uint64_t corruptSetAside = 0;
+    };
+    const Stats& stats() const { return stats_; }
+    void ResetStats() { stats_ = {}; }
+
+    // Fault seam: runs after the temporary file is complete and before the rename; a throw aborts
+    // that write the way a crash at that moment would. Tests only.
+    static void SetBeforeRenameHook(std::function<void(const std::string& tempPath)> hook);
+
+    ~PrefsManager();
+    PrefsManager(const PrefsManager&) = delete;
+    PrefsManager& operator=(const PrefsManager&) = delete;
+
+private:
+    PrefsManager();
+
+    PrefsModel& Model();
+    template <class T> void AddDataToSaveFile(const std::string& key, const T& value) {
+        Model().UpdateOrAddData(key, value);
+        ++revision_;
+        SaveSaveFile(false);
+    }
+    void WriteToSaveFile(const std::string& text);
+    void WriteFileAtomically(const std::string& path, const std::string& bytes);
+    void SetAsideUnreadable(const std::string& path);
+    static std::string ToJson(const PrefsModel& model);
+
+    std::optional<PrefsModel> _latestData;
+    std::shared_ptr<IDataEncryption> encryptionHelper_;
+    // What the file holds now (plain JSON and the helper that encoded it), to skip identical rewrites.
+    std::optional<std::string> onDisk_;
+    const IDataEncryption* onDiskHelper_ = nullptr;
+    // Every change of the model counts up; the file holds writtenRevision_.
+    uint64_t revision_ = 0;
+    std::optional<uint64_t> writtenRevision_;
+    bool unsynced_ = false;
+    Stats stats_;
+    int hookFrame_ = 0, hookPause_ = 0, hookQuit_ = 0;
+};
+
+// ---- templates -------------------------------------------------------------------------------------
+template <class T> void PrefsManager::SetValue(const std::string& key, const T& value) {
+    using namespace detail;
+    if constexpr (IsText<T>) {
+        if constexpr (std::is_pointer_v<T>) {
+            if (!value) {
+                LogNullValue(key, TypeName<T>());
+                return;
+            }
+        }
+        Instance().SetString(key, std::string(value));
+    } else if constexpr (IsOptional<T>::value || IsSharedPtr<T>::value || std::is_pointer_v<T>) {
+        if (!value) {
+            LogNullValue(key, TypeName<T>());
+            return;
+        }
+        SetValue(key, *value);
+    } else if constexpr (std::is_same_v<T, bool>) {
+        Instance().SetInt(key, value ? 1 : 0);
+    } else if constexpr (std::is_same_v<T, float>) {
+        Instance().SetFloat(key, value);
+    } else if constexpr (std::is_same_v<T, int32_t>) {
+        Instance().SetInt(key, value);
+    } else if constexpr (IsLong<T>) {
+        Instance().SetFloat(key, static_cast<float>(value));
+    } else {
+        kb::json::Json j = value;
+        Instance().SetString(key, JsonHelper().ToJson(j, TypeName<T>().c_str()));
+    }
+}
+
+template <class T> T PrefsManager::GetValue(const std::string& key, const T& defaultValue) {
+    using namespace detail;
+    PrefsManager& m = Instance();
+    if (!m.HasKey(key))
+        return defaultValue;
+    if constexpr (std::is_same_v<T, std::string>) {
+        return m.GetString(key, "");
+    } else if constexpr (std::is_same_v<T, bool>) {
+        return m.GetInt(key, 0) > 0;
+    } else if constexpr (std::is_same_v<T, float>) {
+        return m.GetFloat(key, 0.0f);
+    } else if constexpr (std::is_same_v<T, int32_t>) {
+        return m.GetInt(key, 0);
+    } else if constexpr (IsLong<T>) {
+        return static_cast<T>(m.GetFloat(key, 0.0f));
+    } else {
+        std::string text = m.GetString(key, "");
+        if (text.empty())
+            return T{};
+        try {
+            return JsonHelper().ToObject(text).template get<T>();
+        } catch (const std::exception& e) {
+            LogReadFailure(key, TypeName<T>(), e.what());
+            return T{};
+        }
+    }
+}
+
+} // namespace Kestro::Prefs

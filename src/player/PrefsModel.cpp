@@ -1,0 +1,150 @@
+#include "player/PrefsModel.h"
+
+#include "player/JsonWrite.h"
+
+namespace Kestro::Prefs {
+using kb::json::Json;
+
+bool PrefsModel::HasKey(const std::string& key) const {
+    return Contains(StringData, key) || Contains(IntData, key) || Contains(UintData, key) ||
+           Contains(FloatData, key) || Contains(BoolData, key) || Contains(LongData, key);
+}
+
+void PrefsModel::DeleteKey(const std::string& key) {
+    Erase(StringData, key);
+    Erase(IntData, key);
+    Erase(UintData, key);
+    Erase(FloatData, key);
+    Erase(BoolData, key);
+    Erase(LongData, key);
+}
+
+namespace {
+template <class T> Json ListToJson(const std::vector<PrefsItem<T>>& list) {
+    Json arr = Json::array();
+    for (const auto& item : list) {
+        Json e = Json::object();
+        e["Key"] = item.Key;
+        e["Value"] = item.Value;
+        arr.push_back(std::move(e));
+    }
+    return arr;
+}
+
+template <class T>
+bool ListFromJson(const Json& root, const char* name, std::vector<PrefsItem<T>>& out, std::string& error) {
+    auto it = root.find(name);
+    if (it == root.end() || it->is_null())
+        return true; // a missing list stays empty
+    if (!it->is_array()) {
+        error = std::string(name) + " is not a list";
+        return false;
+    }
+    out.reserve(it->size());
+    for (const auto& e : *it) {
+        if (!e.is_object()) {
+            error = std::string(name) + " holds an entry that is not an object";
+            return false;
+        }
+        PrefsItem<T> item;
+        auto k = e.find("Key");
+        if (k == e.end() || !k->is_string()) {
+            error = std::string(name) + " holds an entry without a text Key";
+            return false;
+        }
+        item.Key = k->get<std::string>();
+        auto v = e.find("Value");
+        // A null Value (a NaN float is written as null) keeps the default instead of failing the store.
+        if (v != e.end() && !v->is_null() && !kb::json::ToValue(*v, item.Value)) {
+            error = std::string(name) + " entry \"" + item.Key + "\" has a Value of the wrong type";
+            return false;
+        }
+        out.push_back(std::move(item));
+    }
+    return true;
+}
+} // namespace
+
+namespace {
+void WriteValue(kb::json::Writer& w, const std::string& v) {
+    w.Text(v);
+}
+void WriteValue(kb::json::Writer& w, int32_t v) {
+    w.Int(v);
+}
+void WriteValue(kb::json::Writer& w, uint32_t v) {
+    w.Uint(v);
+}
+void WriteValue(kb::json::Writer& w, double v) {
+    w.Double(v);
+}
+void WriteValue(kb::json::Writer& w, bool v) {
+    w.Bool(v);
+}
+void WriteValue(kb::json::Writer& w, int64_t v) {
+    w.Int(v);
+}
+
+template <class T>
+void WriteList(kb::json::Writer& w, const char* name, const std::vector<PrefsItem<T>>& list) {
+    w.Key(name);
+    w.BeginArray();
+    for (const auto& item : list) {
+        w.BeginObject();
+        w.Key("Key");
+        w.Text(item.Key);
+        w.Key("Value");
+        WriteValue(w, item.Value);
+        w.EndObject();
+    }
+    w.EndArray();
+}
+} // namespace
+
+std::string PrefsModel::ToText() const {
+    std::string out;
+    size_t guess = 96;
+    for (const auto& s : StringData)
+        guess += s.Key.size() + s.Value.size() + 32;
+    out.reserve(guess + 48 * (IntData.size() + UintData.size() + FloatData.size() + BoolData.size() +
+                              LongData.size()));
+    kb::json::Writer w(out);
+    w.BeginObject();
+    WriteList(w, "StringData", StringData);
+    WriteList(w, "IntData", IntData);
+    WriteList(w, "UintData", UintData);
+    WriteList(w, "FloatData", FloatData);
+    WriteList(w, "BoolData", BoolData);
+    WriteList(w, "LongData", LongData);
+    w.EndObject();
+    return out;
+}
+
+Json PrefsModel::ToJson() const {
+    Json j = Json::object();
+    j["StringData"] = ListToJson(StringData);
+    j["IntData"] = ListToJson(IntData);
+    j["UintData"] = ListToJson(UintData);
+    j["FloatData"] = ListToJson(FloatData);
+    j["BoolData"] = ListToJson(BoolData);
+    j["LongData"] = ListToJson(LongData);
+    return j;
+}
+
+std::optional<PrefsModel> PrefsModel::FromJson(const Json& j, std::string* error) {
+    std::string err;
+    if (!j.is_object()) {
+        err = j.is_null() ? "the text reads to nothing" : "the text is not a JSON object";
+    } else {
+        PrefsModel m;
+        if (ListFromJson(j, "StringData", m.StringData, err) && ListFromJson(j, "IntData", m.IntData, err) &&
+            ListFromJson(j, "UintData", m.UintData, err) && ListFromJson(j, "FloatData", m.FloatData, err) &&
+            ListFromJson(j, "BoolData", m.BoolData, err) && ListFromJson(j, "LongData", m.LongData, err))
+            return m;
+    }
+    if (error)
+        *error = err;
+    return std::nullopt;
+}
+
+} // namespace Kestro::Prefs

@@ -1,0 +1,308 @@
+#include "player/UserDataMgr.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "analytics/GameAnalyticsManager.h"
+#include "config/GameConfig.h"
+#include "defs/Messages.h"
+#include "defs/MsgType.h"
+#include "defs/WinTool.h"
+#include "util/Clock.h"
+#include "util/DateTime.h"
+#include "util/LogUtil.h"
+#include "util/Loom.h"
+#include "util/Message.h"
+#include "util/StringUtils.h"
+
+namespace kb {
+
+PrefsInfo& UserDataMgr::Prefs() {
+    if (!prefs_)
+        Init();
+    return *prefs_;
+}
+
+void UserDataMgr::Init() {
+    std::string text = GetValue<std::string>(KEY_GAME_DATA, "");
+    std::optional<PrefsInfo> loaded;
+    json::ReadIssues issues;
+    if (Kestro::StringUtils::IsJson(text))
+        loaded = PrefsInfo::FromText(text, issues);
+    else if (!text.empty())
+        issues.Add("the stored profile is not JSON");
+
+    if (!issues.empty()) {
+        // Whatever could not be read stays in the store untouched, so a later fix can recover it.
+        Kestro::LogUtil::LogErrorFormat(
+            "UserDataMgr: the stored profile cannot be read whole ({0}); kept as {1}{2}", issues.first,
+            KEY_PREFIX, KEY_GAME_DATA_UNREADABLE);
+        SetValue(KEY_GAME_DATA_UNREADABLE, text);
+    }
+    prefs_ = loaded ? std::move(*loaded) : PrefsInfo{};
+    if (prefs_->mUserData) {
+        prefs_->mUserData->isNewUser = false;
+    } else {
+        prefs_->appOpenCnt = 0;
+        CreateMonkeyData();
+    }
+    hasInit_ = true;
+}
+
+void UserDataMgr::CreateMonkeyData() {
+    auto user = std::make_shared<MonkeyData>();
+    user->isNewUser = true;
+    user->registTime = Kestro::Clock::UtcMillis();
+    std::string id = deviceId_ ? deviceId_() : std::string();
+    if (id.empty()) {
+        id = Kestro::StringUtils::GetUUID();
+        Kestro::LogUtil::LogWarning(
+            "UserDataMgr: no device id available, the new player gets a random token");
+    }
+    user->userToken = id;
+    prefs_->mUserData = std::move(user);
+}
+
+void UserDataMgr::Save(bool /*SyncData*/) {
+    if (!hasInit_ || !prefs_)
+        return;
+    SetValue(KEY_GAME_DATA, prefs_->ToText());
+    // The second write of the store; several saves in one frame share one queued write, which writes
+    // exactly what the first would have.
+    if (secondWriteQueued_ || !Kestro::Loom::Current())
+        return;
+    secondWriteQueued_ = true;
+    Kestro::Loom::QueueOnMainThread([] {
+        if (!UserDataMgr::HasInstance())
+            return;
+        UserDataMgr::Instance().secondWriteQueued_ = false;
+        Kestro::Prefs::PrefsManager::Instance().ManualySave();
+    });
+}
+
+std::string UserDataMgr::TOKEN() {
+    auto& user = Prefs().mUserData;
+    return user && user->userToken ? *user->userToken : std::string();
+}
+
+std::string UserDataMgr::GetMonkeyDataStr() {
+    auto& user = Prefs().mUserData;
+    return json::Dump(user ? user->ToJson() : Json(nullptr));
+}
+
+void UserDataMgr::AddAppOpenCnt() {
+    Prefs().appOpenCnt += 1;
+    Save(false);
+}
+
+// ---- items
+// --------------------------------------------------------------------------------------------------
+float UserDataMgr::GetItemValue(int type, float defaultVal) {
+    auto& items = Prefs().UserItemDic;
+    auto it = items.find(type);
+    return it == items.end() ? defaultVal : it->second;
+}
+
+void UserDataMgr::SetItem(int type, float val, bool notifyUI) {
+    Prefs().UserItemDic[type] = val;
+    if (notifyUI)
+        Kestro::Message::Send(MsgType::ITEM_CHANGE);
+    Save(false);
+}
+
+void UserDataMgr::ChangeItem(int type, float val, bool notifyUI) {
+    SetItem(type, GetItemValue(type, 0) + val, notifyUI);
+}
+
+void UserDataMgr::ChangeCountedItem(ItemType kind, float val, const std::string& source, const char* getName,
+                                    const char* spendName) {
+    float before = GetItemValue(kind, 0);
+    if (val != 0)
+        GameAnalyticsManager::Instance().SendItemEvent(val > 0 ? getName : spendName, val, source, before);
+    SetItem(kind, before + val, true);
+}
+
+void UserDataMgr::ChangeRotate(float val, const std::string& source) {
+    ChangeCountedItem(ItemType::BlockRotate, val, source, AnalyticsDefine::Get_Rotate,
+                      AnalyticsDefine::Spend_Rotate);
+}
+void UserDataMgr::ChangeMagnet(float val, const std::string& source) {
+    ChangeCountedItem(ItemType::Magnet, val, source, AnalyticsDefine::Get_Magnet,
+                      AnalyticsDefine::Spend_Magnet);
+}
+void UserDataMgr::ChangeStar(float val, const std::string& source) {
+    ChangeCountedItem(ItemType::Star, val, source, AnalyticsDefine::Get_Star, AnalyticsDefine::Spend_Star);
+}
+
+void UserDataMgr::ClaimReward(const std::string& _source, const std::vector<RewardInfo>& rewardInfos) {
+    for (const auto& rw : rewardInfos) {
+        if (rw.type == static_cast<int32_t>(ItemType::BlockRotate))
+            ChangeRotate(static_cast<float>(rw.val), _source);
+        else if (rw.type == static_cast<int32_t>(ItemType::Magnet))
+            ChangeMagnet(static_cast<float>(rw.val), _source);
+        else
+            ChangeItem(rw.type, static_cast<float>(rw.val), true);
+    }
+}
+
+// ---- levels
+// -------------------------------------------------------------------------------------------------
+const kestro::GameConfigLevelExp* UserDataMgr::getLevelCfg(int level) {
+    const auto& rows = GameConfig::getConfig().levelexps();
+    if (rows.empty())
+        return nullptr;
+    int index = std::clamp(level - 1, 0, rows.size() - 1);
+    return &rows.Get(index);
+}
+
+void UserDataMgr::FixCurExp() {
+    const auto& rows = GameConfig::getConfig().levelexps();
+    const auto* c = getLevelCfg(Level());
+    if (!c) {
+        Kestro::LogUtil::LogError(
+            "UserDataMgr.FixCurExp: the levelExps table is empty, the level window stays");
+        return;
+    }
+    const int n = rows.size();
+    const int level = Level();
+    int64_t total = 0;
+    for (int i = 0; i < std::min(level, n); ++i)
+        total += rows.Get(i).exp();
+    if (level >= n)
+        total += static_cast<int64_t>(c->exp()) * (level - n);
+    total = std::clamp<int64_t>(total, INT32_MIN, INT32_MAX);
+    Prefs().MaxExp = static_cast<int32_t>(total);
+    Prefs().MinExp = static_cast<int32_t>(total - c->exp());
+}
+
+void UserDataMgr::AddExp(int val) {
+    const int oldExp = Exp();
+    const int oldLevel = Level();
+    SetExp(Exp() + val);
+
+    std::map<std::string, RewardInfo> rewards;
+    const auto* c = getLevelCfg(Level());
+    if (!c) {
+        // Without a level table there is no level to reach; the experience itself is kept.
+        Kestro::LogUtil::LogError("UserDataMgr.AddExp: the levelExps table is empty, no level-up");
+        MsgExpChange::inst().Send(oldExp, Exp(), oldLevel, std::move(rewards));
+        return;
+    }
+    const int n = c->rwstars_size();
+    const int step = n > 0 ? c->exp() / n : 0;
+    for (int i = 0; i < n; ++i) {
+        std::string key = std::to_string(Level()) + "_" + std::to_string(i);
+        const int threshold = (i == n - 1) ? MaxExp() : MinExp() + step * (i + 1);
+        auto& got = Prefs().lvRwGets;
+        if (std::find(got.begin(), got.end(), key) == got.end() && Exp() >= threshold) {
+            const int amount = c->rwstars(i);
+            ChangeItem(ItemType::Star, static_cast<float>(amount), true);
+            rewards[key] = RewardInfo::New(ItemType::Star, amount);
+            Prefs().lvRwGets.push_back(key);
+        }
+    }
+
+    const bool paid = !rewards.empty();
+    const bool levelUp = Exp() >= MaxExp();
+    if (levelUp) {
+        SetLevel(Level() + 1);
+        if (Level() >= limits_.UnlockMagnetLevelLimit)
+            Prefs().EnableMagnet = true;
+        FixCurExp();
+        Kestro::Message::Send(MsgType::OnLevelUp);
+        for (const auto& hook : levelUpHooks_)
+            hook(Level());
+        GameAnalyticsManager::Instance().SendEventLevelUp(Level());
+    }
+    // The new level and the paid reward keys changed after the last save; a process killed before the
+    // next one would otherwise keep the stars but forget the keys, and pay them again.
+    if (paid || levelUp)
+        Save(false);
+    MsgExpChange::inst().Send(oldExp, Exp(), oldLevel, std::move(rewards));
+}
+
+// ---- star box
+// -----------------------------------------------------------------------------------------------
+float UserDataMgr::StarNeed() {
+    const auto& boxes = GameConfig::getConfig().starboxs();
+    const int at = Prefs().StarBoxOpenCnt;
+    if (at < 0 || at >= boxes.size())
+        return -1;
+    return static_cast<float>(boxes.Get(at).starneed());
+}
+
+void UserDataMgr::OpenStarBox(const std::string& source, std::function<void()> onFinish) {
+    const float need = StarNeed();
+    if (need == -1)
+        return;
+    if (Star() >= need) {
+        ChangeStar(-need, source);
+        const auto& box = GameConfig::getConfig().starboxs(Prefs().StarBoxOpenCnt);
+        const int rwVal = box.rwval();
+        std::vector<RewardInfo> rewards;
+        if (Prefs().EnableMagnet) {
+            const float bit = GameConfig::getConfig().constants().starboxrwbit();
+            rewards.push_back(
+                RewardInfo::New(ItemType::BlockRotate, static_cast<int32_t>(std::trunc(rwVal * bit))));
+            rewards.push_back(
+                RewardInfo::New(ItemType::Magnet, static_cast<int32_t>(std::trunc((1 - bit) * rwVal))));
+        } else {
+            rewards.push_back(RewardInfo::New(ItemType::BlockRotate, rwVal));
+        }
+        if (rewardWindow_) {
+            rewardWindow_(source, "comStarBox", std::move(onFinish), rewards);
+        } else {
+            // No window to claim from: the stars are spent, so the rewards are granted at once.
+            Kestro::LogUtil::LogWarning(
+                "UserDataMgr.OpenStarBox: no reward window, rewards granted directly");
+            ClaimReward(source, rewards);
+            if (onFinish)
+                onFinish();
+        }
+        Prefs().StarBoxOpenCnt += 1;
+        return;
+    }
+    std::string info = localizer_ ? localizer_("LB_STAR_BOX_DESC") : std::string("LB_STAR_BOX_DESC");
+    info = Kestro::StringUtils::Format(info, {std::to_string(static_cast<int>(need))});
+    WinTool::ShowDialog("星星宝箱", info, DialogType::Yes, "confirm", nullptr, "cancel", nullptr,
+                        "starBoxHint");
+}
+
+// ---- daily values
+// -------------------------------------------------------------------------------------------
+void UserDataMgr::CheckOnDayDataStatus() {
+    PrefsInfo& p = Prefs();
+    const std::string today = Kestro::DateTime::Now().ToString("yyyy-MM-dd");
+    if (!p.OneDaySaveTime || *p.OneDaySaveTime != today) {
+        if (!p.OneDayDataResetStatus)
+            p.OneDayDataResetStatus.emplace();
+        for (auto& [key, flag] : *p.OneDayDataResetStatus)
+            flag = false;
+    }
+    p.OneDaySaveTime = today;
+}
+
+// ---- events
+// -------------------------------------------------------------------------------------------------
+bool UserDataMgr::HasEventReported(const std::string& eventName) {
+    const auto& list = Prefs().reportedEvent;
+    return std::find(list.begin(), list.end(), eventName) != list.end();
+}
+
+void UserDataMgr::AddEvent(const std::string& eventName) {
+    Prefs().reportedEvent.push_back(eventName);
+    Save(true);
+}
+
+void UserDataMgr::ResetForTests() {
+    prefs_.reset();
+    hasInit_ = false;
+    secondWriteQueued_ = false;
+    limits_ = {};
+    deviceId_ = {};
+    levelUpHooks_.clear();
+    rewardWindow_ = {};
+    localizer_ = {};
+}
+
+} // namespace kb

@@ -1,0 +1,180 @@
+#pragma once
+// The player profile (PrefsInfo) and the rules that change it: items and their events, experience
+// and levels, the star box, daily values and once-only events. The whole record is written as one
+// JSON text under "user_GamePrefs" after every change. Main thread only.
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "defs/GameTypes.h"
+#include "player/PlayerRecords.h"
+#include "player/PrefsManager.h"
+#include "util/Singleton.h"
+
+namespace kestro {
+class GameConfigLevelExp;
+}
+
+namespace kb {
+
+class UserDataMgr : public Kestro::Singleton<UserDataMgr> {
+    friend class Kestro::Singleton<UserDataMgr>;
+
+public:
+    static constexpr const char* KEY_PREFIX = "user_";
+    static constexpr const char* KEY_GAME_DATA = "GamePrefs";
+    // Where a stored profile that could not be read whole is kept before a new one replaces it.
+    static constexpr const char* KEY_GAME_DATA_UNREADABLE = "GamePrefs.unreadable";
+
+    // ---- wiring (start-up) -------------------------------------------------------------------------------
+    // Thresholds of the product configuration; the defaults are its built-in values.
+    struct Limits {
+        int UnlockMagnetLevelLimit = 0;
+        int UnlockHellModeScoreLimit = 2500;
+    };
+    void SetLimits(const Limits& limits) { limits_ = limits; }
+    const Limits& limits() const { return limits_; }
+    // The device id of the device bridge, the user token of a new player.
+    void SetDeviceIdSource(std::function<std::string()> source) { deviceId_ = std::move(source); }
+    // Runs at every level-up with the new level (the rating prompt and the attribution event).
+    void AddLevelUpHook(std::function<void(int level)> hook) { levelUpHooks_.push_back(std::move(hook)); }
+    // The reward window: shows the rewards, grants them when claimed, then runs onFinish.
+    using RewardWindowShow =
+        std::function<void(const std::string& source, const std::string& itemName,
+                           std::function<void()> onFinish, std::vector<RewardInfo> rewards)>;
+    void SetRewardWindow(RewardWindowShow show) { rewardWindow_ = std::move(show); }
+    // The localised text of a key (the text table sits above this layer).
+    void SetLocalizer(std::function<std::string(const std::string& key)> getText) {
+        localizer_ = std::move(getText);
+    }
+
+    // ---- record and saving
+    // --------------------------------------------------------------------------------- The profile; the
+    // first access loads it.
+    PrefsInfo& Prefs();
+    bool hasInit() const { return hasInit_; }
+    void Init();
+    // Writes the whole profile (ignored before Init), then queues one more write of the store on the
+    // main-thread queue. The flag says whether the saved game or events changed; it changes nothing.
+    void Save(bool SyncData);
+
+    // The save store under "user_" + key.
+    template <class T> T GetValue(const std::string& key, const T& defaultValue) {
+        return Kestro::Prefs::PrefsManager::GetValue<T>(KEY_PREFIX + key, defaultValue);
+    }
+    std::string GetValue(const std::string& key, const char* defaultValue) {
+        return GetValue<std::string>(key, std::string(defaultValue));
+    }
+    template <class T> void SetValue(const std::string& key, const T& value) {
+        Kestro::Prefs::PrefsManager::SetValue(KEY_PREFIX + key, value);
+    }
+
+    std::string TOKEN();
+    void CreateMonkeyData();
+    std::string GetMonkeyDataStr();
+    void AddAppOpenCnt();
+
+    // ---- items
+    // ------------------------------------------------------------------------------------------------
+    float GetItemValue(int type, float defaultVal);
+    float GetItemValue(ItemType type, float defaultVal) {
+        return GetItemValue(static_cast<int>(type), defaultVal);
+    }
+    void SetItem(int type, float val, bool notifyUI);
+    void SetItem(ItemType type, float val, bool notifyUI) { SetItem(static_cast<int>(type), val, notifyUI); }
+    void ChangeItem(int type, float val, bool notifyUI);
+    void ChangeItem(ItemType type, float val, bool notifyUI) {
+        ChangeItem(static_cast<int>(type), val, notifyUI);
+    }
+    void ChangeRotate(float val, const std::string& source);
+    void ChangeMagnet(float val, const std::string& source);
+    void ChangeStar(float val, const std::string& source);
+
+    float BlockRotate() { return GetItemValue(ItemType::BlockRotate, 0); }
+    void SetBlockRotate(float v) { SetItem(ItemType::BlockRotate, v, true); }
+    float Magnet() { return GetItemValue(ItemType::Magnet, 0); }
+    void SetMagnet(float v) { SetItem(ItemType::Magnet, v, true); }
+    float Star() { return GetItemValue(ItemType::Star, 0); }
+    void SetStar(float v) { SetItem(ItemType::Star, v, true); }
+    int Exp() { return static_cast<int>(GetItemValue(ItemType::Exp, 0)); }
+    void SetExp(int v) { SetItem(ItemType::Exp, static_cast<float>(v), true); }
+
+    void ClaimReward(const std::string& _source, const std::vector<RewardInfo>& rewardInfos);
+
+    // ---- levels and experience
+    // --------------------------------------------------------------------------------
+    int Level() { return Prefs().Level; }
+    void SetLevel(int level) { Prefs().Level = level; } // not saved by itself
+    int MinExp() { return Prefs().MinExp; }
+    int MaxExp() { return Prefs().MaxExp; }
+    // The levelExps row of a level (the last row past the end); nullptr when the table is empty.
+    const kestro::GameConfigLevelExp* getLevelCfg(int level);
+    void FixCurExp();
+    void AddExp(int val);
+
+    // ---- star box
+    // ----------------------------------------------------------------------------------------------
+    float StarNeed();
+    void OpenStarBox(const std::string& source, std::function<void()> onFinish);
+
+    // ---- daily values (int and bool)
+    // ---------------------------------------------------------------------------
+    template <class T> T GetOneDayData(const std::string& key, const T& defaultValue);
+    template <class T> void SetOneDayData(const std::string& key, const T& value);
+    void CheckOnDayDataStatus();
+
+    // ---- events reported once
+    // ----------------------------------------------------------------------------------
+    bool HasEventReported(const std::string& eventName);
+    void AddEvent(const std::string& eventName);
+
+    // Tests: forget the loaded record and every wiring.
+    void ResetForTests();
+
+private:
+    UserDataMgr() = default;
+    void ChangeCountedItem(ItemType kind, float val, const std::string& source, const char* getName,
+                           const char* spendName);
+
+    std::optional<PrefsInfo> prefs_;
+    bool hasInit_ = false;
+    bool secondWriteQueued_ = false;
+    Limits limits_;
+    std::function<std::string()> deviceId_;
+    std::vector<std::function<void(int)>> levelUpHooks_;
+    RewardWindowShow rewardWindow_;
+    std::function<std::string(const std::string&)> localizer_;
+};
+
+template <class T> T UserDataMgr::GetOneDayData(const std::string& key, const T& defaultValue) {
+    static_assert(std::is_same_v<T, int32_t> || std::is_same_v<T, bool>, "daily values are int or bool");
+    PrefsInfo& p = Prefs();
+    if (!p.OneDayDataResetStatus)
+        p.OneDayDataResetStatus.emplace();
+    CheckOnDayDataStatus();
+    auto& flags = *Prefs().OneDayDataResetStatus;
+    if (auto it = flags.find(key); it != flags.end() && !it->second)
+        SetOneDayData(key, defaultValue);
+    (*Prefs().OneDayDataResetStatus)[key] = true;
+    auto& store = Kestro::Prefs::PrefsManager::Instance();
+    if constexpr (std::is_same_v<T, bool>)
+        return store.GetBool(key, defaultValue);
+    else
+        return store.GetInt(key, defaultValue);
+}
+
+template <class T> void UserDataMgr::SetOneDayData(const std::string& key, const T& value) {
+    static_assert(std::is_same_v<T, int32_t> || std::is_same_v<T, bool>, "daily values are int or bool");
+    auto& store = Kestro::Prefs::PrefsManager::Instance();
+    if constexpr (std::is_same_v<T, bool>)
+        store.SetBool(key, value);
+    else
+        store.SetInt(key, value);
+    Save(false);
+}
+
+} // namespace kb

@@ -1,0 +1,176 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "game/core/BlockFactory.h"
+#include "game/core/BlockGameMgr.h"
+#include "game/core/ScoreMgr.h"
+#include "player/PlayerTestEnv.h"
+
+namespace {
+using kb::BlockGameMgr;
+using kb::BlockType;
+using kb::GameType;
+using kb::HighScoreType;
+using kb::UserDataMgr;
+
+class BlockGameMgrTest : public kbtest::PlayerEnv {
+protected:
+    void ResetSingletons() override {
+        BlockGameMgr::Destroy();
+        BlockGameMgr::SetGuideSteps(nullptr);
+        kb::ScoreMgr::Destroy();
+        PlayerEnv::ResetSingletons();
+    }
+    void Wire() {}
+    size_t windowOpens() const { return windows->switches.size(); }
+    BlockGameMgr& mgr() { return BlockGameMgr::Instance(); }
+    static void ExpectEmptyBoard(const kb::BlockBoard& board) {
+        ASSERT_EQ(board.size(), 10u);
+        for (const auto& row : board) {
+            ASSERT_EQ(row.size(), 10u);
+            for (const auto& cell : row) {
+                EXPECT_EQ(cell.life, 0);
+                EXPECT_EQ(cell.icon, "");
+                EXPECT_EQ(cell.type, BlockType::empty);
+            }
+        }
+    }
+};
+
+TEST_F(BlockGameMgrTest, AProfileWithoutSavedGamesGetsOneInNormalMode) {
+    UserDataMgr::Instance().Prefs();
+    EXPECT_FALSE(UserDataMgr::Instance().Prefs().mGameData);
+    EXPECT_EQ(mgr().gameType(), GameType::Normal);
+    EXPECT_EQ(mgr().highScoreType, HighScoreType::None);
+    EXPECT_FALSE(mgr().mSingleGameData());
+    auto stored = UserDataMgr::Instance().GetValue("GamePrefs", "");
+    EXPECT_NE(stored.find(R"("mGameData":{"gameType":0,"gameDataDic":{}})"), std::string::npos);
+
+    // A stored record without its map gets one when a game is stored.
+    mgr().mGameData()->gameDataDic.reset();
+    mgr().SetmSingleGameData(std::make_shared<kb::SingleGameData>());
+    EXPECT_TRUE(mgr().mSingleGameData());
+}
+
+TEST_F(BlockGameMgrTest, ModesKeepTheirOwnGames) {
+    Wire();
+    UserDataMgr::Instance().Prefs().HasFinishGuide = true;
+    mgr().StartGame();
+    ExpectEmptyBoard(*mgr().puzzlePanelLst());
+    ASSERT_EQ(windowOpens(), 1u);
+    EXPECT_EQ(windows->switches[0].package, "Game");
+    EXPECT_EQ(windows->switches[0].id, kb::WindowId::GAME);
+    EXPECT_EQ(kb::BlockFactory::Instance().GetGameType(), GameType::Normal);
+    EXPECT_EQ(EventsNamed("Level_Start").size(), 1u);
+    (*mgr().puzzlePanelLst())[2][7].type = BlockType::normal;
+    (*mgr().puzzlePanelLst())[2][7].life = 1;
+    mgr().Setscore(140);
+    mgr().SyncPrepareBlock({5, -1, 12, 3});
+
+    mgr().SetgameType(GameType::Hell);
+    mgr().StartGame();
+    ExpectEmptyBoard(*mgr().puzzlePanelLst());
+    EXPECT_EQ(kb::BlockFactory::Instance().GetGameType(), GameType::Hell);
+    EXPECT_EQ(mgr().score(), 0);
+    mgr().Setscore(9);
+    mgr().SyncPrepareBlock({1, 2, 3, -1});
+
+    Relaunch();
+    Wire();
+    mgr().SetgameType(GameType::Normal);
+    mgr().StartGame();
+    EXPECT_EQ(mgr().score(), 140);
+    EXPECT_EQ(mgr().highScoreType, HighScoreType::None);
+    EXPECT_EQ(*mgr().puzzlePrepareList(), (kb::SlotList{5, -1, 12, 3}));
+    EXPECT_EQ((*mgr().puzzlePanelLst())[2][7].type, BlockType::normal);
+    EXPECT_EQ((*mgr().puzzlePanelLst())[7][2].type, BlockType::empty);
+    EXPECT_EQ(kb::BlockFactory::Instance().GetGameType(), GameType::Normal);
+    mgr().SetgameType(GameType::Hell);
+    EXPECT_EQ(mgr().score(), 9);
+}
+
+TEST_F(BlockGameMgrTest, RestartLeavesAnEmptyBoardNoScoreAndNoSlots) {
+    UserDataMgr::Instance().Prefs().HasFinishGuide = true;
+    mgr().StartGame();
+    mgr().Setscore(77);
+    mgr().SyncPrepareBlock({4, 4, 4, -1});
+    (*mgr().puzzlePanelLst())[0][0].type = BlockType::normal;
+    auto sameList = mgr().puzzlePanelLst();
+    mgr().RestartGame();
+    EXPECT_EQ(mgr().score(), 0);
+    EXPECT_TRUE(mgr().puzzlePrepareList()->empty());
+    ExpectEmptyBoard(*mgr().puzzlePanelLst());
+    EXPECT_EQ(sameList, mgr().puzzlePanelLst()); // refilled in place
+    EXPECT_EQ(mgr().highScoreType, HighScoreType::None);
+    Relaunch();
+    EXPECT_EQ(mgr().score(), 0);
+    ExpectEmptyBoard(*mgr().puzzlePanelLst());
+}
+
+TEST_F(BlockGameMgrTest, TheTutorialWalksItsStepsThenLeavesAFreshNormalGame) {
+    kestro::GameConfigAll root;
+    for (int id : {1, 2}) {
+        auto* g = root.add_guides();
+        g->set_id(id);
+        std::string board(100, '0');
+        board[10 * 9 + id] = '2';
+        g->set_board(board);
+        g->set_shapes(id == 1 ? "[5,-1,-1]" : "[7,8,9,-1]");
+    }
+    LoadConfig(root);
+    Wire();
+    // A normal game in progress from before must not be touched by the tutorial.
+    mgr().SetmSingleGameData(std::make_shared<kb::SingleGameData>());
+    mgr().Setscore(0);
+
+    mgr().SetgameType(GameType::Guide);
+    mgr().StartGame();
+    ASSERT_TRUE(mgr().CurrendGuide);
+    EXPECT_EQ(mgr().CurrendGuide->id, 1);
+    EXPECT_EQ((*mgr().puzzlePanelLst())[9][1].life, 2);
+    EXPECT_EQ((*mgr().puzzlePanelLst())[9][1].type, BlockType::normal);
+    EXPECT_EQ(*mgr().puzzlePrepareList(), (kb::SlotList{5, -1, -1}));
+    EXPECT_EQ(mgr().puzzlePanelLst(), mgr().CurrendGuide->board); // the step's own list
+    EXPECT_EQ(EventsNamed("Guide_Show").size(), 1u);
+
+    mgr().ShowNextGuide();
+    EXPECT_EQ(mgr().CurrendGuide->id, 2);
+    EXPECT_EQ(*mgr().puzzlePrepareList(), (kb::SlotList{7, 8, 9, -1}));
+    ASSERT_EQ(EventsNamed("Guide_Pass").size(), 1u);
+    EXPECT_EQ(std::get<std::string>(*EventsNamed("Guide_Pass")[0]->params.Find("source")), "guide_1");
+    EXPECT_FALSE(UserDataMgr::Instance().Prefs().HasFinishGuide);
+
+    mgr().ShowNextGuide();
+    EXPECT_FALSE(mgr().CurrendGuide);
+    EXPECT_TRUE(UserDataMgr::Instance().Prefs().HasFinishGuide);
+    EXPECT_EQ(mgr().gameType(), GameType::Normal);
+    ExpectEmptyBoard(*mgr().puzzlePanelLst());
+    EXPECT_EQ(mgr().score(), 0);
+    EXPECT_EQ(EventsNamed("Guide_Pass").size(), 2u);
+
+    Relaunch();
+    EXPECT_TRUE(UserDataMgr::Instance().Prefs().HasFinishGuide);
+    EXPECT_EQ(mgr().gameType(), GameType::Normal);
+}
+
+TEST_F(BlockGameMgrTest, GuideTextsThatCannotBeReadGiveEmptyPieces) {
+    EXPECT_TRUE(kb::ConfigGuideSteps::ParseShapes("[1,\"x\"]")->empty());
+    EXPECT_TRUE(kb::ConfigGuideSteps::ParseShapes("oops")->empty());
+    auto board = kb::ConfigGuideSteps::ParseBoard("1234");
+    ASSERT_EQ(board->size(), 10u);
+    EXPECT_EQ((*board)[0][3].life, 4);
+    EXPECT_EQ((*board)[5][5].type, BlockType::empty);
+}
+
+TEST_F(BlockGameMgrTest, WithoutTutorialStepsStartingTheTutorialEndsItAtOnce) {
+    mgr().SetgameType(GameType::Guide);
+    mgr().StartGame();
+    EXPECT_TRUE(UserDataMgr::Instance().Prefs().HasFinishGuide);
+    EXPECT_EQ(mgr().gameType(), GameType::Normal);
+    ExpectEmptyBoard(*mgr().puzzlePanelLst());
+}
+
+} // namespace

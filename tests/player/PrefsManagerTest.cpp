@@ -1,0 +1,336 @@
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "BuildSettings.h"
+#include "player/PlayerTestEnv.h"
+#include "util/Base64.h"
+#include "util/MD5Util.h"
+
+namespace {
+using Kestro::Prefs::PrefsManager;
+using nlohmann::ordered_json;
+
+class PrefsManagerTest : public kbtest::PlayerEnv {
+protected:
+    PrefsManager& store() { return PrefsManager::Instance(); }
+    ordered_json FileDoc() const { return ordered_json::parse(FileJson()); }
+};
+
+const std::vector<std::string> kLists = {"StringData", "IntData",  "UintData",
+                                         "FloatData",  "BoolData", "LongData"};
+
+std::vector<std::string> MemberNames(const ordered_json& j) {
+    std::vector<std::string> names;
+    for (auto it = j.begin(); it != j.end(); ++it)
+        names.push_back(it.key());
+    return names;
+}
+
+TEST_F(PrefsManagerTest, FirstUseCreatesAnEncryptedEmptyStore) {
+    EXPECT_FALSE(std::filesystem::exists(SavePath()));
+    EXPECT_EQ(store().GetInt("missing", 7), 7);
+    ASSERT_TRUE(std::filesystem::exists(SavePath()));
+    const std::string text = FileText();
+    EXPECT_NE(text.front(), '{');
+    EXPECT_EQ(text.find('\n'), std::string::npos);
+    EXPECT_EQ(FileJson(),
+              R"({"StringData":[],"IntData":[],"UintData":[],"FloatData":[],"BoolData":[],"LongData":[]})");
+}
+
+TEST_F(PrefsManagerTest, ValueLayerStoresByRunTimeType) {
+    PrefsManager::SetValue("flag", true);
+    PrefsManager::SetValue("name", std::string("Ann"));
+    PrefsManager::SetValue("lit", "x");
+    PrefsManager::SetValue("count", 3);
+    PrefsManager::SetValue("ratio", 0.5f);
+    PrefsManager::SetValue("big", int64_t{1234567});
+    PrefsManager::SetValue("list", std::vector<int>{1, 2});
+
+    auto doc = FileDoc();
+    EXPECT_EQ(doc["IntData"], ordered_json::parse(R"([{"Key":"flag","Value":1},{"Key":"count","Value":3}])"));
+    EXPECT_EQ(
+        doc["StringData"],
+        ordered_json::parse(
+            R"([{"Key":"name","Value":"Ann"},{"Key":"lit","Value":"x"},{"Key":"list","Value":"[1,2]"}])"));
+    EXPECT_EQ(doc["FloatData"],
+              ordered_json::parse(R"([{"Key":"ratio","Value":0.5},{"Key":"big","Value":1234567.0}])"));
+    EXPECT_TRUE(doc["BoolData"].empty());
+    EXPECT_TRUE(doc["LongData"].empty());
+
+    EXPECT_TRUE(PrefsManager::GetValue("flag", false));
+    EXPECT_EQ(PrefsManager::GetValue("flag", 0), 1);
+    EXPECT_EQ(PrefsManager::GetValue("name", std::string("?")), "Ann");
+    EXPECT_EQ(PrefsManager::GetValue("big", int64_t{0}), 1234567);
+    EXPECT_EQ(PrefsManager::GetValue("list", std::vector<int>{}), (std::vector<int>{1, 2}));
+    // The key exists as text only: the integer read falls back to 0, not to the default.
+    EXPECT_EQ(PrefsManager::GetValue("name", 5), 0);
+    EXPECT_EQ(PrefsManager::GetValue("absent", 5), 5);
+}
+
+TEST_F(PrefsManagerTest, AbsentValueStoresNothingAndSaysWhich) {
+    PrefsManager::SetValue("k", std::optional<int>{});
+    PrefsManager::SetValue("p", static_cast<const char*>(nullptr));
+    EXPECT_FALSE(store().HasKey("k"));
+    EXPECT_FALSE(store().HasKey("p"));
+    EXPECT_TRUE(log.Contains("key:k type:std::optional<int>"));
+    EXPECT_TRUE(log.Contains("key:p type:"));
+}
+
+TEST_F(PrefsManagerTest, ReplacingKeepsEntryOrderAndNewKeysAppend) {
+    store().SetInt("a", 1);
+    store().SetInt("b", 2);
+    store().SetInt("a", 10);
+    store().SetInt("c", 3);
+    store().SetString("a", "text"); // another list, an independent entry
+    EXPECT_EQ(FileDoc()["IntData"],
+              ordered_json::parse(R"([{"Key":"a","Value":10},{"Key":"b","Value":2},{"Key":"c","Value":3}])"));
+    EXPECT_EQ(store().GetInt("a", 0), 10);
+    EXPECT_EQ(store().GetString("a", ""), "text");
+}
+
+TEST_F(PrefsManagerTest, TypedListsAndDeletes) {
+    store().SetUint("u", 4000000000u);
+    store().SetLong("l", int64_t{1} << 40);
+    store().SetBool("b", true);
+    store().SetFloat("f", 1.25f);
+    store().SetInt("b", 9);
+    EXPECT_EQ(store().GetUint("u", 0u), 4000000000u);
+    EXPECT_EQ(store().GetLong("l", 0), int64_t{1} << 40);
+    EXPECT_TRUE(store().GetBool("b", false));
+    EXPECT_FLOAT_EQ(store().GetFloat("f", 0), 1.25f);
+
+    store().DeleteBool("b");
+    EXPECT_TRUE(store().HasKey("b"));
+    EXPECT_FALSE(store().HasKeyForBool("b"));
+    store().DeleteKey("b");
+    EXPECT_FALSE(store().HasKey("b"));
+    Relaunch();
+    EXPECT_FALSE(store().HasKey("b"));
+    EXPECT_EQ(store().GetUint("u", 0u), 4000000000u);
+    store().DeleteAll();
+    Relaunch();
+    EXPECT_FALSE(store().HasKey("u"));
+}
+
+TEST_F(PrefsManagerTest, PlainJsonFileIsReadAndTheNextWriteIsEncrypted) {
+    WriteAll(SavePath(), R"({"StringData":[{"Key":"s","Value":"v"}],"IntData":[{"Key":"n","Value":4}]})");
+    EXPECT_EQ(store().GetString("s", ""), "v");
+    EXPECT_EQ(store().GetInt("n", 0), 4);
+    EXPECT_EQ(FileText().front(), '{'); // reading alone changes nothing
+    store().SetInt("m", 5);
+    EXPECT_NE(FileText().front(), '{');
+    auto doc = FileDoc();
+    EXPECT_EQ(MemberNames(doc), kLists);
+    EXPECT_EQ(doc["IntData"].size(), 2u);
+    EXPECT_TRUE(CorruptCopies().empty());
+}
+
+TEST_F(PrefsManagerTest, UnreadableFileIsSetAsideAndTheGameGoesOn) {
+    const std::map<std::string, std::string> cases = {
+        {"zero bytes", ""},
+        {"garbage", "\x01\x02 not a save file"},
+        {"cut-off json", R"({"IntData":[{"Key":"n","Va)"},
+        {"json null", "null"},
+        {"wrong shape", R"({"IntData":{"Key":"n"}})"},
+        {"wrong value type", R"({"IntData":[{"Key":"n","Value":"seven"}]})"},
+        {"cipher of another key",
+         ThirdInnerSdk::AesUtil::encryptWithAES("{}", std::string("another key!!!"))},
+    };
+    for (const auto& [name, content] : cases) {
+        SCOPED_TRACE(name);
+        Relaunch();
+        for (const auto& old : CorruptCopies())
+            std::filesystem::remove(old);
+        WriteAll(SavePath(), content);
+        log.Clear();
+        EXPECT_EQ(store().GetInt("n", 3), 3);
+        EXPECT_TRUE(log.Contains("SAVE FILE IN WRONG FORMAT, CREATING NEW SAVE FILE : "));
+        auto copies = CorruptCopies();
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(ReadAll(copies[0]), content);
+        EXPECT_EQ(FileDoc()["IntData"], ordered_json::array());
+        store().SetInt("n", 8);
+        EXPECT_EQ(store().GetInt("n", 0), 8);
+    }
+}
+
+TEST_F(PrefsManagerTest, OnlyTheNewestUnreadableFilesAreKept) {
+    Kestro::Clock::SetFixedUtcMillis(1'700'000'000'000);
+    for (int i = 0; i < PrefsManager::kKeepCorruptFiles + 2; ++i) {
+        Relaunch();
+        WriteAll(SavePath(), "broken " + std::to_string(i));
+        store().GetInt("x", 0);
+        Kestro::Clock::AdvanceMillis(1000);
+    }
+    auto copies = CorruptCopies();
+    ASSERT_EQ(copies.size(), static_cast<size_t>(PrefsManager::kKeepCorruptFiles));
+    std::vector<std::string> kept;
+    for (const auto& c : copies)
+        kept.push_back(ReadAll(c));
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{"broken 2", "broken 3", "broken 4"}));
+}
+
+TEST_F(PrefsManagerTest, WriteInterruptedBeforeTheRenameLeavesThePreviousFile) {
+    store().SetInt("n", 1);
+    const std::string before = FileText();
+    PrefsManager::SetBeforeRenameHook([](const std::string& temp) {
+        std::filesystem::resize_file(temp, 5); // the crash cut the temporary file short
+        throw std::runtime_error("simulated crash before rename");
+    });
+    store().SetInt("n", 2);
+    EXPECT_EQ(FileText(), before);
+    EXPECT_EQ(store().stats().failedWrites, 1u);
+    EXPECT_EQ(store().GetInt("n", 0), 2); // the model keeps the change
+    EXPECT_TRUE(log.Contains("TryCatchAction Exception (callback)"));
+
+    PrefsManager::SetBeforeRenameHook(nullptr);
+    Relaunch();
+    EXPECT_EQ(store().GetInt("n", 0), 1); // the stale temporary file is not read
+    store().SetInt("k", 5);
+    Relaunch();
+    EXPECT_EQ(store().GetInt("k", 0), 5);
+    EXPECT_TRUE(CorruptCopies().empty());
+}
+
+TEST_F(PrefsManagerTest, KilledInTheMiddleOfAStreamOfSavesLeavesADecodableFile) {
+    const std::string padding(4000, 'p');
+    for (int progress : {1, 9, 40}) {
+        SCOPED_TRACE(progress);
+        std::filesystem::remove(SavePath());
+        int pipefd[2];
+        ASSERT_EQ(pipe(pipefd), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(pipefd[0]);
+            Kestro::LogUtil::SetQuiet(true);
+            PrefsManager::Destroy();
+            PrefsManager& s = PrefsManager::Instance();
+            for (int i = 1;; ++i) {
+                s.SetString("pad", padding + std::to_string(i));
+                s.SetInt("n", i);
+                char done = 1;
+                if (write(pipefd[1], &done, 1) != 1)
+                    _exit(2);
+            }
+        }
+        close(pipefd[1]);
+        int seen = 0;
+        char buf[64];
+        while (seen < progress) {
+            ssize_t n = read(pipefd[0], buf, std::min<size_t>(sizeof buf, progress - seen));
+            ASSERT_GT(n, 0);
+            seen += static_cast<int>(n);
+        }
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        close(pipefd[0]);
+        EXPECT_TRUE(WIFSIGNALED(status));
+
+        Relaunch();
+        log.Clear();
+        const int n = store().GetInt("n", -1);
+        EXPECT_GE(n, seen);
+        EXPECT_FALSE(log.Contains("SAVE FILE IN WRONG FORMAT"));
+        EXPECT_TRUE(CorruptCopies().empty());
+        EXPECT_EQ(store().GetString("pad", "").rfind(padding, 0), 0u);
+    }
+}
+
+TEST_F(PrefsManagerTest, TheOpensslToolDecryptsTheFileWithTheDefaultKeyAndIv) {
+    store().SetString("s", "héllo");
+    store().SetInt("i", -3);
+    store().SetFloat("f", 2.5f);
+    const std::string keyHex = Kestro::MD5Util::MD5Hex(std::string(kb::build::kAesKey));
+    std::string ivHex;
+    for (unsigned char c : std::string(kb::build::kAesIv)) {
+        char b[3];
+        std::snprintf(b, sizeof b, "%02x", c);
+        ivHex += b;
+    }
+    const std::string out = (dir / "decrypted.json").string();
+    const std::string cmd = "openssl enc -d -aes-128-cbc -base64 -A -K " + keyHex + " -iv " + ivHex +
+                            " -in '" + SavePath() + "' -out '" + out + "' 2>/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    auto doc = ordered_json::parse(ReadAll(out));
+    EXPECT_EQ(MemberNames(doc), kLists);
+    EXPECT_EQ(doc["StringData"][0]["Value"], "héllo");
+    EXPECT_EQ(doc["IntData"][0]["Value"], -3);
+    EXPECT_EQ(doc["FloatData"][0]["Value"], 2.5);
+}
+
+TEST_F(PrefsManagerTest, OneDurabilityBarrierPerFrameAfterItsWrites) {
+    store().SetInt("a", 1);
+    store().SetInt("b", 2);
+    store().SetInt("c", 3);
+    EXPECT_TRUE(store().HasUnsyncedWrites());
+    EXPECT_EQ(store().stats().barriers, 0u);
+    NextFrame();
+    EXPECT_EQ(store().stats().barriers, 1u);
+    EXPECT_FALSE(store().HasUnsyncedWrites());
+    NextFrame(); // nothing written: nothing flushed
+    EXPECT_EQ(store().stats().barriers, 1u);
+
+    store().SetInt("a", 4);
+    Kestro::AppEvents::RaisePause(true);
+    EXPECT_EQ(store().stats().barriers, 2u);
+    store().SetInt("a", 5);
+    Kestro::AppEvents::RaiseQuit();
+    EXPECT_EQ(store().stats().barriers, 3u);
+}
+
+TEST_F(PrefsManagerTest, RewritingWhatTheFileHoldsIsSkipped) {
+    store().SetInt("a", 1);
+    const auto writes = store().stats().writes;
+    store().ManualySave();
+    store().SetInt("a", 1);
+    EXPECT_EQ(store().stats().writes, writes);
+    EXPECT_EQ(store().stats().skippedWrites, 2u);
+    std::filesystem::remove(SavePath()); // someone removed the file: it is written again
+    store().ManualySave();
+    EXPECT_EQ(store().GetInt("a", 0), 1);
+    Relaunch();
+    EXPECT_EQ(store().GetInt("a", 0), 1);
+}
+
+TEST_F(PrefsManagerTest, SyncDataReplacesTheWholeStoreFromACopy) {
+    store().SetInt("old", 1);
+    const std::string before = FileText();
+    store().SyncData("");
+    EXPECT_EQ(FileText(), before);
+    store().SyncData("not a store");
+    EXPECT_EQ(store().GetInt("old", 0), 1);
+
+    const std::string copy =
+        ThirdInnerSdk::AesUtil::encryptWithAES(R"({"IntData":[{"Key":"new","Value":2}]})");
+    store().SyncData(copy);
+    EXPECT_FALSE(store().HasKey("old"));
+    Relaunch();
+    EXPECT_EQ(store().GetInt("new", 0), 2);
+    EXPECT_EQ(
+        store().GetDataAsString(),
+        R"({"StringData":[],"IntData":[{"Key":"new","Value":2}],"UintData":[],"FloatData":[],"BoolData":[],"LongData":[]})");
+}
+
+TEST_F(PrefsManagerTest, BeforeTheHelperIsInstalledTheStoreWritesPlainJson) {
+    Kestro::Prefs::PrefsManager::Destroy();
+    Kestro::Prefs::PrefsManager::SetJsonHelper(nullptr);
+    store().SetInt("n", 1);
+    EXPECT_EQ(FileText().front(), '{');
+    EXPECT_TRUE(log.Contains("BuiltInJsonHelper.ToJson object:PrefsModel"));
+}
+
+} // namespace

@@ -1,0 +1,426 @@
+#include <any>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "defs/Messages.h"
+#include "defs/MsgType.h"
+#include "player/PlayerTestEnv.h"
+#include "util/DateTime.h"
+
+namespace {
+using kb::ItemType;
+using kb::RewardInfo;
+using kb::UserDataMgr;
+using Kestro::Prefs::PrefsManager;
+using nlohmann::ordered_json;
+
+class UserDataMgrTest : public kbtest::PlayerEnv {
+protected:
+    UserDataMgr& user() { return UserDataMgr::Instance(); }
+    ordered_json StoredProfile() {
+        auto store = ordered_json::parse(FileJson());
+        for (const auto& e : store["StringData"])
+            if (e["Key"] == "user_GamePrefs")
+                return ordered_json::parse(e["Value"].get<std::string>());
+        return nullptr;
+    }
+    // Level rows of span 100, the fourth paying [5, 5, 5].
+    static void LoadLevels() {
+        kestro::GameConfigAll root;
+        AddLevel(root, 100);
+        AddLevel(root, 100, {});
+        AddLevel(root, 100, {2});
+        AddLevel(root, 100, {5, 5, 5});
+        AddLevel(root, 50, {1});
+        LoadConfig(root);
+    }
+};
+
+TEST_F(UserDataMgrTest, FirstLaunchCreatesTheUserAndTheNextLaunchCountsOn) {
+    user().SetDeviceIdSource([] { return std::string("dev-1_x"); });
+    Kestro::Clock::SetFixedUtcMillis(1'710'000'000'123);
+    EXPECT_FALSE(user().hasInit());
+    auto& p = user().Prefs();
+    EXPECT_TRUE(user().hasInit());
+    ASSERT_TRUE(p.mUserData);
+    EXPECT_TRUE(p.mUserData->isNewUser);
+    EXPECT_EQ(p.mUserData->registTime, 1'710'000'000'123);
+    EXPECT_EQ(user().TOKEN(), "dev-1_x");
+    EXPECT_EQ(p.appOpenCnt, 0);
+    EXPECT_TRUE(StoredProfile().is_null()); // Init itself writes nothing
+
+    user().AddAppOpenCnt();
+    EXPECT_EQ(StoredProfile()["appOpenCnt"], 1);
+
+    Relaunch();
+    EXPECT_FALSE(user().Prefs().mUserData->isNewUser);
+    EXPECT_EQ(user().TOKEN(), "dev-1_x");
+    user().AddAppOpenCnt();
+    EXPECT_EQ(user().Prefs().appOpenCnt, 2);
+    EXPECT_EQ(ordered_json::parse(user().GetMonkeyDataStr())["isNewUser"], false);
+}
+
+TEST_F(UserDataMgrTest, StoredDocumentHasEveryMemberInOrder) {
+    user().Prefs();
+    user().SetItem(ItemType::Magnet, 0.1f, false);
+    auto doc = StoredProfile();
+    std::vector<std::string> names;
+    for (auto it = doc.begin(); it != doc.end(); ++it)
+        names.push_back(it.key());
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "appOpenCnt",     "AppOpenIntAdCnt", "HasInitCheck",     "OneDayDataResetStatus",
+                         "OneDaySaveTime", "saveVersion",     "UserItemDic",      "mUserData",
+                         "mGameData",      "mScoreData",      "EnableSelectMode", "EnableMagnet",
+                         "Level",          "MinExp",          "MaxExp",           "lvRwGets",
+                         "StarBoxOpenCnt", "mPuzzleData",     "HasFinishGuide",   "reportedEvent",
+                         "hasAskIdfa"}));
+    EXPECT_TRUE(doc["OneDayDataResetStatus"].is_null());
+    EXPECT_TRUE(doc["mGameData"].is_null());
+    EXPECT_EQ(doc["UserItemDic"].dump(), R"({"2":0.1})");
+    EXPECT_EQ(doc["mScoreData"].dump(), R"({"ScoreDic":{}})");
+    EXPECT_EQ(
+        doc["mPuzzleData"].dump(),
+        R"({"ActiveCnt":0,"isUnlock":false,"PuzzleInChallanging":null,"PuzzleHistories":[],"PuzzleInfos":[],"puzzleLevels":{}})");
+    std::vector<std::string> userNames;
+    for (auto it = doc["mUserData"].begin(); it != doc["mUserData"].end(); ++it)
+        userNames.push_back(it.key());
+    EXPECT_EQ(userNames,
+              (std::vector<std::string>{"isNewUser", "userStatus", "userToken", "userType", "redType",
+                                        "registTime", "wxOpenId", "invite_code", "channel", "userCountry"}));
+}
+
+TEST_F(UserDataMgrTest, ProfileThatCannotBeReadWholeIsKeptAside) {
+    const std::vector<std::string> bad = {R"({"Level": 3, "appOpenCnt": })",
+                                          R"({"Level":"three","appOpenCnt":4})", "[1,2,3]", "plain words"};
+    for (const auto& text : bad) {
+        SCOPED_TRACE(text);
+        Relaunch();
+        PrefsManager::Instance().SetString("user_GamePrefs", text);
+        PrefsManager::Instance().DeleteKey("user_GamePrefs.unreadable");
+        user().Prefs();
+        EXPECT_EQ(PrefsManager::Instance().GetString("user_GamePrefs.unreadable", ""), text);
+        EXPECT_EQ(user().Level(), 1);
+    }
+    // A member of the wrong type keeps its default, the readable rest is kept.
+    EXPECT_EQ(user().Prefs().appOpenCnt, 0); // "plain words" gave a new player
+    Relaunch();
+    PrefsManager::Instance().SetString("user_GamePrefs",
+                                       R"({"Level":"three","appOpenCnt":4,"mUserData":{}})");
+    EXPECT_EQ(user().Prefs().appOpenCnt, 4);
+    EXPECT_EQ(user().Level(), 1);
+}
+
+TEST_F(UserDataMgrTest, SavesAreIgnoredBeforeInitAndQueueOneSecondWrite) {
+    user().Save(false);
+    EXPECT_EQ(Kestro::Loom::Current()->PendingCount(), 0u);
+    user().Prefs();
+    user().Save(false);
+    user().Save(true);
+    EXPECT_EQ(Kestro::Loom::Current()->PendingCount(), 1u);
+    auto& store = PrefsManager::Instance();
+    const auto writes = store.stats().writes;
+    const auto skipped = store.stats().skippedWrites;
+    NextFrame();
+    EXPECT_EQ(store.stats().writes, writes); // the file already holds exactly that
+    EXPECT_EQ(store.stats().skippedWrites, skipped + 1);
+    user().Save(false);
+    EXPECT_EQ(Kestro::Loom::Current()->PendingCount(), 1u);
+}
+
+TEST_F(UserDataMgrTest, ItemChangesSendTheirEvents) {
+    kbtest::MsgRecorder itemChange(kb::MsgType::ITEM_CHANGE);
+    user().ChangeMagnet(5, "shop");
+    events.clear();
+    user().ChangeMagnet(2, "HOME");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].name, "Get_Magnet");
+    EXPECT_EQ(std::get<float>(*events[0].params.Find("vol")), 2.0f);
+    EXPECT_EQ(std::get<float>(*events[0].params.Find("total")), 5.0f);
+    EXPECT_EQ(std::get<std::string>(*events[0].params.Find("source")), "HOME");
+    EXPECT_TRUE(events[0].params.Has("play_time"));
+    EXPECT_EQ(user().Magnet(), 7.0f);
+
+    events.clear();
+    const size_t before = itemChange.count();
+    const auto writes =
+        PrefsManager::Instance().stats().writes + PrefsManager::Instance().stats().skippedWrites;
+    user().ChangeMagnet(0, "gameUse");
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(itemChange.count(), before + 1);
+    EXPECT_GT(PrefsManager::Instance().stats().writes + PrefsManager::Instance().stats().skippedWrites,
+              writes);
+
+    user().ChangeRotate(-1, "gameUse");
+    user().ChangeStar(3, "Puzzle");
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].name, "Spend_Rotate");
+    EXPECT_EQ(events[1].name, "Get_Star");
+
+    events.clear();
+    user().ClaimReward("RewardGet",
+                       {RewardInfo::New(ItemType::BlockRotate, 2), RewardInfo::New(ItemType::Magnet, 1),
+                        RewardInfo::New(ItemType::Star, 4), RewardInfo::New(9, 1)});
+    ASSERT_EQ(events.size(), 2u); // stars and unlisted kinds change quietly
+    EXPECT_EQ(user().Star(), 7.0f);
+    EXPECT_EQ(user().GetItemValue(9, 0), 1.0f);
+    Relaunch();
+    EXPECT_EQ(user().Magnet(), 8.0f);
+    EXPECT_EQ(user().GetItemValue(ItemType::BlockRotate, -1), 1.0f);
+}
+
+TEST_F(UserDataMgrTest, LevelWindowFollowsTheTable) {
+    LoadLevels();
+    struct Case {
+        int level, minExp, maxExp;
+    };
+    for (const Case& c : {Case{1, 0, 100}, Case{4, 300, 400}, Case{5, 400, 450}, Case{7, 500, 550}}) {
+        user().SetLevel(c.level);
+        user().FixCurExp();
+        EXPECT_EQ(user().MinExp(), c.minExp) << c.level;
+        EXPECT_EQ(user().MaxExp(), c.maxExp) << c.level;
+    }
+}
+
+TEST_F(UserDataMgrTest, AddExpPaysLevelRewardsAtTheirThresholdsAndLevelsUp) {
+    LoadLevels();
+    int levelUps = 0;
+    user().AddLevelUpHook([&](int level) { levelUps = level; });
+    kbtest::MsgRecorder onLevelUp(kb::MsgType::OnLevelUp);
+    // The message is one shared instance: its fields are read while it is delivered.
+    struct Exp {
+        int from, target, oldLevel;
+        std::vector<std::string> keys;
+    };
+    std::vector<Exp> expUpdate;
+    Kestro::Message::AddListener(kb::MsgType::ExpUpdate,
+                                 Kestro::MsgListener(this, "exp", [&](const Kestro::MsgPayload& p) {
+                                     auto* m = kb::MsgExpChange::From(p);
+                                     ASSERT_TRUE(m);
+                                     Exp e{m->fromExp, m->targetExp, m->OldLevel, {}};
+                                     for (const auto& [k, rw] : m->expRewards)
+                                         e.keys.push_back(k);
+                                     expUpdate.push_back(e);
+                                 }));
+    user().SetLevel(4);
+    user().FixCurExp();
+    user().SetExp(300);
+
+    struct Step {
+        int add;
+        int stars;
+        std::vector<std::string> keys;
+    };
+    const std::vector<Step> steps = {
+        {33, 5, {"4_0"}}, {32, 5, {}}, {1, 10, {"4_1"}}, {33, 10, {}}, {1, 15, {"4_2"}}};
+    for (const Step& s : steps) {
+        user().AddExp(s.add);
+        EXPECT_EQ(user().Star(), static_cast<float>(s.stars)) << user().Exp();
+        EXPECT_EQ(expUpdate.back().keys, s.keys) << user().Exp();
+    }
+    EXPECT_EQ(user().Level(), 5);
+    EXPECT_EQ(user().MinExp(), 400);
+    EXPECT_EQ(user().MaxExp(), 450);
+    EXPECT_EQ(onLevelUp.count(), 1u);
+    EXPECT_EQ(levelUps, 5);
+    Kestro::Message::RemoveListener(kb::MsgType::ExpUpdate, Kestro::MsgListener(this, "exp", {}));
+    ASSERT_EQ(expUpdate.size(), steps.size());
+    EXPECT_EQ(expUpdate.back().from, 399);
+    EXPECT_EQ(expUpdate.back().target, 400);
+    EXPECT_EQ(expUpdate.back().oldLevel, 4);
+    auto lv = EventsNamed("User_LevelUp");
+    ASSERT_EQ(lv.size(), 1u);
+    EXPECT_EQ(std::get<int32_t>(*lv[0]->params.Find("total")), 5);
+    EXPECT_TRUE(EventsNamed("Get_Star").empty()); // level rewards send no item event
+
+    // A paid key is never paid again.
+    user().SetLevel(4);
+    user().FixCurExp();
+    user().AddExp(1);
+    EXPECT_EQ(user().Star(), 15.0f);
+}
+
+TEST_F(UserDataMgrTest, AGainOverTwoLevelsLevelsUpOnce) {
+    LoadLevels();
+    user().FixCurExp();
+    user().AddExp(250);
+    EXPECT_EQ(user().Level(), 2);
+    EXPECT_EQ(user().MinExp(), 100);
+    EXPECT_EQ(user().MaxExp(), 200);
+    EXPECT_EQ(user().Exp(), 250);
+    user().AddExp(1); // the surplus counts at the next call; level 2 pays nothing
+    EXPECT_EQ(user().Level(), 3);
+    EXPECT_EQ(user().Star(), 0.0f);
+    Relaunch();
+    EXPECT_EQ(user().Level(), 3);
+    EXPECT_EQ(user().Exp(), 251);
+}
+
+TEST_F(UserDataMgrTest, WithoutALevelTableExperienceIsKeptAndNothingLevels) {
+    user().FixCurExp();
+    user().AddExp(40);
+    EXPECT_EQ(user().Exp(), 40);
+    EXPECT_EQ(user().Level(), 1);
+    EXPECT_TRUE(log.Contains("levelExps table is empty"));
+}
+
+class StarBoxTest : public UserDataMgrTest {
+protected:
+    void LoadBoxes(float bit) {
+        kestro::GameConfigAll root;
+        AddLevel(root, 100);
+        root.mutable_constants()->set_starboxrwbit(bit);
+        auto* a = root.add_starboxs();
+        a->set_starneed(30);
+        a->set_rwval(10);
+        auto* b = root.add_starboxs();
+        b->set_starneed(50);
+        b->set_rwval(4);
+        LoadConfig(root);
+    }
+    std::vector<RewardInfo> shown;
+    void Wire() {
+        user().SetRewardWindow([this](const std::string& source, const std::string& item,
+                                      std::function<void()> onFinish, std::vector<RewardInfo> rewards) {
+            EXPECT_EQ(item, "comStarBox");
+            EXPECT_EQ(source, "HOME");
+            shown = rewards;
+            user().ClaimReward(source, rewards);
+            if (onFinish)
+                onFinish();
+        });
+        user().SetLocalizer([](const std::string& key) {
+            return key == "LB_STAR_BOX_DESC" ? std::string("{0} stars open the box") : key;
+        });
+    }
+};
+
+TEST_F(StarBoxTest, SplitsBetweenRotateAndMagnet) {
+    LoadBoxes(0.3f);
+    Wire();
+    user().SetStar(35);
+    EXPECT_EQ(user().StarNeed(), 30);
+    bool finished = false;
+    user().OpenStarBox("HOME", [&] { finished = true; });
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(shown, (std::vector<RewardInfo>{RewardInfo::New(ItemType::BlockRotate, 3),
+                                              RewardInfo::New(ItemType::Magnet, 7)}));
+    EXPECT_EQ(user().Star(), 5.0f);
+    EXPECT_EQ(user().Prefs().StarBoxOpenCnt, 1);
+    EXPECT_EQ(EventsNamed("Spend_Star").size(), 1u);
+
+    // Too few for the next box: the dialog, and no star changes.
+    user().OpenStarBox("HOME", nullptr);
+    ASSERT_EQ(windows->dialogs.size(), 1u);
+    const auto& d = windows->dialogs[0];
+    EXPECT_EQ(d.titleTxt, "星星宝箱");
+    EXPECT_EQ(d.infoTxt, "50 stars open the box");
+    EXPECT_EQ(d.dialogType, kb::DialogType::Yes);
+    EXPECT_EQ(d.yesTitle, "confirm");
+    EXPECT_EQ(d.noTitle, "cancel");
+    EXPECT_EQ(d.page, "starBoxHint");
+    EXPECT_EQ(user().Star(), 5.0f);
+
+    user().Prefs().EnableMagnet = false;
+    user().SetStar(50);
+    user().OpenStarBox("HOME", nullptr);
+    EXPECT_EQ(shown, (std::vector<RewardInfo>{RewardInfo::New(ItemType::BlockRotate, 4)}));
+    // Every box opened: nothing at all happens.
+    EXPECT_EQ(user().StarNeed(), -1);
+    shown.clear();
+    user().SetStar(500);
+    user().OpenStarBox("HOME", nullptr);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(windows->dialogs.size(), 1u);
+    EXPECT_EQ(user().Star(), 500.0f);
+}
+
+TEST_F(StarBoxTest, WithoutARewardWindowTheRewardsAreStillGranted) {
+    LoadBoxes(0.5f);
+    user().SetStar(30);
+    user().OpenStarBox("HOME", nullptr);
+    EXPECT_EQ(user().BlockRotate(), 5.0f);
+    EXPECT_EQ(user().Magnet(), 5.0f);
+}
+
+TEST_F(UserDataMgrTest, DailyValuesResetAtTheirFirstReadOfANewDay) {
+    using Kestro::DateTime;
+    auto at = [](int day, int hour) {
+        Kestro::Clock::SetFixedOffsetSeconds(3600);
+        Kestro::Clock::SetFixedUtcMillis(DateTime(2024, 3, day, hour).AddHours(-1).StampMillis());
+    };
+    at(10, 9);
+    EXPECT_EQ(user().GetOneDayData<int32_t>("KEY_PUZZLE_SCORE", 0), 0);
+    user().SetOneDayData<int32_t>("KEY_PUZZLE_SCORE", 7);
+    user().SetOneDayData<bool>("KEY_PUZZLE_HAS_PUSHED", true); // written, never read
+    EXPECT_EQ(user().GetOneDayData<int32_t>("KEY_PUZZLE_SCORE", 0), 7);
+
+    at(11, 0);
+    user().SetOneDayData<int32_t>("KEY_PUZZLE_SCORE", 9); // before the day's first read: reset anyway
+    EXPECT_EQ(user().GetOneDayData<int32_t>("KEY_PUZZLE_SCORE", 0), 0);
+    EXPECT_EQ(PrefsManager::Instance().GetInt("KEY_PUZZLE_SCORE", -1), 0);
+    EXPECT_TRUE(user().GetOneDayData<bool>("KEY_PUZZLE_HAS_PUSHED", false)); // first read of a new key
+    user().SetOneDayData<int32_t>("KEY_PUZZLE_SCORE", 4);
+    EXPECT_EQ(user().GetOneDayData<int32_t>("KEY_PUZZLE_SCORE", 0), 4);
+    EXPECT_TRUE(PrefsManager::Instance().HasKeyForBool("KEY_PUZZLE_HAS_PUSHED"));
+    EXPECT_EQ(*user().Prefs().OneDaySaveTime, "2024-03-11");
+
+    Relaunch();
+    at(11, 23);
+    EXPECT_EQ(user().GetOneDayData<int32_t>("KEY_PUZZLE_SCORE", 0), 4);
+    at(12, 1);
+    EXPECT_FALSE(user().GetOneDayData<bool>("KEY_PUZZLE_HAS_PUSHED", false));
+}
+
+TEST_F(UserDataMgrTest, EventsAreRecordedOnce) {
+    EXPECT_FALSE(user().HasEventReported("upc5"));
+    user().AddEvent("upc5");
+    EXPECT_TRUE(user().HasEventReported("upc5"));
+    Relaunch();
+    EXPECT_TRUE(user().HasEventReported("upc5"));
+    EXPECT_EQ(user().GetValue("GamePrefs", "").find(R"("reportedEvent":["upc5"])") != std::string::npos,
+              true);
+}
+
+} // namespace
+
+namespace {
+// The shipped tables, as the build makes them.
+TEST_F(UserDataMgrTest, ANewPlayerProgressesOnTheShippedTables) {
+    const char* build = std::getenv("KB_BUILD_DIR");
+    ASSERT_NE(build, nullptr);
+    const auto path = std::filesystem::path(build) / "generated" / "assets" / "GameConfig";
+    if (!std::filesystem::exists(path))
+        GTEST_SKIP() << "no built configuration at " << path;
+    ASSERT_TRUE(kb::GameConfig::LoadData(ReadAll(path)));
+    const auto& cfg = kb::GameConfig::getConfig();
+    ASSERT_GT(cfg.levelexps_size(), 1);
+    for (const auto& row : cfg.levelexps())
+        EXPECT_GT(row.exp(), 0) << "level " << row.id();
+
+    user().FixCurExp();
+    EXPECT_EQ(user().MinExp(), 0);
+    EXPECT_EQ(user().MaxExp(), cfg.levelexps(0).exp());
+    user().AddExp(cfg.levelexps(0).exp());
+    EXPECT_EQ(user().Level(), 2);
+    int stars = 0;
+    for (int s : cfg.levelexps(0).rwstars())
+        stars += s;
+    EXPECT_EQ(user().Star(), static_cast<float>(stars));
+
+    ASSERT_GT(cfg.starboxs_size(), 0);
+    const auto& box = cfg.starboxs(0);
+    const float bit = cfg.constants().starboxrwbit();
+    user().SetStar(static_cast<float>(box.starneed()));
+    user().OpenStarBox("HOME", nullptr); // no reward window: granted at once
+    EXPECT_EQ(user().BlockRotate(), std::trunc(box.rwval() * bit));
+    EXPECT_EQ(user().Magnet(), std::trunc((1 - bit) * box.rwval()));
+    EXPECT_EQ(user().Star(), 0.0f);
+}
+} // namespace
