@@ -164,7 +164,9 @@ TEST_F(BlockGuideMgrTest, FaultyRowTextsAreLoggedAndReadAsFarAsTheyGo) {
         bool logged;
     };
     const std::string full = Board({{1, 0}});
-    const std::string bad = "x" + full.substr(1) + "1"; // 101 characters, the first no digit
+    std::string bad = full; // 101 characters, the first no digit
+    bad[0] = 'x';
+    bad += '1';
     const Case cases[] = {
         {full.c_str(), "[101, -1, -1]", "", 1, 3, 0, false}, // no answers: the step completes at once
         {"11", "[101, -1, -1]", "[]", 2, 3, 0, true},        // short board: the rest empty
