@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "analytics/GameAnalyticsManager.h"
 #include "config/GameConfig.h"
 #include "util/LogUtil.h"
 
@@ -43,8 +44,7 @@ void BlockGuideMgr::FinishGuide(int guideID) {
     if (auto& send = SenderSlot())
         send(false, guideID);
     else
-        Kestro::LogUtil::LogWarningFormat("BlockGuideMgr: step {0} finished but no analytics sender is wired",
-                                          guideID);
+        GameAnalyticsManager::Instance().SendEventGuide(false, guideID);
 }
 
 bool BlockGuideMgr::HasFinishGuide(int guideID) const {

@@ -15,8 +15,8 @@ class BlockGuideMgr : public Kestro::Singleton<BlockGuideMgr> {
     friend class Kestro::Singleton<BlockGuideMgr>;
 
 public:
-    // Reports a tutorial event to analytics: (isShow, guide id); a finished step is (false, id).
-    // Wired at start-up to GameAnalyticsManager::SendEventGuide; kept across Destroy().
+    // Where a finished step is reported, as (isShow = false, guide id). By default the game analytics;
+    // tests put their own recorder here. Kept across Destroy().
     using GuideEventSender = std::function<void(bool isShow, int guideId)>;
     static void SetGuideEventSender(GuideEventSender sender);
 
