@@ -21,7 +21,7 @@ public:
 
     // Ownership passes to the component. A child that has a parent is moved.
     GObject* AddChild(GObject* child);
-    GObject* AddChildAt(GObject* child, int index);
+    virtual GObject* AddChildAt(GObject* child, int index);
     // Ownership passes back to the caller unless dispose is set.
     GObject* RemoveChild(GObject* child, bool dispose = false);
     GObject* RemoveChildAt(int index, bool dispose = false);

@@ -80,6 +80,15 @@ GRoot::~GRoot() {
 
 GRoot* GRoot::inst() { return g_inst; }
 
+GObject* GRoot::AddChildAt(GObject* child, int index) {
+    if (topLayer_ && child != topLayer_ && topLayer_->parent() == this) {
+        int top = GetChildIndex(topLayer_);
+        if (child->parent() == this && GetChildIndex(child) < top) --top; // moving below the layer
+        index = std::min(index, top);
+    }
+    return GComponent::AddChildAt(child, index);
+}
+
 void GRoot::AttachToHost() {
     attached_ = true;
     engine::UiHost::SetTick([this](float dt) { Tick(dt); });

@@ -57,6 +57,8 @@ public:
     // The root the toolkit's windows and popups use (the last one created).
     static GRoot* inst();
 
+    // Everything added to the root stays under the top layer.
+    GObject* AddChildAt(GObject* child, int index) override;
     // Plugs Tick, Render and Pointer into the engine seam.
     void AttachToHost();
     // One frame of UI time: tweens, transitions, timers, self-animating objects.

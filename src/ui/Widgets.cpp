@@ -597,6 +597,12 @@ void GComboBox::ShowDropdown() {
     float rowH = 0;
     for (size_t i = 0; i < items.size(); ++i) {
         GObject* row = list->defaultItem.empty() ? nullptr : list->AddItemFromPool();
+        if (!row && list->defaultItem.empty() && !list->pool_[""].empty()) {
+            row = list->pool_[""].back();
+            list->pool_[""].pop_back();
+            list->AddChild(row);
+            list->Wire(row);
+        }
         if (!row) {
             // Plain rows: a picture and a title on a light background.
             auto* label = new GButton();
@@ -617,6 +623,7 @@ void GComboBox::ShowDropdown() {
             label->AddChild(title);
             label->BindTitleAndIcon();
             list->AddChild(label);
+            list->Wire(label);
             row = label;
         }
         row->SetText(items[i]);
@@ -685,8 +692,8 @@ void GList::ReturnToPool(GObject* obj) {
 }
 
 void GList::Wire(GObject* item) {
-    item->Off(EventType::Click); // pooled items get one handler each time they come back
-    item->On(EventType::Click, [this, item](EventContext& e) {
+    Unwire(item);
+    clickHandles_[item] = item->On(EventType::Click, [this, item](EventContext& e) {
         if (auto* b = item->As<GButton>(); b && b->mode() == GButton::Mode::Radio)
             for (GObject* other : children_)
                 if (other != item)
@@ -697,6 +704,13 @@ void GList::Wire(GObject* item) {
         ctx.input = e.input;
         DispatchEvent(ctx);
     });
+}
+
+void GList::Unwire(GObject* item) {
+    auto it = clickHandles_.find(item);
+    if (it == clickHandles_.end()) return;
+    item->Off(it->second);
+    clickHandles_.erase(it);
 }
 
 GObject* GList::AddItemFromPool(const std::string& url) {
@@ -712,7 +726,7 @@ GObject* GList::AddItemFromPool(const std::string& url) {
 void GList::RemoveChildToPool(GObject* child) {
     if (GetChildIndex(child) < 0) return;
     RemoveChild(child);
-    child->Off(EventType::Click);
+    Unwire(child);
     ReturnToPool(child);
     ArrangeItems();
 }
@@ -722,7 +736,7 @@ void GList::RemoveChildToPoolAt(int index) { RemoveChildToPool(GetChildAt(index)
 void GList::RemoveChildrenToPool() {
     while (numChildren() > 0) {
         GObject* c = RemoveChildAt(numChildren() - 1);
-        c->Off(EventType::Click);
+        Unwire(c);
         ReturnToPool(c);
     }
     contentOffset_ = {};

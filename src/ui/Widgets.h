@@ -267,6 +267,8 @@ public:
 
 private:
     void Wire(GObject* item);
+    void Unwire(GObject* item);
+    std::map<GObject*, int> clickHandles_;
     std::map<std::string, std::vector<GObject*>> pool_;
     bool dirty_ = true;
     friend class GComboBox;
