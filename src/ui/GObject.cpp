@@ -46,6 +46,7 @@ GObject::GObject() : self_(std::make_shared<GObject*>(this)) {}
 
 GObject::~GObject() {
     *self_ = nullptr;
+    disposed_ = true; // no events to a half-destroyed object
     GTween::Kill(this);
     Timers::RemoveOwner(this);
     if (parent_) parent_->RemoveChild(this);
