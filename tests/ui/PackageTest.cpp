@@ -7,6 +7,8 @@
 
 #include "DemoBinder.h"
 #include "UiTestSupport.h"
+#include "engine/AssetBundle.h"
+#include "ui/UIBundle.h"
 #include "util/LogUtil.h"
 
 namespace kb::ui::test {
@@ -118,6 +120,33 @@ TEST_F(PackageTest, LoadsThroughAReaderAsFromABundle) {
     Kestro::LogUtil::SetSink(nullptr, nullptr);
     EXPECT_EQ(g_errors.size(), 2u);
     EXPECT_EQ(UIPackage::PackageNames(), std::vector<std::string>{"Demo"});
+}
+
+std::vector<uint8_t> Bytes(const std::filesystem::path& p) {
+    std::string s = Slurp(p);
+    return {s.begin(), s.end()};
+}
+
+TEST_F(PackageTest, LoadsFromAnAssetBundleThatIsUnloadedRightAfter) {
+    UIPackage::RemoveAllPackages();
+    std::vector<engine::BundleEntry> entries;
+    for (auto& e : std::filesystem::directory_iterator(DemoPackageDir()))
+        entries.push_back({e.path().filename().string(), Bytes(e.path())});
+    entries.push_back({"DejaVuSans.ttf", Bytes("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")});
+    entries.push_back({"DroidSansFallbackFull.ttf", Bytes("/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf")});
+    auto bundle = engine::AssetBundle::LoadFromMemory(engine::EncodeBundle(entries), "demo");
+    ASSERT_NE(bundle, nullptr);
+    ASSERT_NE(AddPackageFromBundle("Demo", *bundle), nullptr);
+    ASSERT_TRUE(UseFontsFromBundle(*bundle));
+    bundle->Unload();
+    GObject* frame = UIPackage::CreateObject("Demo", "DemoFrame");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->As<GComponent>()->GetChildAs<GImage>("star")->width(), 128);
+    EXPECT_EQ(FontManager::Get().FaceFor(0x4E2D), 1); // 中, from the bundled fallback font
+    EXPECT_GT(FontManager::Get().MeasureRun("中", 1, 40), 30);
+    delete frame;
+    FontManager::Get().SetChain(FontManager::DefaultChain());
+    EXPECT_EQ(AddPackageFromBundle("Nothing", *bundle), nullptr);
 }
 
 TEST_F(PackageTest, AuthoredFolderLoadsWithoutPacking) {
