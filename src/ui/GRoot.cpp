@@ -167,6 +167,9 @@ void GRoot::OnPointer(const engine::PointerEvent& e) {
     };
 
     if (e.kind == K::Down) {
+        if (!multiTouchEnabled)
+            for (auto& [id, t] : touches_)
+                if (id != e.pointerId && t.down) return;
         GObject* hit = HitTest(pos);
         // Popups close when the press lands outside them (and outside the object that opened them).
         for (size_t i = 0; i < popups_.size();) {

@@ -219,13 +219,9 @@ void GGroup::SetPosition(float x, float y) {
 
 // ---- GLoader -------------------------------------------------------------------------------------
 
-GLoader::~GLoader() { Clear(); }
-
 void GLoader::Clear() {
-    if (component_) {
-        delete component_;
-        component_ = nullptr;
-    }
+    if (component_) RemoveChild(component_, true);
+    component_ = nullptr;
     image_ = nullptr;
 }
 
@@ -249,6 +245,7 @@ void GLoader::SetURL(const std::string& url) {
             delete obj;
             return;
         }
+        AddChild(component_);
         contentSize_ = component_->size();
     }
     Layout();
@@ -289,21 +286,11 @@ void GLoader::DrawContent(RenderContext& ctx, const Affine& global, float alpha)
                  Tint(color_, alpha, ctx.grayed));
 }
 
-void GLoader::DrawChildren(RenderContext& ctx, const Affine& global, float alpha) {
-    if (component_) component_->Render(ctx, global, alpha);
-}
-
 GObject* GLoader::HitTest(const Affine& parentGlobal, Vec2 p) {
     if (!internalVisible() || !touchable_) return nullptr;
-    if (component_) {
-        Affine g = parentGlobal * LocalTransform();
-        if (GObject* hit = component_->HitTest(g, p)) return hit == component_ ? this : hit;
-    }
-    return HitSelf(parentGlobal, p) && (image_ || !component_) ? this : nullptr;
-}
-
-void GLoader::Update(float dt) {
-    if (component_) component_->Update(dt);
+    if (component_)
+        if (GObject* hit = GComponent::HitTest(parentGlobal, p)) return hit;
+    return HitSelf(parentGlobal, p) ? this : nullptr;
 }
 
 void GLoader::Setup(const pugi::xml_node& node, BuildContext& ctx) {
@@ -412,6 +399,7 @@ void GButton::SetSelected(bool s) {
 
 void GButton::SetEnabled(bool e) {
     enabled_ = e;
+    touchable_ = e; // a disabled button lets presses through instead of swallowing them
     SetState();
 }
 
