@@ -103,6 +103,9 @@ void GRoot::Tick(float dt) {
 }
 
 void GRoot::Render(SDL_Renderer* renderer, const engine::ViewTransform& view) {
+    // A new renderer means the engine replaced the old one (window re-created): its textures died with it.
+    if (renderer && lastRenderer_ && renderer != lastRenderer_) TextureCache::ForgetRenderer(lastRenderer_);
+    if (renderer) lastRenderer_ = renderer;
     RenderContext ctx(renderer, view);
     Affine id;
     for (size_t i = 0; i < children_.size(); ++i) children_[i]->Render(ctx, id, 1);

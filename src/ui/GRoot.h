@@ -139,6 +139,7 @@ private:
     ObjRef focus_;
     RenderStats stats_;
     bool attached_ = false;
+    SDL_Renderer* lastRenderer_ = nullptr;
 };
 
 } // namespace kb::ui

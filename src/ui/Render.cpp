@@ -49,6 +49,10 @@ void TextureCache::ReleaseRenderer(SDL_Renderer* renderer) {
     }
 }
 
+void TextureCache::ForgetRenderer(SDL_Renderer* renderer) {
+    std::erase_if(Textures(), [&](const auto& kv) { return kv.first.first == renderer; });
+}
+
 size_t TextureCache::Count() { return Textures().size(); }
 
 Color Tint(Color c, float alpha, bool grayed) {

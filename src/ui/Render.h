@@ -20,6 +20,8 @@ public:
     static void Forget(SDL_Surface* surface);
     // Call before destroying a renderer.
     static void ReleaseRenderer(SDL_Renderer* renderer);
+    // The renderer is already gone (its textures with it): drop the entries without touching them.
+    static void ForgetRenderer(SDL_Renderer* renderer);
     static size_t Count();
 };
 

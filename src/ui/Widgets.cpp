@@ -501,7 +501,7 @@ void GProgressBar::Refresh() {
 // ---- GComboBox -----------------------------------------------------------------------------------
 
 GComboBox::~GComboBox() {
-    if (dropdown_) {
+    if (dropdown_ && dropdownAlive_.get()) {
         if (dropdown_->parent()) dropdown_->RemoveFromParent();
         delete dropdown_;
     }
@@ -578,6 +578,7 @@ void GComboBox::ShowDropdown() {
             list->SetOpaque(true);
             dropdown_ = list;
         }
+        dropdownAlive_ = ObjRef(dropdown_);
     }
     GList* list = dropdownList();
     list->RemoveChildrenToPool();

@@ -221,7 +221,8 @@ protected:
 
 private:
     int selected_ = -1;
-    GComponent* dropdown_ = nullptr; // owned while not on the popup layer
+    GComponent* dropdown_ = nullptr; // owned by the combo box
+    ObjRef dropdownAlive_;           // a root torn down first has already destroyed it
     GObject* titleObject_ = nullptr;
     GObject* iconObject_ = nullptr;
 };
