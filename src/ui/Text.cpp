@@ -597,7 +597,10 @@ void GTextField::Rebuild() {
     }
     if (singleLine_)
         for (auto& s : spans_)
-            if (s.kind == TextSpan::Kind::Break) { s = TextSpan(); s.text = " "; }
+            if (s.kind == TextSpan::Kind::Break) {
+                s.kind = TextSpan::Kind::Text;
+                s.text.assign(1, ' ');
+            }
     bool wrap = !singleLine_ && autoSize_ != AutoSizeType::Both;
     float wrapWidth = wrap ? width_ : 0;
     float box = autoSize_ == AutoSizeType::Both ? 0 : width_;
