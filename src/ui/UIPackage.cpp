@@ -294,8 +294,17 @@ GObject* UIPackage::CreateObject(PackageItem& item) {
         img->SetItem(&item);
         return img;
     }
+    // A component that contains itself (directly or through others) would never finish building.
+    static std::vector<const PackageItem*> building;
+    if (std::find(building.begin(), building.end(), &item) != building.end() || building.size() > 64) {
+        LogUtil::LogErrorFormat("@UIPackage {0}: component {1} contains itself; the inner copy is left empty", name_,
+                                item.name);
+        return new GComponent();
+    }
+    building.push_back(&item);
     GComponent* c = UIObjectFactory::NewComponent(item);
     c->ConstructFromItem(item, *this);
+    building.pop_back();
     return c;
 }
 

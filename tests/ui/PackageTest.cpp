@@ -157,6 +157,8 @@ TEST_F(PackageTest, AuthoredFolderLoadsWithoutPacking) {
                                        "<graph name='bg' width='300' height='200' fill='#ff0000'/>"
                                        "<text name='label' text='hi' fontSize='30'/></component>";
     std::ofstream(dir / "Bad.xml") << "<component name='Bad'";
+    std::ofstream(dir / "Loop.xml") << "<component name='Loop' width='10' height='10'>"
+                                       "<component name='inner' src='Loop'/><list name='l' item='Loop'><li/></list></component>";
     fs::copy_file(fs::path(DemoPackageDir()) / "Demo_star.png", dir / "star.png", fs::copy_options::overwrite_existing);
     Kestro::LogUtil::SetSink(&Sink, nullptr);
     UIPackage* pkg = UIPackage::AddPackage(dir.string());
@@ -170,6 +172,13 @@ TEST_F(PackageTest, AuthoredFolderLoadsWithoutPacking) {
     delete card;
     EXPECT_EQ(UIPackage::GetItemByURL("ui://Loose/star")->width(), 128);
     EXPECT_EQ(UIPackage::GetItemByURL("ui://Loose/Bad"), nullptr);
+    // A component that contains itself is built once, with an empty inner copy, instead of recursing.
+    Kestro::LogUtil::SetSink(&Sink, nullptr);
+    GObject* loop = UIPackage::CreateObject("Loose", "Loop");
+    Kestro::LogUtil::SetSink(nullptr, nullptr);
+    ASSERT_NE(loop, nullptr);
+    EXPECT_EQ(loop->As<GComponent>()->GetChildAs<GComponent>("inner")->numChildren(), 0);
+    delete loop;
     fs::remove_all(dir.parent_path());
 }
 
