@@ -109,6 +109,13 @@ void RenderContext::DrawRect(SDL_Surface* texture, const Affine& m, const Rect& 
     DrawQuad(texture, q, u0, v0, u1, v1, c);
 }
 
+void RenderContext::DrawTriangle(SDL_Surface* texture, const Vec2 p[3], const Vec2 uv[3], Color c) {
+    ++stats.triangles;
+    if (!renderer_ || c.a == 0) return;
+    Begin(texture);
+    for (int i = 0; i < 3; ++i) vertices_.push_back(Vertex(p[i], uv[i].x, uv[i].y, c));
+}
+
 void RenderContext::DrawFan(const std::vector<Vec2>& pts, Color c) {
     if (pts.size() < 3) return;
     stats.triangles += static_cast<int>(pts.size()) - 2;
