@@ -20,6 +20,8 @@ struct TweenValue {
     float& operator[](int i) { return i == 0 ? x : i == 1 ? y : i == 2 ? z : w; }
 };
 
+// A running tween. The reference handed out stays valid until the tween completes or is killed; the
+// object is then reused for later tweens, so keep no reference past the completion callback.
 class GTweener {
 public:
     using Callback = std::function<void(GTweener&)>;

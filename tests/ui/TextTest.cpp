@@ -1,3 +1,5 @@
+#include <random>
+
 #include <SDL_ttf.h>
 
 #include "UiTestSupport.h"
@@ -44,6 +46,22 @@ TEST_F(TextTest, LenientImageTagsNestedColoursAndLiteralBrackets) {
     spans = ParseRichText("[x] [color=red]k [/color] <img src='a'>", false);
     ASSERT_EQ(spans.size(), 1u);
     EXPECT_EQ(spans[0].text, "[x] [color=red]k [/color] <img src='a'>");
+}
+
+TEST_F(TextTest, MangledMarkupNeverBreaksParsingOrLayout) {
+    // Texts come from translation files: any mix of tag pieces and broken UTF-8 must lay out safely.
+    const std::string pieces[] = {"[", "]", "<", ">", "=", "/", "'", "\"", "#", "color", "img", "src", "size", "br",
+                                  "font", " ", "\n", "12", "ff00aa", "ui://Demo/star", "你", "\xe4\xbd", "\xff", "width"};
+    std::mt19937 rng(7);
+    for (int i = 0; i < 400; ++i) {
+        std::string text;
+        int n = static_cast<int>(rng() % 30);
+        for (int k = 0; k < n; ++k) text += pieces[rng() % std::size(pieces)];
+        auto spans = ParseRichText(text, true);
+        TextLayout l = LayoutText(spans, 24, static_cast<float>(rng() % 300), 2, AlignType::Center, 300);
+        EXPECT_GE(l.width, 0);
+        EXPECT_GE(l.height, 0);
+    }
 }
 
 TEST_F(TextTest, ChineseAndJapaneseFallBackToTheSecondFont) {
