@@ -35,9 +35,15 @@ static engine::PointerEvent Ev(engine::PointerEvent::Kind k, float x, float y, i
     return e;
 }
 
-void UiTest::Press(float x, float y, int id) { root->OnPointer(Ev(engine::PointerEvent::Kind::Down, x, y, id)); }
-void UiTest::Move(float x, float y, int id) { root->OnPointer(Ev(engine::PointerEvent::Kind::Move, x, y, id)); }
-void UiTest::Release(float x, float y, int id) { root->OnPointer(Ev(engine::PointerEvent::Kind::Up, x, y, id)); }
+void UiTest::Press(float x, float y, int id) {
+    root->OnPointer(Ev(engine::PointerEvent::Kind::Down, x, y, id));
+}
+void UiTest::Move(float x, float y, int id) {
+    root->OnPointer(Ev(engine::PointerEvent::Kind::Move, x, y, id));
+}
+void UiTest::Release(float x, float y, int id) {
+    root->OnPointer(Ev(engine::PointerEvent::Kind::Up, x, y, id));
+}
 
 void UiTest::Run(float seconds) {
     const float step = 1.0f / 60;
