@@ -100,11 +100,10 @@ void GImage::Setup(const pugi::xml_node& node, BuildContext& ctx) {
         SetFillAmount(a.as_float(1));
 }
 
-void GImage::DrawContent(RenderContext& ctx, const Affine& global, float alpha) {
-    SDL_Surface* s = item_ ? item_->image() : nullptr;
-    if (!s || fillAmount_ <= 0)
-        return;
-    Color c = Tint(color_, alpha, ctx.grayed);
+namespace {
+// A picture into (0, 0, width_, height_) under `global`, whole, nine-sliced or partly filled.
+void DrawFilled(RenderContext& ctx, SDL_Surface* s, const Affine& global, float width_, float height_,
+                FillMethod fillMethod_, float fillAmount_, const float s9_[4], Color c) {
     switch (fillMethod_) {
     case FillMethod::None:
         DrawPicture(ctx, s, global, {0, 0, width_, height_}, s9_, c);
@@ -161,6 +160,15 @@ void GImage::DrawContent(RenderContext& ctx, const Affine& global, float alpha) 
         break;
     }
     }
+}
+} // namespace
+
+void GImage::DrawContent(RenderContext& ctx, const Affine& global, float alpha) {
+    SDL_Surface* s = item_ ? item_->image() : nullptr;
+    if (!s || fillAmount_ <= 0)
+        return;
+    DrawFilled(ctx, s, global, width_, height_, fillMethod_, fillAmount_, s9_,
+               Tint(color_, alpha, ctx.grayed));
 }
 
 // ---- GGraph --------------------------------------------------------------------------------------
@@ -340,13 +348,18 @@ Affine GLoader::ContentTransform() const {
 }
 
 void GLoader::DrawContent(RenderContext& ctx, const Affine& global, float alpha) {
-    if (!image_)
+    if (!image_ || fillAmount_ <= 0)
         return;
     SDL_Surface* s = image_->image();
     if (!s)
         return;
-    ctx.DrawRect(s, global * ContentTransform(), {0, 0, contentSize_.x, contentSize_.y}, 0, 0, 1, 1,
-                 Tint(color_, alpha, ctx.grayed));
+    const float noSlices[4] = {0, 0, 0, 0};
+    DrawFilled(ctx, s, global * ContentTransform(), contentSize_.x, contentSize_.y, fillMethod_, fillAmount_,
+               noSlices, Tint(color_, alpha, ctx.grayed));
+}
+
+void GLoader::SetFillAmount(float a) {
+    fillAmount_ = std::clamp(a, 0.0f, 1.0f);
 }
 
 GObject* GLoader::HitTest(const Affine& parentGlobal, Vec2 p) {
@@ -375,6 +388,15 @@ void GLoader::Setup(const pugi::xml_node& node, BuildContext& ctx) {
     verticalAlign = al(node.attribute("vAlign").as_string(), Align::Center);
     if (auto a = node.attribute("color"))
         Color::Parse(a.as_string(), color_);
+    if (auto a = node.attribute("fillMethod")) {
+        std::string m = a.as_string();
+        fillMethod_ = m == "horizontal"  ? FillMethod::Horizontal
+                      : m == "vertical"  ? FillMethod::Vertical
+                      : m == "radial360" ? FillMethod::Radial360
+                                         : FillMethod::None;
+    }
+    if (auto a = node.attribute("fillAmount"))
+        SetFillAmount(a.as_float(1));
     std::string url = node.attribute("url").as_string();
     if (!url.empty() && url.rfind("ui://", 0) != 0 && ctx.pkg)
         url = UIPackage::GetItemURL(ctx.pkg->name(), url);

@@ -102,12 +102,19 @@ public:
     Align verticalAlign = Align::Center;
     Color color() const override { return color_; }
     void SetColor(Color c) override { color_ = c; }
+    // Partial fill of a picture (the loading tip's turning icon).
+    FillMethod fillMethod() const { return fillMethod_; }
+    void SetFillMethod(FillMethod m) { fillMethod_ = m; }
+    float fillAmount() const { return fillAmount_; }
+    void SetFillAmount(float a);
     void Setup(const pugi::xml_node& node, BuildContext& ctx) override;
     GObject* HitTest(const Affine& parentGlobal, Vec2 p) override;
 
 protected:
     void DrawContent(RenderContext& ctx, const Affine& global, float alpha) override;
     void OnSizeChanged() override { Layout(); }
+    FillMethod fillMethod_ = FillMethod::None;
+    float fillAmount_ = 1;
 
 private:
     void Clear();

@@ -76,6 +76,18 @@ TEST_F(RenderTest, RadialFillCoversItsShareClockwiseFromTheTop) {
     EXPECT_TRUE(lit(60, 60));
     EXPECT_TRUE(lit(-60, 60));
     EXPECT_FALSE(lit(-60, -60));
+
+    // A loader fills its picture the same way.
+    img->SetVisible(false);
+    auto* loader = new GLoader();
+    loader->SetSize(400, 400);
+    loader->SetURL("ui://Demo/block");
+    loader->SetFillMethod(FillMethod::Horizontal);
+    loader->SetFillAmount(0.5f);
+    root->AddChild(loader);
+    Draw();
+    EXPECT_TRUE(lit(-50, 0));
+    EXPECT_FALSE(lit(50, 0));
 }
 
 TEST_F(RenderTest, ClippedChildrenStayInsideTheirComponent) {
