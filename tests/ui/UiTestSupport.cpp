@@ -8,8 +8,9 @@
 namespace kb::ui::test {
 
 std::string DemoPackageDir() {
-    const char* build = std::getenv("KB_BUILD_DIR");
-    return std::string(build ? build : ".") + "/ui/Demo";
+    if (const char* build = std::getenv("KB_BUILD_DIR"))
+        return std::string(build) + "/ui/Demo";
+    return KB_UI_DEMO_DIR;
 }
 
 void UiTest::SetUp() {
