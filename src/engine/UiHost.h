@@ -42,6 +42,7 @@ public:
     using PointerFn = std::function<void(const PointerEvent& e)>;
     using KeyFn = std::function<void(const KeyEvent& e)>;
     using TextFn = std::function<void(const std::string& utf8)>;
+    using RendererGoneFn = std::function<void(SDL_Renderer* renderer)>;
 
     // Set by the UI layer (one of each; a new one replaces the old).
     static void SetTick(TickFn fn) { Slots().tick = std::move(fn); }
@@ -49,6 +50,8 @@ public:
     static void SetPointer(PointerFn fn) { Slots().pointer = std::move(fn); }
     static void SetKey(KeyFn fn) { Slots().key = std::move(fn); }
     static void SetText(TextFn fn) { Slots().text = std::move(fn); }
+    // Told just before the engine destroys a renderer, so textures made on it can be released first.
+    static void SetRendererGone(RendererGoneFn fn) { Slots().rendererGone = std::move(fn); }
 
     // Called by the engine: Tick after the timers and the main-thread queue, Render in the render phase
     // (on the window's renderer, or headless on an offscreen software renderer), Pointer in the input phase.
@@ -68,6 +71,9 @@ public:
     static void Text(const std::string& utf8) {
         if (Slots().text) Slots().text(utf8);
     }
+    static void RendererGone(SDL_Renderer* renderer) {
+        if (Slots().rendererGone) Slots().rendererGone(renderer);
+    }
     static bool HasRender() { return static_cast<bool>(Slots().render); }
     static void Clear() { Slots() = {}; }
 
@@ -78,6 +84,7 @@ private:
         PointerFn pointer;
         KeyFn key;
         TextFn text;
+        RendererGoneFn rendererGone;
     };
     static SlotSet& Slots() {
         static SlotSet slots;

@@ -1,5 +1,7 @@
 #include "ui/GRoot.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -109,6 +111,21 @@ void GRoot::AttachToHost() {
     engine::UiHost::SetTick([this](float dt) { Tick(dt); });
     engine::UiHost::SetRender([this](SDL_Renderer* r, const engine::ViewTransform& v) { Render(r, v); });
     engine::UiHost::SetPointer([this](const engine::PointerEvent& e) { OnPointer(e); });
+    engine::UiHost::SetText([this](const std::string& utf8) { InputText(utf8); });
+    engine::UiHost::SetRendererGone([this](SDL_Renderer* r) {
+        TextureCache::ReleaseRenderer(r);
+        if (lastRenderer_ == r)
+            lastRenderer_ = nullptr;
+    });
+    // Only the editing keys reach the UI; the back key is watched by the app core.
+    engine::UiHost::SetKey([this](const engine::KeyEvent& e) {
+        if (!e.down)
+            return;
+        if (e.key == SDLK_BACKSPACE)
+            InputKey(Key::Backspace);
+        else if (e.key == SDLK_RETURN || e.key == SDLK_KP_ENTER)
+            InputKey(Key::Enter);
+    });
 }
 
 void GRoot::Tick(float dt) {

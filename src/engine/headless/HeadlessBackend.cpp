@@ -1,5 +1,7 @@
 #include "engine/headless/HeadlessBackend.h"
 
+#include "engine/UiHost.h"
+
 #include <SDL.h>
 
 #include "util/LogUtil.h"
@@ -24,8 +26,10 @@ bool HeadlessBackend::Init(const EngineConfig& config) {
 }
 
 void HeadlessBackend::Shutdown() {
-    if (renderer_)
+    if (renderer_) {
+        UiHost::RendererGone(renderer_);
         SDL_DestroyRenderer(renderer_);
+    }
     if (surface_)
         SDL_FreeSurface(surface_);
     renderer_ = nullptr;

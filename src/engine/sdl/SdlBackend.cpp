@@ -1,5 +1,7 @@
 #include "engine/sdl/SdlBackend.h"
 
+#include "engine/UiHost.h"
+
 #include <SDL.h>
 
 #include "util/LogUtil.h"
@@ -41,8 +43,10 @@ bool SdlBackend::Init(const EngineConfig& config) {
 }
 
 void SdlBackend::Shutdown() {
-    if (renderer_)
+    if (renderer_) {
+        UiHost::RendererGone(renderer_);
         SDL_DestroyRenderer(renderer_);
+    }
     if (window_)
         SDL_DestroyWindow(window_);
     renderer_ = nullptr;
