@@ -1,15 +1,109 @@
 // Kestro Blocks: the game's entry point.
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
 #include <iostream>
+#include <regex>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
 #include "BuildSettings.h"
+#include "engine/AssetBundleUtils.h"
+#include "engine/Engine.h"
+#include "engine/UiHost.h"
+#include "util/LogUtil.h"
+
+namespace {
+
+// What the window shows until the UI layer draws: a small board in the middle of the design area, so
+// a started window is never a flat colour.
+void DrawBootSplash(SDL_Renderer* r, const kb::engine::ViewTransform& v) {
+    auto fill = [&](float x, float y, float w, float h, Uint8 cr, Uint8 cg, Uint8 cb) {
+        SDL_FRect rect{x * v.scale + v.offsetX, y * v.scale + v.offsetY, w * v.scale, h * v.scale};
+        SDL_SetRenderDrawColor(r, cr, cg, cb, 255);
+        SDL_RenderFillRectF(r, &rect);
+    };
+    fill(0, 0, 1080, 1920, 36, 44, 82); // the design area
+    const float cell = 84, gap = 6, size = 10 * cell + 9 * gap;
+    const float left = (1080 - size) / 2, top = (1920 - size) / 2;
+    fill(left - 18, top - 18, size + 36, size + 36, 22, 28, 56);
+    static const Uint8 colours[][3] = {{255, 196, 61}, {86, 204, 242}, {235, 87, 87}, {111, 207, 151}, {187, 107, 217}};
+    for (int y = 0; y < 10; ++y) {
+        for (int x = 0; x < 10; ++x) {
+            float cx = left + x * (cell + gap), cy = top + y * (cell + gap);
+            // A fixed picture of a game in progress: filled rows at the bottom, a few blocks above.
+            bool filled = y >= 7 ? (x + y) % 4 != 0 : ((x * 7 + y * 3) % 11 == 0);
+            if (filled) {
+                const Uint8* c = colours[(x / 2 + y) % 5];
+                fill(cx, cy, cell, cell, c[0], c[1], c[2]);
+            } else {
+                fill(cx, cy, cell, cell, 48, 58, 104);
+            }
+        }
+    }
+}
+
+bool ParseWindow(const std::string& text, int& w, int& h) {
+    std::smatch m;
+    static const std::regex re("^([0-9]{2,5})x([0-9]{2,5})$");
+    if (!std::regex_match(text, m, re)) return false;
+    w = std::stoi(m[1]);
+    h = std::stoi(m[2]);
+    return w > 0 && h > 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"Kestro Blocks: a 10 x 10 block-placement puzzle game."};
     app.set_version_flag("--version", std::string("Kestro Blocks ") + kb::build::kAppVersion);
+    kb::engine::EngineConfig config;
+    int64_t frames = -1;
+    std::string window;
+    std::string screenshot;
+    uint64_t seed = 0;
+    app.add_flag("--headless", config.headless, "Run without a window (offscreen renderer, silent sound)");
+    app.add_option("--frames", frames, "Run this many frames, then quit")->check(CLI::PositiveNumber);
+    app.add_option("--data-dir", config.dataDir, "Private data folder (default: the platform's app data folder)");
+    app.add_option("--assets-dir", config.streamingAssetsDir,
+                   "Streaming-assets folder (default: StreamingAssets beside the program)");
+    app.add_option("--window", window, "Window size in pixels, WxH (default 540x960)");
+    auto* seedOpt = app.add_option("--seed", seed, "Seed of the random source, for reproducible runs");
+    app.add_option("--screenshot", screenshot, "Save the last frame as PNG at this path");
     CLI11_PARSE(app, argc, argv);
-    std::cout << "Kestro Blocks " << kb::build::kAppVersion << "\n";
-    return 0;
+
+    if (!window.empty() && !ParseWindow(window, config.windowWidth, config.windowHeight)) {
+        std::cerr << "--window: expected WxH, for example 540x960\n";
+        return 2;
+    }
+    config.seeded = seedOpt->count() > 0;
+    config.seed = seed;
+
+    Kestro::LogUtil::LogFormat("Kestro Blocks {0}", kb::build::kAppVersion);
+    kb::engine::Engine engine;
+    if (!engine.Init(config)) {
+        Kestro::LogUtil::LogError("the engine could not start");
+        return 1;
+    }
+    if (!kb::engine::UiHost::HasRender()) kb::engine::UiHost::SetRender(DrawBootSplash);
+
+    bool copied = false;
+    Kestro::AssetBundleUtils::CopyBundlesToLocal([&] {
+        copied = true;
+        Kestro::LogUtil::Log("bundles ready");
+    });
+
+    engine.Run(frames);
+    // A short run still finishes the bundle copy before it ends, so the next start sees whole copies.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!copied && std::chrono::steady_clock::now() < until) engine.Step(1.0f / 60.0f);
+    if (!copied) Kestro::LogUtil::LogError("the bundle copy did not finish");
+    if (!screenshot.empty()) {
+        engine.RequestScreenshot(screenshot);
+        engine.Step(1.0f / 60.0f);
+    }
+    engine.Shutdown();
+    return copied ? 0 : 1;
 }

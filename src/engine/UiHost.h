@@ -3,7 +3,9 @@
 // input; the UI layer plugs its per-frame time step, its drawing and its input handling in here.
 // Coordinates given to the UI are design coordinates (1080 x 1920 portrait, y down); the engine maps
 // window pixels to them.
+#include <cstdint>
 #include <functional>
+#include <string>
 
 struct SDL_Renderer;
 
@@ -15,6 +17,13 @@ struct PointerEvent {
     int pointerId = 0; // mouse = 0, touches 1..n
     float x = 0;       // design coordinates
     float y = 0;
+};
+
+// A key going down or up; key is an SDL key code (the back key, Escape or Android's, arrives as Escape).
+struct KeyEvent {
+    int32_t key = 0;
+    bool down = true;
+    bool repeat = false;
 };
 
 // How design coordinates map into the render target: pixel = design * scale + offset.
@@ -31,11 +40,15 @@ public:
     using TickFn = std::function<void(float realDelta)>;
     using RenderFn = std::function<void(SDL_Renderer* renderer, const ViewTransform& view)>;
     using PointerFn = std::function<void(const PointerEvent& e)>;
+    using KeyFn = std::function<void(const KeyEvent& e)>;
+    using TextFn = std::function<void(const std::string& utf8)>;
 
     // Set by the UI layer (one of each; a new one replaces the old).
     static void SetTick(TickFn fn) { Slots().tick = std::move(fn); }
     static void SetRender(RenderFn fn) { Slots().render = std::move(fn); }
     static void SetPointer(PointerFn fn) { Slots().pointer = std::move(fn); }
+    static void SetKey(KeyFn fn) { Slots().key = std::move(fn); }
+    static void SetText(TextFn fn) { Slots().text = std::move(fn); }
 
     // Called by the engine: Tick after the timers and the main-thread queue, Render in the render phase
     // (on the window's renderer, or headless on an offscreen software renderer), Pointer in the input phase.
@@ -48,6 +61,14 @@ public:
     static void Pointer(const PointerEvent& e) {
         if (Slots().pointer) Slots().pointer(e);
     }
+    // Key and text input, in the input phase, in arrival order with the pointer events.
+    static void Key(const KeyEvent& e) {
+        if (Slots().key) Slots().key(e);
+    }
+    static void Text(const std::string& utf8) {
+        if (Slots().text) Slots().text(utf8);
+    }
+    static bool HasRender() { return static_cast<bool>(Slots().render); }
     static void Clear() { Slots() = {}; }
 
 private:
@@ -55,6 +76,8 @@ private:
         TickFn tick;
         RenderFn render;
         PointerFn pointer;
+        KeyFn key;
+        TextFn text;
     };
     static SlotSet& Slots() {
         static SlotSet slots;

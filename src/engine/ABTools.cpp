@@ -1,0 +1,89 @@
+#include "engine/ABTools.h"
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "engine/Application.h"
+#include "engine/AssetBundleUtils.h"
+#include "engine/Jobs.h"
+#include "engine/ObjectTemplate.h"
+#include "engine/WebRequest.h"
+#include "util/LogUtil.h"
+#include "util/Loom.h"
+
+namespace ABTools::Runtime {
+
+namespace fs = std::filesystem;
+using Kestro::LogUtil;
+
+std::string Utils::WritablePath() { return kb::engine::Application::persistentDataPath(); }
+
+std::string Utils::SourceUri(const std::string& path) {
+    const std::string& root = kb::engine::Application::streamingAssetsPath();
+    if (kb::engine::Application::isAndroid()) return root + "/" + path;
+    return "file:///" + (root.size() && root[0] == '/' ? root.substr(1) : root) + "/" + path;
+}
+
+namespace {
+// Writes the whole file beside its destination first, so a cut-off write never replaces a good copy
+// or looks like a finished one.
+bool WriteWhole(const fs::path& dest, const std::vector<uint8_t>& data, std::string& error) {
+    std::error_code ec;
+    fs::create_directories(dest.parent_path(), ec);
+    fs::path tmp = dest;
+    tmp += ".part";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+        out.flush();
+        if (!out) {
+            error = "cannot write " + tmp.string();
+            fs::remove(tmp, ec);
+            return false;
+        }
+    }
+    fs::rename(tmp, dest, ec);
+    if (ec) {
+        error = "cannot replace " + dest.string() + ": " + ec.message();
+        fs::remove(tmp, ec);
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+void Utils::CopySteamToLocal(const std::string& path, std::function<void(bool written)> OnFinish) {
+    std::string uri = SourceUri(path);
+    fs::path dest = fs::path(WritablePath()) / path;
+    Kestro::Loom::Current(); // made on the main thread before the worker queues into it
+    kb::engine::Jobs::Run([uri, dest, OnFinish = std::move(OnFinish)]() mutable {
+        kb::engine::WebResponse response = kb::engine::WebRequest::GetNow(uri);
+        std::string writeError;
+        bool written = response.hasData && WriteWhole(dest, response.data, writeError);
+        Kestro::Loom::QueueOnMainThread([response = std::move(response), written, writeError, uri,
+                                         OnFinish = std::move(OnFinish)] {
+            if (response.isError) LogUtil::LogErrorFormat("copy of {0} failed: {1}", uri, response.error);
+            if (!writeError.empty()) LogUtil::LogErrorFormat("copy of {0} failed: {1}", uri, writeError);
+            if (OnFinish) OnFinish(written);
+        });
+    });
+}
+
+void AssetLoader::Awake() {
+    std::shared_ptr<kb::engine::ObjectTemplate> objTemplate;
+    try {
+        objTemplate = Kestro::AssetBundleUtils::Load<kb::engine::ObjectTemplate>(assetName_, bundleName_, true);
+    } catch (const std::exception& e) {
+        LogUtil::LogErrorFormat("AssetLoader: cannot load {0} from {1}: {2}", assetName_, bundleName_, e.what());
+        return;
+    }
+    if (!objTemplate) {
+        LogUtil::LogWarningFormat("AssetLoader: bundle {0} has no template {1}", bundleName_, assetName_);
+        return;
+    }
+    placed_ = objTemplate->Instantiate(root_);
+    if (placed_) placed_->SetName(assetName_);
+}
+
+} // namespace ABTools::Runtime

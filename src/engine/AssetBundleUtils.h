@@ -1,0 +1,94 @@
+#pragma once
+// Where bundles come from and how they are cached. The app package ships the bundles in
+// StreamingAssets/Android/ with the manifest bundle "Android"; at start-up CopyBundlesToLocal copies
+// every bundle whose hash changed to the private data folder (<data>/Android/), and every later load
+// reads that private copy through SafeStream. Loaded bundles are cached by name. Main thread only.
+//
+// Choices of this game: a bundle's hash is recorded only once its copy has been written whole (a copy
+// that failed or was cut off is redone at the next start, as is a private copy that has gone missing);
+// a failed asynchronous load is logged and calls back with nullptr; a request for a bundle whose
+// asynchronous load is under way waits for that load.
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "engine/AssetBundle.h"
+
+namespace Kestro {
+
+// The game's bundles; a bundle is named by the member's name.
+enum class BundleName { appinit, audio, common, data, game, home, preload, puzzle, shop, spine, spine_shared };
+std::string_view ToString(BundleName name);
+inline constexpr int kBundleNameCount = 11;
+
+// A synchronous load whose bundle file is missing or unreadable.
+class BundleLoadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class AssetBundleUtils {
+public:
+    static constexpr const char* Platform = "Android";
+    static constexpr const char* kHashKey = "KEY_BUNDLE_HASH";
+
+    static std::string steamingFolder(); // streaming assets / "Android"
+    static std::string assetFolder();    // persistent data / "Android"
+
+    static void CopyBundlesToLocal(std::function<void()> onFinish);
+    static std::shared_ptr<kb::engine::AssetBundleManifest> GetManifest();
+
+    // Throws BundleLoadError when the file (or a dependency's) is missing or not a bundle.
+    static std::shared_ptr<kb::engine::AssetBundle> GetBundle(const std::string& bundleName);
+    static void GetBundleAsync(const std::string& bundleName,
+                               std::function<void(std::shared_ptr<kb::engine::AssetBundle>)> onFinish);
+    static void LoadDependence(const std::string& bundleName);
+    static void LoadDependenceAsync(const std::string& bundleName, std::function<void()> OnFinish);
+
+    // The asset, or nullptr when the bundle has none of that name. Throws like GetBundle.
+    template <class T>
+    static std::shared_ptr<T> Load(const std::string& assetName, const std::string& bundleName,
+                                   bool isUnload = false) {
+        auto bundle = GetBundle(bundleName);
+        auto asset = bundle->LoadAsset<T>(assetName);
+        if (isUnload) bundle->Unload();
+        return asset;
+    }
+    template <class T>
+    static std::shared_ptr<T> Load(const std::string& assetName, BundleName bundleName, bool isUnload = false) {
+        return Load<T>(assetName, std::string(ToString(bundleName)), isUnload);
+    }
+    template <class T>
+    static void LoadAsync(const std::string& assetName, const std::string& bundleName,
+                          std::function<void(std::shared_ptr<T>)> onFinish, bool isUnload = false) {
+        GetBundleAsync(bundleName, [assetName, isUnload, onFinish = std::move(onFinish)](
+                                       std::shared_ptr<kb::engine::AssetBundle> bundle) {
+            std::shared_ptr<T> asset;
+            if (bundle) {
+                asset = bundle->LoadAsset<T>(assetName);
+                if (isUnload) bundle->Unload();
+            }
+            if (onFinish) onFinish(asset);
+        });
+    }
+    template <class T>
+    static void LoadAsync(const std::string& assetName, BundleName bundleName,
+                          std::function<void(std::shared_ptr<T>)> onFinish, bool isUnload = false) {
+        LoadAsync<T>(assetName, std::string(ToString(bundleName)), std::move(onFinish), isUnload);
+    }
+
+    static void LoadHashDic();
+    static void SaveHashDic();
+    static bool CheckFileHash(const std::string& bundleName, const std::string& hash);
+    static const std::map<std::string, std::string>& hashTable();
+
+    // Bundle files opened so far (cache misses); lets tests see when a file is read again.
+    static int fileOpenCount();
+    // Forgets cache, manifest and hash table (tests).
+    static void ResetForTests();
+};
+
+} // namespace Kestro

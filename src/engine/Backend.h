@@ -1,0 +1,66 @@
+#pragma once
+// What a platform backend gives the frame loop: events, a renderer and a clock. Two exist: the SDL2
+// window (sdl/) and the headless one (headless/: an offscreen software renderer, events injected).
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "engine/UiHost.h"
+
+struct SDL_Renderer;
+
+namespace kb::engine {
+
+struct EngineConfig {
+    bool headless = false;
+    int windowWidth = 540;
+    int windowHeight = 960;
+    bool vsync = true;
+    std::string title = "Kestro Blocks";
+    std::string dataDir;            // empty: SDL_GetPrefPath("Kestro", "Blocks")
+    std::string streamingAssetsDir; // empty: StreamingAssets/ beside the executable
+    bool seeded = false;
+    uint64_t seed = 0;
+    bool audio = true;              // open the sound device (headless: the silent dummy device)
+};
+
+// Events as the backend reports them; pointer positions are already design coordinates.
+struct KeyInput {
+    int32_t key = 0; // SDL key code; the Android back key arrives as Escape
+    bool down = true;
+    bool repeat = false;
+};
+struct TextInput {
+    std::string text; // UTF-8
+};
+struct PauseInput {
+    bool paused = true;
+};
+struct QuitInput {};
+struct ResizeInput {
+    int width = 0;
+    int height = 0;
+};
+using InputEvent = std::variant<PointerEvent, KeyInput, TextInput, PauseInput, QuitInput, ResizeInput>;
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual bool Init(const EngineConfig& config) = 0;
+    virtual void Shutdown() = 0;
+    // Moves every event that arrived since the last call into out, in arrival order.
+    virtual void PollEvents(std::vector<InputEvent>& out) = 0;
+    virtual SDL_Renderer* renderer() = 0;
+    virtual int pixelWidth() const = 0;
+    virtual int pixelHeight() const = 0;
+    virtual void Present() = 0;
+    virtual bool isHeadless() const = 0;
+};
+
+// Design coordinates -> pixels for a render target of the given size: uniform scale, centred.
+ViewTransform MakeViewTransform(int pixelWidth, int pixelHeight);
+// Window pixels -> design coordinates with the same transform.
+void PixelToDesign(const ViewTransform& view, float px, float py, float& dx, float& dy);
+
+} // namespace kb::engine

@@ -1,0 +1,243 @@
+#include "engine/Engine.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+
+#include "engine/Application.h"
+#include "engine/Audio.h"
+#include "engine/Input.h"
+#include "engine/Jobs.h"
+#include "engine/Object.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/Routine.h"
+#include "engine/Scene.h"
+#include "engine/Screen.h"
+#include "engine/Time.h"
+#include "engine/UiHost.h"
+#include "engine/headless/HeadlessBackend.h"
+#include "engine/sdl/SdlBackend.h"
+#include "util/AppEvents.h"
+#include "util/LogUtil.h"
+#include "util/Loom.h"
+#include "util/Random.h"
+#include "util/Timer.h"
+
+namespace kb::engine {
+
+namespace {
+Engine* g_current = nullptr;
+} // namespace
+
+ViewTransform MakeViewTransform(int pixelWidth, int pixelHeight) {
+    ViewTransform v;
+    v.pixelWidth = pixelWidth;
+    v.pixelHeight = pixelHeight;
+    if (pixelWidth <= 0 || pixelHeight <= 0) return v;
+    v.scale = std::min(float(pixelWidth) / Screen::kDesignWidth, float(pixelHeight) / Screen::kDesignHeight);
+    v.offsetX = (float(pixelWidth) - Screen::kDesignWidth * v.scale) * 0.5f;
+    v.offsetY = (float(pixelHeight) - Screen::kDesignHeight * v.scale) * 0.5f;
+    return v;
+}
+
+void PixelToDesign(const ViewTransform& view, float px, float py, float& dx, float& dy) {
+    float s = view.scale > 0 ? view.scale : 1.0f;
+    dx = (px - view.offsetX) / s;
+    dy = (py - view.offsetY) / s;
+}
+
+Engine::Engine() = default;
+Engine::~Engine() { Shutdown(); }
+
+Engine* Engine::Current() { return g_current; }
+
+bool Engine::Init(const EngineConfig& config) {
+    config_ = config;
+    if (config_.windowWidth <= 0 || config_.windowHeight <= 0) {
+        Kestro::LogUtil::LogWarningFormat("window size {0}x{1} is not usable; using 540x960", config_.windowWidth,
+                                          config_.windowHeight);
+        config_.windowWidth = 540;
+        config_.windowHeight = 960;
+    }
+    // A fresh run: clocks, quitting state and input start over.
+    Kestro::Loom::SetQuitting(false);
+    if (auto* loom = Kestro::Loom::Current()) loom->Clear();
+    Application::ResetQuitRequest();
+    Time::Reset();
+    Kestro::TimerManager::Reset();
+    Input::Reset();
+
+    if (!config_.streamingAssetsDir.empty()) Application::SetStreamingAssetsPath(config_.streamingAssetsDir);
+    if (!config_.dataDir.empty()) Application::SetPersistentDataPath(config_.dataDir);
+    PlayerPrefs::SetFilePath((std::filesystem::path(Application::persistentDataPath()) / PlayerPrefs::kFileName).string());
+    if (config_.seeded) {
+        Kestro::Random::Seed(config_.seed);
+    } else {
+        Kestro::Random::Seed(static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    }
+
+    if (config_.headless)
+        backend_ = std::make_unique<HeadlessBackend>();
+    else
+        backend_ = std::make_unique<SdlBackend>();
+    if (!backend_->Init(config_)) {
+        backend_->Shutdown();
+        backend_.reset();
+        return false;
+    }
+    Screen::SetSize(backend_->pixelWidth(), backend_->pixelHeight());
+    if (config_.audio) Audio::Init(config_.headless);
+    if (!config_.headless) Haptics::Init();
+    IMG_Init(IMG_INIT_PNG);
+    initialised_ = true;
+    shutDown_ = false;
+    paused_ = false;
+    frames_ = 0;
+    g_current = this;
+    Kestro::LogUtil::LogFormat("engine up: {0} {1}x{2}, data {3}, assets {4}", config_.headless ? "headless" : "window",
+                               backend_->pixelWidth(), backend_->pixelHeight(), Application::persistentDataPath(),
+                               Application::streamingAssetsPath());
+    return true;
+}
+
+void Engine::SetPaused(bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    World::BroadcastPause(paused);
+    Kestro::AppEvents::RaisePause(paused);
+    if (paused) PlayerPrefs::Save();
+}
+
+void Engine::HandleInput() {
+    Input::BeginFrame();
+    events_.clear();
+    if (backend_) backend_->PollEvents(events_);
+    for (auto& e : injected_) events_.push_back(std::move(e));
+    injected_.clear();
+    for (auto& ev : events_) {
+        if (auto* p = std::get_if<PointerEvent>(&ev)) {
+            Input::OnPointer(*p);
+            UiHost::Pointer(*p);
+        } else if (auto* k = std::get_if<KeyInput>(&ev)) {
+            if (!k->repeat) Input::OnKey(k->key, k->down);
+            UiHost::Key(KeyEvent{k->key, k->down, k->repeat});
+        } else if (auto* t = std::get_if<TextInput>(&ev)) {
+            UiHost::Text(t->text);
+        } else if (auto* pz = std::get_if<PauseInput>(&ev)) {
+            SetPaused(pz->paused);
+        } else if (std::get_if<QuitInput>(&ev)) {
+            Application::Quit();
+        } else if (auto* r = std::get_if<ResizeInput>(&ev)) {
+            Screen::SetSize(r->width, r->height);
+        }
+    }
+}
+
+void Engine::Render() {
+    SDL_Renderer* r = renderer();
+    if (!r) return;
+    SDL_SetRenderDrawColor(r, clear_[0], clear_[1], clear_[2], 255);
+    SDL_RenderClear(r);
+    UiHost::Render(r, view());
+    if (!screenshotPath_.empty()) {
+        SaveScreenshot(screenshotPath_);
+        screenshotPath_.clear();
+    }
+    backend_->Present();
+}
+
+void Engine::Step(float realDelta) {
+    if (!initialised_ || shutDown_) return;
+    Time::Advance(realDelta);
+    HandleInput();
+    SceneManager::Update();
+    World::UpdateComponents();
+    RoutineRunner::Tick();
+    World::Sweep();
+    Kestro::TimerManager::Tick(Time::deltaTime(), Time::unscaledDeltaTime());
+    if (auto* loom = Kestro::Loom::Current()) loom->Update(Time::time());
+    UiHost::Tick(Time::unscaledDeltaTime());
+    Render();
+    Kestro::AppEvents::RaiseEndOfFrame();
+    World::Sweep();
+    ++frames_;
+}
+
+int Engine::Run(int64_t maxFrames, float fixedDelta) {
+    if (!initialised_) return 1;
+    using clock = std::chrono::steady_clock;
+    auto last = clock::now();
+    while (!Application::isQuitRequested()) {
+        if (maxFrames > 0 && static_cast<int64_t>(frames_) >= maxFrames) break;
+        float dt = fixedDelta;
+        if (!isHeadless()) {
+            auto now = clock::now();
+            dt = std::min(0.25f, std::chrono::duration<float>(now - last).count());
+            last = now;
+            // Without vsync (or while in the background) keep the loop from spinning.
+            if (paused_) SDL_Delay(50);
+        }
+        Step(dt);
+    }
+    return 0;
+}
+
+void Engine::Shutdown() {
+    if (!initialised_ || shutDown_) return;
+    shutDown_ = true;
+    Kestro::Loom::SetQuitting(true);
+    Kestro::AppEvents::RaiseQuit();
+    World::BroadcastQuit();
+    PlayerPrefs::Save();
+    Jobs::WaitAll();
+    World::Reset();
+    RoutineRunner::Clear();
+    SceneManager::Reset();
+    Audio::Shutdown();
+    Haptics::Shutdown();
+    IMG_Quit();
+    if (backend_) backend_->Shutdown();
+    backend_.reset();
+    SDL_Quit();
+    if (g_current == this) g_current = nullptr;
+    initialised_ = false;
+}
+
+void Engine::InjectPointer(const PointerEvent& e) { injected_.emplace_back(e); }
+void Engine::InjectKey(int32_t key, bool down) { injected_.emplace_back(KeyInput{key, down, false}); }
+void Engine::InjectText(const std::string& text) { injected_.emplace_back(TextInput{text}); }
+void Engine::InjectPause(bool paused) { injected_.emplace_back(PauseInput{paused}); }
+void Engine::InjectQuit() { injected_.emplace_back(QuitInput{}); }
+
+void Engine::RequestScreenshot(std::string path) { screenshotPath_ = std::move(path); }
+
+bool Engine::SaveScreenshot(const std::string& path) {
+    SDL_Renderer* r = renderer();
+    if (!r) return false;
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(r, &w, &h);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return false;
+    bool ok = SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0;
+    if (!ok) Kestro::LogUtil::LogErrorFormat("cannot read the frame back: {0}", SDL_GetError());
+    if (ok) {
+        std::error_code ec;
+        auto parent = std::filesystem::path(path).parent_path();
+        if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+        ok = IMG_SavePNG(s, path.c_str()) == 0;
+        if (!ok) Kestro::LogUtil::LogErrorFormat("cannot write screenshot {0}: {1}", path, IMG_GetError());
+    }
+    SDL_FreeSurface(s);
+    return ok;
+}
+
+bool Engine::isHeadless() const { return config_.headless; }
+SDL_Renderer* Engine::renderer() const { return backend_ ? backend_->renderer() : nullptr; }
+ViewTransform Engine::view() const {
+    return backend_ ? MakeViewTransform(backend_->pixelWidth(), backend_->pixelHeight()) : ViewTransform{};
+}
+
+} // namespace kb::engine

@@ -1,0 +1,151 @@
+#include "engine/sdl/SdlBackend.h"
+
+#include <SDL.h>
+
+#include "util/LogUtil.h"
+
+namespace kb::engine {
+
+bool SdlBackend::Init(const EngineConfig& config) {
+    // Touches come as touch events only, so one finger is not also reported as the mouse.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    // Leaves no session-bus connection behind at exit.
+    SDL_SetHint("SDL_SHUTDOWN_DBUS_ON_QUIT", "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        Kestro::LogUtil::LogErrorFormat("cannot start the video system: {0}", SDL_GetError());
+        return false;
+    }
+    window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.windowWidth,
+                               config.windowHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) {
+        Kestro::LogUtil::LogErrorFormat("cannot open the window: {0}", SDL_GetError());
+        return false;
+    }
+    Uint32 flags = SDL_RENDERER_ACCELERATED | (config.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    renderer_ = SDL_CreateRenderer(window_, -1, flags);
+    if (!renderer_) {
+        Kestro::LogUtil::LogWarningFormat("no accelerated renderer ({0}); drawing in software", SDL_GetError());
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!renderer_) {
+        Kestro::LogUtil::LogErrorFormat("cannot create a renderer: {0}", SDL_GetError());
+        return false;
+    }
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    UpdateSize();
+    return true;
+}
+
+void SdlBackend::Shutdown() {
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    renderer_ = nullptr;
+    window_ = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+void SdlBackend::UpdateSize() {
+    SDL_GetRendererOutputSize(renderer_, &pw_, &ph_);
+    SDL_GetWindowSize(window_, &ww_, &wh_);
+}
+
+void SdlBackend::PollEvents(std::vector<InputEvent>& out) {
+    ViewTransform view = MakeViewTransform(pw_, ph_);
+    auto toDesign = [&](float wx, float wy, PointerEvent& p) {
+        float sx = ww_ > 0 ? float(pw_) / float(ww_) : 1.0f;
+        float sy = wh_ > 0 ? float(ph_) / float(wh_) : 1.0f;
+        PixelToDesign(view, wx * sx, wy * sy, p.x, p.y);
+    };
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+        case SDL_QUIT:
+        case SDL_APP_TERMINATING:
+            out.emplace_back(QuitInput{});
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            out.emplace_back(PauseInput{true});
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            out.emplace_back(PauseInput{false});
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) out.emplace_back(PauseInput{true});
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) out.emplace_back(PauseInput{false});
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                UpdateSize();
+                view = MakeViewTransform(pw_, ph_);
+                out.emplace_back(ResizeInput{pw_, ph_});
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            PointerEvent p;
+            p.kind = e.type == SDL_MOUSEBUTTONDOWN ? PointerEvent::Kind::Down : PointerEvent::Kind::Up;
+            p.pointerId = 0;
+            toDesign(float(e.button.x), float(e.button.y), p);
+            mouseDown_ = e.type == SDL_MOUSEBUTTONDOWN;
+            out.emplace_back(p);
+            break;
+        }
+        case SDL_MOUSEMOTION: {
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            PointerEvent p;
+            p.kind = PointerEvent::Kind::Move;
+            p.pointerId = 0;
+            toDesign(float(e.motion.x), float(e.motion.y), p);
+            out.emplace_back(p);
+            break;
+        }
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION: {
+            long long id = static_cast<long long>(e.tfinger.fingerId);
+            PointerEvent p;
+            if (e.type == SDL_FINGERDOWN) {
+                int next = 1;
+                while (true) {
+                    bool used = false;
+                    for (auto& [f, pid] : fingers_) used = used || pid == next;
+                    if (!used) break;
+                    ++next;
+                }
+                fingers_[id] = next;
+                p.kind = PointerEvent::Kind::Down;
+            } else if (e.type == SDL_FINGERUP) {
+                p.kind = PointerEvent::Kind::Up;
+            } else {
+                p.kind = PointerEvent::Kind::Move;
+            }
+            auto it = fingers_.find(id);
+            if (it == fingers_.end()) break; // a finger that went down before the window saw it
+            p.pointerId = it->second;
+            PixelToDesign(view, e.tfinger.x * float(pw_), e.tfinger.y * float(ph_), p.x, p.y);
+            if (e.type == SDL_FINGERUP) fingers_.erase(it);
+            out.emplace_back(p);
+            break;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            KeyInput k;
+            k.key = e.key.keysym.sym == SDLK_AC_BACK ? SDLK_ESCAPE : e.key.keysym.sym;
+            k.down = e.type == SDL_KEYDOWN;
+            k.repeat = e.key.repeat != 0;
+            out.emplace_back(k);
+            break;
+        }
+        case SDL_TEXTINPUT:
+            out.emplace_back(TextInput{e.text.text});
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void SdlBackend::Present() { SDL_RenderPresent(renderer_); }
+
+} // namespace kb::engine

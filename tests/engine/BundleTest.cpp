@@ -1,0 +1,290 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include "TestDirs.h"
+#include "engine/ABTools.h"
+#include "engine/Application.h"
+#include "engine/AssetBundle.h"
+#include "engine/AssetBundleUtils.h"
+#include "engine/Jobs.h"
+#include "engine/Object.h"
+#include "engine/ObjectTemplate.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/SafeStream.h"
+#include "util/Loom.h"
+
+using namespace kb::engine;
+using Kestro::AssetBundleUtils;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+std::string ReadText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class Bundles : public ::testing::Test {
+protected:
+    kbtest::TempDir streaming, data;
+
+    struct Spec {
+        std::vector<BundleEntry> entries;
+        std::vector<std::string> deps;
+    };
+    std::map<std::string, Spec> specs;
+
+    void SetUp() override {
+        Application::SetStreamingAssetsPath(streaming.str());
+        Application::SetPersistentDataPath(data.str());
+        Kestro::Loom::SetQuitting(false);
+        Kestro::Loom::Current()->Clear();
+        Restart();
+        specs["alpha"] = {{{"one.txt", Bytes("first")}, {"GameConfig", Bytes("cfg")}}, {}};
+        specs["beta"] = {{{"two.txt", Bytes("second")}}, {"alpha"}};
+        specs["gamma"] = {{{"three.txt", Bytes("third")}}, {}};
+        Publish();
+    }
+    void TearDown() override {
+        Pump();
+        World::Reset();
+        AssetBundleUtils::ResetForTests();
+    }
+
+    // A new process: nothing cached, prefs read from disk again.
+    void Restart() {
+        kb::engine::Jobs::WaitAll();
+        Kestro::Loom::Current()->Clear();
+        AssetBundleUtils::ResetForTests();
+        PlayerPrefs::SetFilePath((data.path() / "PlayerPrefs.json").string());
+    }
+
+    // Writes the app package's bundles, their ".manifest" texts and the manifest bundle.
+    void Publish() {
+        fs::path dir = streaming.path() / "Android";
+        fs::create_directories(dir);
+        std::vector<AssetBundleManifest::Record> records;
+        for (auto& [name, spec] : specs) {
+            auto bytes = EncodeBundle(spec.entries);
+            std::string content(bytes.begin(), bytes.end());
+            char hash[33];
+            std::snprintf(hash, sizeof hash, "%016zx%016zx", std::hash<std::string>{}(content),
+                          std::hash<std::string>{}(content + name));
+            Kestro::SafeStream::Scramble(bytes.data(), bytes.size());
+            std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<char*>(bytes.data()),
+                                                              static_cast<std::streamsize>(bytes.size()));
+            std::ofstream(dir / (name + ".manifest")) << "Hash: " << hash << "\n";
+            records.push_back({name, hash, spec.deps});
+        }
+        auto manifest = EncodeBundle({{AssetBundleManifest::kAssetName, Bytes(AssetBundleManifest::Encode(records))}});
+        std::ofstream(dir / "Android", std::ios::binary)
+            .write(reinterpret_cast<char*>(manifest.data()), static_cast<std::streamsize>(manifest.size()));
+    }
+
+    // Lets background work finish and delivers its completions, as the next frames would.
+    void Pump() {
+        for (int i = 0; i < 10; ++i) {
+            kb::engine::Jobs::WaitAll();
+            Kestro::Loom::Current()->Update(0);
+        }
+    }
+
+    fs::path Private(const std::string& file) { return data.path() / "Android" / file; }
+    fs::path Package(const std::string& file) { return streaming.path() / "Android" / file; }
+
+    void StaleAllPrivateCopies() {
+        for (auto& e : fs::directory_iterator(data.path() / "Android")) std::ofstream(e.path()) << "stale";
+    }
+
+    int CopyAndCount() {
+        int calls = 0;
+        AssetBundleUtils::CopyBundlesToLocal([&] { ++calls; });
+        Pump();
+        return calls;
+    }
+};
+
+TEST_F(Bundles, FirstStartCopiesEveryBundleAndManifestThenCallsBackOnceAfterTheLast) {
+    int calls = 0;
+    bool allThereAtCallback = false;
+    AssetBundleUtils::CopyBundlesToLocal([&] {
+        ++calls;
+        allThereAtCallback = true;
+        for (auto& name : {"alpha", "beta", "gamma"})
+            allThereAtCallback = allThereAtCallback && fs::exists(Private(name)) &&
+                                 fs::exists(Private(std::string(name) + ".manifest"));
+    });
+    EXPECT_EQ(calls, 0); // copies run in the background
+    Pump();
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(allThereAtCallback);
+    for (auto& name : {"alpha", "beta", "gamma"}) {
+        EXPECT_EQ(ReadText(Private(name)), ReadText(Package(name))) << "the copy stays scrambled";
+        EXPECT_EQ(ReadText(Private(std::string(name) + ".manifest")), ReadText(Package(std::string(name) + ".manifest")));
+    }
+    auto manifest = AssetBundleUtils::GetManifest();
+    Restart();
+    AssetBundleUtils::LoadHashDic();
+    for (auto& name : {"alpha", "beta", "gamma"})
+        EXPECT_TRUE(AssetBundleUtils::CheckFileHash(name, manifest->GetAssetBundleHash(name))) << name;
+    EXPECT_FALSE(AssetBundleUtils::CheckFileHash("alpha", "0123"));
+    EXPECT_FALSE(AssetBundleUtils::CheckFileHash("nobody", ""));
+}
+
+TEST_F(Bundles, AStartWithNothingChangedCallsBackBeforeReturningAndStillWritesTheTable) {
+    ASSERT_EQ(CopyAndCount(), 1);
+    Restart();
+    PlayerPrefs::GetString("warm-up"); // prefs in memory; now lose the file
+    fs::remove(data.path() / "PlayerPrefs.json");
+    StaleAllPrivateCopies();
+    int calls = 0;
+    AssetBundleUtils::CopyBundlesToLocal([&] { ++calls; });
+    EXPECT_EQ(calls, 1);
+    EXPECT_NE(ReadText(data.path() / "PlayerPrefs.json").find(AssetBundleUtils::kHashKey), std::string::npos);
+    Pump();
+    EXPECT_EQ(ReadText(Private("alpha")), "stale"); // nothing copied
+}
+
+TEST_F(Bundles, AnUpdateOfOneBundleCopiesExactlyThatBundleAndItsManifest) {
+    ASSERT_EQ(CopyAndCount(), 1);
+    StaleAllPrivateCopies();
+    specs["gamma"].entries[0].data = Bytes("third, revised");
+    Publish();
+    Restart();
+    EXPECT_EQ(CopyAndCount(), 1);
+    EXPECT_EQ(ReadText(Private("gamma")), ReadText(Package("gamma")));
+    EXPECT_EQ(ReadText(Private("gamma.manifest")), ReadText(Package("gamma.manifest")));
+    for (auto& f : {"alpha", "alpha.manifest", "beta", "beta.manifest"}) EXPECT_EQ(ReadText(Private(f)), "stale") << f;
+}
+
+TEST_F(Bundles, ACopyCutOffBeforeItFinishedIsRedoneAtTheNextStart) {
+    AssetBundleUtils::CopyBundlesToLocal([] {});
+    // The process ends before the completions reach the main thread.
+    Restart();
+    EXPECT_TRUE(AssetBundleUtils::hashTable().empty());
+    StaleAllPrivateCopies();
+    EXPECT_EQ(CopyAndCount(), 1);
+    for (auto& f : {"alpha", "beta", "gamma", "gamma.manifest"}) EXPECT_EQ(ReadText(Private(f)), ReadText(Package(f)));
+}
+
+TEST_F(Bundles, AFailedCopyStillFinishesAndIsTriedAgainNextTime) {
+    fs::remove(Package("beta"));
+    EXPECT_EQ(CopyAndCount(), 1);
+    Restart();
+    AssetBundleUtils::LoadHashDic();
+    EXPECT_EQ(AssetBundleUtils::hashTable().count("beta"), 0u);
+    EXPECT_EQ(AssetBundleUtils::hashTable().count("alpha"), 1u);
+    // A private copy that went missing is copied again too.
+    fs::remove(Private("alpha"));
+    Publish();
+    Restart();
+    EXPECT_EQ(CopyAndCount(), 1);
+    EXPECT_TRUE(fs::exists(Private("alpha")));
+    EXPECT_TRUE(fs::exists(Private("beta")));
+}
+
+TEST_F(Bundles, SynchronousLoadsBringDependenciesAndUnloadingMakesTheNextLoadReadTheFile) {
+    ASSERT_EQ(CopyAndCount(), 1);
+    int opens = AssetBundleUtils::fileOpenCount();
+    auto text = AssetBundleUtils::Load<TextAsset>("two", "beta"); // by name without extension
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text(), "second");
+    EXPECT_EQ(AssetBundleUtils::fileOpenCount(), opens + 2); // alpha first, then beta
+    AssetBundleUtils::Load<TextAsset>("two.txt", "beta");
+    EXPECT_EQ(AssetBundleUtils::fileOpenCount(), opens + 2); // cached
+
+    auto cfg = AssetBundleUtils::Load<TextAsset>("GameConfig", "alpha", true);
+    ASSERT_TRUE(cfg);
+    EXPECT_EQ(AssetBundleUtils::fileOpenCount(), opens + 2);
+    EXPECT_EQ(cfg->text(), "cfg"); // the asset outlives the unloaded bundle
+    AssetBundleUtils::Load<TextAsset>("GameConfig", "alpha");
+    EXPECT_EQ(AssetBundleUtils::fileOpenCount(), opens + 3);
+
+    EXPECT_EQ(AssetBundleUtils::Load<TextAsset>("absent", "gamma"), nullptr);
+    EXPECT_THROW(AssetBundleUtils::GetBundle("nosuch"), Kestro::BundleLoadError);
+}
+
+TEST_F(Bundles, AsyncLoadsCallBackAtOnceWhenCachedAndShareALoadUnderWay) {
+    ASSERT_EQ(CopyAndCount(), 1);
+    int opens = AssetBundleUtils::fileOpenCount();
+    std::vector<std::shared_ptr<AssetBundle>> got;
+    AssetBundleUtils::GetBundleAsync("gamma", [&](auto b) { got.push_back(b); });
+    EXPECT_EQ(AssetBundleUtils::fileOpenCount(), opens + 1); // no dependencies: straight to the file
+    AssetBundleUtils::GetBundleAsync("gamma", [&](auto b) { got.push_back(b); });
+    EXPECT_EQ(AssetBundleUtils::fileOpenCount(), opens + 1); // waits for the load under way
+    EXPECT_TRUE(got.empty());
+    Pump();
+    ASSERT_EQ(got.size(), 2u);
+    ASSERT_TRUE(got[0]);
+    EXPECT_EQ(got[0], got[1]);
+    bool called = false;
+    AssetBundleUtils::GetBundleAsync("gamma", [&](auto b) { called = b != nullptr; });
+    EXPECT_TRUE(called); // cached: before returning
+
+    std::string cfg;
+    AssetBundleUtils::LoadAsync<TextAsset>("two", "beta", [&](std::shared_ptr<TextAsset> t) { cfg = t ? t->text() : "-"; });
+    Pump();
+    EXPECT_EQ(cfg, "second");
+    EXPECT_TRUE(AssetBundleUtils::GetBundle("alpha")); // the dependency came in first, cached
+}
+
+TEST_F(Bundles, AFailedAsyncLoadLogsAndCallsBackWithNothing) {
+    ASSERT_EQ(CopyAndCount(), 1);
+    fs::remove(Private("gamma"));
+    int calls = 0;
+    std::shared_ptr<TextAsset> asset = std::make_shared<TextAsset>();
+    AssetBundleUtils::LoadAsync<TextAsset>("three", "gamma", [&](std::shared_ptr<TextAsset> t) {
+        ++calls;
+        asset = t;
+    });
+    Pump();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(asset, nullptr);
+    // A damaged file too.
+    std::ofstream(Private("alpha")) << "not a bundle";
+    calls = 0;
+    AssetBundleUtils::GetBundleAsync("alpha", [&](auto b) { calls += b ? 10 : 1; });
+    Pump();
+    EXPECT_EQ(calls, 1);
+}
+
+class Marker : public Component {};
+
+TEST_F(Bundles, AssetLoaderPlacesTheTemplateUnderItsRoot) {
+    ObjectTemplate::RegisterComponent<Marker>("Marker");
+    specs["appinit"] = {{{"Boot.json", Bytes(R"({"name":"x","components":["Marker"]})")}}, {}};
+    Publish();
+    Restart();
+    ASSERT_EQ(CopyAndCount(), 1);
+    auto* root = GameObject::Create("root");
+    auto* holder = GameObject::Create("holder");
+    auto* loader = holder->AddComponent<ABTools::Runtime::AssetLoader>("Boot", "appinit", root);
+    ASSERT_NE(loader->placed(), nullptr);
+    EXPECT_EQ(root->Find("Boot"), loader->placed());
+    EXPECT_NE(loader->placed()->GetComponent<Marker>(), nullptr);
+}
+
+TEST(BundleFormat, RejectsTruncatedAndForeignData) {
+    auto good = EncodeBundle({{"a", Bytes("xyz")}, {"b", Bytes("")}});
+    auto b = AssetBundle::LoadFromMemory(good, "good");
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->GetAllAssetNames(), (std::vector<std::string>{"a", "b"}));
+    for (size_t cut : {size_t(0), size_t(3), size_t(11), good.size() - 1}) {
+        std::vector<uint8_t> bad(good.begin(), good.begin() + static_cast<long>(cut));
+        EXPECT_EQ(AssetBundle::LoadFromMemory(bad, "bad"), nullptr) << cut;
+    }
+    auto scrambled = good;
+    Kestro::SafeStream::Scramble(scrambled.data(), scrambled.size());
+    EXPECT_EQ(AssetBundle::LoadFromMemory(scrambled, "scrambled"), nullptr);
+}
+
+} // namespace
