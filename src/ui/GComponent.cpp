@@ -97,9 +97,8 @@ GObject* GComponent::GetChildByPath(std::string_view path) const {
         found = cur->GetChild(part);
         if (!found) return nullptr;
         path = dot == std::string_view::npos ? std::string_view{} : path.substr(dot + 1);
-        cur = found->As<GComponent>();
-        if (!cur)
-            if (auto* l = found->As<GLoader>()) cur = l->component();
+        if (auto* l = found->As<GLoader>()) cur = l->component();
+        else cur = found->As<GComponent>();
     }
     return found;
 }

@@ -103,6 +103,9 @@ void GRoot::Tick(float dt) {
 }
 
 void GRoot::Render(SDL_Renderer* renderer, const engine::ViewTransform& view) {
+    // A new renderer means the engine replaced the old one (window re-created): its textures died with it.
+    if (renderer && lastRenderer_ && renderer != lastRenderer_) TextureCache::ForgetRenderer(lastRenderer_);
+    if (renderer) lastRenderer_ = renderer;
     RenderContext ctx(renderer, view);
     Affine id;
     for (size_t i = 0; i < children_.size(); ++i) children_[i]->Render(ctx, id, 1);
@@ -167,6 +170,9 @@ void GRoot::OnPointer(const engine::PointerEvent& e) {
     };
 
     if (e.kind == K::Down) {
+        if (!multiTouchEnabled)
+            for (auto& [id, t] : touches_)
+                if (id != e.pointerId && t.down) return;
         GObject* hit = HitTest(pos);
         // Popups close when the press lands outside them (and outside the object that opened them).
         for (size_t i = 0; i < popups_.size();) {

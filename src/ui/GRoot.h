@@ -78,6 +78,8 @@ public:
     GObject* touchTarget(int touchId = 0) const;
     Vec2 pointerPosition(int touchId = 0) const;
     bool isTouchDown(int touchId = 0) const;
+    // Off: while one pointer is down, presses of others are ignored.
+    bool multiTouchEnabled = true;
     // Distance the pointer must travel before a drag starts.
     float dragSensitivity = 10;
 
@@ -137,6 +139,7 @@ private:
     ObjRef focus_;
     RenderStats stats_;
     bool attached_ = false;
+    SDL_Renderer* lastRenderer_ = nullptr;
 };
 
 } // namespace kb::ui

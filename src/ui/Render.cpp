@@ -49,6 +49,10 @@ void TextureCache::ReleaseRenderer(SDL_Renderer* renderer) {
     }
 }
 
+void TextureCache::ForgetRenderer(SDL_Renderer* renderer) {
+    std::erase_if(Textures(), [&](const auto& kv) { return kv.first.first == renderer; });
+}
+
 size_t TextureCache::Count() { return Textures().size(); }
 
 Color Tint(Color c, float alpha, bool grayed) {
@@ -103,6 +107,13 @@ void RenderContext::DrawRect(SDL_Surface* texture, const Affine& m, const Rect& 
     Vec2 q[4] = {m.Apply({r.x, r.y}), m.Apply({r.x + r.w, r.y}), m.Apply({r.x + r.w, r.y + r.h}),
                  m.Apply({r.x, r.y + r.h})};
     DrawQuad(texture, q, u0, v0, u1, v1, c);
+}
+
+void RenderContext::DrawTriangle(SDL_Surface* texture, const Vec2 p[3], const Vec2 uv[3], Color c) {
+    ++stats.triangles;
+    if (!renderer_ || c.a == 0) return;
+    Begin(texture);
+    for (int i = 0; i < 3; ++i) vertices_.push_back(Vertex(p[i], uv[i].x, uv[i].y, c));
 }
 
 void RenderContext::DrawFan(const std::vector<Vec2>& pts, Color c) {

@@ -20,6 +20,8 @@ public:
     static void Forget(SDL_Surface* surface);
     // Call before destroying a renderer.
     static void ReleaseRenderer(SDL_Renderer* renderer);
+    // The renderer is already gone (its textures with it): drop the entries without touching them.
+    static void ForgetRenderer(SDL_Renderer* renderer);
     static size_t Count();
 };
 
@@ -43,6 +45,8 @@ public:
     // Quad of the local rectangle under `m` (design coordinates).
     void DrawRect(SDL_Surface* texture, const Affine& m, const Rect& local, float u0, float v0, float u1, float v1,
                   Color c);
+    // One textured triangle: points in design coordinates, texture coordinates per point.
+    void DrawTriangle(SDL_Surface* texture, const Vec2 p[3], const Vec2 uv[3], Color c);
     // Triangle fan around the first point (design coordinates, already transformed), plain colour.
     void DrawFan(const std::vector<Vec2>& points, Color c);
 

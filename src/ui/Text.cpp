@@ -80,6 +80,16 @@ void FontManager::ClearCaches() {
 void FontManager::SetChain(std::vector<std::string> files) {
     ClearCaches();
     files_ = std::move(files);
+    data_.clear();
+    missing_.clear();
+}
+
+void FontManager::SetChainData(std::vector<std::shared_ptr<const std::vector<uint8_t>>> data,
+                               std::vector<std::string> names) {
+    ClearCaches();
+    names.resize(data.size());
+    files_ = std::move(names);
+    data_ = std::move(data);
     missing_.clear();
 }
 
@@ -100,7 +110,17 @@ TTF_Font* FontManager::Font(int face, int size) {
     auto it = fonts_.find(key);
     if (it != fonts_.end()) return it->second;
     if (missing_.size() < files_.size()) missing_.resize(files_.size(), false);
-    TTF_Font* f = missing_[static_cast<size_t>(face)] ? nullptr : TTF_OpenFont(files_[static_cast<size_t>(face)].c_str(), size);
+    TTF_Font* f = nullptr;
+    if (!missing_[static_cast<size_t>(face)]) {
+        const auto& mem = static_cast<size_t>(face) < data_.size() ? data_[static_cast<size_t>(face)] : nullptr;
+        if (mem && !mem->empty()) {
+            // The bytes stay owned by data_ for as long as the font is open.
+            SDL_RWops* rw = SDL_RWFromConstMem(mem->data(), static_cast<int>(mem->size()));
+            f = rw ? TTF_OpenFontRW(rw, 1, size) : nullptr;
+        } else {
+            f = TTF_OpenFont(files_[static_cast<size_t>(face)].c_str(), size);
+        }
+    }
     if (!f && !missing_[static_cast<size_t>(face)]) {
         Kestro::LogUtil::LogErrorFormat("@FontManager cannot open font {0}: {1}", files_[static_cast<size_t>(face)],
                                         TTF_GetError());
@@ -577,7 +597,10 @@ void GTextField::Rebuild() {
     }
     if (singleLine_)
         for (auto& s : spans_)
-            if (s.kind == TextSpan::Kind::Break) { s = TextSpan(); s.text = " "; }
+            if (s.kind == TextSpan::Kind::Break) {
+                s.kind = TextSpan::Kind::Text;
+                s.text.assign(1, ' ');
+            }
     bool wrap = !singleLine_ && autoSize_ != AutoSizeType::Both;
     float wrapWidth = wrap ? width_ : 0;
     float box = autoSize_ == AutoSizeType::Both ? 0 : width_;

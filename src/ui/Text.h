@@ -23,6 +23,8 @@ public:
     static FontManager& Get();
     // Font files in fallback order. The default chain is DejaVu Sans, then Droid Sans Fallback.
     void SetChain(std::vector<std::string> files);
+    // Fonts held in memory (from a bundle), in fallback order; `names` only label log lines.
+    void SetChainData(std::vector<std::shared_ptr<const std::vector<uint8_t>>> data, std::vector<std::string> names);
     const std::vector<std::string>& chain() const { return files_; }
     static std::vector<std::string> DefaultChain();
 
@@ -47,6 +49,7 @@ private:
     FontManager();
     bool EnsureInit();
     std::vector<std::string> files_;
+    std::vector<std::shared_ptr<const std::vector<uint8_t>>> data_; // parallel to files_ when in memory
     std::unordered_map<uint64_t, TTF_Font*> fonts_;
     std::unordered_map<uint32_t, int> faceOf_;
     std::unordered_map<std::string, float> measures_;

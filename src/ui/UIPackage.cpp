@@ -26,6 +26,12 @@ std::vector<std::unique_ptr<UIPackage>>& Packages() {
     static std::vector<std::unique_ptr<UIPackage>> list;
     return list;
 }
+// Removed packages stay alive until RemoveAllPackages: objects made from them keep pointing at their
+// items and pictures.
+std::vector<std::unique_ptr<UIPackage>>& Retired() {
+    static std::vector<std::unique_ptr<UIPackage>> list;
+    return list;
+}
 std::map<std::string, UIObjectFactory::Creator, std::less<>>& Extensions() {
     static std::map<std::string, UIObjectFactory::Creator, std::less<>> m;
     return m;
@@ -212,10 +218,21 @@ UIPackage* UIPackage::GetByName(std::string_view name) {
 }
 
 void UIPackage::RemovePackage(std::string_view name) {
-    std::erase_if(Packages(), [&](auto& p) { return p->name_ == name; });
+    auto& list = Packages();
+    for (auto it = list.begin(); it != list.end();) {
+        if ((*it)->name_ == name) {
+            Retired().push_back(std::move(*it));
+            it = list.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
-void UIPackage::RemoveAllPackages() { Packages().clear(); }
+void UIPackage::RemoveAllPackages() {
+    Packages().clear();
+    Retired().clear();
+}
 
 std::vector<std::string> UIPackage::PackageNames() {
     std::vector<std::string> out;
@@ -277,8 +294,17 @@ GObject* UIPackage::CreateObject(PackageItem& item) {
         img->SetItem(&item);
         return img;
     }
+    // A component that contains itself (directly or through others) would never finish building.
+    static std::vector<const PackageItem*> building;
+    if (std::find(building.begin(), building.end(), &item) != building.end() || building.size() > 64) {
+        LogUtil::LogErrorFormat("@UIPackage {0}: component {1} contains itself; the inner copy is left empty", name_,
+                                item.name);
+        return new GComponent();
+    }
+    building.push_back(&item);
     GComponent* c = UIObjectFactory::NewComponent(item);
     c->ConstructFromItem(item, *this);
+    building.pop_back();
     return c;
 }
 

@@ -60,7 +60,9 @@ public:
     // From a bundle or any other store: `reader` gets "<name>.uipkg" and then the image entries.
     static UIPackage* AddPackage(const std::string& name, Reader reader);
     static UIPackage* GetByName(std::string_view name);
+    // The package can no longer be found; objects already made from it keep working.
     static void RemovePackage(std::string_view name);
+    // Frees every package: only when no object made from one is left (shutdown, tests).
     static void RemoveAllPackages();
     static std::vector<std::string> PackageNames();
 

@@ -106,22 +106,38 @@ void GImage::DrawContent(RenderContext& ctx, const Affine& global, float alpha) 
             ctx.DrawRect(s, global, {0, 0, width_, height_}, 0, 0, 1, 1, c);
             break;
         }
-        // Clockwise from the top, as thin textured wedges.
-        const int steps = std::max(2, static_cast<int>(48 * fillAmount_));
+        // Clockwise from the top: wedges from the centre to the picture's edge, textured where they lie.
+        const int steps = std::max(2, static_cast<int>(std::ceil(64 * fillAmount_)));
         float cx = width_ / 2, cy = height_ / 2;
-        for (int i = 0; i < steps; ++i) {
-            float a0 = (-90 + 360 * fillAmount_ * static_cast<float>(i) / steps) * kPi / 180;
-            float a1 = (-90 + 360 * fillAmount_ * static_cast<float>(i + 1) / steps) * kPi / 180;
-            float rr = std::max(width_, height_);
-            auto clampPt = [&](float a) {
-                float x = cx + std::cos(a) * rr, y = cy + std::sin(a) * rr;
-                x = std::clamp(x, 0.0f, width_);
-                y = std::clamp(y, 0.0f, height_);
-                return Vec2{x, y};
-            };
-            Vec2 p1 = clampPt(a0), p2 = clampPt(a1);
-            Vec2 q[4] = {global.Apply({cx, cy}), global.Apply(p1), global.Apply(p2), global.Apply(p2)};
-            ctx.DrawQuad(s, q, 0.5f, 0.5f, p1.x / width_, p1.y / height_, c); // uv approximated per wedge
+        auto edgePoint = [&](float deg) {
+            float a = deg * kPi / 180;
+            float dx = std::cos(a), dy = std::sin(a);
+            // Where the ray from the centre leaves the rectangle.
+            float tx = dx != 0 ? (dx > 0 ? (width_ - cx) / dx : -cx / dx) : 1e9f;
+            float ty = dy != 0 ? (dy > 0 ? (height_ - cy) / dy : -cy / dy) : 1e9f;
+            float t = std::min(tx, ty);
+            return Vec2{cx + dx * t, cy + dy * t};
+        };
+        // Wedge edges at even steps plus at the corners, so no corner is cut off.
+        std::vector<float> angles;
+        float end = -90 + 360 * fillAmount_;
+        for (int i = 0; i <= steps; ++i) angles.push_back(-90 + 360 * fillAmount_ * static_cast<float>(i) / static_cast<float>(steps));
+        for (Vec2 corner : {Vec2{width_, 0}, Vec2{width_, height_}, Vec2{0, height_}, Vec2{0, 0}}) {
+            float deg = std::atan2(corner.y - cy, corner.x - cx) * 180 / kPi;
+            while (deg < -90) deg += 360;
+            if (deg > -90 && deg < end) angles.push_back(deg);
+        }
+        std::sort(angles.begin(), angles.end());
+        for (size_t i = 0; i + 1 < angles.size(); ++i) {
+            float d0 = angles[i], d1 = angles[i + 1];
+            if (d1 - d0 < 1e-4f) continue;
+            Vec2 local[3] = {{cx, cy}, edgePoint(d0), edgePoint(d1)};
+            Vec2 pts[3], uv[3];
+            for (int k = 0; k < 3; ++k) {
+                pts[k] = global.Apply(local[k]);
+                uv[k] = {local[k].x / width_, local[k].y / height_};
+            }
+            ctx.DrawTriangle(s, pts, uv, c);
         }
         break;
     }
@@ -219,13 +235,9 @@ void GGroup::SetPosition(float x, float y) {
 
 // ---- GLoader -------------------------------------------------------------------------------------
 
-GLoader::~GLoader() { Clear(); }
-
 void GLoader::Clear() {
-    if (component_) {
-        delete component_;
-        component_ = nullptr;
-    }
+    if (component_) RemoveChild(component_, true);
+    component_ = nullptr;
     image_ = nullptr;
 }
 
@@ -249,6 +261,7 @@ void GLoader::SetURL(const std::string& url) {
             delete obj;
             return;
         }
+        AddChild(component_);
         contentSize_ = component_->size();
     }
     Layout();
@@ -289,21 +302,11 @@ void GLoader::DrawContent(RenderContext& ctx, const Affine& global, float alpha)
                  Tint(color_, alpha, ctx.grayed));
 }
 
-void GLoader::DrawChildren(RenderContext& ctx, const Affine& global, float alpha) {
-    if (component_) component_->Render(ctx, global, alpha);
-}
-
 GObject* GLoader::HitTest(const Affine& parentGlobal, Vec2 p) {
     if (!internalVisible() || !touchable_) return nullptr;
-    if (component_) {
-        Affine g = parentGlobal * LocalTransform();
-        if (GObject* hit = component_->HitTest(g, p)) return hit == component_ ? this : hit;
-    }
-    return HitSelf(parentGlobal, p) && (image_ || !component_) ? this : nullptr;
-}
-
-void GLoader::Update(float dt) {
-    if (component_) component_->Update(dt);
+    if (component_)
+        if (GObject* hit = GComponent::HitTest(parentGlobal, p)) return hit;
+    return HitSelf(parentGlobal, p) ? this : nullptr;
 }
 
 void GLoader::Setup(const pugi::xml_node& node, BuildContext& ctx) {
@@ -412,6 +415,7 @@ void GButton::SetSelected(bool s) {
 
 void GButton::SetEnabled(bool e) {
     enabled_ = e;
+    touchable_ = e; // a disabled button lets presses through instead of swallowing them
     SetState();
 }
 
@@ -513,7 +517,7 @@ void GProgressBar::Refresh() {
 // ---- GComboBox -----------------------------------------------------------------------------------
 
 GComboBox::~GComboBox() {
-    if (dropdown_) {
+    if (dropdown_ && dropdownAlive_.get()) {
         if (dropdown_->parent()) dropdown_->RemoveFromParent();
         delete dropdown_;
     }
@@ -590,6 +594,7 @@ void GComboBox::ShowDropdown() {
             list->SetOpaque(true);
             dropdown_ = list;
         }
+        dropdownAlive_ = ObjRef(dropdown_);
     }
     GList* list = dropdownList();
     list->RemoveChildrenToPool();

@@ -77,12 +77,12 @@ public:
     GObject* HitTest(const Affine&, Vec2) override { return nullptr; }
 };
 
-// Shows a picture or a component named by a "ui://Package/Item" address.
-class GLoader : public GObject {
+// Shows a picture or a component named by a "ui://Package/Item" address. A component shown is the
+// loader's only child, so touches on it bubble through the loader and it is on stage with it.
+class GLoader : public GComponent {
 public:
     enum class Fill { None, Scale, ScaleFree, ScaleNoBorder };
     enum class Align { Begin, Center, End };
-    ~GLoader() override;
     const std::string& url() const { return url_; }
     void SetURL(const std::string& url);
     std::string icon() const override { return url_; }
@@ -96,11 +96,9 @@ public:
     void SetColor(Color c) override { color_ = c; }
     void Setup(const pugi::xml_node& node, BuildContext& ctx) override;
     GObject* HitTest(const Affine& parentGlobal, Vec2 p) override;
-    void Update(float dt) override;
 
 protected:
     void DrawContent(RenderContext& ctx, const Affine& global, float alpha) override;
-    void DrawChildren(RenderContext& ctx, const Affine& global, float alpha) override;
     void OnSizeChanged() override { Layout(); }
 
 private:
@@ -223,7 +221,8 @@ protected:
 
 private:
     int selected_ = -1;
-    GComponent* dropdown_ = nullptr; // owned while not on the popup layer
+    GComponent* dropdown_ = nullptr; // owned by the combo box
+    ObjRef dropdownAlive_;           // a root torn down first has already destroyed it
     GObject* titleObject_ = nullptr;
     GObject* iconObject_ = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "UiTestSupport.h"
 #include "ui/Controller.h"
+#include "ui/GRoot.h"
 #include "ui/Text.h"
 #include "ui/UIPackage.h"
 #include "ui/Widgets.h"
@@ -111,6 +112,69 @@ TEST_F(ControllerTest, ButtonStateDrivesItsControllerAndGears) {
     EXPECT_TRUE(shade->internalVisible());
     Release(100, 60);
     EXPECT_FALSE(shade->internalVisible());
+
+    // Check mode toggles on every click and reports the change; a disabled button takes no clicks.
+    btn->SetMode(GButton::Mode::Check);
+    int changes = 0, clicks = 0;
+    btn->On(EventType::Changed, [&](EventContext&) { ++changes; });
+    btn->OnClick([&] { ++clicks; });
+    Tap(100, 60);
+    EXPECT_TRUE(btn->selected());
+    Tap(100, 60);
+    EXPECT_FALSE(btn->selected());
+    EXPECT_EQ(changes, 2);
+    btn->SetEnabled(false);
+    Tap(100, 60);
+    EXPECT_EQ(clicks, 2);
+    EXPECT_FALSE(btn->selected());
+}
+
+TEST_F(ControllerTest, GroupsHideAndMoveTheirMembers) {
+    GComponent c;
+    auto* group = new GGroup();
+    group->SetPosition(100, 100);
+    c.AddChild(group);
+    auto* a = new GGraph();
+    a->DrawRect(10, 10, {});
+    a->SetPosition(110, 120);
+    a->SetGroup(group);
+    c.AddChild(a);
+    auto* loose = new GGraph();
+    c.AddChild(loose);
+    EXPECT_EQ(group->Members(), std::vector<GObject*>{a});
+    group->SetPosition(150, 90);
+    EXPECT_EQ(a->position(), Vec2(160, 110));
+    EXPECT_EQ(loose->position(), Vec2(0, 0));
+    group->SetVisible(false);
+    EXPECT_FALSE(a->internalVisible());
+    EXPECT_TRUE(a->visible());
+}
+
+TEST_F(ControllerTest, LoaderShowsPicturesAndComponentsThatStayReachable) {
+    auto* loader = new GLoader();
+    loader->SetSize(200, 200);
+    root->AddChild(loader);
+    loader->SetURL("ui://Demo/star");
+    ASSERT_NE(loader->imageItem(), nullptr);
+    EXPECT_EQ(loader->component(), nullptr);
+    loader->SetURL("ui://Demo/Button");
+    ASSERT_NE(loader->component(), nullptr);
+    EXPECT_EQ(loader->imageItem(), nullptr);
+    EXPECT_FLOAT_EQ(loader->component()->scaleX(), 200.0f / 360.0f); // fitted into the loader
+    int clicks = 0;
+    loader->OnClick([&] { ++clicks; });
+    Tap(100, 100); // lands on the button inside and bubbles through the loader
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(loader->component()->onStage());
+    root->AddChild(new GComponent());
+    auto* holder = new GComponent();
+    holder->SetName("holder");
+    loader->SetName("slot");
+    holder->AddChild(loader);
+    root->AddChild(holder);
+    EXPECT_EQ(holder->GetChildByPath("slot.title"), loader->component()->GetChild("title"));
+    loader->SetURL("ui://Demo/missing");
+    EXPECT_EQ(loader->component(), nullptr);
 }
 
 } // namespace

@@ -1,5 +1,9 @@
 #include <set>
 
+#include <fmt/format.h>
+
+#include <fmt/format.h>
+
 #include "UiTestSupport.h"
 #include "ui/Text.h"
 #include "ui/UIPackage.h"
@@ -39,7 +43,7 @@ TEST_F(ListTest, ItemsComeBackFromThePoolAndTheWidthFollowsThem) {
         ++clicks;
         EXPECT_EQ(e.data, list->GetChildAt(1));
     });
-    list->itemRenderer = [](int i, GObject* item) { item->SetText("x" + std::to_string(i * 10)); };
+    list->itemRenderer = [](int i, GObject* item) { item->SetText(fmt::format("x{}", i * 10)); };
     list->SetNumItems(4);
     EXPECT_EQ(list->GetChildAt(3)->text(), "x30");
     list->RemoveChildrenToPool();

@@ -7,6 +7,8 @@
 
 #include "DemoBinder.h"
 #include "UiTestSupport.h"
+#include "engine/AssetBundle.h"
+#include "ui/UIBundle.h"
 #include "util/LogUtil.h"
 
 namespace kb::ui::test {
@@ -120,6 +122,33 @@ TEST_F(PackageTest, LoadsThroughAReaderAsFromABundle) {
     EXPECT_EQ(UIPackage::PackageNames(), std::vector<std::string>{"Demo"});
 }
 
+std::vector<uint8_t> Bytes(const std::filesystem::path& p) {
+    std::string s = Slurp(p);
+    return {s.begin(), s.end()};
+}
+
+TEST_F(PackageTest, LoadsFromAnAssetBundleThatIsUnloadedRightAfter) {
+    UIPackage::RemoveAllPackages();
+    std::vector<engine::BundleEntry> entries;
+    for (auto& e : std::filesystem::directory_iterator(DemoPackageDir()))
+        entries.push_back({e.path().filename().string(), Bytes(e.path())});
+    entries.push_back({"DejaVuSans.ttf", Bytes("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")});
+    entries.push_back({"DroidSansFallbackFull.ttf", Bytes("/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf")});
+    auto bundle = engine::AssetBundle::LoadFromMemory(engine::EncodeBundle(entries), "demo");
+    ASSERT_NE(bundle, nullptr);
+    ASSERT_NE(AddPackageFromBundle("Demo", *bundle), nullptr);
+    ASSERT_TRUE(UseFontsFromBundle(*bundle));
+    bundle->Unload();
+    GObject* frame = UIPackage::CreateObject("Demo", "DemoFrame");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->As<GComponent>()->GetChildAs<GImage>("star")->width(), 128);
+    EXPECT_EQ(FontManager::Get().FaceFor(0x4E2D), 1); // 中, from the bundled fallback font
+    EXPECT_GT(FontManager::Get().MeasureRun("中", 1, 40), 30);
+    delete frame;
+    FontManager::Get().SetChain(FontManager::DefaultChain());
+    EXPECT_EQ(AddPackageFromBundle("Nothing", *bundle), nullptr);
+}
+
 TEST_F(PackageTest, AuthoredFolderLoadsWithoutPacking) {
     namespace fs = std::filesystem;
     fs::path dir = fs::temp_directory_path() / ("kb_ui_pkg_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed())) / "Loose";
@@ -128,6 +157,8 @@ TEST_F(PackageTest, AuthoredFolderLoadsWithoutPacking) {
                                        "<graph name='bg' width='300' height='200' fill='#ff0000'/>"
                                        "<text name='label' text='hi' fontSize='30'/></component>";
     std::ofstream(dir / "Bad.xml") << "<component name='Bad'";
+    std::ofstream(dir / "Loop.xml") << "<component name='Loop' width='10' height='10'>"
+                                       "<component name='inner' src='Loop'/><list name='l' item='Loop'><li/></list></component>";
     fs::copy_file(fs::path(DemoPackageDir()) / "Demo_star.png", dir / "star.png", fs::copy_options::overwrite_existing);
     Kestro::LogUtil::SetSink(&Sink, nullptr);
     UIPackage* pkg = UIPackage::AddPackage(dir.string());
@@ -141,6 +172,13 @@ TEST_F(PackageTest, AuthoredFolderLoadsWithoutPacking) {
     delete card;
     EXPECT_EQ(UIPackage::GetItemByURL("ui://Loose/star")->width(), 128);
     EXPECT_EQ(UIPackage::GetItemByURL("ui://Loose/Bad"), nullptr);
+    // A component that contains itself is built once, with an empty inner copy, instead of recursing.
+    Kestro::LogUtil::SetSink(&Sink, nullptr);
+    GObject* loop = UIPackage::CreateObject("Loose", "Loop");
+    Kestro::LogUtil::SetSink(nullptr, nullptr);
+    ASSERT_NE(loop, nullptr);
+    EXPECT_EQ(loop->As<GComponent>()->GetChildAs<GComponent>("inner")->numChildren(), 0);
+    delete loop;
     fs::remove_all(dir.parent_path());
 }
 

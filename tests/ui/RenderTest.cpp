@@ -3,6 +3,8 @@
 #include "DemoBinder.h"
 #include "UiTestSupport.h"
 #include "ui/Render.h"
+#include "ui/UIPackage.h"
+#include "ui/Widgets.h"
 
 namespace kb::ui::test {
 namespace {
@@ -54,6 +56,26 @@ TEST_F(RenderTest, DrawsInTreeOrderAtTheWindowScale) {
     Draw();
     EXPECT_EQ(Pixel(25, 25), 0x000000u);
     EXPECT_EQ(Pixel(75, 75), 0x000000u);
+}
+
+TEST_F(RenderTest, RadialFillCoversItsShareClockwiseFromTheTop) {
+    auto* img = new GImage();
+    img->SetItem(UIPackage::GetItemByURL("ui://Demo/block"));
+    img->SetSize(400, 400);
+    img->SetFillMethod(FillMethod::Radial360);
+    img->SetFillAmount(0.25f); // the top-right quarter
+    root->AddChild(img);
+    Draw();
+    auto lit = [&](int dx, int dy) { return Pixel(100 + dx, 100 + dy) != 0; }; // centre at pixel (100, 100)
+    EXPECT_TRUE(lit(60, -60));
+    EXPECT_TRUE(lit(80, -80));  // near the corner: not cut off
+    EXPECT_FALSE(lit(-60, -60));
+    EXPECT_FALSE(lit(60, 60));
+    img->SetFillAmount(0.75f);
+    Draw();
+    EXPECT_TRUE(lit(60, 60));
+    EXPECT_TRUE(lit(-60, 60));
+    EXPECT_FALSE(lit(-60, -60));
 }
 
 TEST_F(RenderTest, ClippedChildrenStayInsideTheirComponent) {
