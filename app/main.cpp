@@ -29,7 +29,8 @@ void DrawBootSplash(SDL_Renderer* r, const kb::engine::ViewTransform& v) {
     const float cell = 84, gap = 6, size = 10 * cell + 9 * gap;
     const float left = (1080 - size) / 2, top = (1920 - size) / 2;
     fill(left - 18, top - 18, size + 36, size + 36, 22, 28, 56);
-    static const Uint8 colours[][3] = {{255, 196, 61}, {86, 204, 242}, {235, 87, 87}, {111, 207, 151}, {187, 107, 217}};
+    static const Uint8 colours[][3] = {
+        {255, 196, 61}, {86, 204, 242}, {235, 87, 87}, {111, 207, 151}, {187, 107, 217}};
     for (int y = 0; y < 10; ++y) {
         for (int x = 0; x < 10; ++x) {
             float cx = left + x * (cell + gap), cy = top + y * (cell + gap);
@@ -48,7 +49,8 @@ void DrawBootSplash(SDL_Renderer* r, const kb::engine::ViewTransform& v) {
 bool ParseWindow(const std::string& text, int& w, int& h) {
     std::smatch m;
     static const std::regex re("^([0-9]{2,5})x([0-9]{2,5})$");
-    if (!std::regex_match(text, m, re)) return false;
+    if (!std::regex_match(text, m, re))
+        return false;
     w = std::stoi(m[1]);
     h = std::stoi(m[2]);
     return w > 0 && h > 0;
@@ -66,7 +68,8 @@ int main(int argc, char** argv) {
     uint64_t seed = 0;
     app.add_flag("--headless", config.headless, "Run without a window (offscreen renderer, silent sound)");
     app.add_option("--frames", frames, "Run this many frames, then quit")->check(CLI::PositiveNumber);
-    app.add_option("--data-dir", config.dataDir, "Private data folder (default: the platform's app data folder)");
+    app.add_option("--data-dir", config.dataDir,
+                   "Private data folder (default: the platform's app data folder)");
     app.add_option("--assets-dir", config.streamingAssetsDir,
                    "Streaming-assets folder (default: StreamingAssets beside the program)");
     app.add_option("--window", window, "Window size in pixels, WxH (default 540x960)");
@@ -87,7 +90,8 @@ int main(int argc, char** argv) {
         Kestro::LogUtil::LogError("the engine could not start");
         return 1;
     }
-    if (!kb::engine::UiHost::HasRender()) kb::engine::UiHost::SetRender(DrawBootSplash);
+    if (!kb::engine::UiHost::HasRender())
+        kb::engine::UiHost::SetRender(DrawBootSplash);
 
     bool copied = false;
     Kestro::AssetBundleUtils::CopyBundlesToLocal([&] {
@@ -98,8 +102,10 @@ int main(int argc, char** argv) {
     engine.Run(frames);
     // A short run still finishes the bundle copy before it ends, so the next start sees whole copies.
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!copied && std::chrono::steady_clock::now() < until) engine.Step(1.0f / 60.0f);
-    if (!copied) Kestro::LogUtil::LogError("the bundle copy did not finish");
+    while (!copied && std::chrono::steady_clock::now() < until)
+        engine.Step(1.0f / 60.0f);
+    if (!copied)
+        Kestro::LogUtil::LogError("the bundle copy did not finish");
     if (!screenshot.empty()) {
         engine.RequestScreenshot(screenshot);
         engine.Step(1.0f / 60.0f);

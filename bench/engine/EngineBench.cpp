@@ -21,7 +21,9 @@ using namespace kb::engine;
 
 namespace {
 
-std::string Streaming() { return std::string(KB_BENCH_BUILD_DIR) + "/bin/StreamingAssets"; }
+std::string Streaming() {
+    return std::string(KB_BENCH_BUILD_DIR) + "/bin/StreamingAssets";
+}
 
 fs::path TempData() {
     static fs::path dir = fs::temp_directory_path() / ("kb-engine-bench-" + std::to_string(::getpid()));
@@ -46,7 +48,8 @@ void BM_FirstStartCopyOfAllBundles(benchmark::State& state) {
     Prepare();
     int64_t bytes = 0;
     for (auto& e : fs::directory_iterator(fs::path(Streaming()) / "Android"))
-        if (e.path().filename() != "Android") bytes += static_cast<int64_t>(e.file_size());
+        if (e.path().filename() != "Android")
+            bytes += static_cast<int64_t>(e.file_size());
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(TempData());
@@ -56,7 +59,8 @@ void BM_FirstStartCopyOfAllBundles(benchmark::State& state) {
         state.ResumeTiming();
         bool done = false;
         Kestro::AssetBundleUtils::CopyBundlesToLocal([&] { done = true; });
-        while (!done) Pump();
+        while (!done)
+            Pump();
     }
     state.SetBytesProcessed(state.iterations() * bytes);
     fs::remove_all(TempData());
@@ -69,13 +73,16 @@ void BM_SyncLoadOfTheLargestBundle(benchmark::State& state) {
     Kestro::AssetBundleUtils::ResetForTests();
     bool done = false;
     Kestro::AssetBundleUtils::CopyBundlesToLocal([&] { done = true; });
-    while (!done) Pump();
+    while (!done)
+        Pump();
     std::string largest;
     uintmax_t size = 0;
     for (auto& e : fs::directory_iterator(fs::path(Streaming()) / "Android")) {
         std::string n = e.path().filename().string();
-        if (n == "Android" || e.path().extension() == ".manifest") continue;
-        if (e.file_size() > size) size = e.file_size(), largest = n;
+        if (n == "Android" || e.path().extension() == ".manifest")
+            continue;
+        if (e.file_size() > size)
+            size = e.file_size(), largest = n;
     }
     state.SetLabel(largest + " " + std::to_string(size / 1024) + " KiB");
     for (auto _ : state) {
@@ -97,7 +104,8 @@ public:
 void MakeComponents(int n) {
     for (int o = 0; o < n / 10; ++o) {
         auto* obj = GameObject::Create("obj" + std::to_string(o));
-        for (int c = 0; c < 10; ++c) obj->AddComponent<Idle>();
+        for (int c = 0; c < 10; ++c)
+            obj->AddComponent<Idle>();
     }
 }
 
@@ -112,7 +120,8 @@ void BM_IdleFrame(benchmark::State& state) {
     c.streamingAssetsDir = Streaming();
     engine.Init(c);
     MakeComponents(static_cast<int>(state.range(0)));
-    for (auto _ : state) engine.Step(1.0f / 60);
+    for (auto _ : state)
+        engine.Step(1.0f / 60);
     state.counters["components"] = static_cast<double>(World::LiveComponentCount());
     engine.Shutdown();
     fs::remove_all(TempData());
@@ -124,7 +133,8 @@ BENCHMARK(BM_IdleFrame)->Arg(0)->Arg(1000)->Unit(benchmark::kMicrosecond);
 void BM_UpdatePhaseWith1000Components(benchmark::State& state) {
     World::Reset();
     MakeComponents(1000);
-    for (auto _ : state) World::UpdateComponents();
+    for (auto _ : state)
+        World::UpdateComponents();
     World::Reset();
 }
 BENCHMARK(BM_UpdatePhaseWith1000Components)->Unit(benchmark::kMicrosecond);

@@ -17,11 +17,14 @@ namespace ABTools::Runtime {
 namespace fs = std::filesystem;
 using Kestro::LogUtil;
 
-std::string Utils::WritablePath() { return kb::engine::Application::persistentDataPath(); }
+std::string Utils::WritablePath() {
+    return kb::engine::Application::persistentDataPath();
+}
 
 std::string Utils::SourceUri(const std::string& path) {
     const std::string& root = kb::engine::Application::streamingAssetsPath();
-    if (kb::engine::Application::isAndroid()) return root + "/" + path;
+    if (kb::engine::Application::isAndroid())
+        return root + "/" + path;
     return "file:///" + (root.size() && root[0] == '/' ? root.substr(1) : root) + "/" + path;
 }
 
@@ -61,21 +64,26 @@ void Utils::CopySteamToLocal(const std::string& path, std::function<void(bool wr
         kb::engine::WebResponse response = kb::engine::WebRequest::GetNow(uri);
         std::string writeError;
         bool written = response.hasData && WriteWhole(dest, response.data, writeError);
-        Kestro::Loom::QueueOnMainThread([response = std::move(response), written, writeError, uri,
-                                         OnFinish = std::move(OnFinish)] {
-            if (response.isError) LogUtil::LogErrorFormat("copy of {0} failed: {1}", uri, response.error);
-            if (!writeError.empty()) LogUtil::LogErrorFormat("copy of {0} failed: {1}", uri, writeError);
-            if (OnFinish) OnFinish(written);
-        });
+        Kestro::Loom::QueueOnMainThread(
+            [response = std::move(response), written, writeError, uri, OnFinish = std::move(OnFinish)] {
+                if (response.isError)
+                    LogUtil::LogErrorFormat("copy of {0} failed: {1}", uri, response.error);
+                if (!writeError.empty())
+                    LogUtil::LogErrorFormat("copy of {0} failed: {1}", uri, writeError);
+                if (OnFinish)
+                    OnFinish(written);
+            });
     });
 }
 
 void AssetLoader::Awake() {
     std::shared_ptr<kb::engine::ObjectTemplate> objTemplate;
     try {
-        objTemplate = Kestro::AssetBundleUtils::Load<kb::engine::ObjectTemplate>(assetName_, bundleName_, true);
+        objTemplate =
+            Kestro::AssetBundleUtils::Load<kb::engine::ObjectTemplate>(assetName_, bundleName_, true);
     } catch (const std::exception& e) {
-        LogUtil::LogErrorFormat("AssetLoader: cannot load {0} from {1}: {2}", assetName_, bundleName_, e.what());
+        LogUtil::LogErrorFormat("AssetLoader: cannot load {0} from {1}: {2}", assetName_, bundleName_,
+                                e.what());
         return;
     }
     if (!objTemplate) {
@@ -83,7 +91,8 @@ void AssetLoader::Awake() {
         return;
     }
     placed_ = objTemplate->Instantiate(root_);
-    if (placed_) placed_->SetName(assetName_);
+    if (placed_)
+        placed_->SetName(assetName_);
 }
 
 } // namespace ABTools::Runtime

@@ -15,7 +15,8 @@ std::string g_streaming, g_persistent;
 bool g_quit = false;
 
 std::string StripSlash(std::string p) {
-    while (p.size() > 1 && (p.back() == '/' || p.back() == '\\')) p.pop_back();
+    while (p.size() > 1 && (p.back() == '/' || p.back() == '\\'))
+        p.pop_back();
     return p;
 }
 } // namespace
@@ -45,25 +46,40 @@ const std::string& Application::persistentDataPath() {
     return g_persistent;
 }
 
-void Application::SetStreamingAssetsPath(std::string path) { g_streaming = StripSlash(std::move(path)); }
+void Application::SetStreamingAssetsPath(std::string path) {
+    g_streaming = StripSlash(std::move(path));
+}
 
 void Application::SetPersistentDataPath(std::string path) {
     g_persistent = StripSlash(std::move(path));
     std::error_code ec;
     std::filesystem::create_directories(g_persistent, ec);
-    if (ec) Kestro::LogUtil::LogErrorFormat("cannot create data folder {0}: {1}", g_persistent, ec.message());
+    if (ec)
+        Kestro::LogUtil::LogErrorFormat("cannot create data folder {0}: {1}", g_persistent, ec.message());
 }
 
 const std::string& Application::platform() {
     static const std::string p = std::string(SDL_GetPlatform()) == "Android" ? "Android" : "Linux";
     return p;
 }
-bool Application::isAndroid() { return platform() == "Android"; }
-const char* Application::version() { return kb::build::kAppVersion; }
-const char* Application::identifier() { return kb::build::kPackageId; }
+bool Application::isAndroid() {
+    return platform() == "Android";
+}
+const char* Application::version() {
+    return kb::build::kAppVersion;
+}
+const char* Application::identifier() {
+    return kb::build::kPackageId;
+}
 
-void Application::Quit() { g_quit = true; }
-bool Application::isQuitRequested() { return g_quit; }
-void Application::ResetQuitRequest() { g_quit = false; }
+void Application::Quit() {
+    g_quit = true;
+}
+bool Application::isQuitRequested() {
+    return g_quit;
+}
+void Application::ResetQuitRequest() {
+    g_quit = false;
+}
 
 } // namespace kb::engine

@@ -12,10 +12,12 @@ namespace kb::engine {
 
 namespace {
 void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 void PutU64(std::vector<uint8_t>& out, uint64_t v) {
-    for (int i = 0; i < 8; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    for (int i = 0; i < 8; ++i)
+        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 struct Reader {
     const std::vector<uint8_t>& b;
@@ -27,7 +29,8 @@ struct Reader {
             return 0;
         }
         uint64_t v = 0;
-        for (int i = 0; i < n; ++i) v |= uint64_t(b[pos + i]) << (8 * i);
+        for (int i = 0; i < n; ++i)
+            v |= uint64_t(b[pos + i]) << (8 * i);
         pos += n;
         return v;
     }
@@ -50,11 +53,13 @@ std::vector<uint8_t> EncodeBundle(const std::vector<BundleEntry>& entries) {
         PutU64(out, e.data.size());
         offset += e.data.size();
     }
-    for (auto& e : entries) out.insert(out.end(), e.data.begin(), e.data.end());
+    for (auto& e : entries)
+        out.insert(out.end(), e.data.begin(), e.data.end());
     return out;
 }
 
-std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::vector<uint8_t> bytes, const std::string& origin) {
+std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::vector<uint8_t> bytes,
+                                                         const std::string& origin) {
     Reader r{bytes};
     if (bytes.size() < 12 || std::memcmp(bytes.data(), kBundleMagic, 4) != 0) {
         Kestro::LogUtil::LogErrorFormat("'{0}' is not an asset bundle", origin);
@@ -63,8 +68,8 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::vector<uint8_t> by
     r.pos = 4;
     uint32_t version = static_cast<uint32_t>(r.Get(4));
     if (version != kBundleVersion) {
-        Kestro::LogUtil::LogErrorFormat("asset bundle '{0}' has format version {1}, expected {2}", origin, version,
-                                        kBundleVersion);
+        Kestro::LogUtil::LogErrorFormat("asset bundle '{0}' has format version {1}, expected {2}", origin,
+                                        version, kBundleVersion);
         return nullptr;
     }
     uint64_t count = r.Get(4);
@@ -79,7 +84,8 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::vector<uint8_t> by
             r.ok = false;
             break;
         }
-        std::string name(bytes.begin() + static_cast<long>(r.pos), bytes.begin() + static_cast<long>(r.pos + len));
+        std::string name(bytes.begin() + static_cast<long>(r.pos),
+                         bytes.begin() + static_cast<long>(r.pos + len));
         r.pos += len;
         uint64_t off = r.Get(8), size = r.Get(8);
         index.push_back({std::move(name), off, size});
@@ -87,7 +93,8 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::vector<uint8_t> by
     size_t dataStart = r.pos;
     if (r.ok) {
         for (auto& e : index)
-            if (e.offset > bytes.size() - dataStart || e.size > bytes.size() - dataStart - e.offset) r.ok = false;
+            if (e.offset > bytes.size() - dataStart || e.size > bytes.size() - dataStart - e.offset)
+                r.ok = false;
     }
     if (!r.ok) {
         Kestro::LogUtil::LogErrorFormat("asset bundle '{0}' is truncated or damaged", origin);
@@ -110,7 +117,8 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromStream(std::istream& in, const
         bytes.resize(used + chunk);
         in.read(reinterpret_cast<char*>(bytes.data() + used), static_cast<std::streamsize>(chunk));
         used += static_cast<size_t>(in.gcount());
-        if (in.gcount() < static_cast<std::streamsize>(chunk)) break;
+        if (in.gcount() < static_cast<std::streamsize>(chunk))
+            break;
     }
     bytes.resize(used);
     return LoadFromMemory(std::move(bytes), origin);
@@ -125,20 +133,26 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::string& path) 
     return LoadFromStream(in, path);
 }
 
-bool AssetBundle::Contains(const std::string& assetName) const { return Find(assetName).has_value(); }
+bool AssetBundle::Contains(const std::string& assetName) const {
+    return Find(assetName).has_value();
+}
 
 std::vector<std::string> AssetBundle::GetAllAssetNames() const {
     std::vector<std::string> out;
-    for (auto& [k, v] : entries_) out.push_back(k);
+    for (auto& [k, v] : entries_)
+        out.push_back(k);
     return out;
 }
 
 std::optional<AssetBundle::Entry> AssetBundle::Find(const std::string& assetName) const {
-    if (!loaded_) return std::nullopt;
+    if (!loaded_)
+        return std::nullopt;
     auto it = entries_.find(assetName);
-    if (it != entries_.end()) return Entry{it->first, it->second};
+    if (it != entries_.end())
+        return Entry{it->first, it->second};
     for (auto& [k, v] : entries_)
-        if (Stem(k) == assetName) return Entry{k, v};
+        if (Stem(k) == assetName)
+            return Entry{k, v};
     return std::nullopt;
 }
 
@@ -149,8 +163,8 @@ void AssetBundle::Unload() {
 
 // ---- manifest --------------------------------------------------------------------------------------
 
-std::shared_ptr<AssetBundleManifest> AssetBundleManifest::FromBytes(const std::string& name,
-                                                                    std::shared_ptr<const std::vector<uint8_t>> bytes) {
+std::shared_ptr<AssetBundleManifest>
+AssetBundleManifest::FromBytes(const std::string& name, std::shared_ptr<const std::vector<uint8_t>> bytes) {
     auto j = nlohmann::json::parse(bytes->begin(), bytes->end(), nullptr, false);
     auto m = std::make_shared<AssetBundleManifest>();
     m->SetContent(name, bytes);
@@ -159,13 +173,16 @@ std::shared_ptr<AssetBundleManifest> AssetBundleManifest::FromBytes(const std::s
         return nullptr;
     }
     for (auto& b : j["bundles"]) {
-        if (!b.is_object() || !b.value("name", nlohmann::json()).is_string()) continue;
+        if (!b.is_object() || !b.value("name", nlohmann::json()).is_string())
+            continue;
         Record r;
         r.name = b["name"].get<std::string>();
-        if (b.contains("hash") && b["hash"].is_string()) r.hash = b["hash"].get<std::string>();
+        if (b.contains("hash") && b["hash"].is_string())
+            r.hash = b["hash"].get<std::string>();
         if (b.contains("dependencies") && b["dependencies"].is_array())
             for (auto& d : b["dependencies"])
-                if (d.is_string()) r.dependencies.push_back(d.get<std::string>());
+                if (d.is_string())
+                    r.dependencies.push_back(d.get<std::string>());
         m->records_.push_back(std::move(r));
     }
     return m;
@@ -173,19 +190,22 @@ std::shared_ptr<AssetBundleManifest> AssetBundleManifest::FromBytes(const std::s
 
 std::vector<std::string> AssetBundleManifest::GetAllAssetBundles() const {
     std::vector<std::string> out;
-    for (auto& r : records_) out.push_back(r.name);
+    for (auto& r : records_)
+        out.push_back(r.name);
     return out;
 }
 
 std::string AssetBundleManifest::GetAssetBundleHash(const std::string& bundle) const {
     for (auto& r : records_)
-        if (r.name == bundle) return r.hash;
+        if (r.name == bundle)
+            return r.hash;
     return {};
 }
 
 std::vector<std::string> AssetBundleManifest::GetAllDependencies(const std::string& bundle) const {
     for (auto& r : records_)
-        if (r.name == bundle) return r.dependencies;
+        if (r.name == bundle)
+            return r.dependencies;
     return {};
 }
 

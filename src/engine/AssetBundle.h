@@ -71,7 +71,8 @@ public:
     // The asset of that name (exact entry name first, then the name without its extension), or nullptr.
     template <class T> std::shared_ptr<T> LoadAsset(const std::string& assetName) const {
         auto bytes = Find(assetName);
-        if (!bytes) return nullptr;
+        if (!bytes)
+            return nullptr;
         return T::FromBytes(bytes->first, bytes->second);
     }
     // Drops the bytes; the bundle counts as unloaded from then on.

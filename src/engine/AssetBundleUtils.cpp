@@ -22,17 +22,28 @@ namespace fs = std::filesystem;
 
 std::string_view ToString(BundleName name) {
     switch (name) {
-    case BundleName::appinit: return "appinit";
-    case BundleName::audio: return "audio";
-    case BundleName::common: return "common";
-    case BundleName::data: return "data";
-    case BundleName::game: return "game";
-    case BundleName::home: return "home";
-    case BundleName::preload: return "preload";
-    case BundleName::puzzle: return "puzzle";
-    case BundleName::shop: return "shop";
-    case BundleName::spine: return "spine";
-    case BundleName::spine_shared: return "spine_shared";
+    case BundleName::appinit:
+        return "appinit";
+    case BundleName::audio:
+        return "audio";
+    case BundleName::common:
+        return "common";
+    case BundleName::data:
+        return "data";
+    case BundleName::game:
+        return "game";
+    case BundleName::home:
+        return "home";
+    case BundleName::preload:
+        return "preload";
+    case BundleName::puzzle:
+        return "puzzle";
+    case BundleName::shop:
+        return "shop";
+    case BundleName::spine:
+        return "spine";
+    case BundleName::spine_shared:
+        return "spine_shared";
     }
     return "";
 }
@@ -43,8 +54,8 @@ struct State {
     std::map<std::string, std::string> hashes;
     std::map<std::string, std::shared_ptr<AssetBundle>> cache;
     std::map<std::string, std::vector<BundleCallback>> pending; // asynchronous loads under way
-    std::set<std::string> loadingSync;                           // guards against dependency cycles
-    std::set<std::string> resolvingAsync;                        // the same for asynchronous requests
+    std::set<std::string> loadingSync;                          // guards against dependency cycles
+    std::set<std::string> resolvingAsync;                       // the same for asynchronous requests
     std::shared_ptr<AssetBundleManifest> manifest;
     int opens = 0;
 };
@@ -55,11 +66,14 @@ State& S() {
 
 std::shared_ptr<AssetBundle> Cached(const std::string& name) {
     auto it = S().cache.find(name);
-    if (it != S().cache.end() && it->second && it->second->isLoaded()) return it->second;
+    if (it != S().cache.end() && it->second && it->second->isLoaded())
+        return it->second;
     return nullptr;
 }
 
-std::string BundlePath(const std::string& name) { return (fs::path(AssetBundleUtils::assetFolder()) / name).string(); }
+std::string BundlePath(const std::string& name) {
+    return (fs::path(AssetBundleUtils::assetFolder()) / name).string();
+}
 
 std::vector<std::string> Dependencies(const std::string& name) {
     auto m = AssetBundleUtils::GetManifest();
@@ -74,7 +88,8 @@ void FinishAsync(const std::string& name, std::shared_ptr<AssetBundle> bundle) {
         S().cache[name] = bundle;
     }
     for (auto& cb : waiting)
-        if (cb) cb(bundle);
+        if (cb)
+            cb(bundle);
 }
 } // namespace
 
@@ -87,7 +102,8 @@ std::string AssetBundleUtils::assetFolder() {
 
 void AssetBundleUtils::LoadHashDic() {
     std::string text = kb::engine::PlayerPrefs::GetString(kHashKey, "");
-    if (text.empty()) return;
+    if (text.empty())
+        return;
     auto j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_discarded() || !j.is_object()) {
         LogUtil::LogErrorFormat("{0} is not a JSON object; every bundle will be copied again", kHashKey);
@@ -95,13 +111,15 @@ void AssetBundleUtils::LoadHashDic() {
     }
     std::map<std::string, std::string> table;
     for (auto& [k, v] : j.items())
-        if (v.is_string()) table[k] = v.get<std::string>();
+        if (v.is_string())
+            table[k] = v.get<std::string>();
     S().hashes = std::move(table);
 }
 
 void AssetBundleUtils::SaveHashDic() {
     nlohmann::json j = nlohmann::json::object();
-    for (auto& [k, v] : S().hashes) j[k] = v;
+    for (auto& [k, v] : S().hashes)
+        j[k] = v;
     kb::engine::PlayerPrefs::SetString(kHashKey, j.dump());
     kb::engine::PlayerPrefs::Save();
 }
@@ -111,7 +129,9 @@ bool AssetBundleUtils::CheckFileHash(const std::string& bundleName, const std::s
     return it != S().hashes.end() && it->second == hash;
 }
 
-const std::map<std::string, std::string>& AssetBundleUtils::hashTable() { return S().hashes; }
+const std::map<std::string, std::string>& AssetBundleUtils::hashTable() {
+    return S().hashes;
+}
 
 void AssetBundleUtils::CopyBundlesToLocal(std::function<void()> onFinish) {
     LoadHashDic();
@@ -128,7 +148,8 @@ void AssetBundleUtils::CopyBundlesToLocal(std::function<void()> onFinish) {
             std::string hash = manifest->GetAssetBundleHash(name);
             std::error_code ec;
             bool present = fs::exists(BundlePath(name), ec);
-            if (CheckFileHash(name, hash) && present) continue;
+            if (CheckFileHash(name, hash) && present)
+                continue;
             copies->push_back({name, hash, 0});
             files.emplace_back(name, copies->size() - 1);
             files.emplace_back(name + ".manifest", copies->size() - 1);
@@ -138,7 +159,8 @@ void AssetBundleUtils::CopyBundlesToLocal(std::function<void()> onFinish) {
     }
     SaveHashDic();
     if (files.empty()) {
-        if (onFinish) onFinish();
+        if (onFinish)
+            onFinish();
         return;
     }
     auto finished = std::make_shared<size_t>(0);
@@ -146,36 +168,43 @@ void AssetBundleUtils::CopyBundlesToLocal(std::function<void()> onFinish) {
     auto done = std::make_shared<std::function<void()>>(std::move(onFinish));
     for (auto& [file, index] : files) {
         size_t i = index;
-        ABTools::Runtime::Utils::CopySteamToLocal(
-            (fs::path(Platform) / file).string(), [copies, i, finished, total, done](bool written) {
-                Copy& c = (*copies)[i];
-                if (written && ++c.written == 2) {
-                    // Recorded only now, so a copy that failed or was cut off is redone at the next start.
-                    S().hashes[c.bundle] = c.hash;
-                    SaveHashDic();
-                }
-                if (++*finished == total && *done) (*done)();
-            });
+        ABTools::Runtime::Utils::CopySteamToLocal((fs::path(Platform) / file).string(),
+                                                  [copies, i, finished, total, done](bool written) {
+                                                      Copy& c = (*copies)[i];
+                                                      if (written && ++c.written == 2) {
+                                                          // Recorded only now, so a copy that failed or was
+                                                          // cut off is redone at the next start.
+                                                          S().hashes[c.bundle] = c.hash;
+                                                          SaveHashDic();
+                                                      }
+                                                      if (++*finished == total && *done)
+                                                          (*done)();
+                                                  });
     }
 }
 
 std::shared_ptr<AssetBundleManifest> AssetBundleUtils::GetManifest() {
-    if (S().manifest) return S().manifest;
+    if (S().manifest)
+        return S().manifest;
     std::string path = (fs::path(steamingFolder()) / Platform).string();
     auto bundle = AssetBundle::LoadFromFile(path);
-    if (!bundle) return nullptr;
+    if (!bundle)
+        return nullptr;
     S().manifest = bundle->LoadAsset<AssetBundleManifest>(AssetBundleManifest::kAssetName);
-    if (!S().manifest) LogUtil::LogErrorFormat("manifest bundle {0} has no {1}", path, AssetBundleManifest::kAssetName);
+    if (!S().manifest)
+        LogUtil::LogErrorFormat("manifest bundle {0} has no {1}", path, AssetBundleManifest::kAssetName);
     return S().manifest;
 }
 
 std::shared_ptr<AssetBundle> AssetBundleUtils::GetBundle(const std::string& bundleName) {
-    if (auto b = Cached(bundleName)) return b;
+    if (auto b = Cached(bundleName))
+        return b;
     std::string path = BundlePath(bundleName);
     std::unique_ptr<SafeStream> stream;
     try {
         ++S().opens;
-        stream = std::make_unique<SafeStream>(path, FileMode::Open, FileAccess::Read, FileShare::None, 4096, false);
+        stream = std::make_unique<SafeStream>(path, FileMode::Open, FileAccess::Read, FileShare::None, 4096,
+                                              false);
     } catch (const std::exception& e) {
         throw BundleLoadError(e.what());
     }
@@ -189,7 +218,8 @@ std::shared_ptr<AssetBundle> AssetBundleUtils::GetBundle(const std::string& bund
     S().loadingSync.erase(bundleName);
     auto bundle = AssetBundle::LoadFromStream(*stream, path);
     stream->Close();
-    if (!bundle) throw BundleLoadError("'" + path + "' is not a readable asset bundle");
+    if (!bundle)
+        throw BundleLoadError("'" + path + "' is not a readable asset bundle");
     bundle->SetName(bundleName);
     S().cache[bundleName] = bundle;
     return bundle;
@@ -197,7 +227,8 @@ std::shared_ptr<AssetBundle> AssetBundleUtils::GetBundle(const std::string& bund
 
 void AssetBundleUtils::LoadDependence(const std::string& bundleName) {
     for (auto& dep : Dependencies(bundleName)) {
-        if (S().loadingSync.count(dep)) continue; // a cycle in the manifest; the bundle is on its way
+        if (S().loadingSync.count(dep))
+            continue; // a cycle in the manifest; the bundle is on its way
         GetBundle(dep);
     }
 }
@@ -205,7 +236,8 @@ void AssetBundleUtils::LoadDependence(const std::string& bundleName) {
 void AssetBundleUtils::LoadDependenceAsync(const std::string& bundleName, std::function<void()> OnFinish) {
     auto deps = Dependencies(bundleName);
     if (deps.empty()) {
-        if (OnFinish) OnFinish();
+        if (OnFinish)
+            OnFinish();
         return;
     }
     auto count = std::make_shared<size_t>(0);
@@ -214,7 +246,8 @@ void AssetBundleUtils::LoadDependenceAsync(const std::string& bundleName, std::f
     S().resolvingAsync.insert(bundleName);
     for (auto& dep : deps) {
         auto arrived = [count, total, done](std::shared_ptr<AssetBundle>) {
-            if (++*count == total && *done) (*done)();
+            if (++*count == total && *done)
+                (*done)();
         };
         if (S().resolvingAsync.count(dep)) {
             // A cycle in the manifest: the bundle is already being requested further up this chain.
@@ -228,7 +261,8 @@ void AssetBundleUtils::LoadDependenceAsync(const std::string& bundleName, std::f
 
 void AssetBundleUtils::GetBundleAsync(const std::string& bundleName, BundleCallback onFinish) {
     if (auto b = Cached(bundleName)) {
-        if (onFinish) onFinish(b);
+        if (onFinish)
+            onFinish(b);
         return;
     }
     auto it = S().pending.find(bundleName);
@@ -242,7 +276,8 @@ void AssetBundleUtils::GetBundleAsync(const std::string& bundleName, BundleCallb
         std::shared_ptr<SafeStream> stream;
         try {
             ++S().opens;
-            stream = std::make_shared<SafeStream>(path, FileMode::Open, FileAccess::Read, FileShare::None, 4096, true);
+            stream = std::make_shared<SafeStream>(path, FileMode::Open, FileAccess::Read, FileShare::None,
+                                                  4096, true);
         } catch (const std::exception& e) {
             LogUtil::LogErrorFormat("async load of bundle '{0}' failed: {1}", bundleName, e.what());
             FinishAsync(bundleName, nullptr);
@@ -252,7 +287,8 @@ void AssetBundleUtils::GetBundleAsync(const std::string& bundleName, BundleCallb
         kb::engine::Jobs::Run([bundleName, path, stream] {
             auto bundle = AssetBundle::LoadFromStream(*stream, path);
             Loom::QueueOnMainThread([bundleName, bundle, stream] {
-                if (!bundle) LogUtil::LogErrorFormat("async load of bundle '{0}' failed: not a bundle", bundleName);
+                if (!bundle)
+                    LogUtil::LogErrorFormat("async load of bundle '{0}' failed: not a bundle", bundleName);
                 FinishAsync(bundleName, bundle);
                 stream->Close();
             });
@@ -260,8 +296,12 @@ void AssetBundleUtils::GetBundleAsync(const std::string& bundleName, BundleCallb
     });
 }
 
-int AssetBundleUtils::fileOpenCount() { return S().opens; }
+int AssetBundleUtils::fileOpenCount() {
+    return S().opens;
+}
 
-void AssetBundleUtils::ResetForTests() { S() = {}; }
+void AssetBundleUtils::ResetForTests() {
+    S() = {};
+}
 
 } // namespace Kestro

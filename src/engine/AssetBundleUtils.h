@@ -20,7 +20,19 @@
 namespace Kestro {
 
 // The game's bundles; a bundle is named by the member's name.
-enum class BundleName { appinit, audio, common, data, game, home, preload, puzzle, shop, spine, spine_shared };
+enum class BundleName {
+    appinit,
+    audio,
+    common,
+    data,
+    game,
+    home,
+    preload,
+    puzzle,
+    shop,
+    spine,
+    spine_shared
+};
 std::string_view ToString(BundleName name);
 inline constexpr int kBundleNameCount = 11;
 
@@ -54,11 +66,13 @@ public:
                                    bool isUnload = false) {
         auto bundle = GetBundle(bundleName);
         auto asset = bundle->LoadAsset<T>(assetName);
-        if (isUnload) bundle->Unload();
+        if (isUnload)
+            bundle->Unload();
         return asset;
     }
     template <class T>
-    static std::shared_ptr<T> Load(const std::string& assetName, BundleName bundleName, bool isUnload = false) {
+    static std::shared_ptr<T> Load(const std::string& assetName, BundleName bundleName,
+                                   bool isUnload = false) {
         return Load<T>(assetName, std::string(ToString(bundleName)), isUnload);
     }
     template <class T>
@@ -69,9 +83,11 @@ public:
             std::shared_ptr<T> asset;
             if (bundle) {
                 asset = bundle->LoadAsset<T>(assetName);
-                if (isUnload) bundle->Unload();
+                if (isUnload)
+                    bundle->Unload();
             }
-            if (onFinish) onFinish(asset);
+            if (onFinish)
+                onFinish(asset);
         });
     }
     template <class T>

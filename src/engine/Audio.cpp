@@ -16,8 +16,12 @@ bool g_open = false;
 bool g_sdlAudio = false;
 std::vector<AudioSource*> g_owners; // channel -> the source that last started it
 
-uint32_t U32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t U32(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
+}
+uint16_t U16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 // Length of a RIFF/WAVE PCM file, without decoding it; < 0 when the bytes are not one.
 float WavLength(const std::vector<uint8_t>& b) {
@@ -29,9 +33,11 @@ float WavLength(const std::vector<uint8_t>& b) {
         uint32_t size = U32(&b[pos + 4]);
         if (std::memcmp(&b[pos], "fmt ", 4) == 0 && pos + 8 + 16 <= b.size()) {
             byteRate = U32(&b[pos + 8 + 8]);
-            if (U16(&b[pos + 8]) != 1 && U16(&b[pos + 8]) != 3) return -1;
+            if (U16(&b[pos + 8]) != 1 && U16(&b[pos + 8]) != 3)
+                return -1;
         } else if (std::memcmp(&b[pos], "data", 4) == 0) {
-            if (byteRate == 0) return -1;
+            if (byteRate == 0)
+                return -1;
             size_t avail = std::min<size_t>(size, b.size() - pos - 8);
             return static_cast<float>(avail) / static_cast<float>(byteRate);
         }
@@ -44,11 +50,13 @@ float WavLength(const std::vector<uint8_t>& b) {
 // ---- AudioClip ---------------------------------------------------------------------------------------
 
 AudioClip::~AudioClip() {
-    if (!chunk_) return;
+    if (!chunk_)
+        return;
     if (g_open) {
         // A channel still playing this chunk must stop before the chunk goes.
         for (int ch = 0; ch < static_cast<int>(g_owners.size()); ++ch)
-            if (Mix_GetChunk(ch) == chunk_) Mix_HaltChannel(ch);
+            if (Mix_GetChunk(ch) == chunk_)
+                Mix_HaltChannel(ch);
     }
     Mix_FreeChunk(chunk_);
 }
@@ -91,12 +99,14 @@ bool OwnsChannel(const AudioSource* s, int ch) {
 
 void AudioSource::SetVolume(float v) {
     volume_ = v < 0 ? 0 : (v > 1 ? 1 : v);
-    if (OwnsChannel(this, channel_)) Mix_Volume(channel_, static_cast<int>(volume_ * MIX_MAX_VOLUME + 0.5f));
+    if (OwnsChannel(this, channel_))
+        Mix_Volume(channel_, static_cast<int>(volume_ * MIX_MAX_VOLUME + 0.5f));
 }
 
 void AudioSource::Play() {
     Stop();
-    if (!clip) return;
+    if (!clip)
+        return;
     started_ = true;
     paused_ = false;
     startedAt_ = Time::unscaledTime();
@@ -112,23 +122,28 @@ void AudioSource::Play() {
             g_owners[channel_] = this;
             Mix_Volume(channel_, static_cast<int>(volume_ * MIX_MAX_VOLUME + 0.5f));
         } else {
-            Kestro::LogUtil::LogWarningFormat("no free sound channel for '{0}': {1}", clip->name(), Mix_GetError());
+            Kestro::LogUtil::LogWarningFormat("no free sound channel for '{0}': {1}", clip->name(),
+                                              Mix_GetError());
         }
     }
 }
 
 void AudioSource::Pause() {
-    if (!started_ || paused_) return;
+    if (!started_ || paused_)
+        return;
     paused_ = true;
     pausedAt_ = Time::unscaledTime();
-    if (OwnsChannel(this, channel_)) Mix_Pause(channel_);
+    if (OwnsChannel(this, channel_))
+        Mix_Pause(channel_);
 }
 
 void AudioSource::UnPause() {
-    if (!paused_) return;
+    if (!paused_)
+        return;
     paused_ = false;
     startedAt_ += Time::unscaledTime() - pausedAt_;
-    if (OwnsChannel(this, channel_)) Mix_Resume(channel_);
+    if (OwnsChannel(this, channel_))
+        Mix_Resume(channel_);
 }
 
 void AudioSource::Stop() {
@@ -142,19 +157,26 @@ void AudioSource::Stop() {
 }
 
 bool AudioSource::isPlaying() const {
-    if (!started_ || paused_ || !clip) return false;
-    if (OwnsChannel(this, channel_)) return Mix_Playing(channel_) != 0;
-    if (g_open) return false;
+    if (!started_ || paused_ || !clip)
+        return false;
+    if (OwnsChannel(this, channel_))
+        return Mix_Playing(channel_) != 0;
+    if (g_open)
+        return false;
     return loop || Time::unscaledTime() - startedAt_ < clip->length();
 }
 
-void AudioSource::OnDestroy() { Stop(); }
+void AudioSource::OnDestroy() {
+    Stop();
+}
 
 // ---- Audio -------------------------------------------------------------------------------------------
 
 bool Audio::Init(bool headless) {
-    if (g_open) return true;
-    if (headless) SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (g_open)
+        return true;
+    if (headless)
+        SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         Kestro::LogUtil::LogWarningFormat("no sound device ({0}); sounds are silent", SDL_GetError());
         return false;
@@ -162,7 +184,8 @@ bool Audio::Init(bool headless) {
     g_sdlAudio = true;
     Mix_Init(MIX_INIT_OGG);
     if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-        Kestro::LogUtil::LogWarningFormat("cannot open the sound device ({0}); sounds are silent", Mix_GetError());
+        Kestro::LogUtil::LogWarningFormat("cannot open the sound device ({0}); sounds are silent",
+                                          Mix_GetError());
         return false;
     }
     g_open = true;
@@ -185,9 +208,13 @@ void Audio::Shutdown() {
     }
 }
 
-bool Audio::hasDevice() { return g_open; }
+bool Audio::hasDevice() {
+    return g_open;
+}
 
-int Audio::playingCount() { return g_open ? Mix_Playing(-1) : 0; }
+int Audio::playingCount() {
+    return g_open ? Mix_Playing(-1) : 0;
+}
 
 // ---- Haptics -----------------------------------------------------------------------------------------
 
@@ -198,13 +225,15 @@ int g_requests = 0;
 } // namespace
 
 bool Haptics::Init() {
-    if (g_haptic) return true;
+    if (g_haptic)
+        return true;
     if (SDL_InitSubSystem(SDL_INIT_HAPTIC) != 0) {
         Kestro::LogUtil::LogFormat("no haptics ({0})", SDL_GetError());
         return false;
     }
     g_hapticSub = true;
-    if (SDL_NumHaptics() <= 0) return false;
+    if (SDL_NumHaptics() <= 0)
+        return false;
     g_haptic = SDL_HapticOpen(0);
     if (g_haptic && SDL_HapticRumbleInit(g_haptic) != 0) {
         SDL_HapticClose(g_haptic);
@@ -214,21 +243,28 @@ bool Haptics::Init() {
 }
 
 void Haptics::Shutdown() {
-    if (g_haptic) SDL_HapticClose(g_haptic);
+    if (g_haptic)
+        SDL_HapticClose(g_haptic);
     g_haptic = nullptr;
-    if (g_hapticSub) SDL_QuitSubSystem(SDL_INIT_HAPTIC);
+    if (g_hapticSub)
+        SDL_QuitSubSystem(SDL_INIT_HAPTIC);
     g_hapticSub = false;
 }
 
-bool Haptics::available() { return g_haptic != nullptr; }
+bool Haptics::available() {
+    return g_haptic != nullptr;
+}
 
 void Haptics::Rumble(float strength, int milliseconds) {
     ++g_requests;
-    if (!g_haptic) return;
+    if (!g_haptic)
+        return;
     strength = strength < 0 ? 0 : (strength > 1 ? 1 : strength);
     SDL_HapticRumblePlay(g_haptic, strength, static_cast<Uint32>(milliseconds));
 }
 
-int Haptics::requestCount() { return g_requests; }
+int Haptics::requestCount() {
+    return g_requests;
+}
 
 } // namespace kb::engine

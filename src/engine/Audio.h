@@ -48,7 +48,7 @@ private:
     int channel_ = -1;
     bool paused_ = false;
     bool started_ = false;
-    double startedAt_ = 0;   // real time of the (simulated) start
+    double startedAt_ = 0; // real time of the (simulated) start
     double pausedAt_ = 0;
 };
 

@@ -22,7 +22,7 @@ struct EngineConfig {
     std::string streamingAssetsDir; // empty: StreamingAssets/ beside the executable
     bool seeded = false;
     uint64_t seed = 0;
-    bool audio = true;              // open the sound device (headless: the silent dummy device)
+    bool audio = true; // open the sound device (headless: the silent dummy device)
 };
 
 // Events as the backend reports them; pointer positions are already design coordinates.

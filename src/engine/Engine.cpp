@@ -36,7 +36,8 @@ ViewTransform MakeViewTransform(int pixelWidth, int pixelHeight) {
     ViewTransform v;
     v.pixelWidth = pixelWidth;
     v.pixelHeight = pixelHeight;
-    if (pixelWidth <= 0 || pixelHeight <= 0) return v;
+    if (pixelWidth <= 0 || pixelHeight <= 0)
+        return v;
     v.scale = std::min(float(pixelWidth) / Screen::kDesignWidth, float(pixelHeight) / Screen::kDesignHeight);
     v.offsetX = (float(pixelWidth) - Screen::kDesignWidth * v.scale) * 0.5f;
     v.offsetY = (float(pixelHeight) - Screen::kDesignHeight * v.scale) * 0.5f;
@@ -50,33 +51,42 @@ void PixelToDesign(const ViewTransform& view, float px, float py, float& dx, flo
 }
 
 Engine::Engine() = default;
-Engine::~Engine() { Shutdown(); }
+Engine::~Engine() {
+    Shutdown();
+}
 
-Engine* Engine::Current() { return g_current; }
+Engine* Engine::Current() {
+    return g_current;
+}
 
 bool Engine::Init(const EngineConfig& config) {
     config_ = config;
     if (config_.windowWidth <= 0 || config_.windowHeight <= 0) {
-        Kestro::LogUtil::LogWarningFormat("window size {0}x{1} is not usable; using 540x960", config_.windowWidth,
-                                          config_.windowHeight);
+        Kestro::LogUtil::LogWarningFormat("window size {0}x{1} is not usable; using 540x960",
+                                          config_.windowWidth, config_.windowHeight);
         config_.windowWidth = 540;
         config_.windowHeight = 960;
     }
     // A fresh run: clocks, quitting state and input start over.
     Kestro::Loom::SetQuitting(false);
-    if (auto* loom = Kestro::Loom::Current()) loom->Clear();
+    if (auto* loom = Kestro::Loom::Current())
+        loom->Clear();
     Application::ResetQuitRequest();
     Time::Reset();
     Kestro::TimerManager::Reset();
     Input::Reset();
 
-    if (!config_.streamingAssetsDir.empty()) Application::SetStreamingAssetsPath(config_.streamingAssetsDir);
-    if (!config_.dataDir.empty()) Application::SetPersistentDataPath(config_.dataDir);
-    PlayerPrefs::SetFilePath((std::filesystem::path(Application::persistentDataPath()) / PlayerPrefs::kFileName).string());
+    if (!config_.streamingAssetsDir.empty())
+        Application::SetStreamingAssetsPath(config_.streamingAssetsDir);
+    if (!config_.dataDir.empty())
+        Application::SetPersistentDataPath(config_.dataDir);
+    PlayerPrefs::SetFilePath(
+        (std::filesystem::path(Application::persistentDataPath()) / PlayerPrefs::kFileName).string());
     if (config_.seeded) {
         Kestro::Random::Seed(config_.seed);
     } else {
-        Kestro::Random::Seed(static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+        Kestro::Random::Seed(
+            static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     }
 
     if (config_.headless)
@@ -89,40 +99,48 @@ bool Engine::Init(const EngineConfig& config) {
         return false;
     }
     Screen::SetSize(backend_->pixelWidth(), backend_->pixelHeight());
-    if (config_.audio) Audio::Init(config_.headless);
-    if (!config_.headless) Haptics::Init();
+    if (config_.audio)
+        Audio::Init(config_.headless);
+    if (!config_.headless)
+        Haptics::Init();
     IMG_Init(IMG_INIT_PNG);
     initialised_ = true;
     shutDown_ = false;
     paused_ = false;
     frames_ = 0;
     g_current = this;
-    Kestro::LogUtil::LogFormat("engine up: {0} {1}x{2}, data {3}, assets {4}", config_.headless ? "headless" : "window",
-                               backend_->pixelWidth(), backend_->pixelHeight(), Application::persistentDataPath(),
+    Kestro::LogUtil::LogFormat("engine up: {0} {1}x{2}, data {3}, assets {4}",
+                               config_.headless ? "headless" : "window", backend_->pixelWidth(),
+                               backend_->pixelHeight(), Application::persistentDataPath(),
                                Application::streamingAssetsPath());
     return true;
 }
 
 void Engine::SetPaused(bool paused) {
-    if (paused == paused_) return;
+    if (paused == paused_)
+        return;
     paused_ = paused;
     World::BroadcastPause(paused);
     Kestro::AppEvents::RaisePause(paused);
-    if (paused) PlayerPrefs::Save();
+    if (paused)
+        PlayerPrefs::Save();
 }
 
 void Engine::HandleInput() {
     Input::BeginFrame();
     events_.clear();
-    if (backend_) backend_->PollEvents(events_);
-    for (auto& e : injected_) events_.push_back(std::move(e));
+    if (backend_)
+        backend_->PollEvents(events_);
+    for (auto& e : injected_)
+        events_.push_back(std::move(e));
     injected_.clear();
     for (auto& ev : events_) {
         if (auto* p = std::get_if<PointerEvent>(&ev)) {
             Input::OnPointer(*p);
             UiHost::Pointer(*p);
         } else if (auto* k = std::get_if<KeyInput>(&ev)) {
-            if (!k->repeat) Input::OnKey(k->key, k->down);
+            if (!k->repeat)
+                Input::OnKey(k->key, k->down);
             UiHost::Key(KeyEvent{k->key, k->down, k->repeat});
         } else if (auto* t = std::get_if<TextInput>(&ev)) {
             UiHost::Text(t->text);
@@ -138,7 +156,8 @@ void Engine::HandleInput() {
 
 void Engine::Render() {
     SDL_Renderer* r = renderer();
-    if (!r) return;
+    if (!r)
+        return;
     SDL_SetRenderDrawColor(r, clear_[0], clear_[1], clear_[2], 255);
     SDL_RenderClear(r);
     UiHost::Render(r, view());
@@ -150,7 +169,8 @@ void Engine::Render() {
 }
 
 void Engine::Step(float realDelta) {
-    if (!initialised_ || shutDown_) return;
+    if (!initialised_ || shutDown_)
+        return;
     Time::Advance(realDelta);
     HandleInput();
     SceneManager::Update();
@@ -158,7 +178,8 @@ void Engine::Step(float realDelta) {
     RoutineRunner::Tick();
     World::Sweep();
     Kestro::TimerManager::Tick(Time::deltaTime(), Time::unscaledDeltaTime());
-    if (auto* loom = Kestro::Loom::Current()) loom->Update(Time::time());
+    if (auto* loom = Kestro::Loom::Current())
+        loom->Update(Time::time());
     UiHost::Tick(Time::unscaledDeltaTime());
     Render();
     Kestro::AppEvents::RaiseEndOfFrame();
@@ -167,26 +188,38 @@ void Engine::Step(float realDelta) {
 }
 
 int Engine::Run(int64_t maxFrames, float fixedDelta) {
-    if (!initialised_) return 1;
+    if (!initialised_)
+        return 1;
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
     while (!Application::isQuitRequested()) {
-        if (maxFrames > 0 && static_cast<int64_t>(frames_) >= maxFrames) break;
+        if (maxFrames > 0 && static_cast<int64_t>(frames_) >= maxFrames)
+            break;
         float dt = fixedDelta;
         if (!isHeadless()) {
             auto now = clock::now();
             dt = std::min(0.25f, std::chrono::duration<float>(now - last).count());
             last = now;
             // Without vsync (or while in the background) keep the loop from spinning.
-            if (paused_) SDL_Delay(50);
+            if (paused_)
+                SDL_Delay(50);
         }
         Step(dt);
+        if (!isHeadless()) {
+            // Where the display gives no vsync (virtual screens, some drivers) the loop would spin;
+            // a short sleep keeps it near 240 frames a second at most.
+            auto spent = clock::now() - last;
+            if (spent < std::chrono::milliseconds(4))
+                SDL_Delay(static_cast<Uint32>(
+                    4 - std::chrono::duration_cast<std::chrono::milliseconds>(spent).count()));
+        }
     }
     return 0;
 }
 
 void Engine::Shutdown() {
-    if (!initialised_ || shutDown_) return;
+    if (!initialised_ || shutDown_)
+        return;
     shutDown_ = true;
     Kestro::Loom::SetQuitting(true);
     Kestro::AppEvents::RaiseQuit();
@@ -199,43 +232,66 @@ void Engine::Shutdown() {
     Audio::Shutdown();
     Haptics::Shutdown();
     IMG_Quit();
-    if (backend_) backend_->Shutdown();
+    if (backend_)
+        backend_->Shutdown();
     backend_.reset();
     SDL_Quit();
-    if (g_current == this) g_current = nullptr;
+    if (g_current == this)
+        g_current = nullptr;
     initialised_ = false;
 }
 
-void Engine::InjectPointer(const PointerEvent& e) { injected_.emplace_back(e); }
-void Engine::InjectKey(int32_t key, bool down) { injected_.emplace_back(KeyInput{key, down, false}); }
-void Engine::InjectText(const std::string& text) { injected_.emplace_back(TextInput{text}); }
-void Engine::InjectPause(bool paused) { injected_.emplace_back(PauseInput{paused}); }
-void Engine::InjectQuit() { injected_.emplace_back(QuitInput{}); }
+void Engine::InjectPointer(const PointerEvent& e) {
+    injected_.emplace_back(e);
+}
+void Engine::InjectKey(int32_t key, bool down) {
+    injected_.emplace_back(KeyInput{key, down, false});
+}
+void Engine::InjectText(const std::string& text) {
+    injected_.emplace_back(TextInput{text});
+}
+void Engine::InjectPause(bool paused) {
+    injected_.emplace_back(PauseInput{paused});
+}
+void Engine::InjectQuit() {
+    injected_.emplace_back(QuitInput{});
+}
 
-void Engine::RequestScreenshot(std::string path) { screenshotPath_ = std::move(path); }
+void Engine::RequestScreenshot(std::string path) {
+    screenshotPath_ = std::move(path);
+}
 
 bool Engine::SaveScreenshot(const std::string& path) {
     SDL_Renderer* r = renderer();
-    if (!r) return false;
+    if (!r)
+        return false;
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(r, &w, &h);
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!s) return false;
+    if (!s)
+        return false;
     bool ok = SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0;
-    if (!ok) Kestro::LogUtil::LogErrorFormat("cannot read the frame back: {0}", SDL_GetError());
+    if (!ok)
+        Kestro::LogUtil::LogErrorFormat("cannot read the frame back: {0}", SDL_GetError());
     if (ok) {
         std::error_code ec;
         auto parent = std::filesystem::path(path).parent_path();
-        if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+        if (!parent.empty())
+            std::filesystem::create_directories(parent, ec);
         ok = IMG_SavePNG(s, path.c_str()) == 0;
-        if (!ok) Kestro::LogUtil::LogErrorFormat("cannot write screenshot {0}: {1}", path, IMG_GetError());
+        if (!ok)
+            Kestro::LogUtil::LogErrorFormat("cannot write screenshot {0}: {1}", path, IMG_GetError());
     }
     SDL_FreeSurface(s);
     return ok;
 }
 
-bool Engine::isHeadless() const { return config_.headless; }
-SDL_Renderer* Engine::renderer() const { return backend_ ? backend_->renderer() : nullptr; }
+bool Engine::isHeadless() const {
+    return config_.headless;
+}
+SDL_Renderer* Engine::renderer() const {
+    return backend_ ? backend_->renderer() : nullptr;
+}
 ViewTransform Engine::view() const {
     return backend_ ? MakeViewTransform(backend_->pixelWidth(), backend_->pixelHeight()) : ViewTransform{};
 }

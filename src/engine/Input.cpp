@@ -16,14 +16,30 @@ InputState& I() {
 }
 } // namespace
 
-bool Input::GetKey(KeyCode key) { return I().held.count(key) != 0; }
-bool Input::GetKeyDown(KeyCode key) { return I().down.count(key) != 0; }
-bool Input::GetKeyUp(KeyCode key) { return I().up.count(key) != 0; }
-bool Input::GetPointerDown() { return I().pointerDown; }
-bool Input::GetPointerUp() { return I().pointerUp; }
-bool Input::pointerHeld() { return I().pointerHeld; }
-float Input::pointerX() { return I().x; }
-float Input::pointerY() { return I().y; }
+bool Input::GetKey(KeyCode key) {
+    return I().held.count(key) != 0;
+}
+bool Input::GetKeyDown(KeyCode key) {
+    return I().down.count(key) != 0;
+}
+bool Input::GetKeyUp(KeyCode key) {
+    return I().up.count(key) != 0;
+}
+bool Input::GetPointerDown() {
+    return I().pointerDown;
+}
+bool Input::GetPointerUp() {
+    return I().pointerUp;
+}
+bool Input::pointerHeld() {
+    return I().pointerHeld;
+}
+float Input::pointerX() {
+    return I().x;
+}
+float Input::pointerY() {
+    return I().y;
+}
 
 void Input::BeginFrame() {
     I().down.clear();
@@ -33,7 +49,8 @@ void Input::BeginFrame() {
 
 void Input::OnKey(KeyCode key, bool down) {
     if (down) {
-        if (I().held.insert(key).second) I().down.insert(key);
+        if (I().held.insert(key).second)
+            I().down.insert(key);
     } else {
         I().held.erase(key);
         I().up.insert(key);
@@ -58,6 +75,8 @@ void Input::OnPointer(const PointerEvent& e) {
     }
 }
 
-void Input::Reset() { I() = {}; }
+void Input::Reset() {
+    I() = {};
+}
 
 } // namespace kb::engine

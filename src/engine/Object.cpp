@@ -54,11 +54,14 @@ const std::string& Component::name() const {
 }
 
 void Component::StartCoroutine(Routine routine) {
-    if (destroyed_) return;
+    if (destroyed_)
+        return;
     RoutineRunner::Start(std::move(routine), Owner());
 }
 
-void Component::StopAllCoroutines() { RoutineRunner::StopOwnedBy(Owner()); }
+void Component::StopAllCoroutines() {
+    RoutineRunner::StopOwnedBy(Owner());
+}
 
 // ---- GameObject ------------------------------------------------------------------------------------
 
@@ -87,42 +90,51 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
 }
 
 void GameObject::Destroy(GameObject* obj) {
-    if (!obj || obj->destroyed_) return;
+    if (!obj || obj->destroyed_)
+        return;
     // Routines of the tree stop now, not at the sweep, so none resumes on a destroyed component.
     std::vector<GameObject*> stack{obj};
     while (!stack.empty()) {
         GameObject* o = stack.back();
         stack.pop_back();
-        for (auto& c : o->components_) RoutineRunner::StopOwnedBy(c->Owner());
-        for (auto& ch : o->children_) stack.push_back(ch.get());
+        for (auto& c : o->components_)
+            RoutineRunner::StopOwnedBy(c->Owner());
+        for (auto& ch : o->children_)
+            stack.push_back(ch.get());
     }
     obj->destroyed_ = true;
     W().pendingObjects.push_back(obj);
 }
 
 void GameObject::Destroy(GameObject* obj, float delay) {
-    if (!obj || obj->destroyed_) return;
-    if (delay <= 0) return Destroy(obj);
+    if (!obj || obj->destroyed_)
+        return;
+    if (delay <= 0)
+        return Destroy(obj);
     W().delayed.push_back({Time::time() + delay, obj, obj->Owner()});
 }
 
 void GameObject::Destroy(Component* component) {
-    if (!component || component->destroyed_) return;
+    if (!component || component->destroyed_)
+        return;
     component->destroyed_ = true;
     RoutineRunner::StopOwnedBy(component->Owner());
     W().pendingComponents.push_back(component);
 }
 
 void GameObject::DontDestroyOnLoad(GameObject* obj) {
-    if (!obj) return;
-    while (obj->parent_) obj = obj->parent_;
+    if (!obj)
+        return;
+    while (obj->parent_)
+        obj = obj->parent_;
     obj->scene_ = 0;
     std::vector<GameObject*> stack{obj};
     while (!stack.empty()) {
         GameObject* o = stack.back();
         stack.pop_back();
         o->scene_ = 0;
-        for (auto& ch : o->children_) stack.push_back(ch.get());
+        for (auto& ch : o->children_)
+            stack.push_back(ch.get());
     }
 }
 
@@ -130,17 +142,21 @@ std::vector<GameObject*> GameObject::Roots() {
     std::vector<GameObject*> out;
     out.reserve(W().roots.size());
     for (auto& r : W().roots)
-        if (!r->destroyed_) out.push_back(r.get());
+        if (!r->destroyed_)
+            out.push_back(r.get());
     return out;
 }
 
 void GameObject::SetParent(GameObject* parent) {
-    if (parent == parent_ || parent == this || destroyed_) return;
+    if (parent == parent_ || parent == this || destroyed_)
+        return;
     for (GameObject* p = parent; p; p = p->parent_)
-        if (p == this) return; // would make a cycle
+        if (p == this)
+            return; // would make a cycle
     auto& from = parent_ ? parent_->children_ : W().roots;
     auto it = std::find_if(from.begin(), from.end(), [&](auto& u) { return u.get() == this; });
-    if (it == from.end()) return;
+    if (it == from.end())
+        return;
     auto owned = std::move(*it);
     from.erase(it);
     parent_ = parent;
@@ -152,7 +168,8 @@ void GameObject::SetParent(GameObject* parent) {
             GameObject* o = stack.back();
             stack.pop_back();
             o->scene_ = parent->scene_;
-            for (auto& ch : o->children_) stack.push_back(ch.get());
+            for (auto& ch : o->children_)
+                stack.push_back(ch.get());
         }
     } else {
         W().roots.push_back(std::move(owned));
@@ -162,24 +179,31 @@ void GameObject::SetParent(GameObject* parent) {
 std::vector<GameObject*> GameObject::children() const {
     std::vector<GameObject*> out;
     for (auto& c : children_)
-        if (!c->destroyed_) out.push_back(c.get());
+        if (!c->destroyed_)
+            out.push_back(c.get());
     return out;
 }
 
 GameObject* GameObject::Find(std::string_view childName) const {
     for (auto& c : children_)
-        if (!c->destroyed_ && c->name_ == childName) return c.get();
+        if (!c->destroyed_ && c->name_ == childName)
+            return c.get();
     return nullptr;
 }
 
 bool GameObject::activeInHierarchy() const {
     for (const GameObject* o = this; o; o = o->parent_)
-        if (!o->active_ || o->destroyed_) return false;
+        if (!o->active_ || o->destroyed_)
+            return false;
     return true;
 }
 
-bool GameObject::isPersistent() const { return scene_ == 0; }
-int GameObject::sceneHandle() const { return scene_; }
+bool GameObject::isPersistent() const {
+    return scene_ == 0;
+}
+int GameObject::sceneHandle() const {
+    return scene_;
+}
 
 // ---- World -----------------------------------------------------------------------------------------
 
@@ -187,23 +211,29 @@ void World::UpdateComponents() {
     std::vector<Component*> batch;
     batch.reserve(256);
     std::vector<GameObject*> stack;
-    for (auto it = W().roots.rbegin(); it != W().roots.rend(); ++it) stack.push_back(it->get());
+    for (auto it = W().roots.rbegin(); it != W().roots.rend(); ++it)
+        stack.push_back(it->get());
     while (!stack.empty()) {
         GameObject* o = stack.back();
         stack.pop_back();
-        if (o->destroyed_ || !o->active_) continue;
+        if (o->destroyed_ || !o->active_)
+            continue;
         for (auto& c : o->components_)
-            if (!c->destroyed_ && c->enabled_) batch.push_back(c.get());
-        for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(it->get());
+            if (!c->destroyed_ && c->enabled_)
+                batch.push_back(c.get());
+        for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it)
+            stack.push_back(it->get());
     }
     // Components made during this pass wait for the next frame; destroyed ones are skipped, and their
     // memory stays valid until the sweep.
     for (Component* c : batch) {
-        if (c->destroyed_ || !c->enabled_ || !c->gameObject_->activeInHierarchy()) continue;
+        if (c->destroyed_ || !c->enabled_ || !c->gameObject_->activeInHierarchy())
+            continue;
         if (!c->started_) {
             c->started_ = true;
             Guarded(c, "Start", [&] { c->Start(); });
-            if (c->destroyed_) continue;
+            if (c->destroyed_)
+                continue;
         }
         Guarded(c, "Update", [&] { c->Update(); });
     }
@@ -212,8 +242,10 @@ void World::UpdateComponents() {
 namespace {
 
 void CollectTree(GameObject* o, std::vector<Component*>& comps) {
-    for (auto& c : o->components()) comps.push_back(c.get());
-    for (GameObject* ch : o->children()) CollectTree(ch, comps);
+    for (auto& c : o->components())
+        comps.push_back(c.get());
+    for (GameObject* ch : o->children())
+        CollectTree(ch, comps);
 }
 
 void NotifyDestroy(Component* c) {
@@ -225,7 +257,8 @@ void NotifyDestroy(Component* c) {
 
 void World::Sweep() {
     auto& w = W();
-    if (w.sweeping) return;
+    if (w.sweeping)
+        return;
     w.sweeping = true;
     // Delayed destroys that fell due.
     double now = Time::time();
@@ -250,7 +283,8 @@ void World::Sweep() {
             GameObject* o = c->gameObject();
             auto& list = const_cast<std::vector<std::unique_ptr<Component>>&>(o->components());
             auto it = std::find_if(list.begin(), list.end(), [&](auto& u) { return u.get() == c; });
-            if (it != list.end()) list.erase(it);
+            if (it != list.end())
+                list.erase(it);
         }
         auto objs = std::move(w.pendingObjects);
         w.pendingObjects.clear();
@@ -268,17 +302,22 @@ void World::Sweep() {
                         all.push_back(c.get());
                     }
                 }
-                for (auto& ch : x->children_) stack.push_back(ch.get());
+                for (auto& ch : x->children_)
+                    stack.push_back(ch.get());
             }
-            for (Component* c : all) NotifyDestroy(c);
-            for (Component* c : all) RoutineRunner::StopOwnedBy(c->Owner());
+            for (Component* c : all)
+                NotifyDestroy(c);
+            for (Component* c : all)
+                RoutineRunner::StopOwnedBy(c->Owner());
         }
         for (GameObject* o : objs) {
             // An object whose ancestor is also being freed goes with the ancestor.
             bool ancestorFreed = false;
             for (GameObject* p = o->parent_; p; p = p->parent_)
-                if (std::find(objs.begin(), objs.end(), p) != objs.end()) ancestorFreed = true;
-            if (ancestorFreed) continue;
+                if (std::find(objs.begin(), objs.end(), p) != objs.end())
+                    ancestorFreed = true;
+            if (ancestorFreed)
+                continue;
             auto& from = o->parent_ ? o->parent_->children_ : w.roots;
             auto it = std::find_if(from.begin(), from.end(), [&](auto& u) { return u.get() == o; });
             if (it != from.end()) {
@@ -293,27 +332,34 @@ void World::Sweep() {
 
 void World::BroadcastPause(bool paused) {
     std::vector<Component*> all;
-    for (GameObject* r : GameObject::Roots()) CollectTree(r, all);
+    for (GameObject* r : GameObject::Roots())
+        CollectTree(r, all);
     for (Component* c : all)
-        if (!c->isDestroyed()) Guarded(c, "OnApplicationPause", [&] { c->OnApplicationPause(paused); });
+        if (!c->isDestroyed())
+            Guarded(c, "OnApplicationPause", [&] { c->OnApplicationPause(paused); });
 }
 
 void World::BroadcastQuit() {
     std::vector<Component*> all;
-    for (GameObject* r : GameObject::Roots()) CollectTree(r, all);
+    for (GameObject* r : GameObject::Roots())
+        CollectTree(r, all);
     for (Component* c : all)
-        if (!c->isDestroyed()) Guarded(c, "OnApplicationQuit", [&] { c->OnApplicationQuit(); });
+        if (!c->isDestroyed())
+            Guarded(c, "OnApplicationQuit", [&] { c->OnApplicationQuit(); });
 }
 
 void World::DestroyScene(int handle) {
     for (GameObject* r : GameObject::Roots()) {
-        if (r->isPersistent()) continue;
-        if (handle < 0 || r->sceneHandle() == handle) GameObject::Destroy(r);
+        if (r->isPersistent())
+            continue;
+        if (handle < 0 || r->sceneHandle() == handle)
+            GameObject::Destroy(r);
     }
 }
 
 void World::Reset() {
-    for (GameObject* r : GameObject::Roots()) GameObject::Destroy(r);
+    for (GameObject* r : GameObject::Roots())
+        GameObject::Destroy(r);
     W().delayed.clear();
     Sweep();
     W().roots.clear();
@@ -324,13 +370,18 @@ size_t World::LiveComponentCount() {
     size_t n = 0;
     GameObject::ForEachLive([&](GameObject* o) {
         for (auto& c : o->components())
-            if (!c->isDestroyed()) ++n;
+            if (!c->isDestroyed())
+                ++n;
         return true;
     });
     return n;
 }
 
-int World::ActiveSceneHandle() { return W().activeScene; }
-void World::SetActiveSceneHandle(int handle) { W().activeScene = handle; }
+int World::ActiveSceneHandle() {
+    return W().activeScene;
+}
+void World::SetActiveSceneHandle(int handle) {
+    W().activeScene = handle;
+}
 
 } // namespace kb::engine

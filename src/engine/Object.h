@@ -77,20 +77,24 @@ public:
     template <class T> T* GetComponent() const {
         for (auto& c : components_)
             if (!c->destroyed_)
-                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+                if (auto* t = dynamic_cast<T*>(c.get()))
+                    return t;
         return nullptr;
     }
     template <class T> T* GetComponentInChildren() const {
-        if (auto* t = GetComponent<T>()) return t;
+        if (auto* t = GetComponent<T>())
+            return t;
         for (auto& child : children_)
-            if (auto* t = child->GetComponentInChildren<T>()) return t;
+            if (auto* t = child->GetComponentInChildren<T>())
+                return t;
         return nullptr;
     }
     // The first live component of type T in any loaded object, or nullptr.
     template <class T> static T* FindObjectOfType() {
         T* found = nullptr;
         ForEachLive([&](GameObject* o) {
-            if (!found) found = o->GetComponent<T>();
+            if (!found)
+                found = o->GetComponent<T>();
             return found == nullptr;
         });
         return found;
@@ -98,7 +102,8 @@ public:
     // Visits every live object depth first; the visitor returns false to stop.
     template <class F> static void ForEachLive(F&& visit) {
         for (GameObject* root : Roots())
-            if (!root->Visit(visit)) return;
+            if (!root->Visit(visit))
+                return;
     }
     static std::vector<GameObject*> Roots();
 
@@ -127,10 +132,13 @@ private:
     explicit GameObject(std::string name);
     void Attach(std::unique_ptr<Component> component);
     template <class F> bool Visit(F& visit) {
-        if (destroyed_) return true;
-        if (!visit(this)) return false;
+        if (destroyed_)
+            return true;
+        if (!visit(this))
+            return false;
         for (auto& child : children_)
-            if (!child->Visit(visit)) return false;
+            if (!child->Visit(visit))
+                return false;
         return true;
     }
 

@@ -34,7 +34,8 @@ GameObject* Build(const ObjectTemplate::Node& n, GameObject* parent) {
         }
         it->second(obj);
     }
-    for (auto& child : n.children) Build(child, obj);
+    for (auto& child : n.children)
+        Build(child, obj);
     return obj;
 }
 } // namespace
@@ -53,7 +54,8 @@ bool ParseNode(const nlohmann::json& j, ObjectTemplate::Node& out, std::string& 
             return false;
         }
         for (auto& c : j["components"])
-            if (c.is_string()) out.components.push_back(c.get<std::string>());
+            if (c.is_string())
+                out.components.push_back(c.get<std::string>());
     }
     if (j.contains("children")) {
         if (!j["children"].is_array()) {
@@ -62,7 +64,8 @@ bool ParseNode(const nlohmann::json& j, ObjectTemplate::Node& out, std::string& 
         }
         for (auto& c : j["children"]) {
             ObjectTemplate::Node child;
-            if (!ParseNode(c, child, error)) return false;
+            if (!ParseNode(c, child, error))
+                return false;
             out.children.push_back(std::move(child));
         }
     }
@@ -93,9 +96,11 @@ std::shared_ptr<ObjectTemplate> ObjectTemplate::FromBuilder(const std::string& n
 }
 
 GameObject* ObjectTemplate::Instantiate(GameObject* parent) const {
-    if (root_) return Build(*root_, parent);
+    if (root_)
+        return Build(*root_, parent);
     GameObject* obj = GameObject::Create(name(), parent);
-    if (builder_) builder_(obj);
+    if (builder_)
+        builder_(obj);
     return obj;
 }
 

@@ -29,12 +29,15 @@ PrefsState& P() {
 
 void EnsureLoaded() {
     auto& p = P();
-    if (p.loaded) return;
+    if (p.loaded)
+        return;
     p.loaded = true;
     p.values = json::object();
-    if (p.path.empty()) p.path = (fs::path(Application::persistentDataPath()) / PlayerPrefs::kFileName).string();
+    if (p.path.empty())
+        p.path = (fs::path(Application::persistentDataPath()) / PlayerPrefs::kFileName).string();
     std::error_code ec;
-    if (!fs::exists(p.path, ec)) return;
+    if (!fs::exists(p.path, ec))
+        return;
     std::ifstream in(p.path, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
@@ -54,7 +57,8 @@ void Put(const std::string& key, json v) {
     EnsureLoaded();
     auto& vals = P().values;
     auto it = vals.find(key);
-    if (it != vals.end() && *it == v) return;
+    if (it != vals.end() && *it == v)
+        return;
     vals[key] = std::move(v);
     P().dirty = true;
 }
@@ -63,26 +67,35 @@ void Put(const std::string& key, json v) {
 int PlayerPrefs::GetInt(const std::string& key, int defaultValue) {
     EnsureLoaded();
     auto it = P().values.find(key);
-    if (it == P().values.end() || !it->is_number_integer()) return defaultValue;
+    if (it == P().values.end() || !it->is_number_integer())
+        return defaultValue;
     return it->get<int>();
 }
-void PlayerPrefs::SetInt(const std::string& key, int value) { Put(key, value); }
+void PlayerPrefs::SetInt(const std::string& key, int value) {
+    Put(key, value);
+}
 
 float PlayerPrefs::GetFloat(const std::string& key, float defaultValue) {
     EnsureLoaded();
     auto it = P().values.find(key);
-    if (it == P().values.end() || !it->is_number_float()) return defaultValue;
+    if (it == P().values.end() || !it->is_number_float())
+        return defaultValue;
     return it->get<float>();
 }
-void PlayerPrefs::SetFloat(const std::string& key, float value) { Put(key, static_cast<double>(value)); }
+void PlayerPrefs::SetFloat(const std::string& key, float value) {
+    Put(key, static_cast<double>(value));
+}
 
 std::string PlayerPrefs::GetString(const std::string& key, const std::string& defaultValue) {
     EnsureLoaded();
     auto it = P().values.find(key);
-    if (it == P().values.end() || !it->is_string()) return defaultValue;
+    if (it == P().values.end() || !it->is_string())
+        return defaultValue;
     return it->get<std::string>();
 }
-void PlayerPrefs::SetString(const std::string& key, const std::string& value) { Put(key, value); }
+void PlayerPrefs::SetString(const std::string& key, const std::string& value) {
+    Put(key, value);
+}
 
 bool PlayerPrefs::HasKey(const std::string& key) {
     EnsureLoaded();
@@ -91,12 +104,14 @@ bool PlayerPrefs::HasKey(const std::string& key) {
 
 void PlayerPrefs::DeleteKey(const std::string& key) {
     EnsureLoaded();
-    if (P().values.erase(key)) P().dirty = true;
+    if (P().values.erase(key))
+        P().dirty = true;
 }
 
 void PlayerPrefs::DeleteAll() {
     EnsureLoaded();
-    if (!P().values.empty()) P().dirty = true;
+    if (!P().values.empty())
+        P().dirty = true;
     P().values = json::object();
 }
 
@@ -105,7 +120,8 @@ bool PlayerPrefs::Save() {
     auto& p = P();
     std::error_code ec;
     fs::path target(p.path);
-    if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+    if (target.has_parent_path())
+        fs::create_directories(target.parent_path(), ec);
     std::string tmp = p.path + ".tmp";
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);

@@ -9,9 +9,15 @@
 namespace kb::engine {
 
 namespace detail {
-uint64_t FrameCount() { return Time::frameCount(); }
-double GameTime() { return Time::time(); }
-double RealTime() { return Time::unscaledTime(); }
+uint64_t FrameCount() {
+    return Time::frameCount();
+}
+double GameTime() {
+    return Time::time();
+}
+double RealTime() {
+    return Time::unscaledTime();
+}
 } // namespace detail
 
 void Routine::promise_type::unhandled_exception() {
@@ -42,7 +48,8 @@ bool SameOwner(const Kestro::OwnerRef& a, const Kestro::OwnerRef& b) {
 
 void RoutineRunner::Start(Routine routine, std::optional<Kestro::OwnerRef> owner) {
     Routine::Handle h = routine.release();
-    if (!h) return;
+    if (!h)
+        return;
     h.resume(); // up to the first wait
     if (h.done()) {
         h.destroy();
@@ -62,41 +69,48 @@ void RoutineRunner::Tick() {
     size_t n = list.size(); // routines started during this tick wait for the next one
     for (size_t i = 0; i < n && i < list.size(); ++i) {
         Running& r = list[i];
-        if (r.stopped) continue;
+        if (r.stopped)
+            continue;
         if (r.owned && r.owner.expired()) {
             r.stopped = true;
             continue;
         }
         auto& p = r.handle.promise();
-        if (p.ready && !p.ready()) continue;
+        if (p.ready && !p.ready())
+            continue;
         p.ready = nullptr;
         Routine::Handle h = r.handle; // list may grow while it runs
         h.resume();
-        if (h.done()) list[i].stopped = true;
+        if (h.done())
+            list[i].stopped = true;
     }
     for (auto& r : list)
         if (r.stopped && r.handle) {
             r.handle.destroy();
             r.handle = {};
         }
-    list.erase(std::remove_if(list.begin(), list.end(), [](const Running& r) { return !r.handle; }), list.end());
+    list.erase(std::remove_if(list.begin(), list.end(), [](const Running& r) { return !r.handle; }),
+               list.end());
 }
 
 void RoutineRunner::StopOwnedBy(const Kestro::OwnerRef& owner) {
     for (auto& r : List())
-        if (r.owned && SameOwner(r.owner, owner)) r.stopped = true;
+        if (r.owned && SameOwner(r.owner, owner))
+            r.stopped = true;
 }
 
 size_t RoutineRunner::Count() {
     size_t n = 0;
     for (auto& r : List())
-        if (!r.stopped) ++n;
+        if (!r.stopped)
+            ++n;
     return n;
 }
 
 void RoutineRunner::Clear() {
     for (auto& r : List())
-        if (r.handle) r.handle.destroy();
+        if (r.handle)
+            r.handle.destroy();
     List().clear();
 }
 

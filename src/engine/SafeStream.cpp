@@ -1,17 +1,19 @@
 #include "engine/SafeStream.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
 namespace Kestro {
 
 void SafeStream::Scramble(uint8_t* data, size_t n, uint8_t key) {
-    for (size_t i = 0; i < n; ++i) data[i] = static_cast<uint8_t>(data[i] + key);
+    for (size_t i = 0; i < n; ++i)
+        data[i] = static_cast<uint8_t>(data[i] + key);
 }
 void SafeStream::Unscramble(uint8_t* data, size_t n, uint8_t key) {
-    for (size_t i = 0; i < n; ++i) data[i] = static_cast<uint8_t>(data[i] - key);
+    for (size_t i = 0; i < n; ++i)
+        data[i] = static_cast<uint8_t>(data[i] - key);
 }
 
 // A buffered stream over a C file: reads are unscrambled as they come in, writes scrambled on the way
@@ -27,7 +29,8 @@ public:
     ~Buf() override { Close(); }
 
     void Close() {
-        if (!f_) return;
+        if (!f_)
+            return;
         FlushWrite();
         std::fclose(f_);
         f_ = nullptr;
@@ -35,10 +38,13 @@ public:
 
 protected:
     int_type underflow() override {
-        if (!f_ || !canRead_) return traits_type::eof();
-        if (!FlushWrite()) return traits_type::eof();
+        if (!f_ || !canRead_)
+            return traits_type::eof();
+        if (!FlushWrite())
+            return traits_type::eof();
         size_t n = std::fread(rbuf_.data(), 1, rbuf_.size(), f_);
-        if (n == 0) return traits_type::eof();
+        if (n == 0)
+            return traits_type::eof();
         Unscramble(reinterpret_cast<uint8_t*>(rbuf_.data()), n, KEY);
         setg(rbuf_.data(), rbuf_.data(), rbuf_.data() + n);
         return traits_type::to_int_type(*gptr());
@@ -54,9 +60,12 @@ protected:
             gbump(static_cast<int>(take));
             got += take;
         }
-        if (got == n || !f_ || !canRead_) return got;
-        if (n - got < static_cast<std::streamsize>(rbuf_.size())) return got + std::streambuf::xsgetn(s + got, n - got);
-        if (!FlushWrite()) return got;
+        if (got == n || !f_ || !canRead_)
+            return got;
+        if (n - got < static_cast<std::streamsize>(rbuf_.size()))
+            return got + std::streambuf::xsgetn(s + got, n - got);
+        if (!FlushWrite())
+            return got;
         setg(nullptr, nullptr, nullptr);
         size_t r = std::fread(s + got, 1, static_cast<size_t>(n - got), f_);
         Unscramble(reinterpret_cast<uint8_t*>(s + got), r, KEY);
@@ -64,7 +73,8 @@ protected:
     }
 
     int_type overflow(int_type c) override {
-        if (!f_ || !canWrite_) return traits_type::eof();
+        if (!f_ || !canWrite_)
+            return traits_type::eof();
         if (!pbase()) {
             DropRead();
             setp(wbuf_.data(), wbuf_.data() + wbuf_.size());
@@ -81,14 +91,18 @@ protected:
     }
 
     int sync() override {
-        if (!f_) return -1;
-        if (!FlushWrite()) return -1;
+        if (!f_)
+            return -1;
+        if (!FlushWrite())
+            return -1;
         return std::fflush(f_) == 0 ? 0 : -1;
     }
 
     pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override {
-        if (!f_) return pos_type(off_type(-1));
-        if (!FlushWrite()) return pos_type(off_type(-1));
+        if (!f_)
+            return pos_type(off_type(-1));
+        if (!FlushWrite())
+            return pos_type(off_type(-1));
         long base = 0;
         if (dir == std::ios_base::cur) {
             base = std::ftell(f_) - static_cast<long>(egptr() - gptr());
@@ -98,7 +112,8 @@ protected:
         }
         setg(nullptr, nullptr, nullptr);
         long target = base + static_cast<long>(off);
-        if (target < 0 || std::fseek(f_, target, SEEK_SET) != 0) return pos_type(off_type(-1));
+        if (target < 0 || std::fseek(f_, target, SEEK_SET) != 0)
+            return pos_type(off_type(-1));
         return pos_type(target);
     }
 
@@ -109,11 +124,13 @@ protected:
 private:
     // Puts the file position back to where the reader is, then forgets the read buffer.
     void DropRead() {
-        if (gptr() && gptr() < egptr()) std::fseek(f_, -static_cast<long>(egptr() - gptr()), SEEK_CUR);
+        if (gptr() && gptr() < egptr())
+            std::fseek(f_, -static_cast<long>(egptr() - gptr()), SEEK_CUR);
         setg(nullptr, nullptr, nullptr);
     }
     bool FlushWrite() {
-        if (!pbase()) return true;
+        if (!pbase())
+            return true;
         size_t n = static_cast<size_t>(pptr() - pbase());
         Scramble(reinterpret_cast<uint8_t*>(pbase()), n, KEY);
         bool ok = std::fwrite(pbase(), 1, n, f_) == n;
@@ -127,11 +144,11 @@ private:
 };
 
 SafeStream::SafeStream(const std::string& path, FileMode mode)
-    : SafeStream(path, mode, mode == FileMode::Append ? FileAccess::Write : FileAccess::ReadWrite, FileShare::Read,
-                 4096, false) {}
+    : SafeStream(path, mode, mode == FileMode::Append ? FileAccess::Write : FileAccess::ReadWrite,
+                 FileShare::Read, 4096, false) {}
 
-SafeStream::SafeStream(const std::string& path, FileMode mode, FileAccess access, FileShare share, int bufferSize,
-                       bool useAsync)
+SafeStream::SafeStream(const std::string& path, FileMode mode, FileAccess access, FileShare share,
+                       int bufferSize, bool useAsync)
     : std::iostream(nullptr), path_(path), access_(access), async_(useAsync) {
     (void)share; // the desktop has no mandatory locks; sharing is advisory there
     namespace fs = std::filesystem;
@@ -144,7 +161,8 @@ SafeStream::SafeStream(const std::string& path, FileMode mode, FileAccess access
         m = access == FileAccess::Read ? "rb" : "r+b";
         break;
     case FileMode::CreateNew:
-        if (exists) throw std::ios_base::failure("The file '" + path + "' already exists.");
+        if (exists)
+            throw std::ios_base::failure("The file '" + path + "' already exists.");
         m = "w+b";
         break;
     case FileMode::Create:
@@ -154,7 +172,8 @@ SafeStream::SafeStream(const std::string& path, FileMode mode, FileAccess access
         m = exists ? (access == FileAccess::Read ? "rb" : "r+b") : "w+b";
         break;
     case FileMode::Truncate:
-        if (!exists) throw std::ios_base::failure("Could not find file '" + path + "'.");
+        if (!exists)
+            throw std::ios_base::failure("Could not find file '" + path + "'.");
         m = "w+b";
         break;
     case FileMode::Append:
@@ -165,7 +184,8 @@ SafeStream::SafeStream(const std::string& path, FileMode mode, FileAccess access
     FILE* f = std::fopen(path.c_str(), m);
     if (!f) {
         int err = errno;
-        if (err == ENOENT) throw std::ios_base::failure("Could not find file '" + path + "'.");
+        if (err == ENOENT)
+            throw std::ios_base::failure("Could not find file '" + path + "'.");
         throw std::ios_base::failure("Cannot open '" + path + "': " + std::strerror(err));
     }
     size_t size = bufferSize > 0 ? static_cast<size_t>(bufferSize) : 4096;
@@ -173,7 +193,9 @@ SafeStream::SafeStream(const std::string& path, FileMode mode, FileAccess access
     rdbuf(buf_.get());
 }
 
-SafeStream::~SafeStream() { Close(); }
+SafeStream::~SafeStream() {
+    Close();
+}
 
 int64_t SafeStream::Length() {
     flush();
@@ -183,7 +205,8 @@ int64_t SafeStream::Length() {
 }
 
 void SafeStream::Close() {
-    if (buf_) buf_->Close();
+    if (buf_)
+        buf_->Close();
 }
 
 } // namespace Kestro

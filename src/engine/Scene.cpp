@@ -27,30 +27,36 @@ constexpr float kHeldProgress = 0.9f;
 
 void AsyncOperation::OnCompleted(std::function<void(AsyncOperation&)> fn) {
     if (isDone_) {
-        if (fn) fn(*this);
+        if (fn)
+            fn(*this);
         return;
     }
     completed_ = std::move(fn);
 }
 
 void AsyncOperation::Advance() {
-    if (isDone_) return;
+    if (isDone_)
+        return;
     if (progress_ < kHeldProgress) {
         progress_ = std::min(kHeldProgress, progress_ + kProgressStep);
         return;
     }
-    if (!allowSceneActivation_) return;
+    if (!allowSceneActivation_)
+        return;
     SceneManager::LoadScene(scene_);
     progress_ = 1.0f;
     isDone_ = true;
-    if (auto fn = std::move(completed_)) fn(*this);
+    if (auto fn = std::move(completed_))
+        fn(*this);
 }
 
 void SceneManager::RegisterScene(const std::string& name, Factory factory) {
     S().factories[name] = std::move(factory);
 }
 
-bool SceneManager::HasScene(const std::string& name) { return S().factories.count(name) != 0; }
+bool SceneManager::HasScene(const std::string& name) {
+    return S().factories.count(name) != 0;
+}
 
 bool SceneManager::LoadScene(const std::string& name) {
     auto it = S().factories.find(name);
@@ -63,7 +69,8 @@ bool SceneManager::LoadScene(const std::string& name) {
     S().active = name;
     Factory factory = it->second; // the factory may register scenes itself
     try {
-        if (factory) factory();
+        if (factory)
+            factory();
     } catch (const std::exception& e) {
         Kestro::LogUtil::LogErrorFormat("Scene '{0}' failed while loading: {1}", name, e.what());
     }
@@ -81,15 +88,20 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& 
     return op;
 }
 
-const std::string& SceneManager::GetActiveSceneName() { return S().active; }
+const std::string& SceneManager::GetActiveSceneName() {
+    return S().active;
+}
 
 void SceneManager::Update() {
     auto loading = S().loading; // activation may start further loads
-    for (auto& op : loading) op->Advance();
+    for (auto& op : loading)
+        op->Advance();
     auto& l = S().loading;
     l.erase(std::remove_if(l.begin(), l.end(), [](auto& op) { return op->isDone(); }), l.end());
 }
 
-void SceneManager::Reset() { S() = {}; }
+void SceneManager::Reset() {
+    S() = {};
+}
 
 } // namespace kb::engine

@@ -6,7 +6,8 @@ kb::engine::GameObject* SceneExtension::AddChildFromTemplate(kb::engine::GameObj
                                                              const kb::engine::ObjectTemplate& objTemplate,
                                                              const std::string& name) {
     kb::engine::GameObject* obj = objTemplate.Instantiate(parent);
-    if (obj && !name.empty()) obj->SetName(name);
+    if (obj && !name.empty())
+        obj->SetName(name);
     return obj;
 }
 

@@ -15,7 +15,8 @@ public:
                                                         const std::string& name = "");
     // The object's component of type T, added first when missing.
     template <class T> static T* GetOrAddComponent(kb::engine::GameObject* obj) {
-        if (auto* t = obj->GetComponent<T>()) return t;
+        if (auto* t = obj->GetComponent<T>())
+            return t;
         return obj->AddComponent<T>();
     }
 };

@@ -8,7 +8,9 @@
 
 namespace Kestro::detail {
 
-void DontDestroyMarker::Awake() { kb::engine::GameObject::DontDestroyOnLoad(gameObject()); }
+void DontDestroyMarker::Awake() {
+    kb::engine::GameObject::DontDestroyOnLoad(gameObject());
+}
 
 std::string ShortTypeName(const char* mangled) {
     int status = 0;
@@ -17,7 +19,8 @@ std::string ShortTypeName(const char* mangled) {
     std::free(demangled);
     auto lt = name.find('<');
     auto colon = name.rfind("::", lt == std::string::npos ? std::string::npos : lt);
-    if (colon != std::string::npos) name = name.substr(colon + 2);
+    if (colon != std::string::npos)
+        name = name.substr(colon + 2);
     return name;
 }
 

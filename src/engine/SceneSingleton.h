@@ -2,6 +2,8 @@
 // A scene component of which one live instance exists, found or made on first access and kept across
 // scene changes. A second T component destroys its own object; once the application has started to
 // quit, Instance() of a type with no live instance returns nullptr and makes nothing.
+// Subclasses put their set-up in onAwake(); one that overrides OnDestroy or OnApplicationQuit calls the
+// base version too, which keeps the registration and the quitting state right.
 #include <mutex>
 #include <string>
 
@@ -22,12 +24,16 @@ void SceneSingletonLog(const std::string& objName, const std::string& log, bool 
 template <class T> class SceneSingleton : public kb::engine::Component {
 public:
     static T* Instance() {
-        if (Live()) return instance;
-        if (isQuit) return nullptr;
+        if (Live())
+            return instance;
+        if (isQuit)
+            return nullptr;
         std::lock_guard<std::mutex> guard(s_lock_instance);
-        if (Live()) return instance;
+        if (Live())
+            return instance;
         if (T* found = kb::engine::GameObject::FindObjectOfType<T>()) {
-            if (!Live()) instance = found;
+            if (!Live())
+                instance = found;
             return instance;
         }
         auto* obj = kb::engine::GameObject::Create(detail::ShortTypeName(typeid(T).name()));
@@ -41,7 +47,8 @@ public:
     static bool IsQuit() { return isQuit; }
 
     void Awake() final {
-        if (isQuit) return;
+        if (isQuit)
+            return;
         if (!Live()) {
             gameObject()->AddComponent<detail::DontDestroyMarker>();
             instance = static_cast<T*>(this);
@@ -52,7 +59,8 @@ public:
     }
     void OnApplicationQuit() override { isQuit = true; }
     void OnDestroy() override {
-        if (instance == this) instance = nullptr;
+        if (instance == this)
+            instance = nullptr;
     }
 
     // Runs once on the registered instance when it is created.

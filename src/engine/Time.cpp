@@ -16,13 +16,27 @@ TimeState& T() {
 }
 } // namespace
 
-float Time::deltaTime() { return T().delta; }
-float Time::unscaledDeltaTime() { return T().unscaledDelta; }
-double Time::time() { return T().time; }
-double Time::unscaledTime() { return T().unscaledTime; }
-float Time::timeScale() { return T().scale; }
-void Time::SetTimeScale(float scale) { T().scale = std::max(0.0f, scale); }
-uint64_t Time::frameCount() { return T().frames; }
+float Time::deltaTime() {
+    return T().delta;
+}
+float Time::unscaledDeltaTime() {
+    return T().unscaledDelta;
+}
+double Time::time() {
+    return T().time;
+}
+double Time::unscaledTime() {
+    return T().unscaledTime;
+}
+float Time::timeScale() {
+    return T().scale;
+}
+void Time::SetTimeScale(float scale) {
+    T().scale = std::max(0.0f, scale);
+}
+uint64_t Time::frameCount() {
+    return T().frames;
+}
 
 void Time::Advance(float realDelta) {
     auto& t = T();
@@ -34,6 +48,8 @@ void Time::Advance(float realDelta) {
     ++t.frames;
 }
 
-void Time::Reset() { T() = {}; }
+void Time::Reset() {
+    T() = {};
+}
 
 } // namespace kb::engine

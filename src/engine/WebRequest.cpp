@@ -1,9 +1,11 @@
 #include "engine/WebRequest.h"
 
+#include <SDL.h>
+
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 
 #include "engine/Jobs.h"
@@ -19,7 +21,8 @@ bool ToPath(const std::string& uri, std::string& path, std::string& error) {
     const std::string scheme = "file://";
     if (uri.rfind(scheme, 0) == 0) {
         std::string rest = uri.substr(scheme.size());
-        if (rest.rfind("localhost/", 0) == 0) rest = rest.substr(9);
+        if (rest.rfind("localhost/", 0) == 0)
+            rest = rest.substr(9);
         if (rest.empty() || rest[0] != '/') {
             error = "Cannot resolve destination host";
             return false;
@@ -43,20 +46,39 @@ WebResponse WebRequest::GetNow(const std::string& uri) {
         r.isError = true;
         return r;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+#ifdef __ANDROID__
+    // SDL's file reader reaches the files packed inside the APK.
+    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+    if (!rw) {
+        r.isError = true;
+        r.error = std::string("Cannot open ") + path + ": " + SDL_GetError();
+        return r;
+    }
+    Sint64 size = SDL_RWsize(rw);
+    bool ok = size >= 0;
+    if (ok && size > 0) {
+        r.data.resize(static_cast<size_t>(size));
+        ok = SDL_RWread(rw, r.data.data(), 1, static_cast<size_t>(size)) == static_cast<size_t>(size);
+    }
+    SDL_RWclose(rw);
+#else
+    // Plain C files here: SDL's error text lives in thread storage that worker threads would leak.
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
         r.isError = true;
         r.error = std::string("Cannot open ") + path + ": " + std::strerror(errno);
         return r;
     }
-    in.seekg(0, std::ios::end);
-    std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size > 0) {
+    bool ok = std::fseek(f, 0, SEEK_END) == 0;
+    long size = ok ? std::ftell(f) : -1;
+    ok = ok && size >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
+    if (ok && size > 0) {
         r.data.resize(static_cast<size_t>(size));
-        in.read(reinterpret_cast<char*>(r.data.data()), size);
+        ok = std::fread(r.data.data(), 1, static_cast<size_t>(size), f) == static_cast<size_t>(size);
     }
-    if (in.bad() || (size > 0 && in.gcount() != size)) {
+    std::fclose(f);
+#endif
+    if (!ok) {
         r.isError = true;
         r.error = "Read error on " + path;
         r.data.clear();
@@ -73,11 +95,14 @@ void WebRequest::Get(const std::string& uri, Completion onDone) {
         auto response = std::make_shared<WebResponse>(GetNow(uri));
         Kestro::Loom::QueueOnMainThread([response, onDone = std::move(onDone)] {
             --g_pending;
-            if (onDone) onDone(*response);
+            if (onDone)
+                onDone(*response);
         });
     });
 }
 
-int WebRequest::Pending() { return g_pending.load(); }
+int WebRequest::Pending() {
+    return g_pending.load();
+}
 
 } // namespace kb::engine

@@ -29,11 +29,13 @@ int Shell(const std::string& cmd) {
 // How many different colours a picture has (a blank frame has one).
 size_t Colours(const std::string& png) {
     SDL_Surface* img = IMG_Load(png.c_str());
-    if (!img) return 0;
+    if (!img)
+        return 0;
     SDL_Surface* s = SDL_ConvertSurfaceFormat(img, SDL_PIXELFORMAT_ARGB8888, 0);
     std::set<uint32_t> seen;
     for (int y = 0; y < s->h; y += 3)
-        for (int x = 0; x < s->w; x += 3) seen.insert(static_cast<uint32_t*>(s->pixels)[y * s->pitch / 4 + x]);
+        for (int x = 0; x < s->w; x += 3)
+            seen.insert(static_cast<uint32_t*>(s->pixels)[y * s->pitch / 4 + x]);
     SDL_FreeSurface(s);
     SDL_FreeSurface(img);
     return seen.size();
@@ -43,8 +45,8 @@ TEST(App, HeadlessRunCopiesTheBundlesAndExitsCleanly) {
     kbtest::TempDir data;
     std::string cmd = Program() + " --headless --frames 5 --seed 7 --data-dir " + data.str() + " 2>/dev/null";
     ASSERT_EQ(Shell(cmd), 0);
-    for (auto& b : {"appinit", "audio", "common", "data", "game", "home", "preload", "puzzle", "shop", "spine",
-                    "spine_shared", "fonts"}) {
+    for (auto& b : {"appinit", "audio", "common", "data", "game", "home", "preload", "puzzle", "shop",
+                    "spine", "spine_shared", "fonts"}) {
         EXPECT_TRUE(fs::exists(data.path() / "Android" / b)) << b;
         EXPECT_TRUE(fs::exists(data.path() / "Android" / (std::string(b) + ".manifest"))) << b;
     }
@@ -55,7 +57,8 @@ TEST(App, HeadlessRunCopiesTheBundlesAndExitsCleanly) {
 }
 
 TEST(App, OpensAWindowUnderXvfbAndRendersFrames) {
-    if (Shell("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    if (Shell("command -v xvfb-run >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run is not installed";
     kbtest::TempDir data;
     const char* build = std::getenv("KB_BUILD_DIR") ? std::getenv("KB_BUILD_DIR") : KB_TEST_BUILD_DIR;
     std::string shot = std::string(build ? build : ".") + "/engine-window.png";
@@ -64,8 +67,8 @@ TEST(App, OpensAWindowUnderXvfbAndRendersFrames) {
     // checker cannot attribute; our own code's leaks are checked by the headless run above.
     std::string cmd = "xvfb-run -a -s '-screen 0 1280x1024x24' env ASAN_OPTIONS=detect_leaks=0 "
                       "SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy " +
-                      Program() + " --frames 30 --window 540x960 --data-dir " + data.str() + " --screenshot " + shot +
-                      " 2>/dev/null";
+                      Program() + " --frames 30 --window 540x960 --data-dir " + data.str() +
+                      " --screenshot " + shot + " 2>/dev/null";
     ASSERT_EQ(Shell(cmd), 0);
     ASSERT_TRUE(fs::exists(shot));
     EXPECT_GT(Colours(shot), 3u) << "the window showed a blank frame";

@@ -16,6 +16,7 @@
 #include "engine/ObjectTemplate.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/SafeStream.h"
+#include "engine/WebRequest.h"
 #include "util/Loom.h"
 
 using namespace kb::engine;
@@ -24,7 +25,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<uint8_t> Bytes(const std::string& s) {
+    return {s.begin(), s.end()};
+}
 
 std::string ReadText(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -80,12 +83,13 @@ protected:
             std::snprintf(hash, sizeof hash, "%016zx%016zx", std::hash<std::string>{}(content),
                           std::hash<std::string>{}(content + name));
             Kestro::SafeStream::Scramble(bytes.data(), bytes.size());
-            std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<char*>(bytes.data()),
-                                                              static_cast<std::streamsize>(bytes.size()));
+            std::ofstream(dir / name, std::ios::binary)
+                .write(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
             std::ofstream(dir / (name + ".manifest")) << "Hash: " << hash << "\n";
             records.push_back({name, hash, spec.deps});
         }
-        auto manifest = EncodeBundle({{AssetBundleManifest::kAssetName, Bytes(AssetBundleManifest::Encode(records))}});
+        auto manifest =
+            EncodeBundle({{AssetBundleManifest::kAssetName, Bytes(AssetBundleManifest::Encode(records))}});
         std::ofstream(dir / "Android", std::ios::binary)
             .write(reinterpret_cast<char*>(manifest.data()), static_cast<std::streamsize>(manifest.size()));
     }
@@ -102,7 +106,8 @@ protected:
     fs::path Package(const std::string& file) { return streaming.path() / "Android" / file; }
 
     void StaleAllPrivateCopies() {
-        for (auto& e : fs::directory_iterator(data.path() / "Android")) std::ofstream(e.path()) << "stale";
+        for (auto& e : fs::directory_iterator(data.path() / "Android"))
+            std::ofstream(e.path()) << "stale";
     }
 
     int CopyAndCount() {
@@ -129,7 +134,8 @@ TEST_F(Bundles, FirstStartCopiesEveryBundleAndManifestThenCallsBackOnceAfterTheL
     EXPECT_TRUE(allThereAtCallback);
     for (auto& name : {"alpha", "beta", "gamma"}) {
         EXPECT_EQ(ReadText(Private(name)), ReadText(Package(name))) << "the copy stays scrambled";
-        EXPECT_EQ(ReadText(Private(std::string(name) + ".manifest")), ReadText(Package(std::string(name) + ".manifest")));
+        EXPECT_EQ(ReadText(Private(std::string(name) + ".manifest")),
+                  ReadText(Package(std::string(name) + ".manifest")));
     }
     auto manifest = AssetBundleUtils::GetManifest();
     Restart();
@@ -163,7 +169,8 @@ TEST_F(Bundles, AnUpdateOfOneBundleCopiesExactlyThatBundleAndItsManifest) {
     EXPECT_EQ(CopyAndCount(), 1);
     EXPECT_EQ(ReadText(Private("gamma")), ReadText(Package("gamma")));
     EXPECT_EQ(ReadText(Private("gamma.manifest")), ReadText(Package("gamma.manifest")));
-    for (auto& f : {"alpha", "alpha.manifest", "beta", "beta.manifest"}) EXPECT_EQ(ReadText(Private(f)), "stale") << f;
+    for (auto& f : {"alpha", "alpha.manifest", "beta", "beta.manifest"})
+        EXPECT_EQ(ReadText(Private(f)), "stale") << f;
 }
 
 TEST_F(Bundles, ACopyCutOffBeforeItFinishedIsRedoneAtTheNextStart) {
@@ -173,7 +180,8 @@ TEST_F(Bundles, ACopyCutOffBeforeItFinishedIsRedoneAtTheNextStart) {
     EXPECT_TRUE(AssetBundleUtils::hashTable().empty());
     StaleAllPrivateCopies();
     EXPECT_EQ(CopyAndCount(), 1);
-    for (auto& f : {"alpha", "beta", "gamma", "gamma.manifest"}) EXPECT_EQ(ReadText(Private(f)), ReadText(Package(f)));
+    for (auto& f : {"alpha", "beta", "gamma", "gamma.manifest"})
+        EXPECT_EQ(ReadText(Private(f)), ReadText(Package(f)));
 }
 
 TEST_F(Bundles, AFailedCopyStillFinishesAndIsTriedAgainNextTime) {
@@ -231,7 +239,8 @@ TEST_F(Bundles, AsyncLoadsCallBackAtOnceWhenCachedAndShareALoadUnderWay) {
     EXPECT_TRUE(called); // cached: before returning
 
     std::string cfg;
-    AssetBundleUtils::LoadAsync<TextAsset>("two", "beta", [&](std::shared_ptr<TextAsset> t) { cfg = t ? t->text() : "-"; });
+    AssetBundleUtils::LoadAsync<TextAsset>("two", "beta",
+                                           [&](std::shared_ptr<TextAsset> t) { cfg = t ? t->text() : "-"; });
     Pump();
     EXPECT_EQ(cfg, "second");
     EXPECT_TRUE(AssetBundleUtils::GetBundle("alpha")); // the dependency came in first, cached
@@ -288,3 +297,19 @@ TEST(BundleFormat, RejectsTruncatedAndForeignData) {
 }
 
 } // namespace
+
+TEST(WebRequest, ServesLocalFilesOnlyAndReportsErrors) {
+    kbtest::TempDir dir;
+    std::ofstream(dir.path() / "f.bin", std::ios::binary) << "abc";
+    auto viaUri = WebRequest::GetNow("file://" + (dir.path() / "f.bin").string());
+    EXPECT_FALSE(viaUri.isError);
+    EXPECT_EQ(std::string(viaUri.data.begin(), viaUri.data.end()), "abc");
+    EXPECT_EQ(ABTools::Runtime::Utils::SourceUri("Android/x").rfind("file:///", 0), 0u);
+    auto plain = WebRequest::GetNow((dir.path() / "f.bin").string());
+    EXPECT_TRUE(plain.hasData);
+    auto missing = WebRequest::GetNow("file://" + (dir.path() / "none").string());
+    EXPECT_TRUE(missing.isError);
+    EXPECT_FALSE(missing.hasData);
+    EXPECT_TRUE(WebRequest::GetNow("http://127.0.0.1/x").isError); // never leaves the device
+    EXPECT_TRUE(WebRequest::GetNow("file://example.com/x").isError);
+}

@@ -73,7 +73,8 @@ TEST_F(HeadlessEngine, OneFrameRunsItsPhasesInOrder) {
     GameObject::Create("t")->AddComponent<Tracer>();
     UiHost::SetPointer([&](const PointerEvent& e) { trace.push_back("pointer"); });
     UiHost::SetTick([&](float) { trace.push_back("ui"); });
-    UiHost::SetRender([&](SDL_Renderer* r, const ViewTransform&) { trace.push_back(r ? "render" : "no renderer"); });
+    UiHost::SetRender(
+        [&](SDL_Renderer* r, const ViewTransform&) { trace.push_back(r ? "render" : "no renderer"); });
     Kestro::AppEvents::AddEndOfFrame([&] { trace.push_back("end"); });
     engine.InjectPointer({PointerEvent::Kind::Down, 0, 10, 20});
     engine.Step(1.0f / 60);
@@ -117,7 +118,8 @@ TEST_F(HeadlessEngine, GameTimeIsScaledAndRealTimeIsNot) {
     Engine engine;
     ASSERT_TRUE(engine.Init(Config()));
     Time::SetTimeScale(0.5f);
-    for (int i = 0; i < 10; ++i) engine.Step(0.1f);
+    for (int i = 0; i < 10; ++i)
+        engine.Step(0.1f);
     EXPECT_NEAR(Time::time(), 0.5, 1e-6);
     EXPECT_NEAR(Time::unscaledTime(), 1.0, 1e-6);
     EXPECT_NEAR(Kestro::TimerManager::GameTime(), 0.5, 1e-6);
@@ -168,7 +170,9 @@ TEST_F(HeadlessEngine, PrefsAreSavedOnPauseAndTheScreenshotComesFromTheRenderer)
     ASSERT_NE(img, nullptr);
     SDL_Surface* argb = SDL_ConvertSurfaceFormat(img, SDL_PIXELFORMAT_ARGB8888, 0);
     EXPECT_EQ(argb->w, 108);
-    auto px = [&](int x, int y) { return static_cast<uint32_t*>(argb->pixels)[y * argb->pitch / 4 + x] & 0xffffff; };
+    auto px = [&](int x, int y) {
+        return static_cast<uint32_t*>(argb->pixels)[y * argb->pitch / 4 + x] & 0xffffff;
+    };
     EXPECT_EQ(px(10, 100), 0xfa0a0au);
     EXPECT_NE(px(100, 100), 0xfa0a0au);
     SDL_FreeSurface(argb);
@@ -182,11 +186,11 @@ struct MapCase {
 
 TEST(ViewTransform, WindowPixelsMapToDesignCoordinatesWithOneScale) {
     const MapCase cases[] = {
-        {540, 960, 270, 480, 540, 960},    // half size: centre maps to centre
+        {540, 960, 270, 480, 540, 960}, // half size: centre maps to centre
         {540, 960, 0, 0, 0, 0},
-        {1080, 1080, 540, 0, 540, 0},      // square: letterboxed left and right
+        {1080, 1080, 540, 0, 540, 0}, // square: letterboxed left and right
         {1080, 1080, 236.25f, 1080, 0, 1920},
-        {1920, 1080, 960, 540, 540, 960},  // landscape desktop window
+        {1920, 1080, 960, 540, 540, 960}, // landscape desktop window
     };
     for (auto& c : cases) {
         auto v = MakeViewTransform(c.w, c.h);

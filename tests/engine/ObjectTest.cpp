@@ -23,7 +23,8 @@ public:
     void Start() override { g_log.push_back(tag_ + ".Start"); }
     void Update() override {
         g_log.push_back(tag_ + ".Update");
-        if (onUpdate) onUpdate(this);
+        if (onUpdate)
+            onUpdate(this);
     }
     void OnApplicationPause(bool p) override { g_log.push_back(tag_ + (p ? ".Pause" : ".Resume")); }
     void OnApplicationQuit() override { g_log.push_back(tag_ + ".Quit"); }
@@ -80,7 +81,7 @@ TEST_F(ObjectModel, ComponentsAddedOrDestroyedDuringUpdateAreHandledSafely) {
     auto* ra = a->AddComponent<Recorder>("a");
     b->AddComponent<Recorder>("b");
     ra->onUpdate = [&](Recorder* self) {
-        GameObject::Destroy(b);                          // b is later in this frame's batch
+        GameObject::Destroy(b);                               // b is later in this frame's batch
         GameObject::Create("c")->AddComponent<Recorder>("c"); // joins next frame
         self->onUpdate = nullptr;
     };
@@ -111,10 +112,12 @@ TEST_F(ObjectModel, DelayedDestroyFollowsGameTime) {
     obj->AddComponent<Recorder>();
     GameObject::Destroy(obj, 1.0f);
     Time::SetTimeScale(0.0f);
-    for (int i = 0; i < 20; ++i) Frame(0.1f); // game time stands still
+    for (int i = 0; i < 20; ++i)
+        Frame(0.1f); // game time stands still
     EXPECT_EQ(GameObject::Roots().size(), 1u);
     Time::SetTimeScale(1.0f);
-    for (int i = 0; i < 9; ++i) Frame(0.1f);
+    for (int i = 0; i < 9; ++i)
+        Frame(0.1f);
     EXPECT_EQ(GameObject::Roots().size(), 1u);
     Frame(0.11f);
     EXPECT_TRUE(GameObject::Roots().empty());
@@ -129,7 +132,8 @@ TEST_F(ObjectModel, ScenesReplaceTheirObjectsAndPersistentOnesSurvive) {
     ASSERT_TRUE(SceneManager::LoadScene("B"));
     Frame();
     std::vector<std::string> names;
-    for (auto* r : GameObject::Roots()) names.push_back(r->name());
+    for (auto* r : GameObject::Roots())
+        names.push_back(r->name());
     EXPECT_EQ(names, (std::vector<std::string>{"keep", "fromB"}));
     EXPECT_EQ(SceneManager::GetActiveSceneName(), "B");
     EXPECT_FALSE(SceneManager::LoadScene("nowhere"));
@@ -144,7 +148,8 @@ TEST_F(ObjectModel, AsyncSceneLoadHoldsAtNinetyPercentUntilActivationIsAllowed) 
     op->SetAllowSceneActivation(false);
     int completions = 0;
     op->OnCompleted([&](AsyncOperation&) { ++completions; });
-    for (int i = 0; i < 10; ++i) Frame();
+    for (int i = 0; i < 10; ++i)
+        Frame();
     EXPECT_FLOAT_EQ(op->progress(), 0.9f);
     EXPECT_FALSE(op->isDone());
     EXPECT_FALSE(made);
@@ -176,10 +181,12 @@ TEST_F(ObjectModel, RoutinesWaitForFramesGameSecondsAndConditions) {
     Frame(0.1f);
     EXPECT_EQ(log.back(), "frame");
     Time::SetTimeScale(0.0f);
-    for (int i = 0; i < 30; ++i) Frame(0.1f);
+    for (int i = 0; i < 30; ++i)
+        Frame(0.1f);
     EXPECT_EQ(log.back(), "frame"); // real time passed, game time did not
     Time::SetTimeScale(1.0f);
-    for (int i = 0; i < 10; ++i) Frame(0.1f);
+    for (int i = 0; i < 10; ++i)
+        Frame(0.1f);
     EXPECT_EQ(log.back(), "seconds");
     Frame();
     EXPECT_EQ(log.back(), "seconds");
@@ -196,7 +203,8 @@ TEST_F(ObjectModel, RoutineEndsWithItsComponent) {
     bool flag = false;
     host->StartCoroutine(Steps(log, flag));
     GameObject::Destroy(obj);
-    for (int i = 0; i < 30; ++i) Frame(0.1f);
+    for (int i = 0; i < 30; ++i)
+        Frame(0.1f);
     flag = true;
     Frame();
     EXPECT_EQ(log, std::vector<std::string>{"begin"});
@@ -255,8 +263,9 @@ TEST_F(ObjectModel, TemplatesBuildTreesWithRegisteredComponents) {
     EXPECT_EQ(Kestro::SceneExtension::GetOrAddComponent<Recorder>(made), made->GetComponent<Recorder>());
 
     std::string bad = R"({"name":"x","children":7})";
-    EXPECT_EQ(ObjectTemplate::FromBytes("x", std::make_shared<const std::vector<uint8_t>>(bad.begin(), bad.end())),
-              nullptr);
+    EXPECT_EQ(
+        ObjectTemplate::FromBytes("x", std::make_shared<const std::vector<uint8_t>>(bad.begin(), bad.end())),
+        nullptr);
 }
 
 } // namespace

@@ -14,7 +14,8 @@ using Kestro::SafeStream;
 namespace {
 std::vector<uint8_t> AllBytes(size_t n) {
     std::vector<uint8_t> v(n);
-    for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(i * 7 + 3);
+    for (size_t i = 0; i < n; ++i)
+        v[i] = static_cast<uint8_t>(i * 7 + 3);
     return v;
 }
 } // namespace

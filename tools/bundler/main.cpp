@@ -55,7 +55,8 @@ std::string Md5Hex(const std::vector<uint8_t>& data) {
 
 bool ReadFile(const fs::path& p, std::vector<uint8_t>& out) {
     std::ifstream in(p, std::ios::binary);
-    if (!in) return false;
+    if (!in)
+        return false;
     out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
 }
@@ -63,20 +64,24 @@ bool ReadFile(const fs::path& p, std::vector<uint8_t>& out) {
 // Writes only when the content differs, so unchanged bundles keep their time stamps.
 bool WriteIfChanged(const fs::path& p, const std::vector<uint8_t>& data) {
     std::vector<uint8_t> old;
-    if (ReadFile(p, old) && old == data) return true;
+    if (ReadFile(p, old) && old == data)
+        return true;
     fs::path tmp = p;
     tmp += ".tmp";
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-        if (!out) return false;
+        if (!out)
+            return false;
     }
     std::error_code ec;
     fs::rename(tmp, p, ec);
     return !ec;
 }
 
-std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+std::vector<uint8_t> Bytes(const std::string& s) {
+    return std::vector<uint8_t>(s.begin(), s.end());
+}
 
 // Every bundle NAME needs, directly or not, in load order (dependencies of a dependency first).
 void Closure(const std::map<std::string, Bundle>& all, const std::string& name, std::vector<std::string>& out,
@@ -86,11 +91,13 @@ void Closure(const std::map<std::string, Bundle>& all, const std::string& name, 
             cycle = name + " -> " + d;
             return;
         }
-        if (seen.count(d)) continue;
+        if (seen.count(d))
+            continue;
         path.push_back(d);
         Closure(all, d, out, seen, path, cycle);
         path.pop_back();
-        if (seen.insert(d).second) out.push_back(d);
+        if (seen.insert(d).second)
+            out.push_back(d);
     }
 }
 
@@ -100,13 +107,17 @@ std::string ManifestText(const std::string& hash, const std::vector<std::string>
     t << "ManifestFileVersion: 1\n";
     t << "Hashes:\n  AssetFileHash:\n    Hash: " << hash << "\n";
     t << "Dependencies:";
-    if (deps.empty()) t << " []";
+    if (deps.empty())
+        t << " []";
     t << "\n";
-    for (auto& d : deps) t << "- " << d << "\n";
+    for (auto& d : deps)
+        t << "- " << d << "\n";
     t << "Assets:";
-    if (assets.empty()) t << " []";
+    if (assets.empty())
+        t << " []";
     t << "\n";
-    for (auto& a : assets) t << "- " << a << "\n";
+    for (auto& a : assets)
+        t << "- " << a << "\n";
     return t.str();
 }
 
@@ -129,14 +140,16 @@ int main(int argc, char** argv) {
     std::map<std::string, Bundle> bundles;
     std::vector<std::string> order;
     auto declare = [&](const std::string& n) {
-        if (!bundles.count(n)) order.push_back(n);
+        if (!bundles.count(n))
+            order.push_back(n);
         return &bundles[n];
     };
     std::string line;
     int lineNo = 0;
     while (std::getline(in, line)) {
         ++lineNo;
-        if (line.empty() || line[0] == '#') continue;
+        if (line.empty() || line[0] == '#')
+            continue;
         std::istringstream ls(line);
         std::string cmd, name;
         ls >> cmd >> name;
@@ -214,17 +227,21 @@ int main(int argc, char** argv) {
         {AssetBundleManifest::kAssetName, Bytes(AssetBundleManifest::Encode(records))}};
     std::vector<uint8_t> manifest = kb::engine::EncodeBundle(manifestEntries);
     std::vector<std::string> names;
-    for (auto& r : records) names.push_back(r.name);
+    for (auto& r : records)
+        names.push_back(r.name);
     if (!WriteIfChanged(fs::path(out) / "Android", manifest) ||
-        !WriteIfChanged(fs::path(out) / "Android.manifest", Bytes(ManifestText(Md5Hex(manifest), {}, names)))) {
+        !WriteIfChanged(fs::path(out) / "Android.manifest",
+                        Bytes(ManifestText(Md5Hex(manifest), {}, names)))) {
         std::cerr << "bundler: cannot write the manifest bundle into " << out << "\n";
         return 1;
     }
     // Bundles dropped from the list must not linger in the package.
     for (auto& entry : fs::directory_iterator(out, ec)) {
         std::string f = entry.path().filename().string();
-        std::string base = f.size() > 9 && f.substr(f.size() - 9) == ".manifest" ? f.substr(0, f.size() - 9) : f;
-        if (base == "Android" || bundles.count(base)) continue;
+        std::string base =
+            f.size() > 9 && f.substr(f.size() - 9) == ".manifest" ? f.substr(0, f.size() - 9) : f;
+        if (base == "Android" || bundles.count(base))
+            continue;
         fs::remove(entry.path(), ec);
     }
     return 0;

@@ -34,11 +34,14 @@ constexpr double kPi = 3.14159265358979323846;
 
 double NoteFreq(const std::string& n) {
     static const int semis[] = {9, 11, 0, 2, 4, 5, 7}; // A B C D E F G
-    if (n.size() < 2 || n[0] < 'A' || n[0] > 'G') throw std::runtime_error("bad note '" + n + "'");
+    if (n.size() < 2 || n[0] < 'A' || n[0] > 'G')
+        throw std::runtime_error("bad note '" + n + "'");
     int s = semis[n[0] - 'A'];
     size_t i = 1;
-    if (n[i] == '#') ++s, ++i;
-    else if (n[i] == 'b') --s, ++i;
+    if (n[i] == '#')
+        ++s, ++i;
+    else if (n[i] == 'b')
+        --s, ++i;
     int octave = std::stoi(n.substr(i));
     int midi = (octave + 1) * 12 + s;
     return 440.0 * std::pow(2.0, (midi - 69) / 12.0);
@@ -55,7 +58,8 @@ Voice ParseVoice(const json& j, const Voice& base = {}) {
     Voice v = base;
     v.start = j.value("start", v.start);
     v.dur = j.value("dur", v.dur);
-    if (j.contains("note")) v.freq = NoteFreq(j["note"].get<std::string>());
+    if (j.contains("note"))
+        v.freq = NoteFreq(j["note"].get<std::string>());
     v.freq = j.value("freq", v.freq);
     v.gain = j.value("gain", v.gain);
     v.attack = j.value("attack", v.attack);
@@ -80,7 +84,9 @@ Voice ParseVoice(const json& j, const Voice& base = {}) {
 }
 
 // Seconds a voice keeps sounding after its start: the held part plus a tail down to about -43 dB.
-double Span(const Voice& v) { return v.dur + v.release * 5.0; }
+double Span(const Voice& v) {
+    return v.dur + v.release * 5.0;
+}
 
 // Adds the voice into buf; samples past the end wrap to the start when wrap is set (loops).
 void Render(const Voice& v, std::vector<double>& buf, int rate, bool wrap) {
@@ -92,14 +98,19 @@ void Render(const Voice& v, std::vector<double>& buf, int rate, bool wrap) {
     for (size_t i = 0; i < total; ++i) {
         double t = double(i) / rate;
         double env;
-        if (t < v.attack) env = t / std::max(v.attack, 1e-6);
-        else if (t < v.dur) env = 1.0;
-        else env = std::exp(-(t - v.dur) / std::max(v.release, 1e-4));
+        if (t < v.attack)
+            env = t / std::max(v.attack, 1e-6);
+        else if (t < v.dur)
+            env = 1.0;
+        else
+            env = std::exp(-(t - v.dur) / std::max(v.release, 1e-4));
         // A short fade-in of the decay for held notes keeps the sustain from sounding flat.
-        if (t >= v.attack && v.dur > 0.25) env *= 0.85 + 0.15 * std::exp(-(t - v.attack) * 3.0);
+        if (t >= v.attack && v.dur > 0.25)
+            env *= 0.85 + 0.15 * std::exp(-(t - v.attack) * 3.0);
         double glideT = std::min(t / std::max(v.dur, 1e-4), 1.0);
         double f = v.freq * std::pow(2.0, v.glide * glideT);
-        if (v.vibRate > 0) f *= std::pow(2.0, v.vibDepth * std::sin(2 * kPi * v.vibRate * t));
+        if (v.vibRate > 0)
+            f *= std::pow(2.0, v.vibDepth * std::sin(2 * kPi * v.vibRate * t));
         phase += f / rate;
         phase -= std::floor(phase);
         double s = 0;
@@ -128,7 +139,8 @@ void Render(const Voice& v, std::vector<double>& buf, int rate, bool wrap) {
         }
         size_t idx = first + i;
         if (idx >= buf.size()) {
-            if (!wrap) break;
+            if (!wrap)
+                break;
             idx %= buf.size();
         }
         buf[idx] += s * env * v.gain;
@@ -190,7 +202,8 @@ void WriteWav(const fs::path& path, const std::vector<double>& s, int rate) {
         int v = static_cast<int>(std::lround(std::clamp(x, -1.0, 1.0) * 32767));
         u16(static_cast<uint16_t>(static_cast<int16_t>(v)));
     }
-    if (!o) throw std::runtime_error("cannot write " + path.string());
+    if (!o)
+        throw std::runtime_error("cannot write " + path.string());
 }
 
 std::vector<Voice> MusicVoices(const json& r) {
@@ -202,7 +215,8 @@ std::vector<Voice> MusicVoices(const json& r) {
     for (size_t bar = 0; bar < chords.size(); ++bar) {
         double barStart = bar * perBar * beat;
         std::vector<double> freqs;
-        for (auto& n : chords[bar]) freqs.push_back(NoteFreq(n.get<std::string>()));
+        for (auto& n : chords[bar])
+            freqs.push_back(NoteFreq(n.get<std::string>()));
         if (r.contains("pad")) {
             for (size_t k = 1; k < freqs.size(); ++k) {
                 Voice v = ParseVoice(r["pad"]);
@@ -230,7 +244,8 @@ std::vector<Voice> MusicVoices(const json& r) {
             int steps = static_cast<int>(perBar * beat / step + 0.5);
             for (int s = 0; s < steps; ++s) {
                 int idx = pattern[s % pattern.size()];
-                if (idx < 0) continue;
+                if (idx < 0)
+                    continue;
                 Voice v = ParseVoice(a);
                 v.start = barStart + s * step;
                 v.freq = freqs[1 + idx % (freqs.size() - 1)] * std::pow(2.0, octave);
@@ -273,9 +288,11 @@ void Make(const fs::path& recipePath, const fs::path& outDir) {
             length = r["chords"].size() * r.value("beatsPerBar", 4) * 60.0 / r.value("bpm", 80.0);
     }
     if (length <= 0)
-        for (auto& v : voices) length = std::max(length, v.start + Span(v));
+        for (auto& v : voices)
+            length = std::max(length, v.start + Span(v));
     std::vector<double> buf(static_cast<size_t>(length * rate), 0.0);
-    for (auto& v : voices) Render(v, buf, rate, loop);
+    for (auto& v : voices)
+        Render(v, buf, rate, loop);
     if (r.contains("reverb")) {
         double mix = r["reverb"].value("mix", 0.2), decay = r["reverb"].value("decay", 0.5);
         std::vector<double> wet;
@@ -288,16 +305,20 @@ void Make(const fs::path& recipePath, const fs::path& outDir) {
         } else {
             wet = Reverb(buf, rate, decay);
         }
-        for (size_t i = 0; i < buf.size(); ++i) buf[i] = buf[i] * (1 - mix) + wet[i] * mix * 2.5;
+        for (size_t i = 0; i < buf.size(); ++i)
+            buf[i] = buf[i] * (1 - mix) + wet[i] * mix * 2.5;
     }
     double peak = 1e-9;
-    for (double x : buf) peak = std::max(peak, std::abs(x));
+    for (double x : buf)
+        peak = std::max(peak, std::abs(x));
     double g = r.value("gain", 0.8) / peak;
-    for (double& x : buf) x *= g;
+    for (double& x : buf)
+        x *= g;
     if (!loop) {
         // Ends fade to silence so a clip never stops with a click.
         size_t fade = std::min(buf.size(), static_cast<size_t>(rate * 0.01));
-        for (size_t i = 0; i < fade; ++i) buf[buf.size() - 1 - i] *= double(i) / fade;
+        for (size_t i = 0; i < fade; ++i)
+            buf[buf.size() - 1 - i] *= double(i) / fade;
     }
     WriteWav(outDir / (name + ".wav"), buf, rate);
 }

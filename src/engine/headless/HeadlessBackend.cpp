@@ -24,8 +24,10 @@ bool HeadlessBackend::Init(const EngineConfig& config) {
 }
 
 void HeadlessBackend::Shutdown() {
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (surface_) SDL_FreeSurface(surface_);
+    if (renderer_)
+        SDL_DestroyRenderer(renderer_);
+    if (surface_)
+        SDL_FreeSurface(surface_);
     renderer_ = nullptr;
     surface_ = nullptr;
 }

@@ -17,8 +17,9 @@ bool SdlBackend::Init(const EngineConfig& config) {
         Kestro::LogUtil::LogErrorFormat("cannot start the video system: {0}", SDL_GetError());
         return false;
     }
-    window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.windowWidth,
-                               config.windowHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               config.windowWidth, config.windowHeight,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
         Kestro::LogUtil::LogErrorFormat("cannot open the window: {0}", SDL_GetError());
         return false;
@@ -26,7 +27,8 @@ bool SdlBackend::Init(const EngineConfig& config) {
     Uint32 flags = SDL_RENDERER_ACCELERATED | (config.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
     renderer_ = SDL_CreateRenderer(window_, -1, flags);
     if (!renderer_) {
-        Kestro::LogUtil::LogWarningFormat("no accelerated renderer ({0}); drawing in software", SDL_GetError());
+        Kestro::LogUtil::LogWarningFormat("no accelerated renderer ({0}); drawing in software",
+                                          SDL_GetError());
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!renderer_) {
@@ -39,8 +41,10 @@ bool SdlBackend::Init(const EngineConfig& config) {
 }
 
 void SdlBackend::Shutdown() {
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (window_) SDL_DestroyWindow(window_);
+    if (renderer_)
+        SDL_DestroyRenderer(renderer_);
+    if (window_)
+        SDL_DestroyWindow(window_);
     renderer_ = nullptr;
     window_ = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -72,8 +76,10 @@ void SdlBackend::PollEvents(std::vector<InputEvent>& out) {
             out.emplace_back(PauseInput{false});
             break;
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) out.emplace_back(PauseInput{true});
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) out.emplace_back(PauseInput{false});
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                out.emplace_back(PauseInput{true});
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+                out.emplace_back(PauseInput{false});
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 UpdateSize();
                 view = MakeViewTransform(pw_, ph_);
@@ -82,7 +88,8 @@ void SdlBackend::PollEvents(std::vector<InputEvent>& out) {
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT)
+                break;
             PointerEvent p;
             p.kind = e.type == SDL_MOUSEBUTTONDOWN ? PointerEvent::Kind::Down : PointerEvent::Kind::Up;
             p.pointerId = 0;
@@ -92,7 +99,8 @@ void SdlBackend::PollEvents(std::vector<InputEvent>& out) {
             break;
         }
         case SDL_MOUSEMOTION: {
-            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            if (e.motion.which == SDL_TOUCH_MOUSEID)
+                break;
             PointerEvent p;
             p.kind = PointerEvent::Kind::Move;
             p.pointerId = 0;
@@ -109,8 +117,10 @@ void SdlBackend::PollEvents(std::vector<InputEvent>& out) {
                 int next = 1;
                 while (true) {
                     bool used = false;
-                    for (auto& [f, pid] : fingers_) used = used || pid == next;
-                    if (!used) break;
+                    for (auto& [f, pid] : fingers_)
+                        used = used || pid == next;
+                    if (!used)
+                        break;
                     ++next;
                 }
                 fingers_[id] = next;
@@ -121,10 +131,12 @@ void SdlBackend::PollEvents(std::vector<InputEvent>& out) {
                 p.kind = PointerEvent::Kind::Move;
             }
             auto it = fingers_.find(id);
-            if (it == fingers_.end()) break; // a finger that went down before the window saw it
+            if (it == fingers_.end())
+                break; // a finger that went down before the window saw it
             p.pointerId = it->second;
             PixelToDesign(view, e.tfinger.x * float(pw_), e.tfinger.y * float(ph_), p.x, p.y);
-            if (e.type == SDL_FINGERUP) fingers_.erase(it);
+            if (e.type == SDL_FINGERUP)
+                fingers_.erase(it);
             out.emplace_back(p);
             break;
         }
@@ -146,6 +158,8 @@ void SdlBackend::PollEvents(std::vector<InputEvent>& out) {
     }
 }
 
-void SdlBackend::Present() { SDL_RenderPresent(renderer_); }
+void SdlBackend::Present() {
+    SDL_RenderPresent(renderer_);
+}
 
 } // namespace kb::engine

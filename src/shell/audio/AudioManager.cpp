@@ -9,19 +9,32 @@ namespace kb {
 
 std::string_view ToString(eAudioId id) {
     switch (id) {
-    case eAudioId::none: return "none";
-    case eAudioId::click: return "click";
-    case eAudioId::clean_1: return "clean_1";
-    case eAudioId::clean_2: return "clean_2";
-    case eAudioId::clean_3: return "clean_3";
-    case eAudioId::clean_4: return "clean_4";
-    case eAudioId::drop_board: return "drop_board";
-    case eAudioId::drop_fail: return "drop_fail";
-    case eAudioId::drop_holder: return "drop_holder";
-    case eAudioId::get_flower: return "get_flower";
-    case eAudioId::newrecord: return "newrecord";
-    case eAudioId::star_get: return "star_get";
-    case eAudioId::act_rotate: return "act_rotate";
+    case eAudioId::none:
+        return "none";
+    case eAudioId::click:
+        return "click";
+    case eAudioId::clean_1:
+        return "clean_1";
+    case eAudioId::clean_2:
+        return "clean_2";
+    case eAudioId::clean_3:
+        return "clean_3";
+    case eAudioId::clean_4:
+        return "clean_4";
+    case eAudioId::drop_board:
+        return "drop_board";
+    case eAudioId::drop_fail:
+        return "drop_fail";
+    case eAudioId::drop_holder:
+        return "drop_holder";
+    case eAudioId::get_flower:
+        return "get_flower";
+    case eAudioId::newrecord:
+        return "newrecord";
+    case eAudioId::star_get:
+        return "star_get";
+    case eAudioId::act_rotate:
+        return "act_rotate";
     }
     return "none";
 }
@@ -48,8 +61,12 @@ void AudioManager::SetSwitchStore(std::shared_ptr<ISwitchStore> store) {
     Store() = store ? std::move(store) : std::make_shared<MemoryStore>();
 }
 
-bool AudioManager::IsSoundMuted() const { return Store()->GetInt(kSoundKey, 0) == 1; }
-bool AudioManager::IsMusicMuted() const { return Store()->GetInt(kMusicKey, 0) == 1; }
+bool AudioManager::IsSoundMuted() const {
+    return Store()->GetInt(kSoundKey, 0) == 1;
+}
+bool AudioManager::IsMusicMuted() const {
+    return Store()->GetInt(kMusicKey, 0) == 1;
+}
 
 void AudioManager::SetIsSoundMuted(bool muted) {
     Store()->SetInt(kSoundKey, muted ? 1 : 0);
@@ -57,21 +74,26 @@ void AudioManager::SetIsSoundMuted(bool muted) {
 }
 
 void AudioManager::SetIsMusicMuted(bool muted) {
-    if (auto* m = musicAS()) m->SetVolume(muted ? 0.0f : kVolume);
+    if (auto* m = musicAS())
+        m->SetVolume(muted ? 0.0f : kVolume);
     Store()->SetInt(kMusicKey, muted ? 1 : 0);
     Store()->Save();
 }
 
 void AudioManager::ToggleSound() {
     SetIsSoundMuted(!IsSoundMuted());
-    if (!IsSoundMuted()) Play(eAudioId::click);
+    if (!IsSoundMuted())
+        Play(eAudioId::click);
 }
 
-void AudioManager::ToggleMusic() { SetIsMusicMuted(!IsMusicMuted()); }
+void AudioManager::ToggleMusic() {
+    SetIsMusicMuted(!IsMusicMuted());
+}
 
 std::shared_ptr<engine::AudioClip> AudioManager::GetClip(const std::string& name) {
     auto it = dictionary.find(name);
-    if (it != dictionary.end()) return it->second;
+    if (it != dictionary.end())
+        return it->second;
     std::shared_ptr<engine::AudioClip> clip;
     try {
         clip = Kestro::AssetBundleUtils::Load<engine::AudioClip>(name, AUDIO_ROOT);
@@ -91,27 +113,32 @@ engine::AudioSource* AudioManager::Play(eAudioId audioId, bool isLoop, bool isCh
 }
 
 engine::AudioSource* AudioManager::Play(const std::string& clipName, bool isLoop, bool isCheckMuted) {
-    if (isCheckMuted && IsSoundMuted()) return nullptr;
+    if (isCheckMuted && IsSoundMuted())
+        return nullptr;
     auto clip = GetClip(clipName);
-    if (!clip) return nullptr;
+    if (!clip)
+        return nullptr;
     auto* obj = engine::GameObject::Create("AudioSource", gameObject());
     auto* source = obj->AddComponent<engine::AudioSource>();
     source->clip = clip;
     source->loop = isLoop;
     source->SetVolume(kVolume);
     source->Play();
-    if (!isLoop) engine::GameObject::Destroy(obj, clip->length() + 2.0f);
+    if (!isLoop)
+        engine::GameObject::Destroy(obj, clip->length() + 2.0f);
     return source;
 }
 
 void AudioManager::Stop(engine::AudioSource* player) {
-    if (!player || player->isDestroyed()) return;
+    if (!player || player->isDestroyed())
+        return;
     player->Pause();
     engine::GameObject::Destroy(player->gameObject(), 0.1f);
 }
 
 engine::AudioSource* AudioManager::musicAS() const {
-    if (!music_ || musicAlive_.expired() || music_->isDestroyed()) return nullptr;
+    if (!music_ || musicAlive_.expired() || music_->isDestroyed())
+        return nullptr;
     return music_;
 }
 
@@ -124,16 +151,19 @@ void AudioManager::PlayMusic(const std::string& name) {
     auto* source = Play(name, true, false);
     music_ = source;
     musicAlive_ = source ? source->Owner() : Kestro::OwnerRef{};
-    if (source) source->SetVolume(IsMusicMuted() ? 0.0f : kVolume);
+    if (source)
+        source->SetVolume(IsMusicMuted() ? 0.0f : kVolume);
 }
 
 void AudioManager::StopMusic() {
-    if (auto* m = musicAS(); m && m->isPlaying()) m->Stop();
+    if (auto* m = musicAS(); m && m->isPlaying())
+        m->Stop();
 }
 
 void AudioManager::SetMusicPause(bool isPause) {
     auto* m = musicAS();
-    if (!m) return;
+    if (!m)
+        return;
     if (isPause)
         m->Pause();
     else
@@ -141,7 +171,8 @@ void AudioManager::SetMusicPause(bool isPause) {
 }
 
 void AudioManager::SetMusicVolume(bool on) {
-    if (auto* m = musicAS()) m->SetVolume(on && !IsMusicMuted() ? kVolume : 0.0f);
+    if (auto* m = musicAS())
+        m->SetVolume(on && !IsMusicMuted() ? kVolume : 0.0f);
 }
 
 } // namespace kb

@@ -18,19 +18,24 @@ void ShakeUtils::SetIsEnable(bool enable) {
 }
 
 void ShakeUtils::ShakeSuccess() {
-    if (!isEnable) return;
+    if (!isEnable)
+        return;
     engine::Haptics::Rumble(0.35f, 35);
-    Kestro::Timer::Register(0.09f, [] { engine::Haptics::Rumble(0.35f, 35); }, {}, false, true, Owner());
+    Kestro::Timer::Register(
+        0.09f, [] { engine::Haptics::Rumble(0.35f, 35); }, {}, false, true, Owner());
 }
 
 void ShakeUtils::ShakeFaild() {
-    if (!isEnable) return;
+    if (!isEnable)
+        return;
     engine::Haptics::Rumble(0.8f, 110);
-    Kestro::Timer::Register(0.16f, [] { engine::Haptics::Rumble(0.45f, 70); }, {}, false, true, Owner());
+    Kestro::Timer::Register(
+        0.16f, [] { engine::Haptics::Rumble(0.45f, 70); }, {}, false, true, Owner());
 }
 
 void ShakeUtils::Shake() {
-    if (!isEnable) return;
+    if (!isEnable)
+        return;
     engine::Haptics::Rumble(0.7f, 250);
 }
 

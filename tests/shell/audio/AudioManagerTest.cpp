@@ -35,7 +35,8 @@ public:
 
 std::vector<std::string> g_warnings;
 void Sink(Kestro::LogUtil::Level level, const std::string& line, void*) {
-    if (level == Kestro::LogUtil::Level::Warning) g_warnings.push_back(line);
+    if (level == Kestro::LogUtil::Level::Warning)
+        g_warnings.push_back(line);
 }
 
 // Runs on the game's real bundles; the private copy is made once for the whole suite.
@@ -79,7 +80,8 @@ protected:
         Kestro::AssetBundleUtils::ResetForTests();
     }
     void Seconds(float s) {
-        for (float t = 0; t < s; t += 0.05f) engine.Step(0.05f);
+        for (float t = 0; t < s; t += 0.05f)
+            engine.Step(0.05f);
     }
     size_t Players() { return AudioManager::Instance()->gameObject()->children().size(); }
 };
