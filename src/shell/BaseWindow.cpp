@@ -198,8 +198,10 @@ void BaseWindowCore::OnInit() {
 }
 
 void BaseWindowCore::WalkChildren(ui::GComponent* comp) {
+    // Click listeners are not cleared here: a freshly built component carries only the toolkit's own
+    // click handling (button states and check modes, input focus, drop-downs, list items), and clearing
+    // it would break those widgets.
     for (ui::GObject* child : std::vector<ui::GObject*>(comp->children())) {
-        child->ClearClick();
         if (Lower(child->name()) == "closebtn")
             child->OnClick([this] { Close(); });
         // A label's own title field is reached through the label.
