@@ -187,3 +187,81 @@ TEST_F(ClickBinderTest, TheChildWalkWiresLinkButtonsAndTheCloseButton) {
 
 } // namespace
 } // namespace kbtest
+
+namespace kbtest {
+namespace {
+
+// Records the banner and native-ad requests windows make.
+class RecordingAds : public kb::platform::NoAdService {
+public:
+    std::vector<std::string> calls;
+    bool banner = false;
+    void showBannerAd(const std::string& page) override {
+        calls.push_back("banner " + page);
+        banner = true;
+    }
+    void hideBannerAd() override {
+        calls.push_back("hide banner");
+        banner = false;
+    }
+    bool IsBannerShowing() const override { return banner; }
+    void showNativeAd(const std::string& page) override { calls.push_back("native " + page); }
+    void hideNativeAd() override { calls.push_back("hide native"); }
+};
+
+class BannerProbe : public ProbeWindow {
+public:
+    explicit BannerProbe(const kb::WinValues& v) : ProbeWindow(v) { isAdBanner = true; }
+};
+
+using WindowAdsTest = ShellTest;
+
+TEST_F(WindowAdsTest, WindowsShowAndHideTheirAdsAndACoveringWindowBringsTheBannerBack) {
+    auto ads = std::make_shared<RecordingAds>();
+    kb::platform::AdService::Set(ads);
+    ASSERT_TRUE(wm().SetWindowClass<BannerProbe>(WindowId::GAME));
+    ASSERT_TRUE(wm().SetWindowClass<ProbeWindow>(WindowId::HIGH_SCORE));
+    wm().Open(WindowId::GAME);
+    wm().Open(WindowId::HIGH_SCORE); // covers the game screen: the banner goes, and comes back after
+    wm().Close(WindowId::HIGH_SCORE);
+    kb::WinTool::ShowDialog("func_txt_info", "keyBack_info", kb::DialogType::Yes, "confirm", {});
+    Run(0.4f);
+    wm().Close(WindowId::DIALOG);
+    Run(0.4f);
+    kb::WinTool::ShowTips("confirm", 0.1f); // tips leave ads alone
+    wm().Close(WindowId::GAME);
+    EXPECT_EQ(ads->calls, (std::vector<std::string>{"banner GAME", "hide banner", "banner HIGH_SCORE_close",
+                                                    "hide banner", "native DIALOG", "banner DIALOG_close",
+                                                    "hide native", "hide banner"}));
+    kb::platform::AdService::Set(nullptr);
+}
+
+class ModalProbe : public ProbeWindow {
+public:
+    explicit ModalProbe(const kb::WinValues& v) : ProbeWindow(v) {
+        modal = true;
+        closeWhenClickModal = true;
+        modalAlpha = 0.6f;
+    }
+};
+
+TEST_F(WindowAdsTest, AClickOnTheModalLayerClosesTheTopWindowThatAsksForIt) {
+    ASSERT_TRUE(wm().SetWindowClass<ModalProbe>(WindowId::GAME));
+    wm().Open(WindowId::GAME);
+    EXPECT_TRUE(root->hasModalWindow());
+    EXPECT_FLOAT_EQ(root->modalAlpha(), 0.6f);
+    Tap(root->modalLayer()); // the centre lies inside the window: not the layer
+    EXPECT_TRUE(kb::WinTool::IsShowing(WindowId::GAME));
+    kb::engine::PointerEvent e;
+    e.x = 20;
+    e.y = 20;
+    e.kind = kb::engine::PointerEvent::Kind::Down;
+    root->OnPointer(e);
+    e.kind = kb::engine::PointerEvent::Kind::Up;
+    root->OnPointer(e);
+    EXPECT_FALSE(kb::WinTool::IsShowing(WindowId::GAME));
+    EXPECT_FALSE(root->hasModalWindow());
+}
+
+} // namespace
+} // namespace kbtest

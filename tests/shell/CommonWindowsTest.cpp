@@ -11,6 +11,7 @@
 #include "shell/DialogUIMgr.h"
 #include "shell/UITool.h"
 #include "shell/lang/LangProxy.h"
+#include "ui/Effects.h"
 #include "ui/Render.h"
 #include "ui/UIPackage.h"
 
@@ -261,6 +262,58 @@ TEST_F(CommonWindowsTest, TheDialogRendersItsFrameButtonsAndTexts) {
     kb::ui::TextureCache::ReleaseRenderer(renderer);
     SDL_DestroyRenderer(renderer);
     SDL_FreeSurface(surface);
+}
+
+} // namespace
+} // namespace kbtest
+
+namespace kbtest {
+namespace {
+
+TEST_F(CommonWindowsTest, TheParticleComponentPlaysItsTemplateWhileOnScreen) {
+    auto* holder = new kb::ui::GComponent();
+    holder->SetSize(200, 200);
+    root->AddChild(holder);
+    auto* com = dynamic_cast<kb::UIParticaleCom*>(kb::ui::UIPackage::CreateObject("Common", "ParticaleCom"));
+    ASSERT_NE(com, nullptr);
+    com->SetPosition(100, 100);
+    holder->AddChild(com);
+    Run(0.1f);
+    ASSERT_NE(com->effect(), nullptr);
+    auto* burst = com->effect()->As<kb::ui::GComponent>();
+    ASSERT_NE(burst, nullptr);
+    auto* stars = burst->GetChildAs<kb::ui::GParticleEffect>("stars");
+    ASSERT_NE(stars, nullptr);
+    EXPECT_GT(stars->liveCount(), 0);
+
+    holder->SetVisible(false);
+    Run(0.05f);
+    EXPECT_EQ(com->effect(), nullptr);
+    holder->SetVisible(true);
+    Run(0.05f);
+    EXPECT_NE(com->effect(), nullptr) << "plays again each time it comes back";
+
+    // Taken off the stage and put back: a fresh effect.
+    root->RemoveChild(holder);
+    Run(0.05f);
+    root->AddChild(holder);
+    Run(0.02f);
+    EXPECT_NE(com->effect(), nullptr);
+
+    std::vector<std::string> asked;
+    kb::UIParticaleCom::SetTemplateLoader([&](const std::string& group, const std::string& name) -> kb::ui::GObject* {
+        asked.push_back(group + "/" + name);
+        return nullptr;
+    });
+    com->particlePath->SetText("Missing");
+    holder->SetVisible(false);
+    Run(0.02f);
+    holder->SetVisible(true);
+    Run(0.02f);
+    EXPECT_EQ(asked, std::vector<std::string>{"common/Missing"});
+    EXPECT_EQ(com->effect(), nullptr);
+    EXPECT_EQ(CountLog(Level::Warning, "@UIParticaleCom no particle template Missing"), 1u);
+    kb::UIParticaleCom::SetTemplateLoader({});
 }
 
 } // namespace
