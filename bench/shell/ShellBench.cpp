@@ -45,7 +45,8 @@ struct Setup {
 void BM_DialogOpenClose(benchmark::State& state) {
     Setup s;
     for (auto _ : state) {
-        kb::WinTool::ShowDialog("func_txt_info", "keyBack_info", kb::DialogType::YesNo, "confirm", {}, "cancel", {});
+        kb::WinTool::ShowDialog("func_txt_info", "keyBack_info", kb::DialogType::YesNo, "confirm", {},
+                                "cancel", {});
         s.Run(0.31f);
         kb::WindowManager::Instance().Close(kb::WindowId::DIALOG);
         s.Run(0.31f);
@@ -75,7 +76,8 @@ BENCHMARK(BM_BuildTextKeyAndPlaceholder);
 // A language change with a dialog open: LANGUAGE_CHANGED reaches the window, its five texts are rebuilt.
 void BM_LanguageChangeWithDialog(benchmark::State& state) {
     Setup s;
-    kb::WinTool::ShowDialog("func_txt_info", "keyBack_info", kb::DialogType::YesNo, "confirm", {}, "cancel", {});
+    kb::WinTool::ShowDialog("func_txt_info", "keyBack_info", kb::DialogType::YesNo, "confirm", {}, "cancel",
+                            {});
     s.Run(0.31f);
     bool de = false;
     for (auto _ : state) {
