@@ -8,9 +8,11 @@
 namespace kb::ui {
 
 namespace {
+// Never destroyed: caches with static lifetime (the font manager's glyph runs) tell it about their
+// surfaces from their own destructors at exit, in whatever order the statics go.
 std::map<std::pair<SDL_Renderer*, SDL_Surface*>, SDL_Texture*>& Textures() {
-    static std::map<std::pair<SDL_Renderer*, SDL_Surface*>, SDL_Texture*> m;
-    return m;
+    static auto* m = new std::map<std::pair<SDL_Renderer*, SDL_Surface*>, SDL_Texture*>();
+    return *m;
 }
 } // namespace
 
