@@ -1,5 +1,7 @@
 #include "ui/UITypes.h"
 
+#include "util/ColorUtil.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -15,15 +17,7 @@ Rect Rect::Intersect(const Rect& o) const {
     return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
 }
 
-static int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+static int HexDigit(char c) { return Kestro::ColorUtil::HexDigit(c); }
 
 bool Color::Parse(std::string_view text, Color& out) {
     if (text.empty() || text[0] != '#')

@@ -5,8 +5,7 @@
 #include "util/LogUtil.h"
 
 namespace Kestro {
-namespace {
-int HexDigit(char c) {
+int ColorUtil::HexDigit(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
     if (c >= 'a' && c <= 'f')
@@ -15,7 +14,6 @@ int HexDigit(char c) {
         return c - 'A' + 10;
     return -1;
 }
-} // namespace
 
 Color ColorUtil::HexToColor(std::string_view text) {
     std::string hex;

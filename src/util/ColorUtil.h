@@ -16,6 +16,8 @@ public:
     // opaque alpha). A text that is too short or holds a non-hexadecimal digit is logged and gives white,
     // so a bad colour in a table leaves a view untinted instead of ending the game.
     static Color HexToColor(std::string_view text);
+    // The value of one hexadecimal digit, or -1 for any other character.
+    static int HexDigit(char c);
 };
 
 } // namespace Kestro
