@@ -59,8 +59,9 @@ template <class R> void WriteRef(json::Writer& w, const std::shared_ptr<R>& r) {
         w.Null();
 }
 
-// An object member that must be an object (or null); anything else is an issue.
-const Json* ObjectMember(const Json& obj, const char* name, ReadIssues& issues, bool* isNull = nullptr) {
+// A member that must be of one JSON kind (or null); anything else is an issue.
+const Json* KindMember(const Json& obj, const char* name, bool (Json::*isKind)() const, const char* kindName,
+                       ReadIssues& issues, bool* isNull) {
     auto it = obj.find(name);
     if (it == obj.end())
         return nullptr;
@@ -69,27 +70,19 @@ const Json* ObjectMember(const Json& obj, const char* name, ReadIssues& issues, 
             *isNull = true;
         return nullptr;
     }
-    if (!it->is_object()) {
-        issues.Add(std::string("member \"") + name + "\" is not an object");
+    if (!((*it).*isKind)()) {
+        issues.Add(std::string("member \"") + name + "\" is not " + kindName);
         return nullptr;
     }
     return &*it;
 }
 
+const Json* ObjectMember(const Json& obj, const char* name, ReadIssues& issues, bool* isNull = nullptr) {
+    return KindMember(obj, name, &Json::is_object, "an object", issues, isNull);
+}
+
 const Json* ArrayMember(const Json& obj, const char* name, ReadIssues& issues, bool* isNull = nullptr) {
-    auto it = obj.find(name);
-    if (it == obj.end())
-        return nullptr;
-    if (it->is_null()) {
-        if (isNull)
-            *isNull = true;
-        return nullptr;
-    }
-    if (!it->is_array()) {
-        issues.Add(std::string("member \"") + name + "\" is not a list");
-        return nullptr;
-    }
-    return &*it;
+    return KindMember(obj, name, &Json::is_array, "a list", issues, isNull);
 }
 
 void StringList(const Json& obj, const char* name, std::vector<std::string>& out, ReadIssues& issues) {
