@@ -1,0 +1,145 @@
+#pragma once
+// The root of the UI: a 1080 x 1920 design surface shown uniformly scaled in the window. It holds the
+// windows (with the modal layer under the top-most modal one), the top layer (popups, dragged objects)
+// and turns pointer events into touch, click and drag events on the objects under the pointer.
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/UiHost.h"
+#include "ui/GComponent.h"
+#include "ui/Render.h"
+
+namespace kb::ui {
+
+class GGraph;
+class GTextInput;
+
+// A window: a content component shown on the root, optionally modal. The window framework above derives
+// from it and overrides the hooks.
+class Window : public GComponent {
+public:
+    Window();
+    ~Window() override;
+    GComponent* contentPane() const { return contentPane_; }
+    void SetContentPane(GComponent* pane);
+    bool modal = false;
+    bool isShowing() const;
+    bool isTop() const;
+    void Show();
+    void Hide();
+    void HideImmediately();
+    void BringToFront();
+    void ToggleStatus() { isShowing() ? Hide() : Show(); }
+
+protected:
+    virtual void OnInit() {}
+    virtual void OnShown() {}
+    virtual void OnHide() {}
+    // Defaults show and hide at once; overrides call OnShown / HideImmediately when their animation ends.
+    virtual void DoShowAnimation() { OnShown(); }
+    virtual void DoHideAnimation() { HideImmediately(); }
+    bool inited_ = false;
+
+private:
+    friend class GRoot;
+    GComponent* contentPane_ = nullptr;
+};
+
+class GRoot : public GComponent {
+public:
+    static constexpr float kDesignWidth = 1080;
+    static constexpr float kDesignHeight = 1920;
+
+    GRoot();
+    ~GRoot() override;
+    // The root the toolkit's windows and popups use (the last one created).
+    static GRoot* inst();
+
+    // Everything added to the root stays under the top layer.
+    GObject* AddChildAt(GObject* child, int index) override;
+    // Plugs Tick, Render and Pointer into the engine seam.
+    void AttachToHost();
+    // One frame of UI time: tweens, transitions, timers, self-animating objects.
+    void Tick(float dt);
+    void Render(SDL_Renderer* renderer, const engine::ViewTransform& view);
+    // Uniform fit of the design size into a target of pixelW x pixelH, centred.
+    static engine::ViewTransform ComputeView(int pixelW, int pixelH);
+    static Vec2 PixelToDesign(const engine::ViewTransform& view, float px, float py);
+    const RenderStats& lastStats() const { return stats_; }
+
+    // Input in design coordinates.
+    void OnPointer(const engine::PointerEvent& e);
+    void InputText(const std::string& utf8);
+    enum class Key { Backspace, Enter };
+    void InputKey(Key k);
+    GObject* HitTest(Vec2 p);
+    GObject* touchTarget(int touchId = 0) const;
+    Vec2 pointerPosition(int touchId = 0) const;
+    bool isTouchDown(int touchId = 0) const;
+    // Off: while one pointer is down, presses of others are ignored.
+    bool multiTouchEnabled = true;
+    // Distance the pointer must travel before a drag starts.
+    float dragSensitivity = 10;
+
+    void ShowWindow(Window* win);
+    void HideWindow(Window* win);
+    void HideWindowImmediately(Window* win);
+    void BringToFront(Window* win);
+    Window* GetTopWindow() const;
+    std::vector<Window*> Windows() const;
+    void CloseAllWindows();
+
+    // Modal layer: a full-screen dark graph under the top-most modal window.
+    GGraph* modalLayer() const { return modalLayer_; }
+    float modalAlpha() const;
+    void SetModalAlpha(float a);
+    bool hasModalWindow() const;
+    // Fires when the modal layer is clicked.
+    std::function<void()> onModalClick;
+
+    // Objects here stay above every window.
+    GComponent* topLayer() const { return topLayer_; }
+
+    // A popup closes when the pointer goes down outside it.
+    void ShowPopup(GObject* popup, GObject* target = nullptr, bool downward = true);
+    void HidePopup(GObject* popup = nullptr);
+    bool hasAnyPopup() const { return !popups_.empty(); }
+
+    // The toolkit's drag.
+    void StartDrag(GObject* obj, int touchId);
+    void StopDrag();
+    GObject* draggingObject() const { return dragObj_.get(); }
+
+    GTextInput* focus() const;
+    void SetFocus(GTextInput* input);
+
+private:
+    void AdjustModalLayer();
+    void EndDrag(int touchId);
+    struct Touch {
+        bool down = false;
+        Vec2 pos, beginPos;
+        ObjRef target;
+        std::vector<ObjRef> beginChain;
+        bool moved = false;
+        ObjRef dragCandidate;
+        bool clickCancelled = false;
+    };
+    std::map<int, Touch> touches_;
+    GGraph* modalLayer_ = nullptr;
+    GComponent* topLayer_ = nullptr;
+    GComponent* windowLayer_ = nullptr;
+    std::vector<ObjRef> popups_;
+    std::vector<ObjRef> popupsOwnedByUs_;
+    ObjRef dragObj_;
+    int dragTouch_ = -1;
+    Vec2 dragOffset_;
+    ObjRef focus_;
+    RenderStats stats_;
+    bool attached_ = false;
+    SDL_Renderer* lastRenderer_ = nullptr;
+};
+
+} // namespace kb::ui

@@ -1,0 +1,73 @@
+#pragma once
+// Drawing through SDL_Renderer. Every object submits triangles in tree order; consecutive triangles of
+// the same texture and clip go out as one SDL_RenderGeometry call. Without a renderer (headless) the
+// walk still happens but nothing is submitted.
+#include <cstdint>
+#include <vector>
+
+#include <SDL.h>
+
+#include "engine/UiHost.h"
+#include "ui/UITypes.h"
+
+namespace kb::ui {
+
+// GPU copies of the toolkit's surfaces (images, glyph runs), one per renderer.
+class TextureCache {
+public:
+    static SDL_Texture* Get(SDL_Renderer* renderer, SDL_Surface* surface);
+    // The surface is going away: drop its textures.
+    static void Forget(SDL_Surface* surface);
+    // Call before destroying a renderer.
+    static void ReleaseRenderer(SDL_Renderer* renderer);
+    // The renderer is already gone (its textures with it): drop the entries without touching them.
+    static void ForgetRenderer(SDL_Renderer* renderer);
+    static size_t Count();
+};
+
+struct RenderStats {
+    int drawCalls = 0;
+    int triangles = 0;
+    int objects = 0;
+};
+
+class RenderContext {
+public:
+    RenderContext(SDL_Renderer* renderer, const engine::ViewTransform& view);
+    ~RenderContext();
+
+    bool headless() const { return renderer_ == nullptr; }
+    SDL_Renderer* renderer() const { return renderer_; }
+
+    // Quad with corners given in design coordinates (top-left, top-right, bottom-right, bottom-left) and
+    // texture coordinates u0,v0 .. u1,v1; texture may be null for a plain colour.
+    void DrawQuad(SDL_Surface* texture, const Vec2 corners[4], float u0, float v0, float u1, float v1, Color c);
+    // Quad of the local rectangle under `m` (design coordinates).
+    void DrawRect(SDL_Surface* texture, const Affine& m, const Rect& local, float u0, float v0, float u1, float v1,
+                  Color c);
+    // One textured triangle: points in design coordinates, texture coordinates per point.
+    void DrawTriangle(SDL_Surface* texture, const Vec2 p[3], const Vec2 uv[3], Color c);
+    // Triangle fan around the first point (design coordinates, already transformed), plain colour.
+    void DrawFan(const std::vector<Vec2>& points, Color c);
+
+    // Clip in design coordinates (intersected with the current one).
+    void PushClip(const Rect& designRect);
+    void PopClip();
+    void Flush();
+
+    RenderStats stats;
+    bool grayed = false; // while drawing a greyed subtree
+
+private:
+    void Begin(SDL_Surface* texture);
+    SDL_Vertex Vertex(Vec2 design, float u, float v, Color c) const;
+    SDL_Renderer* renderer_;
+    engine::ViewTransform view_;
+    SDL_Surface* batchSurface_ = nullptr;
+    std::vector<SDL_Vertex> vertices_;
+    std::vector<Rect> clips_;
+};
+
+Color Tint(Color c, float alpha, bool grayed);
+
+} // namespace kb::ui

@@ -1,0 +1,485 @@
+#include "ui/UIPackage.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include "ui/Controller.h"
+#include "ui/Effects.h"
+#include "ui/Render.h"
+#include "ui/Text.h"
+#include "ui/Transition.h"
+#include "ui/Widgets.h"
+#include "util/LogUtil.h"
+
+namespace fs = std::filesystem;
+using Kestro::LogUtil;
+
+namespace kb::ui {
+
+namespace {
+std::vector<std::unique_ptr<UIPackage>>& Packages() {
+    static std::vector<std::unique_ptr<UIPackage>> list;
+    return list;
+}
+// Removed packages stay alive until RemoveAllPackages: objects made from them keep pointing at their
+// items and pictures.
+std::vector<std::unique_ptr<UIPackage>>& Retired() {
+    static std::vector<std::unique_ptr<UIPackage>> list;
+    return list;
+}
+std::map<std::string, UIObjectFactory::Creator, std::less<>>& Extensions() {
+    static std::map<std::string, UIObjectFactory::Creator, std::less<>> m;
+    return m;
+}
+std::optional<std::string> ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+bool SplitURL(std::string_view url, std::string_view& pkg, std::string_view& item) {
+    if (url.rfind("ui://", 0) != 0) return false;
+    url.remove_prefix(5);
+    size_t slash = url.find('/');
+    if (slash == std::string_view::npos) return false;
+    pkg = url.substr(0, slash);
+    item = url.substr(slash + 1);
+    return !pkg.empty() && !item.empty();
+}
+} // namespace
+
+// ---- items ---------------------------------------------------------------------------------------
+
+std::string PackageItem::URL() const { return UIPackage::GetItemURL(owner ? owner->name() : "", name); }
+
+SDL_Surface* PackageItem::image() const {
+    if (type != PackageItemType::Image) return nullptr;
+    if (loadTried_) return surface_;
+    loadTried_ = true;
+    auto bytes = owner ? owner->ReadEntry(file) : std::nullopt;
+    if (!bytes) {
+        LogUtil::LogErrorFormat("@UIPackage {0}: cannot read picture {1}", owner ? owner->name() : "", file);
+        return nullptr;
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
+    SDL_Surface* raw = rw ? IMG_Load_RW(rw, 1) : nullptr;
+    if (!raw) {
+        LogUtil::LogErrorFormat("@UIPackage {0}: picture {1} is not a readable PNG: {2}", owner->name(), file,
+                                IMG_GetError());
+        return nullptr;
+    }
+    surface_ = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(raw);
+    return surface_;
+}
+
+int PackageItem::width() const {
+    SDL_Surface* s = image();
+    return s ? s->w : 0;
+}
+
+int PackageItem::height() const {
+    SDL_Surface* s = image();
+    return s ? s->h : 0;
+}
+
+// ---- packages ------------------------------------------------------------------------------------
+
+UIPackage::~UIPackage() {
+    for (auto& it : items_)
+        if (it->surface_) {
+            TextureCache::Forget(it->surface_);
+            SDL_FreeSurface(it->surface_);
+        }
+}
+
+UIPackage* UIPackage::Register(std::unique_ptr<UIPackage> pkg) {
+    RemovePackage(pkg->name_);
+    Packages().push_back(std::move(pkg));
+    return Packages().back().get();
+}
+
+void UIPackage::AddComponentNode(pugi::xml_node node) {
+    std::string name = node.attribute("name").as_string();
+    if (name.empty()) {
+        LogUtil::LogErrorFormat("@UIPackage {0}: a component without a name is skipped", name_);
+        return;
+    }
+    auto item = std::make_unique<PackageItem>();
+    item->owner = this;
+    item->name = name;
+    item->type = PackageItemType::Component;
+    item->xml = node;
+    item->extends = node.attribute("extends").as_string();
+    byName_[item->name] = item.get();
+    items_.push_back(std::move(item));
+}
+
+bool UIPackage::LoadPackageDocument(const std::string& text) {
+    auto doc = std::make_unique<pugi::xml_document>();
+    auto res = doc->load_buffer(text.data(), text.size());
+    if (!res) {
+        LogUtil::LogErrorFormat("@UIPackage {0}: package file is not valid XML: {1}", name_, res.description());
+        return false;
+    }
+    pugi::xml_node root = doc->child("package");
+    if (!root) {
+        LogUtil::LogErrorFormat("@UIPackage {0}: package file has no <package> element", name_);
+        return false;
+    }
+    for (pugi::xml_node n : root.children()) {
+        std::string tag = n.name();
+        if (tag == "image") {
+            auto item = std::make_unique<PackageItem>();
+            item->owner = this;
+            item->name = n.attribute("name").as_string();
+            item->file = n.attribute("file").as_string();
+            if (item->name.empty() || item->file.empty()) continue;
+            byName_[item->name] = item.get();
+            items_.push_back(std::move(item));
+        } else if (tag == "component") {
+            AddComponentNode(n);
+        }
+    }
+    docs_.push_back(std::move(doc));
+    return true;
+}
+
+UIPackage* UIPackage::AddPackage(const std::string& folder) {
+    fs::path dir(folder);
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) {
+        LogUtil::LogErrorFormat("@UIPackage no package folder {0}", folder);
+        return nullptr;
+    }
+    std::string name = dir.filename().string();
+    if (name.empty()) name = dir.parent_path().filename().string();
+    auto pkg = std::unique_ptr<UIPackage>(new UIPackage());
+    pkg->name_ = name;
+    pkg->reader_ = [dir](const std::string& entry) -> std::optional<std::string> {
+        if (entry.empty() || entry.find("..") != std::string::npos || entry.find('/') != std::string::npos)
+            return std::nullopt; // entries are plain names inside the folder
+        return ReadFile(dir / entry);
+    };
+    if (auto packed = ReadFile(dir / (name + ".uipkg"))) {
+        if (!pkg->LoadPackageDocument(*packed)) return nullptr;
+        return Register(std::move(pkg));
+    }
+    // The authored layout: every XML file is a component, every PNG a picture.
+    std::vector<fs::path> files;
+    for (auto& e : fs::directory_iterator(dir, ec)) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (auto& p : files) {
+        if (p.extension() == ".png") {
+            auto item = std::make_unique<PackageItem>();
+            item->owner = pkg.get();
+            item->name = p.stem().string();
+            item->file = p.filename().string();
+            pkg->byName_[item->name] = item.get();
+            pkg->items_.push_back(std::move(item));
+        } else if (p.extension() == ".xml") {
+            auto text = ReadFile(p);
+            auto doc = std::make_unique<pugi::xml_document>();
+            auto res = text ? doc->load_buffer(text->data(), text->size()) : pugi::xml_parse_result();
+            if (!text || !res || !doc->child("component")) {
+                LogUtil::LogErrorFormat("@UIPackage {0}: {1} is not a component document", name, p.filename().string());
+                continue;
+            }
+            pkg->AddComponentNode(doc->child("component"));
+            pkg->docs_.push_back(std::move(doc));
+        }
+    }
+    return Register(std::move(pkg));
+}
+
+UIPackage* UIPackage::AddPackage(const std::string& name, Reader reader) {
+    auto pkg = std::unique_ptr<UIPackage>(new UIPackage());
+    pkg->name_ = name;
+    pkg->reader_ = std::move(reader);
+    auto text = pkg->ReadEntry(name + ".uipkg");
+    if (!text) {
+        LogUtil::LogErrorFormat("@UIPackage {0}: no entry {0}.uipkg", name);
+        return nullptr;
+    }
+    if (!pkg->LoadPackageDocument(*text)) return nullptr;
+    return Register(std::move(pkg));
+}
+
+UIPackage* UIPackage::GetByName(std::string_view name) {
+    for (auto& p : Packages())
+        if (p->name_ == name) return p.get();
+    return nullptr;
+}
+
+void UIPackage::RemovePackage(std::string_view name) {
+    auto& list = Packages();
+    for (auto it = list.begin(); it != list.end();) {
+        if ((*it)->name_ == name) {
+            Retired().push_back(std::move(*it));
+            it = list.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void UIPackage::RemoveAllPackages() {
+    Packages().clear();
+    Retired().clear();
+}
+
+std::vector<std::string> UIPackage::PackageNames() {
+    std::vector<std::string> out;
+    for (auto& p : Packages()) out.push_back(p->name_);
+    return out;
+}
+
+PackageItem* UIPackage::GetItem(std::string_view name) {
+    auto it = byName_.find(name);
+    return it == byName_.end() ? nullptr : it->second;
+}
+
+PackageItem* UIPackage::Resolve(std::string_view src) {
+    if (src.rfind("ui://", 0) == 0) return GetItemByURL(src);
+    return GetItem(src);
+}
+
+std::string UIPackage::GetItemURL(std::string_view pkgName, std::string_view itemName) {
+    return "ui://" + std::string(pkgName) + "/" + std::string(itemName);
+}
+
+PackageItem* UIPackage::GetItemByURL(std::string_view url) {
+    std::string_view p, i;
+    if (!SplitURL(url, p, i)) return nullptr;
+    UIPackage* pkg = GetByName(p);
+    return pkg ? pkg->GetItem(i) : nullptr;
+}
+
+GObject* UIPackage::CreateObject(std::string_view pkgName, std::string_view itemName) {
+    UIPackage* pkg = GetByName(pkgName);
+    if (!pkg) {
+        LogUtil::LogErrorFormat("@UIPackage package {0} is not loaded", pkgName);
+        return nullptr;
+    }
+    return pkg->CreateObject(itemName);
+}
+
+GObject* UIPackage::CreateObjectFromURL(std::string_view url) {
+    std::string_view p, i;
+    if (!SplitURL(url, p, i)) {
+        LogUtil::LogErrorFormat("@UIPackage not a ui:// address: {0}", url);
+        return nullptr;
+    }
+    return CreateObject(p, i);
+}
+
+GObject* UIPackage::CreateObject(std::string_view itemName) {
+    PackageItem* item = GetItem(itemName);
+    if (!item) {
+        LogUtil::LogErrorFormat("@UIPackage {0} has no item {1}", name_, itemName);
+        return nullptr;
+    }
+    return CreateObject(*item);
+}
+
+GObject* UIPackage::CreateObject(PackageItem& item) {
+    if (item.type == PackageItemType::Image) {
+        auto* img = new GImage();
+        img->SetItem(&item);
+        return img;
+    }
+    // A component that contains itself (directly or through others) would never finish building.
+    static std::vector<const PackageItem*> building;
+    if (std::find(building.begin(), building.end(), &item) != building.end() || building.size() > 64) {
+        LogUtil::LogErrorFormat("@UIPackage {0}: component {1} contains itself; the inner copy is left empty", name_,
+                                item.name);
+        return new GComponent();
+    }
+    building.push_back(&item);
+    GComponent* c = UIObjectFactory::NewComponent(item);
+    c->ConstructFromItem(item, *this);
+    building.pop_back();
+    return c;
+}
+
+// ---- object factory ------------------------------------------------------------------------------
+
+void UIObjectFactory::SetPackageItemExtension(const std::string& url, Creator creator) {
+    Extensions()[url] = std::move(creator);
+}
+
+void UIObjectFactory::ClearExtensions() { Extensions().clear(); }
+
+GComponent* UIObjectFactory::NewComponent(const PackageItem& item) {
+    auto it = Extensions().find(item.URL());
+    if (it != Extensions().end() && it->second)
+        if (GComponent* c = it->second()) return c;
+    const std::string& e = item.extends;
+    if (e == "button") return new GButton();
+    if (e == "label") return new GLabel();
+    if (e == "progress") return new GProgressBar();
+    if (e == "combobox") return new GComboBox();
+    if (e == "skeletal") return new UISkeletalAnim();
+    if (e == "list") return new GList();
+    if (!e.empty() && e != "component" && e != "particle")
+        LogUtil::LogWarningFormat("@UIPackage {0}: unknown kind {1}, built as a plain component", item.name, e);
+    return new GComponent();
+}
+
+// ---- building a component ------------------------------------------------------------------------
+
+namespace {
+
+GObject* NewChild(const pugi::xml_node& n, BuildContext& ctx) {
+    std::string tag = n.name();
+    if (tag == "image") return new GImage();
+    if (tag == "graph") return new GGraph();
+    if (tag == "text") return new GTextField();
+    if (tag == "richtext") return new GRichTextField();
+    if (tag == "input") return new GTextInput();
+    if (tag == "loader") return new GLoader();
+    if (tag == "list") return new GList();
+    if (tag == "group") return new GGroup();
+    if (tag == "particles") return new GParticleEffect();
+    if (tag == "component") {
+        std::string src = n.attribute("src").as_string();
+        PackageItem* item = ctx.pkg ? ctx.pkg->Resolve(src) : UIPackage::GetItemByURL(src);
+        if (!item || item->type != PackageItemType::Component) {
+            LogUtil::LogErrorFormat("@UIPackage {0}: component {1} not found (child {2})", ctx.pkg ? ctx.pkg->name() : "",
+                                    src, n.attribute("name").as_string());
+            auto* placeholder = new GComponent();
+            return placeholder;
+        }
+        return item->owner->CreateObject(*item);
+    }
+    return nullptr;
+}
+
+TransitionAction ParseAction(std::string_view s, bool& ok) {
+    ok = true;
+    if (s == "XY") return TransitionAction::XY;
+    if (s == "Size") return TransitionAction::Size;
+    if (s == "Scale") return TransitionAction::Scale;
+    if (s == "Rotation") return TransitionAction::Rotation;
+    if (s == "Alpha") return TransitionAction::Alpha;
+    if (s == "Visible") return TransitionAction::Visible;
+    if (s == "Pivot") return TransitionAction::Pivot;
+    ok = false;
+    return TransitionAction::XY;
+}
+
+TweenValue ParseValue(const char* text, TransitionAction type) {
+    TweenValue v;
+    if (!text) return v;
+    if (type == TransitionAction::Visible) {
+        std::string s = text;
+        v.x = (s == "true" || s == "1") ? 1.0f : 0.0f;
+        return v;
+    }
+    char* end = const_cast<char*>(text);
+    for (int i = 0; i < 4 && *end; ++i) {
+        char* start = end;
+        v[i] = std::strtof(start, &end);
+        if (end == start) break;
+        if (*end == ',') ++end;
+    }
+    if (type == TransitionAction::Scale && !std::strchr(text, ',')) v.y = v.x;
+    return v;
+}
+
+} // namespace
+
+void GComponent::ConstructFromItem(const PackageItem& item, UIPackage& pkg) {
+    building_ = true;
+    packageItem_ = &item;
+    resourceURL_ = item.URL();
+    const pugi::xml_node root = item.xml;
+    BuildContext ctx{&pkg, this};
+
+    // The root's own geometry (not its name: the instance's element names it).
+    SetSize(root.attribute("width").as_float(0), root.attribute("height").as_float(0));
+    sourceSize_ = size();
+    if (auto a = root.attribute("clip")) clipping_ = a.as_bool();
+    if (auto a = root.attribute("opaque")) opaque_ = a.as_bool();
+    if (auto a = root.attribute("pivot")) {
+        float px = 0, py = 0;
+        std::sscanf(a.as_string(), "%f,%f", &px, &py);
+        SetPivot(px, py, root.attribute("anchor").as_bool(false));
+    }
+    if (auto a = root.attribute("data")) data_ = a.as_string();
+
+    for (pugi::xml_node c : root.children("controller")) {
+        Controller& ctrl = AddController(c.attribute("name").as_string());
+        std::string pages = c.attribute("pages").as_string();
+        size_t start = 0;
+        while (start <= pages.size() && !pages.empty()) {
+            size_t comma = pages.find(',', start);
+            ctrl.AddPage(pages.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+        int sel = c.attribute("selected").as_int(0);
+        if (sel >= 0 && sel < ctrl.pageCount()) ctrl.SetSelectedIndexSilently(sel);
+    }
+
+    std::vector<std::pair<pugi::xml_node, GObject*>> built;
+    pugi::xml_node display = root.child("displayList");
+    pugi::xml_node listNode = display ? display : root;
+    for (pugi::xml_node n : listNode.children()) {
+        std::string tag = n.name();
+        if (tag == "controller" || tag == "transition" || tag == "displayList") continue;
+        GObject* obj = NewChild(n, ctx);
+        if (!obj) {
+            LogUtil::LogWarningFormat("@UIPackage {0}/{1}: unknown element <{2}> skipped", pkg.name(), item.name, tag);
+            continue;
+        }
+        obj->Setup(n, ctx);
+        AddChild(obj);
+        built.emplace_back(n, obj);
+    }
+    for (auto& [n, obj] : built) obj->SetupAfterAdd(n, ctx);
+
+    for (pugi::xml_node t : root.children("transition")) {
+        Transition& tr = AddTransition(t.attribute("name").as_string());
+        tr.autoPlay = t.attribute("autoPlay").as_bool(false);
+        tr.autoPlayTimes = t.attribute("times").as_int(1);
+        tr.autoPlayDelay = t.attribute("delay").as_float(0);
+        for (pugi::xml_node it : t.children("item")) {
+            bool ok = false;
+            TransitionItem ti;
+            ti.type = ParseAction(it.attribute("type").as_string(), ok);
+            if (!ok) {
+                LogUtil::LogWarningFormat("@UIPackage {0}/{1}: transition {2} has an unknown item type {3}", pkg.name(),
+                                          item.name, tr.name(), it.attribute("type").as_string());
+                continue;
+            }
+            ti.time = std::max(0.0f, it.attribute("time").as_float(0));
+            ti.duration = std::max(0.0f, it.attribute("duration").as_float(0));
+            ti.targetName = it.attribute("target").as_string();
+            ti.ease = ParseEase(it.attribute("ease").as_string("Quad.Out"));
+            const char* start = it.attribute("start").as_string(nullptr);
+            const char* end = it.attribute("end").as_string(nullptr);
+            if (!start && ti.duration == 0) start = it.attribute("value").as_string(nullptr);
+            ti.hasStart = start != nullptr;
+            ti.start = ParseValue(start, ti.type);
+            ti.end = end ? ParseValue(end, ti.type) : ti.start;
+            tr.AddItem(ti);
+        }
+        tr.ResolveTargets();
+    }
+
+    ConstructExtension(root, ctx);
+    ApplyAllControllers();
+    building_ = false;
+    OnConstruct();
+    for (auto& t : transitions_)
+        if (t->autoPlay) t->Play({}, t->autoPlayTimes == 0 ? -1 : t->autoPlayTimes, t->autoPlayDelay);
+}
+
+} // namespace kb::ui

@@ -1,0 +1,186 @@
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DemoBinder.h"
+#include "UiTestSupport.h"
+#include "engine/AssetBundle.h"
+#include "ui/UIBundle.h"
+#include "util/LogUtil.h"
+
+namespace kb::ui::test {
+namespace {
+
+using PackageTest = UiTest;
+
+std::vector<std::string> g_errors;
+void Sink(Kestro::LogUtil::Level level, const std::string& line, void*) {
+    if (level != Kestro::LogUtil::Level::Info) g_errors.push_back(line);
+}
+
+TEST_F(PackageTest, BoundClassGetsItsChildrenControllersAndTransitionsByName) {
+    DemoBinder::BindAll();
+    UIDemoFrame* frame = UIDemoFrame::CreateInstance();
+    ASSERT_NE(frame, nullptr);
+    root->AddChild(frame);
+    EXPECT_EQ(frame->constructed, 1);
+    ASSERT_NE(frame->mode, nullptr);
+    EXPECT_EQ(frame->mode->pageCount(), 2);
+    ASSERT_NE(frame->title, nullptr);
+    EXPECT_EQ(frame->title->text(), "Kestro Blocks");
+    EXPECT_EQ(frame->title->fontSize(), 72);
+    ASSERT_NE(frame->cjk, nullptr);
+    ASSERT_NE(frame->info, nullptr);
+    ASSERT_NE(frame->star, nullptr);
+    EXPECT_EQ(frame->star->item(), UIPackage::GetItemByURL("ui://Demo/star"));
+    EXPECT_EQ(frame->star->width(), 128);
+    // Nested components are built as their own bound class.
+    ASSERT_NE(frame->btnOK, nullptr);
+    ASSERT_NE(frame->btnOK->title, nullptr);
+    EXPECT_EQ(frame->btnOK->title->text(), "OK");
+    EXPECT_EQ(frame->btnOK->icon(), "ui://Demo/star");
+    EXPECT_EQ(frame->btnCancel->text(), "取消");
+    EXPECT_EQ(frame->btnOK->resourceURL(), "ui://Demo/Button");
+    ASSERT_NE(frame->list, nullptr);
+    EXPECT_EQ(frame->list->numItems(), 3);
+    EXPECT_EQ(frame->list->GetChildAt(1)->text(), "x25");
+    ASSERT_NE(frame->bar, nullptr);
+    EXPECT_FLOAT_EQ(frame->bar->value(), 65);
+    EXPECT_EQ(frame->bar->GetChild("title")->text(), "65/100");
+    EXPECT_FLOAT_EQ(frame->bar->GetChild("bar")->width(), 800 * 0.65f);
+    ASSERT_NE(frame->iptValue, nullptr);
+    EXPECT_EQ(frame->iptValue->promptText(), "Type your name");
+    ASSERT_NE(frame->spinner, nullptr);
+    ASSERT_NE(frame->show, nullptr);
+    EXPECT_FLOAT_EQ(frame->show->totalDuration(), 0.5f);
+    EXPECT_EQ(frame->GetChildByPath("btnOK.title"), frame->btnOK->title);
+
+    // Clicking the bound button reaches listeners on the class and on the frame.
+    int clicks = 0;
+    frame->btnOK->OnClick([&] { ++clicks; });
+    Tap(200, 1460);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(PackageTest, UrlsResolveAndMissingItemsAreReported) {
+    g_errors.clear();
+    Kestro::LogUtil::SetSink(&Sink, nullptr);
+    EXPECT_EQ(UIPackage::GetItemURL("Demo", "star"), "ui://Demo/star");
+    PackageItem* star = UIPackage::GetItemByURL("ui://Demo/star");
+    ASSERT_NE(star, nullptr);
+    EXPECT_EQ(star->type, PackageItemType::Image);
+    EXPECT_EQ(UIPackage::GetItemByURL("ui://Demo/nothing"), nullptr);
+    EXPECT_EQ(UIPackage::GetItemByURL("ui:/Demo"), nullptr);
+    GObject* img = UIPackage::CreateObjectFromURL("ui://Demo/star");
+    ASSERT_NE(img, nullptr);
+    EXPECT_NE(img->As<GImage>(), nullptr);
+    delete img;
+    EXPECT_EQ(UIPackage::CreateObject("Demo", "Nothing"), nullptr);
+    EXPECT_EQ(UIPackage::CreateObject("NoSuchPackage", "X"), nullptr);
+    Kestro::LogUtil::SetSink(nullptr, nullptr);
+    EXPECT_GE(g_errors.size(), 2u);
+}
+
+std::string Slurp(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+TEST_F(PackageTest, LoadsThroughAReaderAsFromABundle) {
+    UIPackage::RemoveAllPackages();
+    std::map<std::string, std::string> entries;
+    for (auto& e : std::filesystem::directory_iterator(DemoPackageDir()))
+        entries[e.path().filename().string()] = Slurp(e.path());
+    std::vector<std::string> asked;
+    UIPackage* pkg = UIPackage::AddPackage("Demo", [&](const std::string& name) -> std::optional<std::string> {
+        asked.push_back(name);
+        auto it = entries.find(name);
+        if (it == entries.end()) return std::nullopt;
+        return it->second;
+    });
+    ASSERT_NE(pkg, nullptr);
+    EXPECT_EQ(asked.front(), "Demo.uipkg");
+    GObject* frame = UIPackage::CreateObject("Demo", "DemoFrame");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->As<GComponent>()->GetChildAs<GImage>("star")->width(), 128);
+    delete frame;
+
+    // A broken package file is refused and changes nothing that is loaded.
+    g_errors.clear();
+    Kestro::LogUtil::SetSink(&Sink, nullptr);
+    EXPECT_EQ(UIPackage::AddPackage("Broken", [](const std::string&) -> std::optional<std::string> {
+        return std::string("<package name='Broken'><component name='A'");
+    }), nullptr);
+    EXPECT_EQ(UIPackage::AddPackage("Missing", [](const std::string&) { return std::optional<std::string>(); }), nullptr);
+    Kestro::LogUtil::SetSink(nullptr, nullptr);
+    EXPECT_EQ(g_errors.size(), 2u);
+    EXPECT_EQ(UIPackage::PackageNames(), std::vector<std::string>{"Demo"});
+}
+
+std::vector<uint8_t> Bytes(const std::filesystem::path& p) {
+    std::string s = Slurp(p);
+    return {s.begin(), s.end()};
+}
+
+TEST_F(PackageTest, LoadsFromAnAssetBundleThatIsUnloadedRightAfter) {
+    UIPackage::RemoveAllPackages();
+    std::vector<engine::BundleEntry> entries;
+    for (auto& e : std::filesystem::directory_iterator(DemoPackageDir()))
+        entries.push_back({e.path().filename().string(), Bytes(e.path())});
+    entries.push_back({"DejaVuSans.ttf", Bytes("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")});
+    entries.push_back({"DroidSansFallbackFull.ttf", Bytes("/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf")});
+    auto bundle = engine::AssetBundle::LoadFromMemory(engine::EncodeBundle(entries), "demo");
+    ASSERT_NE(bundle, nullptr);
+    ASSERT_NE(AddPackageFromBundle("Demo", *bundle), nullptr);
+    ASSERT_TRUE(UseFontsFromBundle(*bundle));
+    bundle->Unload();
+    GObject* frame = UIPackage::CreateObject("Demo", "DemoFrame");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->As<GComponent>()->GetChildAs<GImage>("star")->width(), 128);
+    EXPECT_EQ(FontManager::Get().FaceFor(0x4E2D), 1); // 中, from the bundled fallback font
+    EXPECT_GT(FontManager::Get().MeasureRun("中", 1, 40), 30);
+    delete frame;
+    FontManager::Get().SetChain(FontManager::DefaultChain());
+    EXPECT_EQ(AddPackageFromBundle("Nothing", *bundle), nullptr);
+}
+
+TEST_F(PackageTest, AuthoredFolderLoadsWithoutPacking) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("kb_ui_pkg_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed())) / "Loose";
+    fs::create_directories(dir);
+    std::ofstream(dir / "Card.xml") << "<?xml version='1.0'?><component name='Card' width='300' height='200'>"
+                                       "<graph name='bg' width='300' height='200' fill='#ff0000'/>"
+                                       "<text name='label' text='hi' fontSize='30'/></component>";
+    std::ofstream(dir / "Bad.xml") << "<component name='Bad'";
+    std::ofstream(dir / "Loop.xml") << "<component name='Loop' width='10' height='10'>"
+                                       "<component name='inner' src='Loop'/><list name='l' item='Loop'><li/></list></component>";
+    fs::copy_file(fs::path(DemoPackageDir()) / "Demo_star.png", dir / "star.png", fs::copy_options::overwrite_existing);
+    Kestro::LogUtil::SetSink(&Sink, nullptr);
+    UIPackage* pkg = UIPackage::AddPackage(dir.string());
+    Kestro::LogUtil::SetSink(nullptr, nullptr);
+    ASSERT_NE(pkg, nullptr);
+    EXPECT_EQ(pkg->name(), "Loose");
+    GObject* card = UIPackage::CreateObject("Loose", "Card");
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->size(), Vec2(300, 200));
+    EXPECT_EQ(card->As<GComponent>()->GetChild("label")->text(), "hi");
+    delete card;
+    EXPECT_EQ(UIPackage::GetItemByURL("ui://Loose/star")->width(), 128);
+    EXPECT_EQ(UIPackage::GetItemByURL("ui://Loose/Bad"), nullptr);
+    // A component that contains itself is built once, with an empty inner copy, instead of recursing.
+    Kestro::LogUtil::SetSink(&Sink, nullptr);
+    GObject* loop = UIPackage::CreateObject("Loose", "Loop");
+    Kestro::LogUtil::SetSink(nullptr, nullptr);
+    ASSERT_NE(loop, nullptr);
+    EXPECT_EQ(loop->As<GComponent>()->GetChildAs<GComponent>("inner")->numChildren(), 0);
+    delete loop;
+    fs::remove_all(dir.parent_path());
+}
+
+} // namespace
+} // namespace kb::ui::test

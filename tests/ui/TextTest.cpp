@@ -1,0 +1,121 @@
+#include <SDL_ttf.h>
+
+#include "UiTestSupport.h"
+#include "ui/Text.h"
+#include "ui/UIPackage.h"
+
+namespace kb::ui::test {
+namespace {
+
+using TextTest = UiTest;
+using K = TextSpan::Kind;
+
+TEST_F(TextTest, RichTextParsesColoursImagesAndBreaks) {
+    auto spans = ParseRichText("Stars [color=#6ce65c]5/5[/color]<img src='ui://Demo/star' width='40' height='30'/>\nend<br>x",
+                               true);
+    ASSERT_EQ(spans.size(), 7u);
+    EXPECT_EQ(spans[0].text, "Stars ");
+    EXPECT_FALSE(spans[0].hasColor);
+    EXPECT_EQ(spans[1].text, "5/5");
+    EXPECT_TRUE(spans[1].hasColor);
+    EXPECT_EQ(spans[1].color, (Color{0x6c, 0xe6, 0x5c, 255}));
+    EXPECT_EQ(spans[2].kind, K::Image);
+    EXPECT_EQ(spans[2].src, "ui://Demo/star");
+    EXPECT_FLOAT_EQ(spans[2].width, 40);
+    EXPECT_FLOAT_EQ(spans[2].height, 30);
+    EXPECT_EQ(spans[3].kind, K::Break);
+    EXPECT_EQ(spans[4].text, "end");
+    EXPECT_EQ(spans[5].kind, K::Break);
+    EXPECT_EQ(spans[6].text, "x");
+}
+
+TEST_F(TextTest, LenientImageTagsNestedColoursAndLiteralBrackets) {
+    // The inline video icon is written with a space before '=' and an unquoted address.
+    auto spans = ParseRichText("<img src =ui://Home/coinShop_video width='{0}' height='{1}'>", true);
+    ASSERT_EQ(spans.size(), 1u);
+    EXPECT_EQ(spans[0].src, "ui://Home/coinShop_video");
+
+    spans = ParseRichText("[color=#ff0000]a[color=#00ff00]b[/color]c[/color]", false);
+    ASSERT_EQ(spans.size(), 3u);
+    EXPECT_EQ(spans[1].color, (Color{0, 255, 0, 255}));
+    EXPECT_EQ(spans[2].color, (Color{255, 0, 0, 255}));
+
+    // Unknown tags and a colour that is not one stay as text; without html, <img> is text too.
+    spans = ParseRichText("[x] [color=red]k [/color] <img src='a'>", false);
+    ASSERT_EQ(spans.size(), 1u);
+    EXPECT_EQ(spans[0].text, "[x] [color=red]k [/color] <img src='a'>");
+}
+
+TEST_F(TextTest, ChineseAndJapaneseFallBackToTheSecondFont) {
+    FontManager& fm = FontManager::Get();
+    ASSERT_NE(fm.Font(0, 24), nullptr) << "DejaVu Sans missing";
+    ASSERT_NE(fm.Font(1, 24), nullptr) << "Droid Sans Fallback missing";
+    EXPECT_EQ(fm.FaceFor('A'), 0);
+    EXPECT_EQ(fm.FaceFor(0x0416), 0);  // Cyrillic Zhe
+    EXPECT_EQ(fm.FaceFor(0x4F60), 1);  // 你
+    EXPECT_EQ(fm.FaceFor(0x30D6), 1);  // katakana Bu
+
+    GTextField t;
+    t.SetFontSize(40);
+    t.SetText("Score 你好");
+    const TextLayout& l = t.layout();
+    ASSERT_GE(l.runs.size(), 3u);
+    EXPECT_EQ(l.runs.front().face, 0);
+    EXPECT_EQ(l.runs.back().face, 1);
+    EXPECT_GT(l.runs.back().width, 30); // a real CJK glyph is nearly square, not a missing box
+    EXPECT_FLOAT_EQ(t.width(), std::ceil(l.width));
+
+    // Measurements and glyph runs are cached: the same text again measures nothing new.
+    size_t misses = fm.measureMisses;
+    GTextField again;
+    again.SetFontSize(40);
+    again.SetText("Score 你好");
+    EXPECT_EQ(fm.measureMisses, misses);
+    SDL_Surface* a = fm.RenderRun("你好", 1, 40);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(fm.RenderRun("你好", 1, 40), a);
+}
+
+TEST_F(TextTest, WrappingShrinkingAndRichTextImages) {
+    GTextField wrap;
+    wrap.SetAutoSize(AutoSizeType::Height);
+    wrap.SetSize(300, 10);
+    wrap.SetFontSize(40);
+    wrap.SetText("one two three four five six");
+    EXPECT_GT(wrap.layout().lineWidths.size(), 1u);
+    for (float w : wrap.layout().lineWidths) EXPECT_LE(w, 300.5f);
+    EXPECT_GT(wrap.height(), 80);
+
+    GTextField cjk; // no spaces: breaks between characters
+    cjk.SetAutoSize(AutoSizeType::Height);
+    cjk.SetSize(200, 10);
+    cjk.SetFontSize(40);
+    cjk.SetText("方块消除方块消除方块消除");
+    EXPECT_GE(cjk.layout().lineWidths.size(), 2u);
+
+    GTextField shrink;
+    shrink.SetAutoSize(AutoSizeType::Shrink);
+    shrink.SetSize(200, 60);
+    shrink.SetFontSize(48);
+    shrink.SetText("A rather long title");
+    EXPECT_LT(shrink.shownFontSize(), 48);
+    EXPECT_LE(shrink.layout().width, 200.5f);
+    EXPECT_FLOAT_EQ(shrink.width(), 200); // the box keeps its size
+
+    GRichTextField rich;
+    rich.SetSize(800, 10);
+    rich.SetFontSize(40);
+    rich.SetText("x <img src='ui://Demo/star' width='50' height='50'> [color=#ff0000]y[/color]");
+    int images = 0;
+    for (auto& r : rich.layout().runs)
+        if (r.image) {
+            ++images;
+            EXPECT_EQ(r.image, UIPackage::GetItemByURL("ui://Demo/star"));
+            EXPECT_FLOAT_EQ(r.width, 50);
+        }
+    EXPECT_EQ(images, 1);
+    EXPECT_TRUE(rich.layout().runs.back().hasColor);
+}
+
+} // namespace
+} // namespace kb::ui::test
