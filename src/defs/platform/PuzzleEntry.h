@@ -29,7 +29,9 @@ public:
     std::string GetLeftTime() override { return "--:--:--"; }
     int GetNewPuzzleCnt() override { return 0; }
     bool CheckOpenUI() override { return false; }
-    void OpenPuzzleDialog() override { Kestro::LogUtil::Log("PuzzleEntry.OpenPuzzleDialog: no puzzle mode installed"); }
+    void OpenPuzzleDialog() override {
+        Kestro::LogUtil::Log("PuzzleEntry.OpenPuzzleDialog: no puzzle mode installed");
+    }
 };
 
 class PuzzleEntry {

@@ -28,8 +28,8 @@ std::string HomeWindow::StarBoxLabel(int stars, int need) {
     if (need < 0) // every box opened: the stock alone, nothing more to reach
         return std::string(kStarImage) + "[color=" + kNormalColor + "]" + std::to_string(stars) + "[/color]";
     const bool ready = stars >= need;
-    return std::string(kStarImage) + "[color=" + (ready ? kReadyColor : kNormalColor) + "]" + std::to_string(stars) +
-           "/" + std::to_string(need) + "[/color]";
+    return std::string(kStarImage) + "[color=" + (ready ? kReadyColor : kNormalColor) + "]" +
+           std::to_string(stars) + "/" + std::to_string(need) + "[/color]";
 }
 
 void HomeWindow::RefreshStarBox() {
@@ -58,7 +58,8 @@ void HomeWindow::OnInit() {
     if (ui.ItemChalleng) {
         if (ui.ItemChalleng->info)
             ui.ItemChalleng->info->SetText("--:--:--");
-        ExtendGObject::SetOnClick(ui.ItemChalleng, page, [] { platform::PuzzleEntry::Get().OpenPuzzleDialog(); });
+        ExtendGObject::SetOnClick(ui.ItemChalleng, page,
+                                  [] { platform::PuzzleEntry::Get().OpenPuzzleDialog(); });
     }
 
     if (ui.BtnPlay)
@@ -95,8 +96,8 @@ void HomeWindow::OnInit() {
         WinTool::SwitchWindow("Shop", WindowId::ShopMain, {false});
         Close();
     });
-    ExtendGObject::SetOnClick(ui.BtnRank, page,
-                              [] { platform::GamesServices::OpenRankUI(ScoreMgr::Instance().LifeHighScore()); });
+    ExtendGObject::SetOnClick(
+        ui.BtnRank, page, [] { platform::GamesServices::OpenRankUI(ScoreMgr::Instance().LifeHighScore()); });
 
     AddMessageListener(MsgType::ITEM_CHANGE, [this](const Kestro::MsgPayload&) { RefreshStarBox(); });
     AddMessageListener(MsgType::PuzzleStart, [this](const Kestro::MsgPayload&) { Close(); });

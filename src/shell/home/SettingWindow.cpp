@@ -28,8 +28,8 @@ void SettingWindow::OnInit() {
     if (ui.InGame)
         ui.InGame->SetSelectedIndex(isInGame_ ? 1 : 0);
 
-    ExtendGObject::SetOnClick(ui.btnRank, page,
-                              [] { platform::GamesServices::OpenRankUI(ScoreMgr::Instance().LifeHighScore()); });
+    ExtendGObject::SetOnClick(
+        ui.btnRank, page, [] { platform::GamesServices::OpenRankUI(ScoreMgr::Instance().LifeHighScore()); });
     ExtendGObject::SetOnClick(ui.btnHome, page, {}, AD_TYPE::Interstitial, [this] {
         Kestro::Message::Send(MsgType::Back2Home);
         Close();
@@ -37,11 +37,14 @@ void SettingWindow::OnInit() {
     ExtendGObject::SetOnClick(ui.btnRestart, page, {}, AD_TYPE::Interstitial, [this] {
         // The dialog may be answered after this window has gone: close it by its instance id.
         std::string id = uuid();
-        WinTool::ShowDialog("func_txt_info", "LB_RESTART_HINT", DialogType::YesNo, "confirm", [id] {
-            WindowManager::Instance().Close(id);
-            GameAnalyticsManager::Instance().SendEventGameReStart();
-            Kestro::Message::Send(MsgType::GAME_RESTART);
-        }, "cancel", {}, "SETTING_RESTART");
+        WinTool::ShowDialog(
+            "func_txt_info", "LB_RESTART_HINT", DialogType::YesNo, "confirm",
+            [id] {
+                WindowManager::Instance().Close(id);
+                GameAnalyticsManager::Instance().SendEventGameReStart();
+                Kestro::Message::Send(MsgType::GAME_RESTART);
+            },
+            "cancel", {}, "SETTING_RESTART");
     });
 
     if (ui.shakeSetting && ui.shakeSetting->btn) {

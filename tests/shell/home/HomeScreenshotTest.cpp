@@ -5,7 +5,9 @@
 #include <filesystem>
 
 #include "player/UserDataMgr.h"
+#include "shell/audio/ShakeUtils.h"
 #include "shell/home/HomeWindow.h"
+#include "shell/home/SettingWindow.h"
 #include "shell/lang/LangProxy.h"
 
 namespace kbtest {
@@ -42,16 +44,38 @@ TEST_F(HomeScreenshotTest, HomeLockedAndUnlocked) {
 
 TEST_F(HomeScreenshotTest, SettingsInEnglishAndChinese) {
     OpenHome();
+    kb::ShakeUtils::Instance()->SetIsEnable(false); // one switch of each look
     for (const char* code : {"en", "zh_CN"}) {
         kb::LangProxy::Instance().ChangeLanguage(code);
         kb::WinTool::OpenWindow(kb::WindowId::SETTING, {true});
         Run(0.6f);
-        const std::string name = std::string("settings-") + (std::string(code) == "en" ? "en" : "zh") + ".png";
+        const std::string name =
+            std::string("settings-") + (std::string(code) == "en" ? "en" : "zh") + ".png";
         Shot(name);
         EXPECT_TRUE(Written(name));
         kb::WindowManager::Instance().Close(kb::WindowId::SETTING);
         Run(0.5f);
     }
+}
+
+TEST_F(HomeScreenshotTest, AdTrackingPrompt) {
+    OpenHome();
+    kb::WinTool::OpenWindow(kb::WindowId::IDFA);
+    Run(0.6f);
+    Shot("idfa-en.png");
+    EXPECT_TRUE(Written("idfa-en.png"));
+}
+
+TEST_F(HomeScreenshotTest, LanguageListOpen) {
+    OpenHome();
+    kb::WinTool::OpenWindow(kb::WindowId::SETTING, {false});
+    Run(0.6f);
+    auto* w = Window<kb::SettingWindow>(kb::WindowId::SETTING);
+    ASSERT_NE(w, nullptr);
+    Tap(w->uiPanel->langSetting->langSelector);
+    Run(0.2f);
+    Shot("settings-languages.png");
+    EXPECT_TRUE(Written("settings-languages.png"));
 }
 
 } // namespace

@@ -71,9 +71,8 @@ void ResetManagers() {
 } // namespace
 
 MsgCount::MsgCount(kb::MsgType type) : type_(type) {
-    Kestro::Message::AddListener(type_, Kestro::MsgListener(this, "count", [this](const Kestro::MsgPayload&) {
-                                     ++count;
-                                 }));
+    Kestro::Message::AddListener(
+        type_, Kestro::MsgListener(this, "count", [this](const Kestro::MsgPayload&) { ++count; }));
 }
 
 MsgCount::~MsgCount() {
