@@ -1,0 +1,128 @@
+// On the headless engine: the back key asks before quitting, once at a time; the Common package loads
+// from its bundle.
+#include "ShellTestSupport.h"
+
+#include <filesystem>
+
+#include "engine/Application.h"
+#include "engine/AssetBundleUtils.h"
+#include "engine/Engine.h"
+#include "engine/Input.h"
+#include "engine/UiHost.h"
+#include "shell/CommonWindows.h"
+#include "shell/ReturnKeyControl.h"
+#include "shell/UITool.h"
+#include "ui/UIPackage.h"
+
+namespace kbtest {
+namespace {
+
+using kb::WindowId;
+
+class ReturnKeyTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        dir = std::filesystem::temp_directory_path() / ("kb-shell-test-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        kb::engine::EngineConfig c;
+        c.headless = true;
+        c.audio = false;
+        c.dataDir = dir.string();
+        c.streamingAssetsDir = Streaming();
+        ASSERT_TRUE(engine.Init(c));
+        root->AttachToHost();
+        kb::engine::Application::ResetQuitRequest();
+        ASSERT_NE(kb::ReturnKeyControl::Instance(), nullptr);
+    }
+    void TearDown() override {
+        engine.Shutdown();
+        kb::engine::UiHost::Clear();
+        kb::ReturnKeyControl::ResetForTests();
+        Kestro::SceneSingleton<kb::ReturnKeyControl>::ResetForTests();
+        kb::engine::Application::ResetQuitRequest();
+        ShellTest::TearDown();
+        Kestro::AssetBundleUtils::ResetForTests();
+        std::filesystem::remove_all(dir);
+    }
+    void Back() {
+        engine.InjectKey(kb::engine::kKeyBack, true);
+        engine.Step(1.0f / 60);
+        engine.InjectKey(kb::engine::kKeyBack, false);
+        engine.Step(1.0f / 60);
+    }
+    void Frames(float seconds) {
+        for (float t = 0; t < seconds; t += 1.0f / 60)
+            engine.Step(1.0f / 60);
+    }
+    kb::DialogWindow* Dialog() {
+        auto ids = wm().GetWindows(WindowId::DIALOG);
+        return ids.size() == 1 ? dynamic_cast<kb::DialogWindow*>(wm().GetWindow(ids[0])) : nullptr;
+    }
+    virtual std::string Streaming() { return dir.string(); }
+    std::filesystem::path dir;
+    kb::engine::Engine engine;
+};
+
+TEST_F(ReturnKeyTest, BackAsksOnceCancelForgetsItAndConfirmQuits) {
+    Back();
+    kb::DialogWindow* d = Dialog();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->page, "DIALOG_EXIT");
+    EXPECT_TRUE(kb::ReturnKeyControl::pending());
+    Frames(0.4f);
+    EXPECT_EQ(d->uiPanel->title->text(), "Notice");
+    EXPECT_EQ(d->uiPanel->txtContent->text(), "Do you want to quit the game?");
+    EXPECT_EQ(d->uiPanel->btnOK->title(), "OK");
+    EXPECT_EQ(d->uiPanel->btnCancel->title(), "Cancel");
+
+    Back(); // already asking: no second dialog, none queued
+    EXPECT_EQ(wm().GetWindowsCount(WindowId::DIALOG), 1);
+
+    Tap(d->uiPanel->btnCancel);
+    Frames(0.4f);
+    EXPECT_EQ(Dialog(), nullptr);
+    EXPECT_FALSE(kb::ReturnKeyControl::pending());
+    EXPECT_FALSE(kb::engine::Application::isQuitRequested());
+
+    Back();
+    d = Dialog();
+    ASSERT_NE(d, nullptr);
+    Frames(0.4f);
+    Tap(d->uiPanel->btnOK);
+    EXPECT_TRUE(kb::engine::Application::isQuitRequested());
+}
+
+class BundleShellTest : public ReturnKeyTest {
+protected:
+    std::string Streaming() override { return BuildDir() + "/bin/StreamingAssets"; }
+};
+
+TEST_F(BundleShellTest, TheCommonPackageLoadsFromItsBundle) {
+    bool copied = false;
+    Kestro::AssetBundleUtils::CopyBundlesToLocal([&] { copied = true; });
+    for (int i = 0; i < 600 && !copied; ++i)
+        engine.Step(1.0f / 60);
+    ASSERT_TRUE(copied);
+
+    // The fixture's copy from the build folder goes; the game's way in is the "common" bundle.
+    kb::ui::UIPackage::RemovePackage("Common");
+    ASSERT_EQ(kb::ui::UIPackage::GetByName("Common"), nullptr);
+    int done = 0;
+    kb::UITool::LoadUIPackage("Common", [&] { ++done; });
+    kb::UITool::LoadUIPackage("Common", [&] { ++done; });
+    for (int i = 0; i < 600 && done < 2; ++i)
+        engine.Step(1.0f / 60);
+    ASSERT_EQ(done, 2);
+    EXPECT_TRUE(kb::UITool::IsLoaded("Common"));
+    ASSERT_NE(kb::ui::UIPackage::GetByName("Common"), nullptr);
+    kb::WinTool::ShowDialog("func_txt_info", "keyBack_info", kb::DialogType::Yes, "confirm", {});
+    kb::DialogWindow* d = Dialog();
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(d->uiPanel, nullptr);
+    ASSERT_NE(d->uiPanel->btnCenter, nullptr);
+    EXPECT_NE(d->uiPanel->btnCenter->GetChild("bg"), nullptr);
+}
+
+} // namespace
+} // namespace kbtest
