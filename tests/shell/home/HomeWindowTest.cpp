@@ -133,6 +133,12 @@ TEST_F(HomeWindowTest, StarBoxLabelAndRedDotFollowTheStock) {
     EXPECT_EQ(chest->redCheck->value(), 1);
     EXPECT_EQ(chest->redCheck->redShow->selectedIndex(), 1);
     EXPECT_EQ(chest->redCheck->txtRed->text(), "1");
+
+    // Closed, the screen hears nothing more (its listeners and frame work go with it).
+    CloseHome();
+    user.ChangeStar(1, "test");
+    Run(0.05f);
+    EXPECT_EQ(Window<kb::HomeWindow>(kb::WindowId::HOME), nullptr);
 }
 
 TEST_F(HomeWindowTest, StarBoxClickOpensTheBoxOrExplainsTheNeed) {
