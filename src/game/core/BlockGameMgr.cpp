@@ -1,5 +1,7 @@
 #include "game/core/BlockGameMgr.h"
 
+#include "game/core/BlockGuideMgr.h"
+
 #include "analytics/GameAnalyticsManager.h"
 #include "config/GameConfig.h"
 #include "defs/WinTool.h"
@@ -31,72 +33,21 @@ std::shared_ptr<BlockBoard> EmptyBoard() {
 
 // ---- tutorial steps
 // -----------------------------------------------------------------------------------------
-ConfigGuideSteps::ConfigGuideSteps() {
-    for (const auto& row : GameConfig::getConfig().guides()) {
-        auto step = std::make_shared<GuideStep>();
-        step->id = row.id();
-        step->board = ParseBoard(row.board());
-        step->shapes = ParseShapes(row.shapes());
-        steps_.push_back(std::move(step));
-    }
+GuideMgrSteps::GuideMgrSteps() { BlockGuideMgr::Instance().Init(); }
+
+std::shared_ptr<GuideStep> GuideMgrSteps::GetNextGuideInfo() {
+    std::shared_ptr<GuideInfo> info = BlockGuideMgr::Instance().GetNextGuideInfo();
+    if (!info)
+        return nullptr;
+    auto step = std::make_shared<GuideStep>();
+    step->id = info->id();
+    // Aliasing pointers: the step's lists live inside (and keep alive) the GuideInfo.
+    step->board = std::shared_ptr<BlockBoard>(info, &info->board);
+    step->shapes = std::shared_ptr<SlotList>(info, &info->shapes);
+    return step;
 }
 
-std::shared_ptr<BlockBoard> ConfigGuideSteps::ParseBoard(const std::string& text) {
-    if (text.size() < 100)
-        Kestro::LogUtil::LogErrorFormat("guide board of {0} digits, 100 expected", text.size());
-    auto board = std::make_shared<BlockBoard>();
-    for (int y = 0; y < 10; ++y) {
-        BlockRow row;
-        for (int x = 0; x < 10; ++x) {
-            BlockInfo cell;
-            const size_t at = static_cast<size_t>(10 * y + x);
-            const char c = at < text.size() ? text[at] : '0';
-            cell.life = (c >= '0' && c <= '9') ? c - '0' : 0;
-            cell.type = cell.life == 0 ? BlockType::empty : BlockType::normal;
-            row.push_back(cell);
-        }
-        board->push_back(std::move(row));
-    }
-    return board;
-}
-
-std::shared_ptr<SlotList> ConfigGuideSteps::ParseShapes(const std::string& text) {
-    auto list = std::make_shared<SlotList>();
-    try {
-        const auto j = json::Json::parse(text);
-        for (const auto& e : j) {
-            int32_t id = kSlotNone;
-            if (!json::ToInt(e, id))
-                throw std::runtime_error("not a shape id");
-            list->push_back(id);
-        }
-    } catch (const std::exception& e) {
-        Kestro::LogUtil::LogErrorFormat("guide shapes \"{0}\" cannot be read: {1}", text, e.what());
-        list->clear();
-    }
-    return list;
-}
-
-std::shared_ptr<GuideStep> ConfigGuideSteps::GetNextGuideInfo() {
-    for (const auto& step : steps_)
-        if (!HasFinishGuide(step->id))
-            return step;
-    return nullptr;
-}
-
-void ConfigGuideSteps::FinishGuide(int guideID) {
-    if (HasFinishGuide(guideID))
-        return;
-    GuideFinishList.push_back(guideID);
-    GameAnalyticsManager::Instance().SendEventGuide(false, guideID);
-}
-
-bool ConfigGuideSteps::HasFinishGuide(int guideID) const {
-    for (int id : GuideFinishList)
-        if (id == guideID)
-            return true;
-    return false;
-}
+void GuideMgrSteps::FinishGuide(int guideID) { BlockGuideMgr::Instance().FinishGuide(guideID); }
 
 // ---- manager
 // ----------------------------------------------------------------------------------------------------
@@ -106,7 +57,7 @@ void BlockGameMgr::SetGuideSteps(std::shared_ptr<IGuideSteps> steps) {
 IGuideSteps& BlockGameMgr::GuideSteps() {
     auto& slot = StepsSlot();
     if (!slot)
-        slot = std::make_shared<ConfigGuideSteps>();
+        slot = std::make_shared<GuideMgrSteps>();
     return *slot;
 }
 

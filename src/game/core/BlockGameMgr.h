@@ -29,23 +29,13 @@ public:
     virtual void FinishGuide(int guideID) = 0;
 };
 
-// The steps of the configuration's guides table.
-class ConfigGuideSteps : public IGuideSteps {
+// The steps of BlockGuideMgr (the configuration's guides table). A step's board and shapes are the
+// GuideInfo's own lists, so playing a step changes them, as the tutorial expects.
+class GuideMgrSteps : public IGuideSteps {
 public:
-    ConfigGuideSteps(); // reads the table now
+    GuideMgrSteps(); // rebuilds the manager's steps from the configuration loaded now
     std::shared_ptr<GuideStep> GetNextGuideInfo() override;
     void FinishGuide(int guideID) override;
-    bool HasFinishGuide(int guideID) const;
-    size_t size() const { return steps_.size(); }
-
-    // "board": 100 digits row by row, each the starting life of a cell (0 = empty).
-    static std::shared_ptr<BlockBoard> ParseBoard(const std::string& board);
-    // "shapes": a JSON array of shape ids; anything else gives an empty list (logged).
-    static std::shared_ptr<SlotList> ParseShapes(const std::string& shapes);
-
-private:
-    std::vector<std::shared_ptr<GuideStep>> steps_;
-    std::vector<int> GuideFinishList;
 };
 
 class BlockGameMgr : public Kestro::Singleton<BlockGameMgr> {

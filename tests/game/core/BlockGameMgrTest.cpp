@@ -156,15 +156,6 @@ TEST_F(BlockGameMgrTest, TheTutorialWalksItsStepsThenLeavesAFreshNormalGame) {
     EXPECT_EQ(mgr().gameType(), GameType::Normal);
 }
 
-TEST_F(BlockGameMgrTest, GuideTextsThatCannotBeReadGiveEmptyPieces) {
-    EXPECT_TRUE(kb::ConfigGuideSteps::ParseShapes("[1,\"x\"]")->empty());
-    EXPECT_TRUE(kb::ConfigGuideSteps::ParseShapes("oops")->empty());
-    auto board = kb::ConfigGuideSteps::ParseBoard("1234");
-    ASSERT_EQ(board->size(), 10u);
-    EXPECT_EQ((*board)[0][3].life, 4);
-    EXPECT_EQ((*board)[5][5].type, BlockType::empty);
-}
-
 TEST_F(BlockGameMgrTest, WithoutTutorialStepsStartingTheTutorialEndsItAtOnce) {
     mgr().SetgameType(GameType::Guide);
     mgr().StartGame();
