@@ -34,7 +34,8 @@ struct Screen {
         for (int i = 0; i < 30; ++i) {
             auto* card = new GComponent();
             card->SetSize(340, 180);
-            card->SetPosition(20.0f + static_cast<float>(i % 3) * 350, 20.0f + static_cast<float>(i / 3) * 190);
+            card->SetPosition(20.0f + static_cast<float>(i % 3) * 350,
+                              20.0f + static_cast<float>(i / 3) * 190);
             auto* frame = new GGraph();
             frame->SetName("frame");
             frame->DrawRect(340, 180, {255, 247, 232, 255}, 24);
@@ -60,7 +61,8 @@ struct Screen {
             auto* rich = new GRichTextField();
             rich->SetSize(320, 40);
             rich->SetFontSize(26);
-            rich->SetText("[color=#2f8f3a]" + std::to_string(i) + "/30[/color] <img src='ui://Demo/star' width='26' height='26'>");
+            rich->SetText("[color=#2f8f3a]" + std::to_string(i) +
+                          "/30[/color] <img src='ui://Demo/star' width='26' height='26'>");
             rich->SetPosition(10, 96);
             card->AddChild(rich);
             for (int c = 0; c < 3; ++c) {
@@ -120,12 +122,14 @@ void Frame(benchmark::State& state, bool transitions, bool draw) {
     {
         Screen screen;
         if (transitions)
-            for (auto* c : screen.cards) c->GetTransition("pulse")->Play({}, -1);
+            for (auto* c : screen.cards)
+                c->GetTransition("pulse")->Play({}, -1);
         // Warm the caches (glyph runs, textures) as the first frames of a screen do.
         for (int i = 0; i < 3; ++i) {
             screen.root.Tick(1.0f / 60);
             screen.root.Render(renderer, view);
-            if (renderer) SDL_RenderPresent(renderer);
+            if (renderer)
+                SDL_RenderPresent(renderer);
         }
         for (auto _ : state) {
             screen.root.Tick(1.0f / 60);
@@ -144,10 +148,13 @@ void Frame(benchmark::State& state, bool transitions, bool draw) {
         TextureCache::ReleaseRenderer(renderer);
         SDL_DestroyRenderer(renderer);
     }
-    if (window) SDL_DestroyWindow(window);
+    if (window)
+        SDL_DestroyWindow(window);
 }
 
-void BM_UiFrameIdle(benchmark::State& s) { Frame(s, false, true); }
+void BM_UiFrameIdle(benchmark::State& s) {
+    Frame(s, false, true);
+}
 
 // Whole frame including software rasterisation on a 540 x 960 surface.
 void BM_UiPresentSoftware(benchmark::State& state) {
@@ -168,9 +175,15 @@ void BM_UiPresentSoftware(benchmark::State& state) {
     SDL_FreeSurface(surface);
 }
 BENCHMARK(BM_UiPresentSoftware)->Unit(benchmark::kMicrosecond);
-void BM_UiFrameTransitions(benchmark::State& s) { Frame(s, true, true); }
-void BM_UiFrameHeadlessIdle(benchmark::State& s) { Frame(s, false, false); }
-void BM_UiFrameHeadlessTransitions(benchmark::State& s) { Frame(s, true, false); }
+void BM_UiFrameTransitions(benchmark::State& s) {
+    Frame(s, true, true);
+}
+void BM_UiFrameHeadlessIdle(benchmark::State& s) {
+    Frame(s, false, false);
+}
+void BM_UiFrameHeadlessTransitions(benchmark::State& s) {
+    Frame(s, true, false);
+}
 
 } // namespace
 

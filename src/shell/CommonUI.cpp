@@ -1,5 +1,6 @@
 #include "shell/CommonUI.h"
 
+#include "ui/Effects.h"
 #include "ui/UIPackage.h"
 #include "util/LogUtil.h"
 
@@ -68,6 +69,91 @@ void CommonBinder::BindAll() {
     ui::UIObjectFactory::SetExtension<UIADLoadingFrame>(UIADLoadingFrame::URL);
     ui::UIObjectFactory::SetExtension<UIInputMaskFrame>(UIInputMaskFrame::URL);
     ui::UIObjectFactory::SetExtension<UIChangeWindowFrame>(UIChangeWindowFrame::URL);
+    ui::UIObjectFactory::SetExtension<UIParticaleCom>(UIParticaleCom::URL);
+}
+
+// ---- particle component -----------------------------------------------------------------------------
+
+namespace {
+UIParticaleCom::TemplateLoader& LoaderSlot() {
+    static UIParticaleCom::TemplateLoader loader;
+    return loader;
+}
+
+ui::GObject* DefaultTemplate(const std::string&, const std::string& name) {
+    if (name.rfind("ui://", 0) == 0)
+        return ui::UIPackage::CreateObjectFromURL(name);
+    return ui::UIPackage::CreateObject("Common", name);
+}
+
+void PlayParticles(ui::GObject* obj) {
+    if (auto* p = obj->As<ui::GParticleEffect>()) {
+        p->Play();
+        return;
+    }
+    if (auto* c = obj->As<ui::GComponent>())
+        for (ui::GObject* child : c->children())
+            PlayParticles(child);
+}
+} // namespace
+
+void UIParticaleCom::SetTemplateLoader(TemplateLoader loader) {
+    LoaderSlot() = std::move(loader);
+}
+
+void UIParticaleCom::OnConstruct() {
+    particlePath = Child<ui::GTextField>(this, "particlePath");
+}
+
+bool UIParticaleCom::OnScreen() const {
+    if (!onStage())
+        return false;
+    for (const ui::GObject* o = this; o; o = o->parent())
+        if (!o->internalVisible())
+            return false;
+    return true;
+}
+
+void UIParticaleCom::Update(float dt) {
+    // Off the stage nobody updates us: a gap in the frames means we were away and start afresh.
+    uint64_t frame = ui::UITime::Frame();
+    if (shown_ && frame > lastFrame_ + 1) {
+        shown_ = false;
+        StopEffect();
+    }
+    lastFrame_ = frame;
+    bool now = OnScreen();
+    if (now != shown_) {
+        shown_ = now;
+        if (now)
+            StartEffect();
+        else
+            StopEffect();
+    }
+    GComponent::Update(dt);
+}
+
+void UIParticaleCom::StartEffect() {
+    StopEffect();
+    std::string name = particlePath ? particlePath->text() : std::string();
+    if (name.empty())
+        return;
+    ui::GObject* obj = LoaderSlot() ? LoaderSlot()(kGroup, name) : DefaultTemplate(kGroup, name);
+    if (!obj) {
+        Kestro::LogUtil::LogWarningFormat("@UIParticaleCom no particle template {0}", name);
+        return;
+    }
+    obj->SetPosition(0, 0);
+    obj->SetTouchable(false);
+    AddChild(obj);
+    effect_ = ui::ObjRef(obj);
+    PlayParticles(obj);
+}
+
+void UIParticaleCom::StopEffect() {
+    if (ui::GObject* e = effect_.get())
+        e->Dispose();
+    effect_.reset();
 }
 
 } // namespace kb

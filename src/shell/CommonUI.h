@@ -1,6 +1,8 @@
 #pragma once
 // Binding classes of the "Common" package components the window framework shows, and the package's
 // binder. Each looks up its named children, controllers and transitions when the toolkit builds it.
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "ui/Controller.h"
@@ -77,7 +79,9 @@ protected:
 class UIADLoadingFrame : public ui::GComponent {
 public:
     static constexpr const char* URL = "ui://Common/ADLoadingFrame";
-    static UIADLoadingFrame* CreateInstance() { return CreateBound<UIADLoadingFrame>("Common", "ADLoadingFrame"); }
+    static UIADLoadingFrame* CreateInstance() {
+        return CreateBound<UIADLoadingFrame>("Common", "ADLoadingFrame");
+    }
     ui::GImage* icon = nullptr; // radial fill
     ui::GObject* txtLoading = nullptr;
 
@@ -88,7 +92,9 @@ protected:
 class UIInputMaskFrame : public ui::GComponent {
 public:
     static constexpr const char* URL = "ui://Common/InputMaskFrame";
-    static UIInputMaskFrame* CreateInstance() { return CreateBound<UIInputMaskFrame>("Common", "InputMaskFrame"); }
+    static UIInputMaskFrame* CreateInstance() {
+        return CreateBound<UIInputMaskFrame>("Common", "InputMaskFrame");
+    }
 };
 
 class UIChangeWindowFrame : public ui::GComponent {
@@ -109,6 +115,39 @@ protected:
 class CommonBinder {
 public:
     static void BindAll();
+};
+
+} // namespace kb
+
+namespace kb {
+
+// "ParticaleCom" of Common: each time it comes on screen it asks the app's resource loader (group
+// "common") for the object template named by its "particlePath" text, adds an instance at its origin
+// and plays its particle effects; when it leaves the screen (hidden, or its window closed) the effect
+// is removed.
+class UIParticaleCom : public ui::GComponent {
+public:
+    static constexpr const char* URL = "ui://Common/ParticaleCom";
+    static constexpr const char* kGroup = "common";
+    // (group, template name) -> a new instance, or nullptr. Start-up installs the app's loader; until
+    // then templates are components of the Common package (or full "ui://" addresses).
+    using TemplateLoader = std::function<ui::GObject*(const std::string& group, const std::string& name)>;
+    static void SetTemplateLoader(TemplateLoader loader);
+
+    ui::GTextField* particlePath = nullptr;
+    ui::GObject* effect() const { return effect_.get(); }
+    void Update(float dt) override;
+
+protected:
+    void OnConstruct() override;
+
+private:
+    bool OnScreen() const;
+    void StartEffect();
+    void StopEffect();
+    ui::ObjRef effect_;
+    bool shown_ = false;
+    uint64_t lastFrame_ = 0;
 };
 
 } // namespace kb

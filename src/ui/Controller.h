@@ -108,14 +108,22 @@ public:
     }
 };
 
-struct XYValue { float x = 0, y = 0; };
-struct SizeValue { float w = 0, h = 0, sx = 1, sy = 1; };
-struct LookValue { float alpha = 1, rotation = 0; bool grayed = false, touchable = true; };
+struct XYValue {
+    float x = 0, y = 0;
+};
+struct SizeValue {
+    float w = 0, h = 0, sx = 1, sy = 1;
+};
+struct LookValue {
+    float alpha = 1, rotation = 0;
+    bool grayed = false, touchable = true;
+};
 
 class GearXY : public GearValues<XYValue> {
 public:
     explicit GearXY(GObject* o) : GearValues(o, GearType::XY) {}
     void Apply() override;
+
 protected:
     void CaptureDefault() override;
     void AddValue(int page, std::string_view text) override;
@@ -126,6 +134,7 @@ class GearSize : public GearValues<SizeValue> {
 public:
     explicit GearSize(GObject* o) : GearValues(o, GearType::Size) {}
     void Apply() override;
+
 protected:
     void CaptureDefault() override;
     void AddValue(int page, std::string_view text) override;
@@ -136,6 +145,7 @@ class GearLook : public GearValues<LookValue> {
 public:
     explicit GearLook(GObject* o) : GearValues(o, GearType::Look) {}
     void Apply() override;
+
 protected:
     void CaptureDefault() override;
     void AddValue(int page, std::string_view text) override;
@@ -146,6 +156,7 @@ class GearText : public GearValues<std::string> {
 public:
     explicit GearText(GObject* o, GearType t = GearType::Text) : GearValues(o, t) {}
     void Apply() override;
+
 protected:
     void CaptureDefault() override;
     void AddValue(int page, std::string_view text) override { values[page] = std::string(text); }
@@ -156,6 +167,7 @@ class GearIcon : public GearText {
 public:
     explicit GearIcon(GObject* o) : GearText(o, GearType::Icon) {}
     void Apply() override;
+
 protected:
     void CaptureDefault() override;
 };
@@ -164,6 +176,7 @@ class GearColor : public GearValues<Color> {
 public:
     explicit GearColor(GObject* o) : GearValues(o, GearType::Color) {}
     void Apply() override;
+
 protected:
     void CaptureDefault() override;
     void AddValue(int page, std::string_view text) override;

@@ -17,24 +17,30 @@ UISkeletalAnim::UISkeletalAnim() = default;
 
 void UISkeletalAnim::ConstructExtension(const pugi::xml_node& root, BuildContext&) {
     defaultAnim_ = root.attribute("defaultAnim").as_string();
-    if (defaultAnim_.empty() && !transitions_.empty()) defaultAnim_ = transitions_.front()->name();
+    if (defaultAnim_.empty() && !transitions_.empty())
+        defaultAnim_ = transitions_.front()->name();
     if (!GetController("loop")) {
         Controller& c = AddController("loop");
         c.AddPage("0");
         c.AddPage("1");
     }
-    if (Controller* s = GetController("skin")) skin_ = s->selectedPage();
+    if (Controller* s = GetController("skin"))
+        skin_ = s->selectedPage();
     std::string skin = root.attribute("skin").as_string();
-    if (!skin.empty()) SetSkin(skin);
+    if (!skin.empty())
+        SetSkin(skin);
 }
 
 std::vector<std::string> UISkeletalAnim::AnimationNames() const {
     std::vector<std::string> out;
-    for (auto& t : transitions_) out.push_back(t->name());
+    for (auto& t : transitions_)
+        out.push_back(t->name());
     return out;
 }
 
-bool UISkeletalAnim::HasAnimation(const std::string& name) const { return GetTransition(name) != nullptr; }
+bool UISkeletalAnim::HasAnimation(const std::string& name) const {
+    return GetTransition(name) != nullptr;
+}
 
 void UISkeletalAnim::SetSkin(const std::string& name) {
     Controller* c = GetController("skin");
@@ -58,10 +64,14 @@ bool UISkeletalAnim::Play(const std::string& animation, bool loop, float timeSca
     t->SetTimeScale(timeScale > 0 ? timeScale : 1);
     int gen = ++generation_;
     t->Play([this, t, loop, gen, cb = std::move(onComplete)] {
-        if (gen != generation_) return;
-        if (loop) t->Play({}, -1); // later passes report nothing
-        else playingTransition_ = nullptr;
-        if (cb) cb();
+        if (gen != generation_)
+            return;
+        if (loop)
+            t->Play({}, -1); // later passes report nothing
+        else
+            playingTransition_ = nullptr;
+        if (cb)
+            cb();
     });
     return true;
 }
@@ -73,11 +83,14 @@ bool UISkeletalAnim::PlayDefault(float timeScale, Callback onComplete) {
 
 void UISkeletalAnim::Stop() {
     ++generation_;
-    if (playingTransition_) playingTransition_->Stop(false, false);
+    if (playingTransition_)
+        playingTransition_->Stop(false, false);
     playingTransition_ = nullptr;
 }
 
-bool UISkeletalAnim::playing() const { return playingTransition_ && playingTransition_->playing(); }
+bool UISkeletalAnim::playing() const {
+    return playingTransition_ && playingTransition_->playing();
+}
 
 // ---- particles -----------------------------------------------------------------------------------
 
@@ -93,19 +106,25 @@ void GParticleEffect::Play() {
 
 void GParticleEffect::Stop(bool clear) {
     emitting_ = false;
-    if (clear) particles_.clear();
+    if (clear)
+        particles_.clear();
 }
 
 void GParticleEffect::Update(float dt) {
-    if (dt <= 0) return;
-    auto uni = [&](float a, float b) { return std::uniform_real_distribution<float>(std::min(a, b), std::max(a, b))(rng_); };
+    if (dt <= 0)
+        return;
+    auto uni = [&](float a, float b) {
+        return std::uniform_real_distribution<float>(std::min(a, b), std::max(a, b))(rng_);
+    };
     if (emitting_) {
         elapsed_ += dt;
-        if (config.duration >= 0 && elapsed_ >= config.duration) emitting_ = false;
+        if (config.duration >= 0 && elapsed_ >= config.duration)
+            emitting_ = false;
         emitted_ += config.rate * dt;
         while (emitted_ >= 1) {
             emitted_ -= 1;
-            if (static_cast<int>(particles_.size()) >= config.maxParticles) continue;
+            if (static_cast<int>(particles_.size()) >= config.maxParticles)
+                continue;
             Particle p;
             float ang = uni(config.angleMin, config.angleMax) * 3.14159265f / 180;
             float sp = uni(config.speedMin, config.speedMax);
@@ -141,7 +160,8 @@ void GParticleEffect::Setup(const pugi::xml_node& node, BuildContext& ctx) {
     GObject::Setup(node, ctx);
     ParticleConfig& c = config;
     std::string tex = node.attribute("texture").as_string();
-    if (!tex.empty() && tex.rfind("ui://", 0) != 0 && ctx.pkg) tex = UIPackage::GetItemURL(ctx.pkg->name(), tex);
+    if (!tex.empty() && tex.rfind("ui://", 0) != 0 && ctx.pkg)
+        tex = UIPackage::GetItemURL(ctx.pkg->name(), tex);
     c.texture = tex;
     c.rate = node.attribute("rate").as_float(c.rate);
     c.maxParticles = node.attribute("maxParticles").as_int(c.maxParticles);
@@ -158,9 +178,12 @@ void GParticleEffect::Setup(const pugi::xml_node& node, BuildContext& ctx) {
     c.endSize = node.attribute("endSize").as_float(c.endSize);
     c.spin = node.attribute("spin").as_float(c.spin);
     c.seed = node.attribute("seed").as_uint(c.seed);
-    if (auto a = node.attribute("startColor")) Color::Parse(a.as_string(), c.startColor);
-    if (auto a = node.attribute("endColor")) Color::Parse(a.as_string(), c.endColor);
-    if (node.attribute("autoPlay").as_bool(true)) Play();
+    if (auto a = node.attribute("startColor"))
+        Color::Parse(a.as_string(), c.startColor);
+    if (auto a = node.attribute("endColor"))
+        Color::Parse(a.as_string(), c.endColor);
+    if (node.attribute("autoPlay").as_bool(true))
+        Play();
 }
 
 } // namespace kb::ui

@@ -46,10 +46,10 @@ private:
 };
 
 struct ParticleConfig {
-    std::string texture;        // "ui://Package/Item"; plain squares when empty
-    float rate = 30;            // particles per second
+    std::string texture; // "ui://Package/Item"; plain squares when empty
+    float rate = 30;     // particles per second
     int maxParticles = 100;
-    float duration = -1;        // seconds of emission; -1 = until stopped
+    float duration = -1; // seconds of emission; -1 = until stopped
     float lifeMin = 0.6f, lifeMax = 1.2f;
     float speedMin = 150, speedMax = 400;
     float angleMin = 0, angleMax = 360; // degrees, 0 = right, clockwise

@@ -28,16 +28,19 @@ void FlushDisposedObjects() {
     while (!list.empty()) {
         std::vector<GObject*> batch;
         batch.swap(list);
-        for (GObject* o : batch) delete o;
+        for (GObject* o : batch)
+            delete o;
     }
 }
 
 ObjRef::ObjRef(GObject* obj) {
-    if (obj) token_ = obj->self_;
+    if (obj)
+        token_ = obj->self_;
 }
 
 GObject* ObjRef::get() const {
-    if (!token_ || !*token_) return nullptr;
+    if (!token_ || !*token_)
+        return nullptr;
     GObject* o = *token_;
     return o->isDisposed() ? nullptr : o;
 }
@@ -49,11 +52,13 @@ GObject::~GObject() {
     disposed_ = true; // no events to a half-destroyed object
     GTween::Kill(this);
     Timers::RemoveOwner(this);
-    if (parent_) parent_->RemoveChild(this);
+    if (parent_)
+        parent_->RemoveChild(this);
 }
 
 void GObject::SetPosition(float x, float y) {
-    if (x == x_ && y == y_) return;
+    if (x == x_ && y == y_)
+        return;
     x_ = x;
     y_ = y;
     OnPositionChanged();
@@ -62,7 +67,8 @@ void GObject::SetPosition(float x, float y) {
 void GObject::SetSize(float w, float h) {
     w = std::max(0.0f, w);
     h = std::max(0.0f, h);
-    if (w == width_ && h == height_) return;
+    if (w == width_ && h == height_)
+        return;
     width_ = w;
     height_ = h;
     OnSizeChanged();
@@ -73,27 +79,36 @@ void GObject::SetPivot(float px, float py, bool asAnchor) {
     pivotAsAnchor_ = asAnchor;
 }
 
-void GObject::SetAlpha(float a) { alpha_ = std::clamp(a, 0.0f, 1.0f); }
+void GObject::SetAlpha(float a) {
+    alpha_ = std::clamp(a, 0.0f, 1.0f);
+}
 
-void GObject::SetVisible(bool v) { visible_ = v; }
+void GObject::SetVisible(bool v) {
+    visible_ = v;
+}
 
 bool GObject::internalVisible() const {
-    if (!visible_) return false;
-    if (auto* gd = static_cast<GearDisplay*>(GetGear(GearType::Display)); gd && !gd->Connected()) return false;
+    if (!visible_)
+        return false;
+    if (auto* gd = static_cast<GearDisplay*>(GetGear(GearType::Display)); gd && !gd->Connected())
+        return false;
     return !group_ || group_->internalVisible();
 }
 
 void GObject::SetDraggable(bool d) {
     draggable_ = d;
-    if (!d) StopDrag();
+    if (!d)
+        StopDrag();
 }
 
 void GObject::StartDrag(int touchId) {
-    if (GRoot* r = root()) r->StartDrag(this, touchId);
+    if (GRoot* r = root())
+        r->StartDrag(this, touchId);
 }
 
 void GObject::StopDrag() {
-    if (GRoot* r = root(); r && r->draggingObject() == this) r->StopDrag();
+    if (GRoot* r = root(); r && r->draggingObject() == this)
+        r->StopDrag();
 }
 
 bool GObject::dragging() const {
@@ -103,16 +118,20 @@ bool GObject::dragging() const {
 
 GRoot* GObject::root() const {
     const GObject* o = this;
-    while (o->parent_) o = o->parent_;
+    while (o->parent_)
+        o = o->parent_;
     return const_cast<GObject*>(o)->As<GRoot>();
 }
 
 Affine GObject::LocalTransform() const {
     float px = pivot_.x * width_, py = pivot_.y * height_;
     Affine m = pivotAsAnchor_ ? Affine::Translate(x_, y_) : Affine::Translate(x_ + px, y_ + py);
-    if (rotation_ != 0) m = m * Affine::Rotate(rotation_);
-    if (scaleX_ != 1 || scaleY_ != 1) m = m * Affine::Scale(scaleX_, scaleY_);
-    if (px != 0 || py != 0) m = m * Affine::Translate(-px, -py);
+    if (rotation_ != 0)
+        m = m * Affine::Rotate(rotation_);
+    if (scaleX_ != 1 || scaleY_ != 1)
+        m = m * Affine::Scale(scaleX_, scaleY_);
+    if (px != 0 || py != 0)
+        m = m * Affine::Translate(-px, -py);
     return m;
 }
 
@@ -131,8 +150,10 @@ Rect GObject::LocalToGlobalRect(const Rect& r) const {
                    m.Apply({r.x + r.w, r.y + r.h})};
     float x0 = pts[0].x, x1 = pts[0].x, y0 = pts[0].y, y1 = pts[0].y;
     for (auto& p : pts) {
-        x0 = std::min(x0, p.x); x1 = std::max(x1, p.x);
-        y0 = std::min(y0, p.y); y1 = std::max(y1, p.y);
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y);
+        y1 = std::max(y1, p.y);
     }
     return {x0, y0, x1 - x0, y1 - y0};
 }
@@ -154,29 +175,37 @@ void GObject::Center() {
         return;
     }
     float w = width_ * scaleX_, h = height_ * scaleY_;
-    if (pivotAsAnchor_) SetPosition(pw / 2 + (pivot_.x - 0.5f) * w, ph / 2 + (pivot_.y - 0.5f) * h);
-    else SetPosition((pw - width_) / 2, (ph - height_) / 2);
+    if (pivotAsAnchor_)
+        SetPosition(pw / 2 + (pivot_.x - 0.5f) * w, ph / 2 + (pivot_.y - 0.5f) * h);
+    else
+        SetPosition((pw - width_) / 2, (ph - height_) / 2);
 }
 
 void GObject::RemoveFromParent() {
-    if (parent_) parent_->RemoveChild(this);
+    if (parent_)
+        parent_->RemoveChild(this);
 }
 
 void GObject::Dispose() {
-    if (disposed_) return;
+    if (disposed_)
+        return;
     disposed_ = true;
     StopDrag();
     GTween::Kill(this);
     Timers::RemoveOwner(this);
-    if (parent_) parent_->RemoveChild(this);
+    if (parent_)
+        parent_->RemoveChild(this);
     events_.OffAll();
-    if (CallbackScope::Active()) PendingDisposal().push_back(this);
-    else delete this;
+    if (CallbackScope::Active())
+        PendingDisposal().push_back(this);
+    else
+        delete this;
 }
 
 int GObject::OnClick(std::function<void()> fn) {
     return On(EventType::Click, [fn = std::move(fn)](EventContext&) {
-        if (fn) fn();
+        if (fn)
+            fn();
     });
 }
 
@@ -190,20 +219,25 @@ bool GObject::DispatchEvent(EventType type, GObject* data) {
 
 bool GObject::DispatchEvent(EventContext& ctx) {
     ctx.sender = this;
-    if (!ctx.initiator) ctx.initiator = this;
+    if (!ctx.initiator)
+        ctx.initiator = this;
     return events_.Dispatch(ctx);
 }
 
 void GObject::BubbleEvent(EventContext& ctx) {
     CallbackScope scope; // keeps every object of the chain alive until the walk ends
     std::vector<GObject*> chain;
-    for (GObject* o = this; o; o = o->parent_) chain.push_back(o);
-    if (!ctx.initiator) ctx.initiator = this;
+    for (GObject* o = this; o; o = o->parent_)
+        chain.push_back(o);
+    if (!ctx.initiator)
+        ctx.initiator = this;
     for (GObject* o : chain) {
-        if (o->disposed_) continue;
+        if (o->disposed_)
+            continue;
         ctx.sender = o;
         o->events_.Dispatch(ctx);
-        if (ctx.stopped) break;
+        if (ctx.stopped)
+            break;
     }
 }
 
@@ -231,22 +265,46 @@ GTweener& GObject::TweenRotate(float end, float duration) {
 
 void GObject::ApplyTween(TweenProp prop, const TweenValue& v) {
     switch (prop) {
-    case TweenProp::X: SetX(v.x); break;
-    case TweenProp::Y: SetY(v.x); break;
-    case TweenProp::XY:
-    case TweenProp::Position: SetPosition(v.x, v.y); break;
-    case TweenProp::Width: SetWidth(v.x); break;
-    case TweenProp::Height: SetHeight(v.x); break;
-    case TweenProp::Size: SetSize(v.x, v.y); break;
-    case TweenProp::ScaleX: SetScale(v.x, scaleY_); break;
-    case TweenProp::ScaleY: SetScale(scaleX_, v.x); break;
-    case TweenProp::Scale: SetScale(v.x, v.y); break;
-    case TweenProp::Rotation: SetRotation(v.x); break;
-    case TweenProp::Alpha: SetAlpha(v.x); break;
-    case TweenProp::Progress:
-        if (auto* bar = As<GProgressBar>()) bar->SetValue(v.x);
+    case TweenProp::X:
+        SetX(v.x);
         break;
-    case TweenProp::None: break;
+    case TweenProp::Y:
+        SetY(v.x);
+        break;
+    case TweenProp::XY:
+    case TweenProp::Position:
+        SetPosition(v.x, v.y);
+        break;
+    case TweenProp::Width:
+        SetWidth(v.x);
+        break;
+    case TweenProp::Height:
+        SetHeight(v.x);
+        break;
+    case TweenProp::Size:
+        SetSize(v.x, v.y);
+        break;
+    case TweenProp::ScaleX:
+        SetScale(v.x, scaleY_);
+        break;
+    case TweenProp::ScaleY:
+        SetScale(scaleX_, v.x);
+        break;
+    case TweenProp::Scale:
+        SetScale(v.x, v.y);
+        break;
+    case TweenProp::Rotation:
+        SetRotation(v.x);
+        break;
+    case TweenProp::Alpha:
+        SetAlpha(v.x);
+        break;
+    case TweenProp::Progress:
+        if (auto* bar = As<GProgressBar>())
+            bar->SetValue(v.x);
+        break;
+    case TweenProp::None:
+        break;
     }
 }
 
@@ -254,14 +312,28 @@ Gear& GObject::EnsureGear(GearType type) {
     auto& slot = gears_[static_cast<size_t>(type)];
     if (!slot) {
         switch (type) {
-        case GearType::Display: slot = std::make_unique<GearDisplay>(this); break;
-        case GearType::XY: slot = std::make_unique<GearXY>(this); break;
-        case GearType::Size: slot = std::make_unique<GearSize>(this); break;
-        case GearType::Look: slot = std::make_unique<GearLook>(this); break;
-        case GearType::Text: slot = std::make_unique<GearText>(this); break;
-        case GearType::Icon: slot = std::make_unique<GearIcon>(this); break;
+        case GearType::Display:
+            slot = std::make_unique<GearDisplay>(this);
+            break;
+        case GearType::XY:
+            slot = std::make_unique<GearXY>(this);
+            break;
+        case GearType::Size:
+            slot = std::make_unique<GearSize>(this);
+            break;
+        case GearType::Look:
+            slot = std::make_unique<GearLook>(this);
+            break;
+        case GearType::Text:
+            slot = std::make_unique<GearText>(this);
+            break;
+        case GearType::Icon:
+            slot = std::make_unique<GearIcon>(this);
+            break;
         case GearType::Color:
-        case GearType::Count: slot = std::make_unique<GearColor>(this); break;
+        case GearType::Count:
+            slot = std::make_unique<GearColor>(this);
+            break;
         }
     }
     return *slot;
@@ -269,17 +341,21 @@ Gear& GObject::EnsureGear(GearType type) {
 
 void GObject::HandleControllerChanged(Controller* c) {
     for (auto& g : gears_)
-        if (g && g->controller() == c) g->Apply();
+        if (g && g->controller() == c)
+            g->Apply();
 }
 
 void GObject::Render(RenderContext& ctx, const Affine& parentGlobal, float parentAlpha) {
-    if (!internalVisible()) return;
+    if (!internalVisible())
+        return;
     float a = parentAlpha * alpha_;
-    if (a <= 0.001f || scaleX_ == 0 || scaleY_ == 0) return;
+    if (a <= 0.001f || scaleX_ == 0 || scaleY_ == 0)
+        return;
     ++ctx.stats.objects;
     Affine global = parentGlobal * LocalTransform();
     bool wasGrayed = ctx.grayed;
-    if (grayed_) ctx.grayed = true;
+    if (grayed_)
+        ctx.grayed = true;
     DrawContent(ctx, global, a);
     DrawChildren(ctx, global, a);
     ctx.grayed = wasGrayed;
@@ -292,7 +368,8 @@ bool GObject::HitSelf(const Affine& parentGlobal, Vec2 p) const {
 }
 
 GObject* GObject::HitTest(const Affine& parentGlobal, Vec2 p) {
-    if (!internalVisible() || !touchable_) return nullptr;
+    if (!internalVisible() || !touchable_)
+        return nullptr;
     return HitSelf(parentGlobal, p) ? this : nullptr;
 }
 
@@ -300,10 +377,12 @@ GObject* GObject::HitTest(const Affine& parentGlobal, Vec2 p) {
 
 namespace {
 bool ParsePair(const char* text, float& a, float& b) {
-    if (!text || !*text) return false;
+    if (!text || !*text)
+        return false;
     char* end = nullptr;
     a = std::strtof(text, &end);
-    if (end == text) return false;
+    if (end == text)
+        return false;
     if (*end != ',') {
         b = a;
         return true;
@@ -315,15 +394,22 @@ bool ParsePair(const char* text, float& a, float& b) {
 } // namespace
 
 void GObject::Setup(const pugi::xml_node& node, BuildContext&) {
-    if (auto a = node.attribute("name")) name_ = a.as_string();
+    if (auto a = node.attribute("name"))
+        name_ = a.as_string();
     float vx = x_, vy = y_;
-    if (auto a = node.attribute("x")) vx = a.as_float();
-    if (auto a = node.attribute("y")) vy = a.as_float();
-    if (const char* xy = node.attribute("xy").as_string(nullptr)) ParsePair(xy, vx, vy);
+    if (auto a = node.attribute("x"))
+        vx = a.as_float();
+    if (auto a = node.attribute("y"))
+        vy = a.as_float();
+    if (const char* xy = node.attribute("xy").as_string(nullptr))
+        ParsePair(xy, vx, vy);
     float w = width_, h = height_;
-    if (auto a = node.attribute("width")) w = a.as_float();
-    if (auto a = node.attribute("height")) h = a.as_float();
-    if (const char* sz = node.attribute("size").as_string(nullptr)) ParsePair(sz, w, h);
+    if (auto a = node.attribute("width"))
+        w = a.as_float();
+    if (auto a = node.attribute("height"))
+        h = a.as_float();
+    if (const char* sz = node.attribute("size").as_string(nullptr))
+        ParsePair(sz, w, h);
     SetSize(w, h);
     sourceSize_ = {width_, height_};
     float px, py;
@@ -331,27 +417,38 @@ void GObject::Setup(const pugi::xml_node& node, BuildContext&) {
         SetPivot(px, py, node.attribute("anchor").as_bool(false));
     SetPosition(vx, vy);
     float sx, sy;
-    if (ParsePair(node.attribute("scale").as_string(nullptr), sx, sy)) SetScale(sx, sy);
-    if (auto a = node.attribute("rotation")) SetRotation(a.as_float());
-    if (auto a = node.attribute("alpha")) SetAlpha(a.as_float());
-    if (auto a = node.attribute("visible")) SetVisible(a.as_bool(true));
-    if (auto a = node.attribute("touchable")) SetTouchable(a.as_bool(true));
-    if (auto a = node.attribute("grayed")) SetGrayed(a.as_bool(false));
-    if (auto a = node.attribute("draggable")) SetDraggable(a.as_bool(false));
-    if (auto a = node.attribute("data")) data_ = a.as_string();
+    if (ParsePair(node.attribute("scale").as_string(nullptr), sx, sy))
+        SetScale(sx, sy);
+    if (auto a = node.attribute("rotation"))
+        SetRotation(a.as_float());
+    if (auto a = node.attribute("alpha"))
+        SetAlpha(a.as_float());
+    if (auto a = node.attribute("visible"))
+        SetVisible(a.as_bool(true));
+    if (auto a = node.attribute("touchable"))
+        SetTouchable(a.as_bool(true));
+    if (auto a = node.attribute("grayed"))
+        SetGrayed(a.as_bool(false));
+    if (auto a = node.attribute("draggable"))
+        SetDraggable(a.as_bool(false));
+    if (auto a = node.attribute("data"))
+        data_ = a.as_string();
 }
 
 void GObject::SetupAfterAdd(const pugi::xml_node& node, BuildContext& ctx) {
-    if (!ctx.owner) return;
+    if (!ctx.owner)
+        return;
     if (const char* g = node.attribute("group").as_string(nullptr))
-        if (auto* grp = ctx.owner->GetChildAs<GGroup>(g)) group_ = grp;
+        if (auto* grp = ctx.owner->GetChildAs<GGroup>(g))
+            group_ = grp;
     static const std::pair<const char*, GearType> kGears[] = {
         {"gearDisplay", GearType::Display}, {"gearXY", GearType::XY},     {"gearSize", GearType::Size},
         {"gearLook", GearType::Look},       {"gearText", GearType::Text}, {"gearIcon", GearType::Icon},
         {"gearColor", GearType::Color},
     };
     for (auto& [tag, type] : kGears)
-        if (auto g = node.child(tag)) EnsureGear(type).Setup(g, *ctx.owner);
+        if (auto g = node.child(tag))
+            EnsureGear(type).Setup(g, *ctx.owner);
 }
 
 } // namespace kb::ui

@@ -82,7 +82,10 @@ public:
     float scaleX() const { return scaleX_; }
     float scaleY() const { return scaleY_; }
     Vec2 scale() const { return {scaleX_, scaleY_}; }
-    void SetScale(float sx, float sy) { scaleX_ = sx; scaleY_ = sy; }
+    void SetScale(float sx, float sy) {
+        scaleX_ = sx;
+        scaleY_ = sy;
+    }
     void SetScale(float s) { SetScale(s, s); }
     float rotation() const { return rotation_; } // degrees, clockwise on screen
     void SetRotation(float degrees) { rotation_ = degrees; }

@@ -20,8 +20,10 @@ Window::Window() = default;
 Window::~Window() = default;
 
 void Window::SetContentPane(GComponent* pane) {
-    if (pane == contentPane_) return;
-    if (contentPane_) RemoveChild(contentPane_, true);
+    if (pane == contentPane_)
+        return;
+    if (contentPane_)
+        RemoveChild(contentPane_, true);
     contentPane_ = pane;
     if (pane) {
         AddChildAt(pane, 0);
@@ -29,7 +31,9 @@ void Window::SetContentPane(GComponent* pane) {
     }
 }
 
-bool Window::isShowing() const { return parent() != nullptr; }
+bool Window::isShowing() const {
+    return parent() != nullptr;
+}
 
 bool Window::isTop() const {
     GRoot* r = root();
@@ -37,19 +41,23 @@ bool Window::isTop() const {
 }
 
 void Window::Show() {
-    if (GRoot* r = GRoot::inst()) r->ShowWindow(this);
+    if (GRoot* r = GRoot::inst())
+        r->ShowWindow(this);
 }
 
 void Window::Hide() {
-    if (GRoot* r = root()) r->HideWindow(this);
+    if (GRoot* r = root())
+        r->HideWindow(this);
 }
 
 void Window::HideImmediately() {
-    if (GRoot* r = root()) r->HideWindowImmediately(this);
+    if (GRoot* r = root())
+        r->HideWindowImmediately(this);
 }
 
 void Window::BringToFront() {
-    if (GRoot* r = root()) r->BringToFront(this);
+    if (GRoot* r = root())
+        r->BringToFront(this);
 }
 
 // ---- GRoot ---------------------------------------------------------------------------------------
@@ -62,7 +70,8 @@ GRoot::GRoot() {
     modalLayer_->DrawRect(kDesignWidth, kDesignHeight, {0, 0, 0, 255});
     modalLayer_->SetAlpha(0.6f);
     modalLayer_->OnClick([this] {
-        if (onModalClick) onModalClick();
+        if (onModalClick)
+            onModalClick();
     });
     topLayer_ = new GComponent();
     topLayer_->SetName("topLayer");
@@ -72,18 +81,24 @@ GRoot::GRoot() {
 }
 
 GRoot::~GRoot() {
-    if (attached_) engine::UiHost::Clear();
-    if (modalLayer_ && !modalLayer_->parent()) delete modalLayer_;
+    if (attached_)
+        engine::UiHost::Clear();
+    if (modalLayer_ && !modalLayer_->parent())
+        delete modalLayer_;
     modalLayer_ = nullptr;
-    if (g_inst == this) g_inst = nullptr;
+    if (g_inst == this)
+        g_inst = nullptr;
 }
 
-GRoot* GRoot::inst() { return g_inst; }
+GRoot* GRoot::inst() {
+    return g_inst;
+}
 
 GObject* GRoot::AddChildAt(GObject* child, int index) {
     if (topLayer_ && child != topLayer_ && topLayer_->parent() == this) {
         int top = GetChildIndex(topLayer_);
-        if (child->parent() == this && GetChildIndex(child) < top) --top; // moving below the layer
+        if (child->parent() == this && GetChildIndex(child) < top)
+            --top; // moving below the layer
         index = std::min(index, top);
     }
     return GComponent::AddChildAt(child, index);
@@ -104,11 +119,14 @@ void GRoot::Tick(float dt) {
 
 void GRoot::Render(SDL_Renderer* renderer, const engine::ViewTransform& view) {
     // A new renderer means the engine replaced the old one (window re-created): its textures died with it.
-    if (renderer && lastRenderer_ && renderer != lastRenderer_) TextureCache::ForgetRenderer(lastRenderer_);
-    if (renderer) lastRenderer_ = renderer;
+    if (renderer && lastRenderer_ && renderer != lastRenderer_)
+        TextureCache::ForgetRenderer(lastRenderer_);
+    if (renderer)
+        lastRenderer_ = renderer;
     RenderContext ctx(renderer, view);
     Affine id;
-    for (size_t i = 0; i < children_.size(); ++i) children_[i]->Render(ctx, id, 1);
+    for (size_t i = 0; i < children_.size(); ++i)
+        children_[i]->Render(ctx, id, 1);
     ctx.Flush();
     stats_ = ctx.stats;
 }
@@ -124,14 +142,16 @@ engine::ViewTransform GRoot::ComputeView(int pw, int ph) {
 }
 
 Vec2 GRoot::PixelToDesign(const engine::ViewTransform& v, float px, float py) {
-    if (v.scale <= 0) return {px, py};
+    if (v.scale <= 0)
+        return {px, py};
     return {(px - v.offsetX) / v.scale, (py - v.offsetY) / v.scale};
 }
 
 GObject* GRoot::HitTest(Vec2 p) {
     Affine id;
     for (auto it = children_.rbegin(); it != children_.rend(); ++it)
-        if (GObject* hit = (*it)->HitTest(id, p)) return hit;
+        if (GObject* hit = (*it)->HitTest(id, p))
+            return hit;
     return nullptr;
 }
 
@@ -152,7 +172,8 @@ bool GRoot::isTouchDown(int touchId) const {
 
 static bool Within(const GObject* obj, const GObject* container) {
     for (const GObject* o = obj; o; o = o->parent())
-        if (o == container) return true;
+        if (o == container)
+            return true;
     return false;
 }
 
@@ -172,7 +193,8 @@ void GRoot::OnPointer(const engine::PointerEvent& e) {
     if (e.kind == K::Down) {
         if (!multiTouchEnabled)
             for (auto& [id, t] : touches_)
-                if (id != e.pointerId && t.down) return;
+                if (id != e.pointerId && t.down)
+                    return;
         GObject* hit = HitTest(pos);
         // Popups close when the press lands outside them (and outside the object that opened them).
         for (size_t i = 0; i < popups_.size();) {
@@ -182,11 +204,14 @@ void GRoot::OnPointer(const engine::PointerEvent& e) {
                 ++i;
                 continue;
             }
-            if (popup) topLayer_->RemoveChild(popup);
+            if (popup)
+                topLayer_->RemoveChild(popup);
             popups_.erase(popups_.begin() + static_cast<long>(i));
-            if (i < popupsOwnedByUs_.size()) popupsOwnedByUs_.erase(popupsOwnedByUs_.begin() + static_cast<long>(i));
+            if (i < popupsOwnedByUs_.size())
+                popupsOwnedByUs_.erase(popupsOwnedByUs_.begin() + static_cast<long>(i));
         }
-        if (GTextInput* f = focus(); f && hit != f) SetFocus(nullptr);
+        if (GTextInput* f = focus(); f && hit != f)
+            SetFocus(nullptr);
         Touch& t = touches_[e.pointerId];
         t = Touch{};
         t.down = true;
@@ -194,7 +219,8 @@ void GRoot::OnPointer(const engine::PointerEvent& e) {
         t.target = ObjRef(hit);
         for (GObject* o = hit; o; o = o->parent()) {
             t.beginChain.emplace_back(o);
-            if (!t.dragCandidate && o->draggable()) t.dragCandidate = ObjRef(o);
+            if (!t.dragCandidate && o->draggable())
+                t.dragCandidate = ObjRef(o);
         }
         if (hit) {
             EventContext ctx = makeCtx(EventType::TouchBegin, {});
@@ -204,7 +230,8 @@ void GRoot::OnPointer(const engine::PointerEvent& e) {
     }
 
     auto it = touches_.find(e.pointerId);
-    if (it == touches_.end()) return; // a move or release without a press (mouse hovering)
+    if (it == touches_.end())
+        return; // a move or release without a press (mouse hovering)
     Touch& t = it->second;
     Vec2 delta = pos - t.pos;
     t.pos = pos;
@@ -223,7 +250,8 @@ void GRoot::OnPointer(const engine::PointerEvent& e) {
                 EventContext ctx = makeCtx(EventType::DragStart, delta);
                 ctx.initiator = cand;
                 cand->DispatchEvent(ctx);
-                if (!ctx.defaultPrevented && !dragObj_.get() && cand->draggable()) StartDrag(cand, e.pointerId);
+                if (!ctx.defaultPrevented && !dragObj_.get() && cand->draggable())
+                    StartDrag(cand, e.pointerId);
             }
         }
         GObject* drag = dragObj_.get();
@@ -252,12 +280,15 @@ void GRoot::OnPointer(const engine::PointerEvent& e) {
         EventContext ctx = makeCtx(EventType::TouchEnd, delta);
         target->BubbleEvent(ctx);
     }
-    if (dragObj_.get() && dragTouch_ == e.pointerId) EndDrag(e.pointerId);
-    if (e.kind == K::Cancel || done.clickCancelled) return;
+    if (dragObj_.get() && dragTouch_ == e.pointerId)
+        EndDrag(e.pointerId);
+    if (e.kind == K::Cancel || done.clickCancelled)
+        return;
     GObject* hit = HitTest(pos);
     for (auto& ref : done.beginChain) {
         GObject* o = ref.get();
-        if (!o) continue;
+        if (!o)
+            continue;
         if (o == hit || Within(hit, o)) {
             EventContext ctx = makeCtx(EventType::Click, {});
             o->BubbleEvent(ctx);
@@ -268,15 +299,19 @@ void GRoot::OnPointer(const engine::PointerEvent& e) {
 
 void GRoot::InputText(const std::string& utf8) {
     CallbackScope scope;
-    if (GTextInput* f = focus()) f->InsertText(utf8);
+    if (GTextInput* f = focus())
+        f->InsertText(utf8);
 }
 
 void GRoot::InputKey(Key k) {
     CallbackScope scope;
     GTextInput* f = focus();
-    if (!f) return;
-    if (k == Key::Backspace) f->DeleteBackward();
-    else SetFocus(nullptr);
+    if (!f)
+        return;
+    if (k == Key::Backspace)
+        f->DeleteBackward();
+    else
+        SetFocus(nullptr);
 }
 
 GTextInput* GRoot::focus() const {
@@ -284,17 +319,23 @@ GTextInput* GRoot::focus() const {
     return o ? o->As<GTextInput>() : nullptr;
 }
 
-void GRoot::SetFocus(GTextInput* input) { focus_ = ObjRef(input); }
+void GRoot::SetFocus(GTextInput* input) {
+    focus_ = ObjRef(input);
+}
 
 void GRoot::StartDrag(GObject* obj, int touchId) {
-    if (!obj) return;
-    if (touchId < 0) touchId = touches_.empty() ? 0 : touches_.begin()->first;
-    if (GObject* cur = dragObj_.get(); cur && cur != obj) StopDrag();
+    if (!obj)
+        return;
+    if (touchId < 0)
+        touchId = touches_.empty() ? 0 : touches_.begin()->first;
+    if (GObject* cur = dragObj_.get(); cur && cur != obj)
+        StopDrag();
     dragObj_ = ObjRef(obj);
     dragTouch_ = touchId;
     auto it = touches_.find(touchId);
     Vec2 pointer = it != touches_.end() ? it->second.pos : obj->LocalToGlobal({0, 0});
-    if (it != touches_.end()) it->second.clickCancelled = true;
+    if (it != touches_.end())
+        it->second.clickCancelled = true;
     Vec2 local = obj->parent() ? obj->parent()->GlobalToLocal(pointer) : pointer;
     dragOffset_ = obj->position() - local;
 }
@@ -307,7 +348,8 @@ void GRoot::StopDrag() {
 void GRoot::EndDrag(int touchId) {
     GObject* drag = dragObj_.get();
     StopDrag();
-    if (!drag) return;
+    if (!drag)
+        return;
     EventContext ctx;
     ctx.type = EventType::DragEnd;
     ctx.initiator = drag;
@@ -319,10 +361,13 @@ void GRoot::EndDrag(int touchId) {
 // ---- windows -------------------------------------------------------------------------------------
 
 void GRoot::ShowWindow(Window* win) {
-    if (!win) return;
+    if (!win)
+        return;
     CallbackScope scope;
-    if (win->parent() != this) AddChildAt(win, GetChildIndex(topLayer_));
-    else BringToFront(win);
+    if (win->parent() != this)
+        AddChildAt(win, GetChildIndex(topLayer_));
+    else
+        BringToFront(win);
     AdjustModalLayer();
     if (!win->inited_) {
         win->inited_ = true;
@@ -332,13 +377,15 @@ void GRoot::ShowWindow(Window* win) {
 }
 
 void GRoot::HideWindow(Window* win) {
-    if (!win || win->parent() != this) return;
+    if (!win || win->parent() != this)
+        return;
     CallbackScope scope;
     win->DoHideAnimation();
 }
 
 void GRoot::HideWindowImmediately(Window* win) {
-    if (!win || win->parent() != this) return;
+    if (!win || win->parent() != this)
+        return;
     CallbackScope scope;
     RemoveChild(win);
     AdjustModalLayer();
@@ -346,7 +393,8 @@ void GRoot::HideWindowImmediately(Window* win) {
 }
 
 void GRoot::BringToFront(Window* win) {
-    if (!win || win->parent() != this) return;
+    if (!win || win->parent() != this)
+        return;
     RemoveChild(win);
     AddChildAt(win, GetChildIndex(topLayer_));
     AdjustModalLayer();
@@ -355,24 +403,33 @@ void GRoot::BringToFront(Window* win) {
 std::vector<Window*> GRoot::Windows() const {
     std::vector<Window*> out;
     for (GObject* c : children_)
-        if (auto* w = c->As<Window>()) out.push_back(w);
+        if (auto* w = c->As<Window>())
+            out.push_back(w);
     return out;
 }
 
 Window* GRoot::GetTopWindow() const {
     for (auto it = children_.rbegin(); it != children_.rend(); ++it)
-        if (auto* w = (*it)->As<Window>()) return w;
+        if (auto* w = (*it)->As<Window>())
+            return w;
     return nullptr;
 }
 
 void GRoot::CloseAllWindows() {
-    for (Window* w : Windows()) HideWindowImmediately(w);
+    for (Window* w : Windows())
+        HideWindowImmediately(w);
 }
 
-float GRoot::modalAlpha() const { return modalLayer_->alpha(); }
-void GRoot::SetModalAlpha(float a) { modalLayer_->SetAlpha(a); }
+float GRoot::modalAlpha() const {
+    return modalLayer_->alpha();
+}
+void GRoot::SetModalAlpha(float a) {
+    modalLayer_->SetAlpha(a);
+}
 
-bool GRoot::hasModalWindow() const { return modalLayer_->parent() == this; }
+bool GRoot::hasModalWindow() const {
+    return modalLayer_->parent() == this;
+}
 
 void GRoot::AdjustModalLayer() {
     int top = -1;
@@ -384,26 +441,31 @@ void GRoot::AdjustModalLayer() {
         }
     }
     if (top < 0) {
-        if (modalLayer_->parent() == this) RemoveChild(modalLayer_);
+        if (modalLayer_->parent() == this)
+            RemoveChild(modalLayer_);
         return;
     }
     Window* topModal = children_[static_cast<size_t>(top)]->As<Window>();
-    if (modalLayer_->parent() == this) RemoveChild(modalLayer_);
+    if (modalLayer_->parent() == this)
+        RemoveChild(modalLayer_);
     AddChildAt(modalLayer_, GetChildIndex(topModal));
 }
 
 // ---- popups --------------------------------------------------------------------------------------
 
 void GRoot::ShowPopup(GObject* popup, GObject* target, bool downward) {
-    if (!popup) return;
+    if (!popup)
+        return;
     HidePopup(popup);
     topLayer_->AddChild(popup);
     if (target) {
         Rect r = target->LocalToGlobalRect({0, 0, target->width(), target->height()});
         float h = popup->height() * popup->scaleY();
         float y = downward ? r.y + r.h : r.y - h;
-        if (downward && y + h > height_) y = r.y - h;
-        if (!downward && y < 0) y = r.y + r.h;
+        if (downward && y + h > height_)
+            y = r.y - h;
+        if (!downward && y < 0)
+            y = r.y + r.h;
         float x = std::clamp(r.x, 0.0f, std::max(0.0f, width_ - popup->width()));
         popup->SetPosition(x, std::clamp(y, 0.0f, std::max(0.0f, height_ - h)));
     } else {
@@ -419,9 +481,11 @@ void GRoot::HidePopup(GObject* popup) {
     for (size_t i = 0; i < popups_.size();) {
         GObject* p = popups_[i].get();
         if (!popup || p == popup || !p) {
-            if (p && p->parent() == topLayer_) topLayer_->RemoveChild(p);
+            if (p && p->parent() == topLayer_)
+                topLayer_->RemoveChild(p);
             popups_.erase(popups_.begin() + static_cast<long>(i));
-            if (i < popupsOwnedByUs_.size()) popupsOwnedByUs_.erase(popupsOwnedByUs_.begin() + static_cast<long>(i));
+            if (i < popupsOwnedByUs_.size())
+                popupsOwnedByUs_.erase(popupsOwnedByUs_.begin() + static_cast<long>(i));
         } else {
             ++i;
         }

@@ -30,13 +30,15 @@ public:
         size_t count = active_.size();
         for (size_t i = 0; i < count; ++i) {
             GTweener* t = active_[i].get();
-            if (!t->ended_) t->Update(dt);
+            if (!t->ended_)
+                t->Update(dt);
         }
         updating_ = false;
         Sweep();
     }
     void Sweep() {
-        if (updating_) return;
+        if (updating_)
+            return;
         for (size_t i = 0; i < active_.size();) {
             if (active_[i]->ended_) {
                 pool_.push_back(std::move(active_[i]));
@@ -51,31 +53,66 @@ public:
     bool updating_ = false;
 };
 
-GTweener& GTweener::SetDelay(float seconds) { delay_ = std::max(0.0f, seconds); return *this; }
-GTweener& GTweener::SetDuration(float seconds) { duration_ = std::max(0.0f, seconds); return *this; }
-GTweener& GTweener::SetEase(EaseType ease) { ease_ = ease; return *this; }
-GTweener& GTweener::SetRepeat(int times, bool yoyo) { repeat_ = times; yoyo_ = yoyo; return *this; }
-GTweener& GTweener::SetTimeScale(float scale) { timeScale_ = scale; return *this; }
-GTweener& GTweener::SetTarget(void* target) { target_ = target; targetObject_ = nullptr; prop_ = TweenProp::None; return *this; }
+GTweener& GTweener::SetDelay(float seconds) {
+    delay_ = std::max(0.0f, seconds);
+    return *this;
+}
+GTweener& GTweener::SetDuration(float seconds) {
+    duration_ = std::max(0.0f, seconds);
+    return *this;
+}
+GTweener& GTweener::SetEase(EaseType ease) {
+    ease_ = ease;
+    return *this;
+}
+GTweener& GTweener::SetRepeat(int times, bool yoyo) {
+    repeat_ = times;
+    yoyo_ = yoyo;
+    return *this;
+}
+GTweener& GTweener::SetTimeScale(float scale) {
+    timeScale_ = scale;
+    return *this;
+}
+GTweener& GTweener::SetTarget(void* target) {
+    target_ = target;
+    targetObject_ = nullptr;
+    prop_ = TweenProp::None;
+    return *this;
+}
 GTweener& GTweener::SetTarget(GObject* target, TweenProp prop) {
     target_ = target;
     targetObject_ = target;
     prop_ = prop;
     return *this;
 }
-GTweener& GTweener::SetUserData(int data) { userData_ = data; return *this; }
-GTweener& GTweener::OnStart(Callback fn) { onStart_ = std::move(fn); return *this; }
-GTweener& GTweener::OnUpdate(Callback fn) { onUpdate_ = std::move(fn); return *this; }
-GTweener& GTweener::OnComplete(Callback fn) { onComplete_ = std::move(fn); return *this; }
+GTweener& GTweener::SetUserData(int data) {
+    userData_ = data;
+    return *this;
+}
+GTweener& GTweener::OnStart(Callback fn) {
+    onStart_ = std::move(fn);
+    return *this;
+}
+GTweener& GTweener::OnUpdate(Callback fn) {
+    onUpdate_ = std::move(fn);
+    return *this;
+}
+GTweener& GTweener::OnComplete(Callback fn) {
+    onComplete_ = std::move(fn);
+    return *this;
+}
 GTweener& GTweener::OnComplete(std::function<void()> fn) {
     onComplete_ = [fn = std::move(fn)](GTweener&) {
-        if (fn) fn();
+        if (fn)
+            fn();
     };
     return *this;
 }
 
 void GTweener::Apply() {
-    if (targetObject_ && prop_ != TweenProp::None) targetObject_->ApplyTween(prop_, value_);
+    if (targetObject_ && prop_ != TweenProp::None)
+        targetObject_->ApplyTween(prop_, value_);
 }
 
 void GTweener::CallUpdate() {
@@ -98,7 +135,8 @@ void GTweener::Finish() {
 
 void GTweener::Update(float dt) {
     elapsed_ += dt * timeScale_;
-    if (elapsed_ < delay_) return;
+    if (elapsed_ < delay_)
+        return;
     if (!started_) {
         started_ = true;
         if (onStart_) {
@@ -106,7 +144,8 @@ void GTweener::Update(float dt) {
             auto fn = onStart_;
             fn(*this);
         }
-        if (ended_) return;
+        if (ended_)
+            return;
     }
     float t = elapsed_ - delay_;
     bool done = false;
@@ -139,15 +178,18 @@ void GTweener::Update(float dt) {
     }
     Apply();
     CallUpdate();
-    if (done && !ended_) Finish();
+    if (done && !ended_)
+        Finish();
 }
 
 void GTweener::Kill(bool complete) {
-    if (ended_) return;
+    if (ended_)
+        return;
     if (complete) {
         if (!started_) {
             started_ = true;
-            if (onStart_) onStart_(*this);
+            if (onStart_)
+                onStart_(*this);
         }
         value_ = end_;
         normalized_ = 1;
@@ -160,21 +202,21 @@ void GTweener::Kill(bool complete) {
 }
 
 struct TweenAccess {
-static GTweener& NewTween(const TweenValue& s, const TweenValue& e, float duration, int size) {
-    GTweener& t = TweenManager::Get().Create();
-    t.start_ = s;
-    t.end_ = e;
-    t.value_ = s;
-    t.valueSize_ = size;
-    t.duration_ = std::max(0.0f, duration);
-    return t;
-}
+    static GTweener& NewTween(const TweenValue& s, const TweenValue& e, float duration, int size) {
+        GTweener& t = TweenManager::Get().Create();
+        t.start_ = s;
+        t.end_ = e;
+        t.value_ = s;
+        t.valueSize_ = size;
+        t.duration_ = std::max(0.0f, duration);
+        return t;
+    }
 
-static bool Matches(const GTweener& t, const void* target, TweenProp prop) {
-    return !t.ended_ && t.target_ == target && (prop == TweenProp::None || t.prop_ == prop);
-}
-static void SetEnded(GTweener& t) { t.ended_ = 2; }
-static bool Ended(const GTweener& t) { return t.ended_ != 0; }
+    static bool Matches(const GTweener& t, const void* target, TweenProp prop) {
+        return !t.ended_ && t.target_ == target && (prop == TweenProp::None || t.prop_ == prop);
+    }
+    static void SetEnded(GTweener& t) { t.ended_ = 2; }
+    static bool Ended(const GTweener& t) { return t.ended_ != 0; }
 };
 using TA = TweenAccess;
 
@@ -193,32 +235,39 @@ GTweener& GTween::DelayedCall(float delay) {
     return t;
 }
 
-
-bool GTween::IsTweening(const void* target, TweenProp prop) { return GetTween(target, prop) != nullptr; }
+bool GTween::IsTweening(const void* target, TweenProp prop) {
+    return GetTween(target, prop) != nullptr;
+}
 
 GTweener* GTween::GetTween(const void* target, TweenProp prop) {
-    if (!target) return nullptr;
+    if (!target)
+        return nullptr;
     for (auto& t : TweenManager::Get().active_)
-        if (TA::Matches(*t, target, prop)) return t.get();
+        if (TA::Matches(*t, target, prop))
+            return t.get();
     return nullptr;
 }
 
 void GTween::Kill(const void* target, bool complete, TweenProp prop) {
-    if (!target) return;
+    if (!target)
+        return;
     auto& list = TweenManager::Get().active_;
     for (size_t i = 0; i < list.size(); ++i)
-        if (TA::Matches(*list[i], target, prop)) list[i]->Kill(complete);
+        if (TA::Matches(*list[i], target, prop))
+            list[i]->Kill(complete);
 }
 
 void GTween::KillAll() {
-    for (auto& t : TweenManager::Get().active_) TA::SetEnded(*t);
+    for (auto& t : TweenManager::Get().active_)
+        TA::SetEnded(*t);
     TweenManager::Get().Sweep();
 }
 
 int GTween::RunningCount() {
     int n = 0;
     for (auto& t : TweenManager::Get().active_)
-        if (!TA::Ended(*t)) ++n;
+        if (!TA::Ended(*t))
+            ++n;
     return n;
 }
 
@@ -253,7 +302,8 @@ TimeState& State() {
 } // namespace
 
 void UITime::Advance(float dt) {
-    if (!(dt >= 0)) dt = 0; // NaN or a clock going backwards must not run anything backwards
+    if (!(dt >= 0))
+        dt = 0; // NaN or a clock going backwards must not run anything backwards
     CallbackScope scope;
     auto& st = State();
     st.now += dt;
@@ -263,30 +313,40 @@ void UITime::Advance(float dt) {
     // Tickers may add or remove tickers while running: walk a snapshot of ids.
     std::vector<int> ids;
     ids.reserve(st.tickers.size());
-    for (auto& t : st.tickers) ids.push_back(t.id);
+    for (auto& t : st.tickers)
+        ids.push_back(t.id);
     for (int id : ids) {
         auto it = std::find_if(st.tickers.begin(), st.tickers.end(), [&](auto& t) { return t.id == id; });
-        if (it == st.tickers.end()) continue;
+        if (it == st.tickers.end())
+            continue;
         auto fn = it->fn;
         fn(dt);
     }
 
     size_t count = st.timers.size();
     for (size_t i = 0; i < count; ++i) {
-        if (st.timers[i].removed) continue;
+        if (st.timers[i].removed)
+            continue;
         st.timers[i].elapsed += dt;
-        if (st.timers[i].elapsed < st.timers[i].interval) continue;
+        if (st.timers[i].elapsed < st.timers[i].interval)
+            continue;
         st.timers[i].elapsed -= st.timers[i].interval;
-        if (st.timers[i].interval <= 0) st.timers[i].elapsed = 0;
+        if (st.timers[i].interval <= 0)
+            st.timers[i].elapsed = 0;
         Timers::Fn fn = st.timers[i].fn;
-        if (st.timers[i].repeat > 0 && --st.timers[i].repeat == 0) st.timers[i].removed = true;
+        if (st.timers[i].repeat > 0 && --st.timers[i].repeat == 0)
+            st.timers[i].removed = true;
         fn();
     }
     std::erase_if(st.timers, [](auto& t) { return t.removed; });
 }
 
-double UITime::Now() { return State().now; }
-uint64_t UITime::Frame() { return State().frame; }
+double UITime::Now() {
+    return State().now;
+}
+uint64_t UITime::Frame() {
+    return State().frame;
+}
 
 void UITime::Reset() {
     GTween::KillAll();
@@ -307,24 +367,29 @@ void UITime::RemoveTicker(int id) {
 
 int Timers::Add(float interval, int repeat, Fn fn, const void* owner) {
     int h = State().nextTimer++;
-    State().timers.push_back({h, std::max(0.0f, interval), std::max(0, repeat), 0.0f, std::move(fn), owner, false});
+    State().timers.push_back(
+        {h, std::max(0.0f, interval), std::max(0, repeat), 0.0f, std::move(fn), owner, false});
     return h;
 }
 
 void Timers::Remove(int handle) {
     for (auto& t : State().timers)
-        if (t.handle == handle) t.removed = true;
+        if (t.handle == handle)
+            t.removed = true;
 }
 
 void Timers::RemoveOwner(const void* owner) {
-    if (!owner) return;
+    if (!owner)
+        return;
     for (auto& t : State().timers)
-        if (t.owner == owner) t.removed = true;
+        if (t.owner == owner)
+            t.removed = true;
 }
 
 bool Timers::Exists(int handle) {
     for (auto& t : State().timers)
-        if (t.handle == handle && !t.removed) return true;
+        if (t.handle == handle && !t.removed)
+            return true;
     return false;
 }
 

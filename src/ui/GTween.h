@@ -12,7 +12,22 @@ namespace kb::ui {
 class GObject;
 
 // What a tween writes into its target object on every step (None: only the callbacks see the value).
-enum class TweenProp { None, X, Y, XY, Position, Width, Height, Size, ScaleX, ScaleY, Scale, Rotation, Alpha, Progress };
+enum class TweenProp {
+    None,
+    X,
+    Y,
+    XY,
+    Position,
+    Width,
+    Height,
+    Size,
+    ScaleX,
+    ScaleY,
+    Scale,
+    Rotation,
+    Alpha,
+    Progress
+};
 
 struct TweenValue {
     float x = 0, y = 0, z = 0, w = 0;
@@ -20,6 +35,8 @@ struct TweenValue {
     float& operator[](int i) { return i == 0 ? x : i == 1 ? y : i == 2 ? z : w; }
 };
 
+// A running tween. The reference handed out stays valid until the tween completes or is killed; the
+// object is then reused for later tweens, so keep no reference past the completion callback.
 class GTweener {
 public:
     using Callback = std::function<void(GTweener&)>;
@@ -114,7 +131,9 @@ public:
     using Fn = std::function<void()>;
     // repeat 0 = forever; `owner` lets Remove(owner) cancel everything an object scheduled.
     static int Add(float interval, int repeat, Fn fn, const void* owner = nullptr);
-    static int CallLater(float delay, Fn fn, const void* owner = nullptr) { return Add(delay, 1, std::move(fn), owner); }
+    static int CallLater(float delay, Fn fn, const void* owner = nullptr) {
+        return Add(delay, 1, std::move(fn), owner);
+    }
     static void Remove(int handle);
     static void RemoveOwner(const void* owner);
     static bool Exists(int handle);

@@ -15,12 +15,15 @@ std::map<std::pair<SDL_Renderer*, SDL_Surface*>, SDL_Texture*>& Textures() {
 } // namespace
 
 SDL_Texture* TextureCache::Get(SDL_Renderer* renderer, SDL_Surface* surface) {
-    if (!renderer || !surface) return nullptr;
+    if (!renderer || !surface)
+        return nullptr;
     auto key = std::make_pair(renderer, surface);
     auto it = Textures().find(key);
-    if (it != Textures().end()) return it->second;
+    if (it != Textures().end())
+        return it->second;
     SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, surface);
-    if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    if (t)
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     Textures()[key] = t;
     return t;
 }
@@ -29,7 +32,8 @@ void TextureCache::Forget(SDL_Surface* surface) {
     auto& m = Textures();
     for (auto it = m.begin(); it != m.end();) {
         if (it->first.second == surface) {
-            if (it->second) SDL_DestroyTexture(it->second);
+            if (it->second)
+                SDL_DestroyTexture(it->second);
             it = m.erase(it);
         } else {
             ++it;
@@ -41,7 +45,8 @@ void TextureCache::ReleaseRenderer(SDL_Renderer* renderer) {
     auto& m = Textures();
     for (auto it = m.begin(); it != m.end();) {
         if (it->first.first == renderer) {
-            if (it->second) SDL_DestroyTexture(it->second);
+            if (it->second)
+                SDL_DestroyTexture(it->second);
             it = m.erase(it);
         } else {
             ++it;
@@ -53,7 +58,9 @@ void TextureCache::ForgetRenderer(SDL_Renderer* renderer) {
     std::erase_if(Textures(), [&](const auto& kv) { return kv.first.first == renderer; });
 }
 
-size_t TextureCache::Count() { return Textures().size(); }
+size_t TextureCache::Count() {
+    return Textures().size();
+}
 
 Color Tint(Color c, float alpha, bool grayed) {
     if (grayed) {
@@ -67,12 +74,14 @@ Color Tint(Color c, float alpha, bool grayed) {
 RenderContext::RenderContext(SDL_Renderer* renderer, const engine::ViewTransform& view)
     : renderer_(renderer), view_(view) {
     vertices_.reserve(4096);
-    if (renderer_) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    if (renderer_)
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
 
 RenderContext::~RenderContext() {
     Flush();
-    if (renderer_ && !clips_.empty()) SDL_RenderSetClipRect(renderer_, nullptr);
+    if (renderer_ && !clips_.empty())
+        SDL_RenderSetClipRect(renderer_, nullptr);
 }
 
 SDL_Vertex RenderContext::Vertex(Vec2 p, float u, float v, Color c) const {
@@ -92,18 +101,20 @@ void RenderContext::Begin(SDL_Surface* texture) {
     }
 }
 
-void RenderContext::DrawQuad(SDL_Surface* texture, const Vec2 q[4], float u0, float v0, float u1, float v1, Color c) {
+void RenderContext::DrawQuad(SDL_Surface* texture, const Vec2 q[4], float u0, float v0, float u1, float v1,
+                             Color c) {
     ++stats.triangles;
     ++stats.triangles;
-    if (!renderer_ || c.a == 0) return;
+    if (!renderer_ || c.a == 0)
+        return;
     Begin(texture);
     SDL_Vertex a = Vertex(q[0], u0, v0, c), b = Vertex(q[1], u1, v0, c), d = Vertex(q[2], u1, v1, c),
                e = Vertex(q[3], u0, v1, c);
     vertices_.insert(vertices_.end(), {a, b, d, a, d, e});
 }
 
-void RenderContext::DrawRect(SDL_Surface* texture, const Affine& m, const Rect& r, float u0, float v0, float u1,
-                             float v1, Color c) {
+void RenderContext::DrawRect(SDL_Surface* texture, const Affine& m, const Rect& r, float u0, float v0,
+                             float u1, float v1, Color c) {
     Vec2 q[4] = {m.Apply({r.x, r.y}), m.Apply({r.x + r.w, r.y}), m.Apply({r.x + r.w, r.y + r.h}),
                  m.Apply({r.x, r.y + r.h})};
     DrawQuad(texture, q, u0, v0, u1, v1, c);
@@ -111,15 +122,19 @@ void RenderContext::DrawRect(SDL_Surface* texture, const Affine& m, const Rect& 
 
 void RenderContext::DrawTriangle(SDL_Surface* texture, const Vec2 p[3], const Vec2 uv[3], Color c) {
     ++stats.triangles;
-    if (!renderer_ || c.a == 0) return;
+    if (!renderer_ || c.a == 0)
+        return;
     Begin(texture);
-    for (int i = 0; i < 3; ++i) vertices_.push_back(Vertex(p[i], uv[i].x, uv[i].y, c));
+    for (int i = 0; i < 3; ++i)
+        vertices_.push_back(Vertex(p[i], uv[i].x, uv[i].y, c));
 }
 
 void RenderContext::DrawFan(const std::vector<Vec2>& pts, Color c) {
-    if (pts.size() < 3) return;
+    if (pts.size() < 3)
+        return;
     stats.triangles += static_cast<int>(pts.size()) - 2;
-    if (!renderer_ || c.a == 0) return;
+    if (!renderer_ || c.a == 0)
+        return;
     Begin(nullptr);
     SDL_Vertex center = Vertex(pts[0], 0, 0, c);
     for (size_t i = 1; i + 1 < pts.size(); ++i)
@@ -146,22 +161,26 @@ void RenderContext::PushClip(const Rect& r) {
     if (renderer_) {
         SDL_Rect px{static_cast<int>(std::floor(c.x * view_.scale + view_.offsetX)),
                     static_cast<int>(std::floor(c.y * view_.scale + view_.offsetY)),
-                    static_cast<int>(std::ceil(c.w * view_.scale)), static_cast<int>(std::ceil(c.h * view_.scale))};
+                    static_cast<int>(std::ceil(c.w * view_.scale)),
+                    static_cast<int>(std::ceil(c.h * view_.scale))};
         SDL_RenderSetClipRect(renderer_, &px);
     }
 }
 
 void RenderContext::PopClip() {
     Flush();
-    if (!clips_.empty()) clips_.pop_back();
-    if (!renderer_) return;
+    if (!clips_.empty())
+        clips_.pop_back();
+    if (!renderer_)
+        return;
     if (clips_.empty()) {
         SDL_RenderSetClipRect(renderer_, nullptr);
     } else {
         const Rect& c = clips_.back();
         SDL_Rect px{static_cast<int>(std::floor(c.x * view_.scale + view_.offsetX)),
                     static_cast<int>(std::floor(c.y * view_.scale + view_.offsetY)),
-                    static_cast<int>(std::ceil(c.w * view_.scale)), static_cast<int>(std::ceil(c.h * view_.scale))};
+                    static_cast<int>(std::ceil(c.w * view_.scale)),
+                    static_cast<int>(std::ceil(c.h * view_.scale))};
         SDL_RenderSetClipRect(renderer_, &px);
     }
 }

@@ -41,10 +41,11 @@ public:
 
     // Quad with corners given in design coordinates (top-left, top-right, bottom-right, bottom-left) and
     // texture coordinates u0,v0 .. u1,v1; texture may be null for a plain colour.
-    void DrawQuad(SDL_Surface* texture, const Vec2 corners[4], float u0, float v0, float u1, float v1, Color c);
-    // Quad of the local rectangle under `m` (design coordinates).
-    void DrawRect(SDL_Surface* texture, const Affine& m, const Rect& local, float u0, float v0, float u1, float v1,
+    void DrawQuad(SDL_Surface* texture, const Vec2 corners[4], float u0, float v0, float u1, float v1,
                   Color c);
+    // Quad of the local rectangle under `m` (design coordinates).
+    void DrawRect(SDL_Surface* texture, const Affine& m, const Rect& local, float u0, float v0, float u1,
+                  float v1, Color c);
     // One textured triangle: points in design coordinates, texture coordinates per point.
     void DrawTriangle(SDL_Surface* texture, const Vec2 p[3], const Vec2 uv[3], Color c);
     // Triangle fan around the first point (design coordinates, already transformed), plain colour.

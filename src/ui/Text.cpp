@@ -20,11 +20,16 @@ namespace kb::ui {
 static uint32_t NextCodepoint(std::string_view s, size_t& i) {
     auto c = static_cast<unsigned char>(s[i]);
     int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-    if (i + static_cast<size_t>(len) > s.size()) len = 1;
+    if (i + static_cast<size_t>(len) > s.size())
+        len = 1;
     uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1f) : len == 3 ? (c & 0x0f) : (c & 0x07);
     for (int k = 1; k < len; ++k) {
         auto cc = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-        if ((cc & 0xc0) != 0x80) { len = 1; cp = 0xfffd; break; }
+        if ((cc & 0xc0) != 0x80) {
+            len = 1;
+            cp = 0xfffd;
+            break;
+        }
         cp = (cp << 6) | (cc & 0x3f);
     }
     i += static_cast<size_t>(len);
@@ -42,8 +47,8 @@ size_t Utf8Length(std::string_view s) {
 
 // Scripts without spaces between words may break after any character.
 static bool BreaksAnywhere(uint32_t cp) {
-    return (cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xAC00 && cp <= 0xD7AF) || (cp >= 0xF900 && cp <= 0xFAFF) ||
-           (cp >= 0xFF00 && cp <= 0xFFEF) || (cp >= 0x3000 && cp <= 0x303F);
+    return (cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xAC00 && cp <= 0xD7AF) ||
+           (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFF00 && cp <= 0xFFEF) || (cp >= 0x3000 && cp <= 0x303F);
 }
 
 // ---- fonts ---------------------------------------------------------------------------------------
@@ -60,7 +65,9 @@ std::vector<std::string> FontManager::DefaultChain() {
 
 FontManager::FontManager() : files_(DefaultChain()) {}
 
-FontManager::~FontManager() { ClearCaches(); }
+FontManager::~FontManager() {
+    ClearCaches();
+}
 
 void FontManager::ClearCaches() {
     for (auto& [k, s] : surfaces_) {
@@ -71,7 +78,8 @@ void FontManager::ClearCaches() {
     measures_.clear();
     if (TTF_WasInit()) {
         for (auto& [k, f] : fonts_)
-            if (f) TTF_CloseFont(f);
+            if (f)
+                TTF_CloseFont(f);
     }
     fonts_.clear();
     faceOf_.clear();
@@ -94,25 +102,33 @@ void FontManager::SetChainData(std::vector<std::shared_ptr<const std::vector<uin
 }
 
 bool FontManager::EnsureInit() {
-    if (initTried_) return initOk_;
+    if (initTried_)
+        return initOk_;
     initTried_ = true;
     initOk_ = TTF_WasInit() || TTF_Init() == 0;
-    if (!initOk_) Kestro::LogUtil::LogErrorFormat("@FontManager TTF_Init failed: {0}", TTF_GetError());
+    if (!initOk_)
+        Kestro::LogUtil::LogErrorFormat("@FontManager TTF_Init failed: {0}", TTF_GetError());
     return initOk_;
 }
 
-bool FontManager::available() const { return initOk_ && !fonts_.empty(); }
+bool FontManager::available() const {
+    return initOk_ && !fonts_.empty();
+}
 
 TTF_Font* FontManager::Font(int face, int size) {
-    if (!EnsureInit() || face < 0 || face >= static_cast<int>(files_.size())) return nullptr;
+    if (!EnsureInit() || face < 0 || face >= static_cast<int>(files_.size()))
+        return nullptr;
     size = std::clamp(size, 1, 512);
     uint64_t key = (static_cast<uint64_t>(face) << 32) | static_cast<uint32_t>(size);
     auto it = fonts_.find(key);
-    if (it != fonts_.end()) return it->second;
-    if (missing_.size() < files_.size()) missing_.resize(files_.size(), false);
+    if (it != fonts_.end())
+        return it->second;
+    if (missing_.size() < files_.size())
+        missing_.resize(files_.size(), false);
     TTF_Font* f = nullptr;
     if (!missing_[static_cast<size_t>(face)]) {
-        const auto& mem = static_cast<size_t>(face) < data_.size() ? data_[static_cast<size_t>(face)] : nullptr;
+        const auto& mem =
+            static_cast<size_t>(face) < data_.size() ? data_[static_cast<size_t>(face)] : nullptr;
         if (mem && !mem->empty()) {
             // The bytes stay owned by data_ for as long as the font is open.
             SDL_RWops* rw = SDL_RWFromConstMem(mem->data(), static_cast<int>(mem->size()));
@@ -122,8 +138,8 @@ TTF_Font* FontManager::Font(int face, int size) {
         }
     }
     if (!f && !missing_[static_cast<size_t>(face)]) {
-        Kestro::LogUtil::LogErrorFormat("@FontManager cannot open font {0}: {1}", files_[static_cast<size_t>(face)],
-                                        TTF_GetError());
+        Kestro::LogUtil::LogErrorFormat("@FontManager cannot open font {0}: {1}",
+                                        files_[static_cast<size_t>(face)], TTF_GetError());
         missing_[static_cast<size_t>(face)] = true;
     }
     fonts_[key] = f;
@@ -132,7 +148,8 @@ TTF_Font* FontManager::Font(int face, int size) {
 
 int FontManager::FaceFor(uint32_t cp) {
     auto it = faceOf_.find(cp);
-    if (it != faceOf_.end()) return it->second;
+    if (it != faceOf_.end())
+        return it->second;
     int face = 0;
     for (int i = 0; i < static_cast<int>(files_.size()); ++i) {
         TTF_Font* f = Font(i, 32);
@@ -155,17 +172,22 @@ static std::string RunKey(const std::string& s, int face, int size) {
 }
 
 float FontManager::MeasureRun(const std::string& s, int face, int size) {
-    if (s.empty()) return 0;
+    if (s.empty())
+        return 0;
     std::string key = RunKey(s, face, size);
     auto it = measures_.find(key);
-    if (it != measures_.end()) return it->second;
+    if (it != measures_.end())
+        return it->second;
     ++measureMisses;
     float w;
     int iw = 0, ih = 0;
     TTF_Font* f = Font(face, size);
-    if (f && TTF_SizeUTF8(f, s.c_str(), &iw, &ih) == 0) w = static_cast<float>(iw);
-    else w = static_cast<float>(Utf8Length(s)) * static_cast<float>(size) * 0.55f; // no font: keep layout sane
-    if (measures_.size() > 20000) measures_.clear();
+    if (f && TTF_SizeUTF8(f, s.c_str(), &iw, &ih) == 0)
+        w = static_cast<float>(iw);
+    else
+        w = static_cast<float>(Utf8Length(s)) * static_cast<float>(size) * 0.55f; // no font: keep layout sane
+    if (measures_.size() > 20000)
+        measures_.clear();
     measures_[key] = w;
     return w;
 }
@@ -181,10 +203,12 @@ float FontManager::Ascent(int face, int size) {
 }
 
 SDL_Surface* FontManager::RenderRun(const std::string& s, int face, int size) {
-    if (s.empty()) return nullptr;
+    if (s.empty())
+        return nullptr;
     std::string key = RunKey(s, face, size);
     auto it = surfaces_.find(key);
-    if (it != surfaces_.end()) return it->second;
+    if (it != surfaces_.end())
+        return it->second;
     TTF_Font* f = Font(face, size);
     SDL_Surface* surf = nullptr;
     if (f) {
@@ -228,15 +252,21 @@ void PushText(std::vector<TextSpan>& out, std::string_view text, const StyleStat
             if (i > start) {
                 TextSpan s;
                 s.text = std::string(text.substr(start, i - start));
-                if (!st.colors.empty()) { s.hasColor = true; s.color = st.colors.back(); }
-                if (!st.sizes.empty()) s.size = st.sizes.back();
-                if (!out.empty() && out.back().kind == TextSpan::Kind::Text && out.back().hasColor == s.hasColor &&
-                    out.back().color == s.color && out.back().size == s.size)
+                if (!st.colors.empty()) {
+                    s.hasColor = true;
+                    s.color = st.colors.back();
+                }
+                if (!st.sizes.empty())
+                    s.size = st.sizes.back();
+                if (!out.empty() && out.back().kind == TextSpan::Kind::Text &&
+                    out.back().hasColor == s.hasColor && out.back().color == s.color &&
+                    out.back().size == s.size)
                     out.back().text += s.text;
                 else
                     out.push_back(std::move(s));
             }
-            if (i < text.size()) out.push_back(BreakSpan());
+            if (i < text.size())
+                out.push_back(BreakSpan());
             start = i + 1;
         }
     }
@@ -244,7 +274,8 @@ void PushText(std::vector<TextSpan>& out, std::string_view text, const StyleStat
 
 std::string Lower(std::string_view s) {
     std::string o(s);
-    for (auto& c : o) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : o)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return o;
 }
 
@@ -252,13 +283,21 @@ std::string Lower(std::string_view s) {
 std::vector<std::pair<std::string, std::string>> ParseAttributes(std::string_view body) {
     std::vector<std::pair<std::string, std::string>> out;
     size_t i = 0;
-    auto skip = [&] { while (i < body.size() && std::isspace(static_cast<unsigned char>(body[i]))) ++i; };
+    auto skip = [&] {
+        while (i < body.size() && std::isspace(static_cast<unsigned char>(body[i])))
+            ++i;
+    };
     while (true) {
         skip();
         size_t ns = i;
-        while (i < body.size() && !std::isspace(static_cast<unsigned char>(body[i])) && body[i] != '=' && body[i] != '/') ++i;
+        while (i < body.size() && !std::isspace(static_cast<unsigned char>(body[i])) && body[i] != '=' &&
+               body[i] != '/')
+            ++i;
         if (i == ns) {
-            if (i < body.size()) { ++i; continue; }
+            if (i < body.size()) {
+                ++i;
+                continue;
+            }
             break;
         }
         std::string name = Lower(body.substr(ns, i - ns));
@@ -270,14 +309,19 @@ std::vector<std::pair<std::string, std::string>> ParseAttributes(std::string_vie
             if (i < body.size() && (body[i] == '\'' || body[i] == '"')) {
                 char q = body[i++];
                 size_t vs = i;
-                while (i < body.size() && body[i] != q) ++i;
+                while (i < body.size() && body[i] != q)
+                    ++i;
                 value = std::string(body.substr(vs, i - vs));
-                if (i < body.size()) ++i;
+                if (i < body.size())
+                    ++i;
             } else {
                 size_t vs = i;
-                while (i < body.size() && !std::isspace(static_cast<unsigned char>(body[i])) && body[i] != '>') ++i;
+                while (i < body.size() && !std::isspace(static_cast<unsigned char>(body[i])) &&
+                       body[i] != '>')
+                    ++i;
                 value = std::string(body.substr(vs, i - vs));
-                if (!value.empty() && value.back() == '/') value.pop_back();
+                if (!value.empty() && value.back() == '/')
+                    value.pop_back();
             }
         }
         out.emplace_back(std::move(name), std::move(value));
@@ -316,7 +360,8 @@ std::vector<TextSpan> ParseRichText(std::string_view text, bool html) {
                 } else if (tag == "/size" && !st.sizes.empty()) {
                     flush();
                     st.sizes.pop_back();
-                } else if (tag == "b" || tag == "/b" || tag == "i" || tag == "/i" || tag == "u" || tag == "/u") {
+                } else if (tag == "b" || tag == "/b" || tag == "i" || tag == "/i" || tag == "u" ||
+                           tag == "/u") {
                     // styles the fonts cannot show: dropped, the text stays
                 } else {
                     handled = false;
@@ -336,7 +381,8 @@ std::vector<TextSpan> ParseRichText(std::string_view text, bool html) {
                     ++nameEnd;
                 if (nameEnd == 0 && !body.empty() && body[0] == '/') {
                     nameEnd = 1;
-                    while (nameEnd < body.size() && std::isalpha(static_cast<unsigned char>(body[nameEnd]))) ++nameEnd;
+                    while (nameEnd < body.size() && std::isalpha(static_cast<unsigned char>(body[nameEnd])))
+                        ++nameEnd;
                 }
                 std::string name = Lower(body.substr(0, nameEnd));
                 bool handled = true;
@@ -345,9 +391,12 @@ std::vector<TextSpan> ParseRichText(std::string_view text, bool html) {
                     TextSpan s;
                     s.kind = TextSpan::Kind::Image;
                     for (auto& [k, v] : ParseAttributes(body.substr(nameEnd))) {
-                        if (k == "src") s.src = v;
-                        else if (k == "width") s.width = std::strtof(v.c_str(), nullptr);
-                        else if (k == "height") s.height = std::strtof(v.c_str(), nullptr);
+                        if (k == "src")
+                            s.src = v;
+                        else if (k == "width")
+                            s.width = std::strtof(v.c_str(), nullptr);
+                        else if (k == "height")
+                            s.height = std::strtof(v.c_str(), nullptr);
                     }
                     out.push_back(std::move(s));
                 } else if (name == "br") {
@@ -358,14 +407,20 @@ std::vector<TextSpan> ParseRichText(std::string_view text, bool html) {
                     Color col;
                     bool pushedColor = false;
                     for (auto& [k, v] : ParseAttributes(body.substr(nameEnd))) {
-                        if (k == "color" && Color::Parse(v, col)) { st.colors.push_back(col); pushedColor = true; }
-                        else if (k == "size" && std::atoi(v.c_str()) > 0) st.sizes.push_back(std::atoi(v.c_str()));
+                        if (k == "color" && Color::Parse(v, col)) {
+                            st.colors.push_back(col);
+                            pushedColor = true;
+                        } else if (k == "size" && std::atoi(v.c_str()) > 0)
+                            st.sizes.push_back(std::atoi(v.c_str()));
                     }
-                    if (!pushedColor) st.colors.push_back(st.colors.empty() ? Color{} : st.colors.back());
+                    if (!pushedColor)
+                        st.colors.push_back(st.colors.empty() ? Color{} : st.colors.back());
                 } else if (name == "/font") {
                     flush();
-                    if (!st.colors.empty()) st.colors.pop_back();
-                } else if (name == "b" || name == "/b" || name == "i" || name == "/i" || name == "u" || name == "/u") {
+                    if (!st.colors.empty())
+                        st.colors.pop_back();
+                } else if (name == "b" || name == "/b" || name == "i" || name == "/i" || name == "u" ||
+                           name == "/u") {
                 } else {
                     handled = false;
                 }
@@ -385,7 +440,7 @@ std::vector<TextSpan> ParseRichText(std::string_view text, bool html) {
 // ---- layout --------------------------------------------------------------------------------------
 
 namespace {
-struct Piece {           // an unbreakable unit: a word, one CJK character, a space run or an image
+struct Piece { // an unbreakable unit: a word, one CJK character, a space run or an image
     std::vector<PlacedRun> runs;
     float width = 0, height = 0, ascent = 0;
     bool space = false;
@@ -410,8 +465,12 @@ TextLayout LayoutText(const std::vector<TextSpan>& spans, int fontSize, float wr
             r.image = UIPackage::GetItemByURL(sp.src);
             if (!r.image)
                 Kestro::LogUtil::LogWarningFormat("@GRichTextField image {0} not found", sp.src);
-            r.width = sp.width > 0 ? sp.width : r.image ? static_cast<float>(r.image->width()) : static_cast<float>(fontSize);
-            r.height = sp.height > 0 ? sp.height : r.image ? static_cast<float>(r.image->height()) : static_cast<float>(fontSize);
+            r.width = sp.width > 0 ? sp.width
+                      : r.image    ? static_cast<float>(r.image->width())
+                                   : static_cast<float>(fontSize);
+            r.height = sp.height > 0 ? sp.height
+                       : r.image     ? static_cast<float>(r.image->height())
+                                     : static_cast<float>(fontSize);
             p.width = r.width;
             p.height = r.height;
             p.ascent = r.height;
@@ -433,7 +492,8 @@ TextLayout LayoutText(const std::vector<TextSpan>& spans, int fontSize, float wr
                 while (i < s.size()) {
                     size_t q = i;
                     uint32_t c2 = NextCodepoint(s, q);
-                    if (c2 != ' ' && c2 != '\t') break;
+                    if (c2 != ' ' && c2 != '\t')
+                        break;
                     i = q;
                 }
             } else if (BreaksAnywhere(cp)) {
@@ -442,7 +502,8 @@ TextLayout LayoutText(const std::vector<TextSpan>& spans, int fontSize, float wr
                 while (i < s.size()) {
                     size_t q = i;
                     uint32_t c2 = NextCodepoint(s, q);
-                    if (c2 == ' ' || c2 == '\t' || BreaksAnywhere(c2)) break;
+                    if (c2 == ' ' || c2 == '\t' || BreaksAnywhere(c2))
+                        break;
                     i = q;
                 }
             }
@@ -452,7 +513,8 @@ TextLayout LayoutText(const std::vector<TextSpan>& spans, int fontSize, float wr
             std::string cur;
             int curFace = -1;
             auto emit = [&] {
-                if (cur.empty()) return;
+                if (cur.empty())
+                    return;
                 PlacedRun r;
                 r.text = cur;
                 r.face = curFace;
@@ -504,7 +566,8 @@ TextLayout LayoutText(const std::vector<TextSpan>& spans, int fontSize, float wr
             lines.emplace_back();
             line = &lines.back();
         }
-        if (p.space && line->pieces.empty() && lines.size() > 1 && wrapWidth > 0) continue; // no leading space after a wrap
+        if (p.space && line->pieces.empty() && lines.size() > 1 && wrapWidth > 0)
+            continue; // no leading space after a wrap
         line->pieces.push_back(&p);
         line->width += p.width;
         line->ascent = std::max(line->ascent, p.ascent);
@@ -513,27 +576,32 @@ TextLayout LayoutText(const std::vector<TextSpan>& spans, int fontSize, float wr
     float emptyLine = fm.LineHeight(fontSize);
     float y = 0;
     float maxW = 0;
-    for (auto& l : lines) maxW = std::max(maxW, l.width);
+    for (auto& l : lines)
+        maxW = std::max(maxW, l.width);
     float alignBox = boxWidth > 0 ? boxWidth : maxW;
     for (size_t li = 0; li < lines.size(); ++li) {
         Line& l = lines[li];
         float lh = l.pieces.empty() ? emptyLine : l.height;
         float asc = l.pieces.empty() ? 0 : l.ascent;
-        float x = align == AlignType::Left ? 0 : align == AlignType::Center ? (alignBox - l.width) / 2 : alignBox - l.width;
+        float x = align == AlignType::Left     ? 0
+                  : align == AlignType::Center ? (alignBox - l.width) / 2
+                                               : alignBox - l.width;
         for (const Piece* p : l.pieces) {
             for (const PlacedRun& r : p->runs) {
                 PlacedRun placed = r;
                 placed.x = x + r.x;
                 // Text runs sit on the line's baseline; pictures stand on it.
                 placed.y = r.image ? y + asc - r.height : y + asc - fm.Ascent(0, r.size);
-                if (r.image && asc < r.height) placed.y = y;
+                if (r.image && asc < r.height)
+                    placed.y = y;
                 out.runs.push_back(std::move(placed));
             }
             x += p->width;
         }
         out.lineWidths.push_back(l.width);
         y += lh;
-        if (li + 1 < lines.size()) y += lineSpacing;
+        if (li + 1 < lines.size())
+            y += lineSpacing;
     }
     out.width = maxW;
     out.height = y;
@@ -543,18 +611,22 @@ TextLayout LayoutText(const std::vector<TextSpan>& spans, int fontSize, float wr
 // ---- GTextField ----------------------------------------------------------------------------------
 
 void GTextField::SetText(const std::string& t) {
-    if (t == text_) return;
+    if (t == text_)
+        return;
     text_ = t;
     dirty_ = true;
-    if (autoSize_ == AutoSizeType::Both || autoSize_ == AutoSizeType::Height) Rebuild();
+    if (autoSize_ == AutoSizeType::Both || autoSize_ == AutoSizeType::Height)
+        Rebuild();
 }
 
 void GTextField::SetFontSize(int s) {
     s = std::clamp(s, 1, 512);
-    if (s == fontSize_) return;
+    if (s == fontSize_)
+        return;
     fontSize_ = s;
     dirty_ = true;
-    if (autoSize_ == AutoSizeType::Both || autoSize_ == AutoSizeType::Height) Rebuild();
+    if (autoSize_ == AutoSizeType::Both || autoSize_ == AutoSizeType::Height)
+        Rebuild();
 }
 
 void GTextField::SetAutoSize(AutoSizeType a) {
@@ -564,26 +636,31 @@ void GTextField::SetAutoSize(AutoSizeType a) {
 }
 
 void GTextField::OnSizeChanged() {
-    if (!resizing_) dirty_ = true;
+    if (!resizing_)
+        dirty_ = true;
 }
 
 const std::vector<TextSpan>& GTextField::spans() {
-    if (dirty_) Rebuild();
+    if (dirty_)
+        Rebuild();
     return spans_;
 }
 
 const TextLayout& GTextField::layout() {
-    if (dirty_) Rebuild();
+    if (dirty_)
+        Rebuild();
     return layout_;
 }
 
 Vec2 GTextField::textSize() {
-    if (dirty_) Rebuild();
+    if (dirty_)
+        Rebuild();
     return natural_;
 }
 
 int GTextField::shownFontSize() {
-    if (dirty_) Rebuild();
+    if (dirty_)
+        Rebuild();
     return shownSize_;
 }
 
@@ -611,31 +688,40 @@ void GTextField::Rebuild() {
         // Smaller sizes until the text fits the box (never below a third of the authored size).
         int minSize = std::max(1, fontSize_ / 3);
         while ((layout_.width > width_ + 0.5f || layout_.height > height_ + 0.5f) && shownSize_ > minSize) {
-            float ratio = std::min(width_ / std::max(1.0f, layout_.width), height_ / std::max(1.0f, layout_.height));
-            int next = std::min(shownSize_ - 1, static_cast<int>(std::floor(static_cast<float>(shownSize_) * ratio)));
+            float ratio =
+                std::min(width_ / std::max(1.0f, layout_.width), height_ / std::max(1.0f, layout_.height));
+            int next = std::min(shownSize_ - 1,
+                                static_cast<int>(std::floor(static_cast<float>(shownSize_) * ratio)));
             shownSize_ = std::max(minSize, next);
             std::vector<TextSpan> scaled = spans_;
             for (auto& s : scaled)
-                if (s.size > 0) s.size = std::max(1, s.size * shownSize_ / fontSize_);
+                if (s.size > 0)
+                    s.size = std::max(1, s.size * shownSize_ / fontSize_);
             layout_ = LayoutText(scaled, shownSize_, wrap ? width_ : 0, lineSpacing_, align_, box);
         }
     }
     resizing_ = true;
-    if (autoSize_ == AutoSizeType::Both) SetSize(std::ceil(layout_.width), std::ceil(layout_.height));
-    else if (autoSize_ == AutoSizeType::Height) SetSize(width_, std::ceil(layout_.height));
+    if (autoSize_ == AutoSizeType::Both)
+        SetSize(std::ceil(layout_.width), std::ceil(layout_.height));
+    else if (autoSize_ == AutoSizeType::Height)
+        SetSize(width_, std::ceil(layout_.height));
     resizing_ = false;
 }
 
-void GTextField::DrawLayout(RenderContext& ctx, const Affine& global, float alpha, const TextLayout& l, Color base) {
+void GTextField::DrawLayout(RenderContext& ctx, const Affine& global, float alpha, const TextLayout& l,
+                            Color base) {
     float dy = 0;
-    if (valign_ == VertAlignType::Middle) dy = (height_ - l.height) / 2;
-    else if (valign_ == VertAlignType::Bottom) dy = height_ - l.height;
+    if (valign_ == VertAlignType::Middle)
+        dy = (height_ - l.height) / 2;
+    else if (valign_ == VertAlignType::Bottom)
+        dy = height_ - l.height;
     FontManager& fm = FontManager::Get();
     for (const PlacedRun& r : l.runs) {
         Rect dst{r.x, r.y + dy, r.width, r.height};
         if (r.image) {
             SDL_Surface* s = r.image->image();
-            if (s) ctx.DrawRect(s, global, dst, 0, 0, 1, 1, Tint({255, 255, 255, 255}, alpha, ctx.grayed));
+            if (s)
+                ctx.DrawRect(s, global, dst, 0, 0, 1, 1, Tint({255, 255, 255, 255}, alpha, ctx.grayed));
             continue;
         }
         if (ctx.headless()) {
@@ -643,17 +729,22 @@ void GTextField::DrawLayout(RenderContext& ctx, const Affine& global, float alph
             continue;
         }
         SDL_Surface* s = fm.RenderRun(r.text, r.face, r.size);
-        if (!s) continue;
+        if (!s)
+            continue;
         dst.w = static_cast<float>(s->w);
         dst.h = static_cast<float>(s->h);
         dst.y = r.y + dy + fm.Ascent(0, r.size) - fm.Ascent(r.face, r.size);
-        ctx.DrawRect(s, global, dst, 0, 0, 1, 1, Tint(r.hasColor ? Color{r.color.r, r.color.g, r.color.b, base.a} : base, alpha, ctx.grayed));
+        ctx.DrawRect(
+            s, global, dst, 0, 0, 1, 1,
+            Tint(r.hasColor ? Color{r.color.r, r.color.g, r.color.b, base.a} : base, alpha, ctx.grayed));
     }
 }
 
 void GTextField::DrawContent(RenderContext& ctx, const Affine& global, float alpha) {
-    if (text_.empty()) return;
-    if (dirty_) Rebuild();
+    if (text_.empty())
+        return;
+    if (dirty_)
+        Rebuild();
     DrawLayout(ctx, global, alpha, layout_, color_);
 }
 
@@ -664,20 +755,30 @@ static AlignType ParseAlign(std::string_view s) {
 void GTextField::Setup(const pugi::xml_node& node, BuildContext& ctx) {
     if (auto a = node.attribute("autoSize")) {
         std::string v = a.as_string();
-        autoSize_ = v == "none" ? AutoSizeType::None : v == "height" ? AutoSizeType::Height
-                  : v == "shrink" ? AutoSizeType::Shrink : AutoSizeType::Both;
+        autoSize_ = v == "none"     ? AutoSizeType::None
+                    : v == "height" ? AutoSizeType::Height
+                    : v == "shrink" ? AutoSizeType::Shrink
+                                    : AutoSizeType::Both;
     }
     GObject::Setup(node, ctx);
-    if (auto a = node.attribute("fontSize")) fontSize_ = std::clamp(a.as_int(24), 1, 512);
-    if (auto a = node.attribute("color")) Color::Parse(a.as_string(), color_);
-    if (auto a = node.attribute("align")) align_ = ParseAlign(a.as_string());
+    if (auto a = node.attribute("fontSize"))
+        fontSize_ = std::clamp(a.as_int(24), 1, 512);
+    if (auto a = node.attribute("color"))
+        Color::Parse(a.as_string(), color_);
+    if (auto a = node.attribute("align"))
+        align_ = ParseAlign(a.as_string());
     if (auto a = node.attribute("vAlign")) {
         std::string v = a.as_string();
-        valign_ = v == "middle" ? VertAlignType::Middle : v == "bottom" ? VertAlignType::Bottom : VertAlignType::Top;
+        valign_ = v == "middle"   ? VertAlignType::Middle
+                  : v == "bottom" ? VertAlignType::Bottom
+                                  : VertAlignType::Top;
     }
-    if (auto a = node.attribute("singleLine")) singleLine_ = a.as_bool();
-    if (auto a = node.attribute("lineSpacing")) lineSpacing_ = a.as_float();
-    if (auto a = node.attribute("ubb")) ubb_ = a.as_bool(true);
+    if (auto a = node.attribute("singleLine"))
+        singleLine_ = a.as_bool();
+    if (auto a = node.attribute("lineSpacing"))
+        lineSpacing_ = a.as_float();
+    if (auto a = node.attribute("ubb"))
+        ubb_ = a.as_bool(true);
     text_ = node.attribute("text").as_string();
     dirty_ = true;
     Rebuild();
@@ -691,7 +792,8 @@ GTextInput::GTextInput() {
     singleLine_ = true;
     OnClick([this] {
         if (editable)
-            if (GRoot* r = root()) r->SetFocus(this);
+            if (GRoot* r = root())
+                r->SetFocus(this);
     });
 }
 
@@ -701,12 +803,16 @@ bool GTextInput::focused() const {
 }
 
 void GTextInput::InsertText(const std::string& utf8) {
-    if (!editable) return;
+    if (!editable)
+        return;
     std::string add;
     for (char c : utf8)
-        if (c != '\n' && c != '\r') add += c;
+        if (c != '\n' && c != '\r')
+            add += c;
     if (maxLength > 0) {
-        size_t room = Utf8Length(text_) < static_cast<size_t>(maxLength) ? static_cast<size_t>(maxLength) - Utf8Length(text_) : 0;
+        size_t room = Utf8Length(text_) < static_cast<size_t>(maxLength)
+                          ? static_cast<size_t>(maxLength) - Utf8Length(text_)
+                          : 0;
         std::string cut;
         for (size_t i = 0; i < add.size() && room > 0; --room) {
             size_t start = i;
@@ -715,15 +821,18 @@ void GTextInput::InsertText(const std::string& utf8) {
         }
         add = cut;
     }
-    if (add.empty()) return;
+    if (add.empty())
+        return;
     SetText(text_ + add);
     DispatchEvent(EventType::Changed);
 }
 
 void GTextInput::DeleteBackward() {
-    if (!editable || text_.empty()) return;
+    if (!editable || text_.empty())
+        return;
     size_t i = text_.size() - 1;
-    while (i > 0 && (static_cast<unsigned char>(text_[i]) & 0xc0) == 0x80) --i;
+    while (i > 0 && (static_cast<unsigned char>(text_[i]) & 0xc0) == 0x80)
+        --i;
     SetText(text_.substr(0, i));
     DispatchEvent(EventType::Changed);
 }
@@ -744,7 +853,8 @@ void GTextInput::DrawContent(RenderContext& ctx, const Affine& global, float alp
         DrawLayout(ctx, global, alpha * 0.5f, l, color_);
     } else if (password) {
         std::string dots;
-        for (size_t i = 0, n = Utf8Length(text_); i < n; ++i) dots += "*";
+        for (size_t i = 0, n = Utf8Length(text_); i < n; ++i)
+            dots += "*";
         std::vector<TextSpan> sp;
         PushText(sp, dots, StyleState{});
         TextLayout l = LayoutText(sp, fontSize_, 0, lineSpacing_, align_, width_);
@@ -756,7 +866,9 @@ void GTextInput::DrawContent(RenderContext& ctx, const Affine& global, float alp
         const TextLayout& l = layout();
         float cx = text_.empty() ? 0 : (l.runs.empty() ? 0 : l.runs.back().x + l.runs.back().width);
         float lh = FontManager::Get().LineHeight(fontSize_);
-        float dy = valign_ == VertAlignType::Middle ? (height_ - lh) / 2 : valign_ == VertAlignType::Bottom ? height_ - lh : 0;
+        float dy = valign_ == VertAlignType::Middle   ? (height_ - lh) / 2
+                   : valign_ == VertAlignType::Bottom ? height_ - lh
+                                                      : 0;
         ctx.DrawRect(nullptr, global, {cx + 1, dy, 2, lh}, 0, 0, 1, 1, Tint(color_, alpha, ctx.grayed));
     }
 }

@@ -24,7 +24,8 @@ public:
     // Font files in fallback order. The default chain is DejaVu Sans, then Droid Sans Fallback.
     void SetChain(std::vector<std::string> files);
     // Fonts held in memory (from a bundle), in fallback order; `names` only label log lines.
-    void SetChainData(std::vector<std::shared_ptr<const std::vector<uint8_t>>> data, std::vector<std::string> names);
+    void SetChainData(std::vector<std::shared_ptr<const std::vector<uint8_t>>> data,
+                      std::vector<std::string> names);
     const std::vector<std::string>& chain() const { return files_; }
     static std::vector<std::string> DefaultChain();
 
@@ -68,7 +69,7 @@ struct TextSpan {
     std::string text;
     bool hasColor = false;
     Color color;
-    int size = 0; // 0 = the field's size
+    int size = 0;    // 0 = the field's size
     std::string src; // images: "ui://Package/Item"
     float width = 0, height = 0;
 };
@@ -106,17 +107,29 @@ public:
     Color color() const override { return color_; }
     void SetColor(Color c) override { color_ = c; }
     AlignType align() const { return align_; }
-    void SetAlign(AlignType a) { align_ = a; dirty_ = true; }
+    void SetAlign(AlignType a) {
+        align_ = a;
+        dirty_ = true;
+    }
     VertAlignType verticalAlign() const { return valign_; }
     void SetVerticalAlign(VertAlignType a) { valign_ = a; }
     AutoSizeType autoSize() const { return autoSize_; }
     void SetAutoSize(AutoSizeType a);
     bool singleLine() const { return singleLine_; }
-    void SetSingleLine(bool s) { singleLine_ = s; dirty_ = true; }
+    void SetSingleLine(bool s) {
+        singleLine_ = s;
+        dirty_ = true;
+    }
     float lineSpacing() const { return lineSpacing_; }
-    void SetLineSpacing(float s) { lineSpacing_ = s; dirty_ = true; }
+    void SetLineSpacing(float s) {
+        lineSpacing_ = s;
+        dirty_ = true;
+    }
     bool ubbEnabled() const { return ubb_; }
-    void SetUbbEnabled(bool u) { ubb_ = u; dirty_ = true; }
+    void SetUbbEnabled(bool u) {
+        ubb_ = u;
+        dirty_ = true;
+    }
     // Size the text needs (before shrinking).
     Vec2 textSize();
     // Font size used after shrinking to the box.

@@ -10,7 +10,8 @@ namespace kb::ui {
 Transition::Transition(GComponent* owner, std::string name) : owner_(owner), name_(std::move(name)) {}
 
 Transition::~Transition() {
-    if (ticker_) UITime::RemoveTicker(ticker_);
+    if (ticker_)
+        UITime::RemoveTicker(ticker_);
 }
 
 void Transition::AddItem(TransitionItem item) {
@@ -37,22 +38,31 @@ void Transition::ResolveTargets() {
                 break;
             }
         }
-        if (!placed) tracks_.push_back({i});
+        if (!placed)
+            tracks_.push_back({i});
     }
     for (auto& track : tracks_)
-        std::stable_sort(track.begin(), track.end(), [&](size_t a, size_t b) { return items_[a].time < items_[b].time; });
+        std::stable_sort(track.begin(), track.end(),
+                         [&](size_t a, size_t b) { return items_[a].time < items_[b].time; });
     resolved_ = true;
 }
 
 static TweenValue Read(GObject* o, TransitionAction type) {
     switch (type) {
-    case TransitionAction::XY: return {o->x(), o->y(), 0, 0};
-    case TransitionAction::Size: return {o->width(), o->height(), 0, 0};
-    case TransitionAction::Scale: return {o->scaleX(), o->scaleY(), 0, 0};
-    case TransitionAction::Rotation: return {o->rotation(), 0, 0, 0};
-    case TransitionAction::Alpha: return {o->alpha(), 0, 0, 0};
-    case TransitionAction::Visible: return {o->visible() ? 1.0f : 0.0f, 0, 0, 0};
-    case TransitionAction::Pivot: return {o->pivot().x, o->pivot().y, 0, 0};
+    case TransitionAction::XY:
+        return {o->x(), o->y(), 0, 0};
+    case TransitionAction::Size:
+        return {o->width(), o->height(), 0, 0};
+    case TransitionAction::Scale:
+        return {o->scaleX(), o->scaleY(), 0, 0};
+    case TransitionAction::Rotation:
+        return {o->rotation(), 0, 0, 0};
+    case TransitionAction::Alpha:
+        return {o->alpha(), 0, 0, 0};
+    case TransitionAction::Visible:
+        return {o->visible() ? 1.0f : 0.0f, 0, 0, 0};
+    case TransitionAction::Pivot:
+        return {o->pivot().x, o->pivot().y, 0, 0};
     }
     return {};
 }
@@ -66,8 +76,10 @@ void Transition::CaptureStarts() {
             GObject* t = it.target.get();
             if (!it.hasStart) {
                 // A tween without a start value continues from where the track left off.
-                if (hasPrev) it.start = prev;
-                else if (t) it.start = Read(t, it.type);
+                if (hasPrev)
+                    it.start = prev;
+                else if (t)
+                    it.start = Read(t, it.type);
             }
             prev = it.duration > 0 ? it.end : it.start;
             hasPrev = true;
@@ -75,15 +87,19 @@ void Transition::CaptureStarts() {
     }
 }
 
-void Transition::Play(Callback onComplete, int times, float delay) { Start(std::move(onComplete), times, delay, false); }
+void Transition::Play(Callback onComplete, int times, float delay) {
+    Start(std::move(onComplete), times, delay, false);
+}
 
 void Transition::PlayReverse(Callback onComplete, int times, float delay) {
     Start(std::move(onComplete), times, delay, true);
 }
 
 void Transition::Start(Callback cb, int times, float delay, bool reversed) {
-    if (playing_) Stop(false, false);
-    if (!resolved_) ResolveTargets();
+    if (playing_)
+        Stop(false, false);
+    if (!resolved_)
+        ResolveTargets();
     CaptureStarts();
     onComplete_ = std::move(cb);
     times_ = times == 0 ? 1 : times;
@@ -91,19 +107,24 @@ void Transition::Start(Callback cb, int times, float delay, bool reversed) {
     elapsed_ = 0;
     reversed_ = reversed;
     playing_ = true;
-    if (delay_ <= 0) ApplyAt(reversed_ ? total_ : 0);
-    if (!ticker_) ticker_ = UITime::AddTicker([this](float dt) { Tick(dt); });
-    if (delay_ <= 0 && total_ <= 0) Tick(0); // nothing to wait for
+    if (delay_ <= 0)
+        ApplyAt(reversed_ ? total_ : 0);
+    if (!ticker_)
+        ticker_ = UITime::AddTicker([this](float dt) { Tick(dt); });
+    if (delay_ <= 0 && total_ <= 0)
+        Tick(0); // nothing to wait for
 }
 
 void Transition::Stop(bool setToComplete, bool processCallback) {
-    if (!playing_) return;
+    if (!playing_)
+        return;
     playing_ = false;
     if (ticker_) {
         UITime::RemoveTicker(ticker_);
         ticker_ = 0;
     }
-    if (setToComplete) ApplyAt(reversed_ ? 0 : total_);
+    if (setToComplete)
+        ApplyAt(reversed_ ? 0 : total_);
     Callback cb = std::move(onComplete_);
     onComplete_ = nullptr;
     if (processCallback && cb) {
@@ -113,14 +134,17 @@ void Transition::Stop(bool setToComplete, bool processCallback) {
 }
 
 void Transition::Seek(float time) {
-    if (!resolved_) ResolveTargets();
+    if (!resolved_)
+        ResolveTargets();
     ApplyAt(std::clamp(time, 0.0f, total_));
 }
 
 void Transition::Tick(float dt) {
-    if (!playing_) return;
+    if (!playing_)
+        return;
     elapsed_ += dt * timeScale_;
-    if (elapsed_ < delay_) return;
+    if (elapsed_ < delay_)
+        return;
     float t = elapsed_ - delay_;
     if (t < total_) {
         ApplyAt(reversed_ ? total_ - t : t);
@@ -130,7 +154,8 @@ void Transition::Tick(float dt) {
     if (times_ < 0 || --times_ > 0) {
         delay_ = 0;
         elapsed_ = total_ > 0 ? t - total_ : 0;
-        if (total_ > 0) ApplyAt(reversed_ ? total_ - elapsed_ : elapsed_);
+        if (total_ > 0)
+            ApplyAt(reversed_ ? total_ - elapsed_ : elapsed_);
         return;
     }
     Stop(false, true);
@@ -140,8 +165,10 @@ void Transition::ApplyAt(float t) {
     for (auto& track : tracks_) {
         TransitionItem* active = nullptr;
         for (size_t idx : track) {
-            if (items_[idx].time <= t) active = &items_[idx];
-            else break;
+            if (items_[idx].time <= t)
+                active = &items_[idx];
+            else
+                break;
         }
         if (!active) {
             // Before its first key the track shows the first tween's start value.
@@ -152,27 +179,44 @@ void Transition::ApplyAt(float t) {
             continue;
         }
         float p = 1;
-        if (active->duration > 0) p = std::clamp((t - active->time) / active->duration, 0.0f, 1.0f);
+        if (active->duration > 0)
+            p = std::clamp((t - active->time) / active->duration, 0.0f, 1.0f);
         ApplyItem(*active, p);
     }
 }
 
 void Transition::ApplyItem(TransitionItem& it, float p) {
     GObject* o = it.target.get();
-    if (!o) return;
+    if (!o)
+        return;
     TweenValue v = it.start;
     if (it.duration > 0) {
         float e = EvaluateEase(it.ease, p);
-        for (int i = 0; i < 4; ++i) v[i] = it.start[i] + (it.end[i] - it.start[i]) * e;
+        for (int i = 0; i < 4; ++i)
+            v[i] = it.start[i] + (it.end[i] - it.start[i]) * e;
     }
     switch (it.type) {
-    case TransitionAction::XY: o->SetPosition(v.x, v.y); break;
-    case TransitionAction::Size: o->SetSize(v.x, v.y); break;
-    case TransitionAction::Scale: o->SetScale(v.x, v.y); break;
-    case TransitionAction::Rotation: o->SetRotation(v.x); break;
-    case TransitionAction::Alpha: o->SetAlpha(v.x); break;
-    case TransitionAction::Visible: o->SetVisible(v.x != 0); break;
-    case TransitionAction::Pivot: o->SetPivot(v.x, v.y, o->pivotAsAnchor()); break;
+    case TransitionAction::XY:
+        o->SetPosition(v.x, v.y);
+        break;
+    case TransitionAction::Size:
+        o->SetSize(v.x, v.y);
+        break;
+    case TransitionAction::Scale:
+        o->SetScale(v.x, v.y);
+        break;
+    case TransitionAction::Rotation:
+        o->SetRotation(v.x);
+        break;
+    case TransitionAction::Alpha:
+        o->SetAlpha(v.x);
+        break;
+    case TransitionAction::Visible:
+        o->SetVisible(v.x != 0);
+        break;
+    case TransitionAction::Pivot:
+        o->SetPivot(v.x, v.y, o->pivotAsAnchor());
+        break;
     }
 }
 

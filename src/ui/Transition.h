@@ -17,12 +17,12 @@ class GObject;
 enum class TransitionAction { XY, Size, Scale, Rotation, Alpha, Visible, Pivot };
 
 struct TransitionItem {
-    float time = 0;          // seconds from the start
-    float duration = 0;      // 0 = a keyframe that jumps
-    std::string targetName;  // empty = the component itself
+    float time = 0;         // seconds from the start
+    float duration = 0;     // 0 = a keyframe that jumps
+    std::string targetName; // empty = the component itself
     TransitionAction type = TransitionAction::XY;
-    TweenValue start, end;   // for Visible: x != 0 means shown
-    bool hasStart = true;    // without a start, the tween begins from the value the target has
+    TweenValue start, end; // for Visible: x != 0 means shown
+    bool hasStart = true;  // without a start, the tween begins from the value the target has
     EaseType ease = EaseType::QuadOut;
     ObjRef target;
 };

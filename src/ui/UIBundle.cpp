@@ -24,11 +24,13 @@ UIPackage* AddPackageFromBundle(const std::string& name, const engine::AssetBund
     if (doc.load_buffer(text.data(), text.size()))
         for (auto img : doc.child("package").children("image")) {
             std::string file = img.attribute("file").as_string();
-            if (auto a = bundle.LoadAsset<engine::TextAsset>(file)) (*entries)[file] = a->sharedBytes();
+            if (auto a = bundle.LoadAsset<engine::TextAsset>(file))
+                (*entries)[file] = a->sharedBytes();
         }
     return UIPackage::AddPackage(name, [entries](const std::string& entry) -> std::optional<std::string> {
         auto it = entries->find(entry);
-        if (it == entries->end() || !it->second) return std::nullopt;
+        if (it == entries->end() || !it->second)
+            return std::nullopt;
         return std::string(it->second->begin(), it->second->end());
     });
 }
@@ -45,7 +47,8 @@ bool UseFontsFromBundle(const engine::AssetBundle& bundle) {
         data.push_back(a->sharedBytes());
         names.push_back(file);
     }
-    if (data.empty()) return false;
+    if (data.empty())
+        return false;
     FontManager::Get().SetChainData(std::move(data), std::move(names));
     return true;
 }

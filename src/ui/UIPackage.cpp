@@ -38,16 +38,19 @@ std::map<std::string, UIObjectFactory::Creator, std::less<>>& Extensions() {
 }
 std::optional<std::string> ReadFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
-    if (!in) return std::nullopt;
+    if (!in)
+        return std::nullopt;
     std::ostringstream ss;
     ss << in.rdbuf();
     return ss.str();
 }
 bool SplitURL(std::string_view url, std::string_view& pkg, std::string_view& item) {
-    if (url.rfind("ui://", 0) != 0) return false;
+    if (url.rfind("ui://", 0) != 0)
+        return false;
     url.remove_prefix(5);
     size_t slash = url.find('/');
-    if (slash == std::string_view::npos) return false;
+    if (slash == std::string_view::npos)
+        return false;
     pkg = url.substr(0, slash);
     item = url.substr(slash + 1);
     return !pkg.empty() && !item.empty();
@@ -56,11 +59,15 @@ bool SplitURL(std::string_view url, std::string_view& pkg, std::string_view& ite
 
 // ---- items ---------------------------------------------------------------------------------------
 
-std::string PackageItem::URL() const { return UIPackage::GetItemURL(owner ? owner->name() : "", name); }
+std::string PackageItem::URL() const {
+    return UIPackage::GetItemURL(owner ? owner->name() : "", name);
+}
 
 SDL_Surface* PackageItem::image() const {
-    if (type != PackageItemType::Image) return nullptr;
-    if (loadTried_) return surface_;
+    if (type != PackageItemType::Image)
+        return nullptr;
+    if (loadTried_)
+        return surface_;
     loadTried_ = true;
     auto bytes = owner ? owner->ReadEntry(file) : std::nullopt;
     if (!bytes) {
@@ -125,7 +132,8 @@ bool UIPackage::LoadPackageDocument(const std::string& text) {
     auto doc = std::make_unique<pugi::xml_document>();
     auto res = doc->load_buffer(text.data(), text.size());
     if (!res) {
-        LogUtil::LogErrorFormat("@UIPackage {0}: package file is not valid XML: {1}", name_, res.description());
+        LogUtil::LogErrorFormat("@UIPackage {0}: package file is not valid XML: {1}", name_,
+                                res.description());
         return false;
     }
     pugi::xml_node root = doc->child("package");
@@ -140,7 +148,8 @@ bool UIPackage::LoadPackageDocument(const std::string& text) {
             item->owner = this;
             item->name = n.attribute("name").as_string();
             item->file = n.attribute("file").as_string();
-            if (item->name.empty() || item->file.empty()) continue;
+            if (item->name.empty() || item->file.empty())
+                continue;
             byName_[item->name] = item.get();
             items_.push_back(std::move(item));
         } else if (tag == "component") {
@@ -159,7 +168,8 @@ UIPackage* UIPackage::AddPackage(const std::string& folder) {
         return nullptr;
     }
     std::string name = dir.filename().string();
-    if (name.empty()) name = dir.parent_path().filename().string();
+    if (name.empty())
+        name = dir.parent_path().filename().string();
     auto pkg = std::unique_ptr<UIPackage>(new UIPackage());
     pkg->name_ = name;
     pkg->reader_ = [dir](const std::string& entry) -> std::optional<std::string> {
@@ -168,12 +178,14 @@ UIPackage* UIPackage::AddPackage(const std::string& folder) {
         return ReadFile(dir / entry);
     };
     if (auto packed = ReadFile(dir / (name + ".uipkg"))) {
-        if (!pkg->LoadPackageDocument(*packed)) return nullptr;
+        if (!pkg->LoadPackageDocument(*packed))
+            return nullptr;
         return Register(std::move(pkg));
     }
     // The authored layout: every XML file is a component, every PNG a picture.
     std::vector<fs::path> files;
-    for (auto& e : fs::directory_iterator(dir, ec)) files.push_back(e.path());
+    for (auto& e : fs::directory_iterator(dir, ec))
+        files.push_back(e.path());
     std::sort(files.begin(), files.end());
     for (auto& p : files) {
         if (p.extension() == ".png") {
@@ -188,7 +200,8 @@ UIPackage* UIPackage::AddPackage(const std::string& folder) {
             auto doc = std::make_unique<pugi::xml_document>();
             auto res = text ? doc->load_buffer(text->data(), text->size()) : pugi::xml_parse_result();
             if (!text || !res || !doc->child("component")) {
-                LogUtil::LogErrorFormat("@UIPackage {0}: {1} is not a component document", name, p.filename().string());
+                LogUtil::LogErrorFormat("@UIPackage {0}: {1} is not a component document", name,
+                                        p.filename().string());
                 continue;
             }
             pkg->AddComponentNode(doc->child("component"));
@@ -207,13 +220,15 @@ UIPackage* UIPackage::AddPackage(const std::string& name, Reader reader) {
         LogUtil::LogErrorFormat("@UIPackage {0}: no entry {0}.uipkg", name);
         return nullptr;
     }
-    if (!pkg->LoadPackageDocument(*text)) return nullptr;
+    if (!pkg->LoadPackageDocument(*text))
+        return nullptr;
     return Register(std::move(pkg));
 }
 
 UIPackage* UIPackage::GetByName(std::string_view name) {
     for (auto& p : Packages())
-        if (p->name_ == name) return p.get();
+        if (p->name_ == name)
+            return p.get();
     return nullptr;
 }
 
@@ -236,7 +251,8 @@ void UIPackage::RemoveAllPackages() {
 
 std::vector<std::string> UIPackage::PackageNames() {
     std::vector<std::string> out;
-    for (auto& p : Packages()) out.push_back(p->name_);
+    for (auto& p : Packages())
+        out.push_back(p->name_);
     return out;
 }
 
@@ -246,7 +262,8 @@ PackageItem* UIPackage::GetItem(std::string_view name) {
 }
 
 PackageItem* UIPackage::Resolve(std::string_view src) {
-    if (src.rfind("ui://", 0) == 0) return GetItemByURL(src);
+    if (src.rfind("ui://", 0) == 0)
+        return GetItemByURL(src);
     return GetItem(src);
 }
 
@@ -256,7 +273,8 @@ std::string UIPackage::GetItemURL(std::string_view pkgName, std::string_view ite
 
 PackageItem* UIPackage::GetItemByURL(std::string_view url) {
     std::string_view p, i;
-    if (!SplitURL(url, p, i)) return nullptr;
+    if (!SplitURL(url, p, i))
+        return nullptr;
     UIPackage* pkg = GetByName(p);
     return pkg ? pkg->GetItem(i) : nullptr;
 }
@@ -297,8 +315,8 @@ GObject* UIPackage::CreateObject(PackageItem& item) {
     // A component that contains itself (directly or through others) would never finish building.
     static std::vector<const PackageItem*> building;
     if (std::find(building.begin(), building.end(), &item) != building.end() || building.size() > 64) {
-        LogUtil::LogErrorFormat("@UIPackage {0}: component {1} contains itself; the inner copy is left empty", name_,
-                                item.name);
+        LogUtil::LogErrorFormat("@UIPackage {0}: component {1} contains itself; the inner copy is left empty",
+                                name_, item.name);
         return new GComponent();
     }
     building.push_back(&item);
@@ -314,21 +332,31 @@ void UIObjectFactory::SetPackageItemExtension(const std::string& url, Creator cr
     Extensions()[url] = std::move(creator);
 }
 
-void UIObjectFactory::ClearExtensions() { Extensions().clear(); }
+void UIObjectFactory::ClearExtensions() {
+    Extensions().clear();
+}
 
 GComponent* UIObjectFactory::NewComponent(const PackageItem& item) {
     auto it = Extensions().find(item.URL());
     if (it != Extensions().end() && it->second)
-        if (GComponent* c = it->second()) return c;
+        if (GComponent* c = it->second())
+            return c;
     const std::string& e = item.extends;
-    if (e == "button") return new GButton();
-    if (e == "label") return new GLabel();
-    if (e == "progress") return new GProgressBar();
-    if (e == "combobox") return new GComboBox();
-    if (e == "skeletal") return new UISkeletalAnim();
-    if (e == "list") return new GList();
+    if (e == "button")
+        return new GButton();
+    if (e == "label")
+        return new GLabel();
+    if (e == "progress")
+        return new GProgressBar();
+    if (e == "combobox")
+        return new GComboBox();
+    if (e == "skeletal")
+        return new UISkeletalAnim();
+    if (e == "list")
+        return new GList();
     if (!e.empty() && e != "component" && e != "particle")
-        LogUtil::LogWarningFormat("@UIPackage {0}: unknown kind {1}, built as a plain component", item.name, e);
+        LogUtil::LogWarningFormat("@UIPackage {0}: unknown kind {1}, built as a plain component", item.name,
+                                  e);
     return new GComponent();
 }
 
@@ -338,21 +366,30 @@ namespace {
 
 GObject* NewChild(const pugi::xml_node& n, BuildContext& ctx) {
     std::string tag = n.name();
-    if (tag == "image") return new GImage();
-    if (tag == "graph") return new GGraph();
-    if (tag == "text") return new GTextField();
-    if (tag == "richtext") return new GRichTextField();
-    if (tag == "input") return new GTextInput();
-    if (tag == "loader") return new GLoader();
-    if (tag == "list") return new GList();
-    if (tag == "group") return new GGroup();
-    if (tag == "particles") return new GParticleEffect();
+    if (tag == "image")
+        return new GImage();
+    if (tag == "graph")
+        return new GGraph();
+    if (tag == "text")
+        return new GTextField();
+    if (tag == "richtext")
+        return new GRichTextField();
+    if (tag == "input")
+        return new GTextInput();
+    if (tag == "loader")
+        return new GLoader();
+    if (tag == "list")
+        return new GList();
+    if (tag == "group")
+        return new GGroup();
+    if (tag == "particles")
+        return new GParticleEffect();
     if (tag == "component") {
         std::string src = n.attribute("src").as_string();
         PackageItem* item = ctx.pkg ? ctx.pkg->Resolve(src) : UIPackage::GetItemByURL(src);
         if (!item || item->type != PackageItemType::Component) {
-            LogUtil::LogErrorFormat("@UIPackage {0}: component {1} not found (child {2})", ctx.pkg ? ctx.pkg->name() : "",
-                                    src, n.attribute("name").as_string());
+            LogUtil::LogErrorFormat("@UIPackage {0}: component {1} not found (child {2})",
+                                    ctx.pkg ? ctx.pkg->name() : "", src, n.attribute("name").as_string());
             auto* placeholder = new GComponent();
             return placeholder;
         }
@@ -363,20 +400,28 @@ GObject* NewChild(const pugi::xml_node& n, BuildContext& ctx) {
 
 TransitionAction ParseAction(std::string_view s, bool& ok) {
     ok = true;
-    if (s == "XY") return TransitionAction::XY;
-    if (s == "Size") return TransitionAction::Size;
-    if (s == "Scale") return TransitionAction::Scale;
-    if (s == "Rotation") return TransitionAction::Rotation;
-    if (s == "Alpha") return TransitionAction::Alpha;
-    if (s == "Visible") return TransitionAction::Visible;
-    if (s == "Pivot") return TransitionAction::Pivot;
+    if (s == "XY")
+        return TransitionAction::XY;
+    if (s == "Size")
+        return TransitionAction::Size;
+    if (s == "Scale")
+        return TransitionAction::Scale;
+    if (s == "Rotation")
+        return TransitionAction::Rotation;
+    if (s == "Alpha")
+        return TransitionAction::Alpha;
+    if (s == "Visible")
+        return TransitionAction::Visible;
+    if (s == "Pivot")
+        return TransitionAction::Pivot;
     ok = false;
     return TransitionAction::XY;
 }
 
 TweenValue ParseValue(const char* text, TransitionAction type) {
     TweenValue v;
-    if (!text) return v;
+    if (!text)
+        return v;
     if (type == TransitionAction::Visible) {
         std::string s = text;
         v.x = (s == "true" || s == "1") ? 1.0f : 0.0f;
@@ -386,10 +431,13 @@ TweenValue ParseValue(const char* text, TransitionAction type) {
     for (int i = 0; i < 4 && *end; ++i) {
         char* start = end;
         v[i] = std::strtof(start, &end);
-        if (end == start) break;
-        if (*end == ',') ++end;
+        if (end == start)
+            break;
+        if (*end == ',')
+            ++end;
     }
-    if (type == TransitionAction::Scale && !std::strchr(text, ',')) v.y = v.x;
+    if (type == TransitionAction::Scale && !std::strchr(text, ','))
+        v.y = v.x;
     return v;
 }
 
@@ -405,14 +453,17 @@ void GComponent::ConstructFromItem(const PackageItem& item, UIPackage& pkg) {
     // The root's own geometry (not its name: the instance's element names it).
     SetSize(root.attribute("width").as_float(0), root.attribute("height").as_float(0));
     sourceSize_ = size();
-    if (auto a = root.attribute("clip")) clipping_ = a.as_bool();
-    if (auto a = root.attribute("opaque")) opaque_ = a.as_bool();
+    if (auto a = root.attribute("clip"))
+        clipping_ = a.as_bool();
+    if (auto a = root.attribute("opaque"))
+        opaque_ = a.as_bool();
     if (auto a = root.attribute("pivot")) {
         float px = 0, py = 0;
         std::sscanf(a.as_string(), "%f,%f", &px, &py);
         SetPivot(px, py, root.attribute("anchor").as_bool(false));
     }
-    if (auto a = root.attribute("data")) data_ = a.as_string();
+    if (auto a = root.attribute("data"))
+        data_ = a.as_string();
 
     for (pugi::xml_node c : root.children("controller")) {
         Controller& ctrl = AddController(c.attribute("name").as_string());
@@ -421,11 +472,13 @@ void GComponent::ConstructFromItem(const PackageItem& item, UIPackage& pkg) {
         while (start <= pages.size() && !pages.empty()) {
             size_t comma = pages.find(',', start);
             ctrl.AddPage(pages.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-            if (comma == std::string::npos) break;
+            if (comma == std::string::npos)
+                break;
             start = comma + 1;
         }
         int sel = c.attribute("selected").as_int(0);
-        if (sel >= 0 && sel < ctrl.pageCount()) ctrl.SetSelectedIndexSilently(sel);
+        if (sel >= 0 && sel < ctrl.pageCount())
+            ctrl.SetSelectedIndexSilently(sel);
     }
 
     std::vector<std::pair<pugi::xml_node, GObject*>> built;
@@ -433,17 +486,20 @@ void GComponent::ConstructFromItem(const PackageItem& item, UIPackage& pkg) {
     pugi::xml_node listNode = display ? display : root;
     for (pugi::xml_node n : listNode.children()) {
         std::string tag = n.name();
-        if (tag == "controller" || tag == "transition" || tag == "displayList") continue;
+        if (tag == "controller" || tag == "transition" || tag == "displayList")
+            continue;
         GObject* obj = NewChild(n, ctx);
         if (!obj) {
-            LogUtil::LogWarningFormat("@UIPackage {0}/{1}: unknown element <{2}> skipped", pkg.name(), item.name, tag);
+            LogUtil::LogWarningFormat("@UIPackage {0}/{1}: unknown element <{2}> skipped", pkg.name(),
+                                      item.name, tag);
             continue;
         }
         obj->Setup(n, ctx);
         AddChild(obj);
         built.emplace_back(n, obj);
     }
-    for (auto& [n, obj] : built) obj->SetupAfterAdd(n, ctx);
+    for (auto& [n, obj] : built)
+        obj->SetupAfterAdd(n, ctx);
 
     for (pugi::xml_node t : root.children("transition")) {
         Transition& tr = AddTransition(t.attribute("name").as_string());
@@ -455,8 +511,8 @@ void GComponent::ConstructFromItem(const PackageItem& item, UIPackage& pkg) {
             TransitionItem ti;
             ti.type = ParseAction(it.attribute("type").as_string(), ok);
             if (!ok) {
-                LogUtil::LogWarningFormat("@UIPackage {0}/{1}: transition {2} has an unknown item type {3}", pkg.name(),
-                                          item.name, tr.name(), it.attribute("type").as_string());
+                LogUtil::LogWarningFormat("@UIPackage {0}/{1}: transition {2} has an unknown item type {3}",
+                                          pkg.name(), item.name, tr.name(), it.attribute("type").as_string());
                 continue;
             }
             ti.time = std::max(0.0f, it.attribute("time").as_float(0));
@@ -465,7 +521,8 @@ void GComponent::ConstructFromItem(const PackageItem& item, UIPackage& pkg) {
             ti.ease = ParseEase(it.attribute("ease").as_string("Quad.Out"));
             const char* start = it.attribute("start").as_string(nullptr);
             const char* end = it.attribute("end").as_string(nullptr);
-            if (!start && ti.duration == 0) start = it.attribute("value").as_string(nullptr);
+            if (!start && ti.duration == 0)
+                start = it.attribute("value").as_string(nullptr);
             ti.hasStart = start != nullptr;
             ti.start = ParseValue(start, ti.type);
             ti.end = end ? ParseValue(end, ti.type) : ti.start;
@@ -479,7 +536,8 @@ void GComponent::ConstructFromItem(const PackageItem& item, UIPackage& pkg) {
     building_ = false;
     OnConstruct();
     for (auto& t : transitions_)
-        if (t->autoPlay) t->Play({}, t->autoPlayTimes == 0 ? -1 : t->autoPlayTimes, t->autoPlayDelay);
+        if (t->autoPlay)
+            t->Play({}, t->autoPlayTimes == 0 ? -1 : t->autoPlayTimes, t->autoPlayDelay);
 }
 
 } // namespace kb::ui

@@ -27,9 +27,9 @@ public:
     UIPackage* owner = nullptr;
     std::string name;
     PackageItemType type = PackageItemType::Image;
-    std::string file;       // image entry name
-    pugi::xml_node xml;     // component root element
-    std::string extends;    // "", "button", "label", "progress", "combobox", "skeletal", "particle"
+    std::string file;    // image entry name
+    pugi::xml_node xml;  // component root element
+    std::string extends; // "", "button", "label", "progress", "combobox", "skeletal", "particle"
     std::string URL() const;
     // Loads the picture on first use; nullptr (logged) when it cannot be read.
     SDL_Surface* image() const;
@@ -80,7 +80,9 @@ public:
     // An item named either "Item" (this package) or "ui://Package/Item".
     PackageItem* Resolve(std::string_view src);
 
-    std::optional<std::string> ReadEntry(const std::string& entry) const { return reader_ ? reader_(entry) : std::nullopt; }
+    std::optional<std::string> ReadEntry(const std::string& entry) const {
+        return reader_ ? reader_(entry) : std::nullopt;
+    }
 
 private:
     UIPackage() = default;

@@ -48,10 +48,18 @@ struct Affine {
 
 enum class EaseType {
     Linear,
-    SineIn, SineOut, SineInOut,
-    QuadIn, QuadOut, QuadInOut,
-    CubicIn, CubicOut, CubicInOut,
-    BackIn, BackOut, BackInOut,
+    SineIn,
+    SineOut,
+    SineInOut,
+    QuadIn,
+    QuadOut,
+    QuadInOut,
+    CubicIn,
+    CubicOut,
+    CubicInOut,
+    BackIn,
+    BackOut,
+    BackInOut,
 };
 float EvaluateEase(EaseType ease, float t); // t in [0, 1]
 // Names as authored in packages ("Linear", "Quad.Out", "QuadOut", "Back.InOut" ...); Linear otherwise.
@@ -68,8 +76,8 @@ enum class EventType {
     DragStart,
     DragMove,
     DragEnd,
-    Changed,       // controller page, combo box selection, text input content
-    ClickItem,     // list item clicked (data = the item)
+    Changed,   // controller page, combo box selection, text input content
+    ClickItem, // list item clicked (data = the item)
     AddedToStage,
     RemovedFromStage,
 };

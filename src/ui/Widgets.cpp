@@ -35,7 +35,8 @@ void DrawPicture(RenderContext& ctx, SDL_Surface* s, const Affine& m, Rect dst, 
     for (int iy = 0; iy < 3; ++iy)
         for (int ix = 0; ix < 3; ++ix) {
             Rect cell{xs[ix], ys[iy], xs[ix + 1] - xs[ix], ys[iy + 1] - ys[iy]};
-            if (cell.w <= 0 || cell.h <= 0) continue;
+            if (cell.w <= 0 || cell.h <= 0)
+                continue;
             ctx.DrawRect(s, m, cell, us[ix], vs[iy], us[ix + 1], vs[iy + 1], c);
         }
 }
@@ -59,47 +60,60 @@ std::vector<Vec2> RoundRectOutline(float w, float h, float r) {
 
 void GImage::SetItem(const PackageItem* item) {
     item_ = item;
-    if (item_ && width_ == 0 && height_ == 0) SetSize(static_cast<float>(item_->width()), static_cast<float>(item_->height()));
+    if (item_ && width_ == 0 && height_ == 0)
+        SetSize(static_cast<float>(item_->width()), static_cast<float>(item_->height()));
 }
 
-void GImage::SetFillAmount(float a) { fillAmount_ = std::clamp(a, 0.0f, 1.0f); }
+void GImage::SetFillAmount(float a) {
+    fillAmount_ = std::clamp(a, 0.0f, 1.0f);
+}
 
 void GImage::Setup(const pugi::xml_node& node, BuildContext& ctx) {
     if (const char* src = node.attribute("src").as_string(nullptr)) {
         item_ = ctx.pkg ? ctx.pkg->Resolve(src) : UIPackage::GetItemByURL(src);
-        if (!item_) Kestro::LogUtil::LogWarningFormat("@GImage picture {0} not found", src);
-        else SetSize(static_cast<float>(item_->width()), static_cast<float>(item_->height()));
+        if (!item_)
+            Kestro::LogUtil::LogWarningFormat("@GImage picture {0} not found", src);
+        else
+            SetSize(static_cast<float>(item_->width()), static_cast<float>(item_->height()));
     }
     GObject::Setup(node, ctx);
-    if (auto a = node.attribute("color")) Color::Parse(a.as_string(), color_);
+    if (auto a = node.attribute("color"))
+        Color::Parse(a.as_string(), color_);
     if (const char* g = node.attribute("scale9").as_string(nullptr)) {
         float v[4] = {0, 0, 0, 0};
         char* end = const_cast<char*>(g);
         for (float& x : v) {
             x = std::strtof(end, &end);
-            if (*end == ',') ++end;
+            if (*end == ',')
+                ++end;
         }
         SetScale9(v[0], v[1], v[2], v[3]);
     }
     if (auto a = node.attribute("fillMethod")) {
         std::string m = a.as_string();
-        fillMethod_ = m == "horizontal" ? FillMethod::Horizontal : m == "vertical" ? FillMethod::Vertical
-                    : m == "radial360" ? FillMethod::Radial360 : FillMethod::None;
+        fillMethod_ = m == "horizontal"  ? FillMethod::Horizontal
+                      : m == "vertical"  ? FillMethod::Vertical
+                      : m == "radial360" ? FillMethod::Radial360
+                                         : FillMethod::None;
     }
-    if (auto a = node.attribute("fillAmount")) SetFillAmount(a.as_float(1));
+    if (auto a = node.attribute("fillAmount"))
+        SetFillAmount(a.as_float(1));
 }
 
-void GImage::DrawContent(RenderContext& ctx, const Affine& global, float alpha) {
-    SDL_Surface* s = item_ ? item_->image() : nullptr;
-    if (!s || fillAmount_ <= 0) return;
-    Color c = Tint(color_, alpha, ctx.grayed);
+namespace {
+// A picture into (0, 0, width_, height_) under `global`, whole, nine-sliced or partly filled.
+void DrawFilled(RenderContext& ctx, SDL_Surface* s, const Affine& global, float width_, float height_,
+                FillMethod fillMethod_, float fillAmount_, const float s9_[4], Color c) {
     switch (fillMethod_) {
-    case FillMethod::None: DrawPicture(ctx, s, global, {0, 0, width_, height_}, s9_, c); break;
+    case FillMethod::None:
+        DrawPicture(ctx, s, global, {0, 0, width_, height_}, s9_, c);
+        break;
     case FillMethod::Horizontal:
         ctx.DrawRect(s, global, {0, 0, width_ * fillAmount_, height_}, 0, 0, fillAmount_, 1, c);
         break;
     case FillMethod::Vertical:
-        ctx.DrawRect(s, global, {0, height_ * (1 - fillAmount_), width_, height_ * fillAmount_}, 0, 1 - fillAmount_, 1, 1, c);
+        ctx.DrawRect(s, global, {0, height_ * (1 - fillAmount_), width_, height_ * fillAmount_}, 0,
+                     1 - fillAmount_, 1, 1, c);
         break;
     case FillMethod::Radial360: {
         if (fillAmount_ >= 1) {
@@ -121,16 +135,20 @@ void GImage::DrawContent(RenderContext& ctx, const Affine& global, float alpha) 
         // Wedge edges at even steps plus at the corners, so no corner is cut off.
         std::vector<float> angles;
         float end = -90 + 360 * fillAmount_;
-        for (int i = 0; i <= steps; ++i) angles.push_back(-90 + 360 * fillAmount_ * static_cast<float>(i) / static_cast<float>(steps));
+        for (int i = 0; i <= steps; ++i)
+            angles.push_back(-90 + 360 * fillAmount_ * static_cast<float>(i) / static_cast<float>(steps));
         for (Vec2 corner : {Vec2{width_, 0}, Vec2{width_, height_}, Vec2{0, height_}, Vec2{0, 0}}) {
             float deg = std::atan2(corner.y - cy, corner.x - cx) * 180 / kPi;
-            while (deg < -90) deg += 360;
-            if (deg > -90 && deg < end) angles.push_back(deg);
+            while (deg < -90)
+                deg += 360;
+            if (deg > -90 && deg < end)
+                angles.push_back(deg);
         }
         std::sort(angles.begin(), angles.end());
         for (size_t i = 0; i + 1 < angles.size(); ++i) {
             float d0 = angles[i], d1 = angles[i + 1];
-            if (d1 - d0 < 1e-4f) continue;
+            if (d1 - d0 < 1e-4f)
+                continue;
             Vec2 local[3] = {{cx, cy}, edgePoint(d0), edgePoint(d1)};
             Vec2 pts[3], uv[3];
             for (int k = 0; k < 3; ++k) {
@@ -142,6 +160,15 @@ void GImage::DrawContent(RenderContext& ctx, const Affine& global, float alpha) 
         break;
     }
     }
+}
+} // namespace
+
+void GImage::DrawContent(RenderContext& ctx, const Affine& global, float alpha) {
+    SDL_Surface* s = item_ ? item_->image() : nullptr;
+    if (!s || fillAmount_ <= 0)
+        return;
+    DrawFilled(ctx, s, global, width_, height_, fillMethod_, fillAmount_, s9_,
+               Tint(color_, alpha, ctx.grayed));
 }
 
 // ---- GGraph --------------------------------------------------------------------------------------
@@ -162,21 +189,27 @@ void GGraph::DrawEllipse(float w, float h, Color fill) {
 void GGraph::Setup(const pugi::xml_node& node, BuildContext& ctx) {
     GObject::Setup(node, ctx);
     std::string type = node.attribute("type").as_string("rect");
-    shape_ = type == "empty" ? Shape::Empty : type == "roundrect" ? Shape::RoundRect : type == "ellipse" ? Shape::Ellipse
-           : Shape::Rect;
-    if (auto a = node.attribute("fill")) Color::Parse(a.as_string(), fill_);
+    shape_ = type == "empty"       ? Shape::Empty
+             : type == "roundrect" ? Shape::RoundRect
+             : type == "ellipse"   ? Shape::Ellipse
+                                   : Shape::Rect;
+    if (auto a = node.attribute("fill"))
+        Color::Parse(a.as_string(), fill_);
     radius_ = node.attribute("radius").as_float(0);
     lineSize_ = node.attribute("lineSize").as_float(0);
-    if (auto a = node.attribute("lineColor")) Color::Parse(a.as_string(), lineColor_);
+    if (auto a = node.attribute("lineColor"))
+        Color::Parse(a.as_string(), lineColor_);
 }
 
 GObject* GGraph::HitTest(const Affine& parentGlobal, Vec2 p) {
-    if (shape_ == Shape::Empty && !touchable_) return nullptr;
+    if (shape_ == Shape::Empty && !touchable_)
+        return nullptr;
     return GObject::HitTest(parentGlobal, p);
 }
 
 void GGraph::DrawContent(RenderContext& ctx, const Affine& m, float alpha) {
-    if (shape_ == Shape::Empty) return;
+    if (shape_ == Shape::Empty)
+        return;
     Color c = Tint(fill_, alpha, ctx.grayed);
     std::vector<Vec2> outline;
     if (shape_ == Shape::Rect) {
@@ -191,13 +224,15 @@ void GGraph::DrawContent(RenderContext& ctx, const Affine& m, float alpha) {
         const int seg = 40;
         for (int i = 0; i < seg; ++i) {
             float a = 2 * kPi * static_cast<float>(i) / seg;
-            outline.push_back({width_ / 2 + width_ / 2 * std::cos(a), height_ / 2 + height_ / 2 * std::sin(a)});
+            outline.push_back(
+                {width_ / 2 + width_ / 2 * std::cos(a), height_ / 2 + height_ / 2 * std::sin(a)});
         }
     }
     std::vector<Vec2> fan;
     fan.reserve(outline.size() + 2);
     fan.push_back(m.Apply({width_ / 2, height_ / 2}));
-    for (auto& p : outline) fan.push_back(m.Apply(p));
+    for (auto& p : outline)
+        fan.push_back(m.Apply(p));
     fan.push_back(fan[1]);
     ctx.DrawFan(fan, c);
     if (lineSize_ > 0) {
@@ -220,32 +255,39 @@ void GGraph::DrawContent(RenderContext& ctx, const Affine& m, float alpha) {
 
 std::vector<GObject*> GGroup::Members() const {
     std::vector<GObject*> out;
-    if (!parent_) return out;
+    if (!parent_)
+        return out;
     for (GObject* c : parent_->children())
-        if (c->group() == this) out.push_back(c);
+        if (c->group() == this)
+            out.push_back(c);
     return out;
 }
 
 void GGroup::SetPosition(float x, float y) {
     float dx = x - x_, dy = y - y_;
     GObject::SetPosition(x, y);
-    if (dx == 0 && dy == 0) return;
-    for (GObject* m : Members()) m->SetPosition(m->x() + dx, m->y() + dy);
+    if (dx == 0 && dy == 0)
+        return;
+    for (GObject* m : Members())
+        m->SetPosition(m->x() + dx, m->y() + dy);
 }
 
 // ---- GLoader -------------------------------------------------------------------------------------
 
 void GLoader::Clear() {
-    if (component_) RemoveChild(component_, true);
+    if (component_)
+        RemoveChild(component_, true);
     component_ = nullptr;
     image_ = nullptr;
 }
 
 void GLoader::SetURL(const std::string& url) {
-    if (url == url_) return;
+    if (url == url_)
+        return;
     Clear();
     url_ = url;
-    if (url.empty()) return;
+    if (url.empty())
+        return;
     PackageItem* item = UIPackage::GetItemByURL(url);
     if (!item) {
         Kestro::LogUtil::LogWarningFormat("@GLoader {0}: {1} not found", name_, url);
@@ -268,21 +310,32 @@ void GLoader::SetURL(const std::string& url) {
 }
 
 void GLoader::Layout() {
-    if (!image_ && !component_) return;
+    if (!image_ && !component_)
+        return;
     float cw = contentSize_.x, ch = contentSize_.y;
     float sx = 1, sy = 1;
     if (cw > 0 && ch > 0 && width_ > 0 && height_ > 0) {
         switch (fill) {
-        case Fill::None: break;
-        case Fill::Scale: sx = sy = std::min(width_ / cw, height_ / ch); break;
-        case Fill::ScaleNoBorder: sx = sy = std::max(width_ / cw, height_ / ch); break;
-        case Fill::ScaleFree: sx = width_ / cw; sy = height_ / ch; break;
+        case Fill::None:
+            break;
+        case Fill::Scale:
+            sx = sy = std::min(width_ / cw, height_ / ch);
+            break;
+        case Fill::ScaleNoBorder:
+            sx = sy = std::max(width_ / cw, height_ / ch);
+            break;
+        case Fill::ScaleFree:
+            sx = width_ / cw;
+            sy = height_ / ch;
+            break;
         }
     }
     contentScale_ = {sx, sy};
     float w = cw * sx, h = ch * sy;
     float px = align == Align::Begin ? 0 : align == Align::Center ? (width_ - w) / 2 : width_ - w;
-    float py = verticalAlign == Align::Begin ? 0 : verticalAlign == Align::Center ? (height_ - h) / 2 : height_ - h;
+    float py = verticalAlign == Align::Begin    ? 0
+               : verticalAlign == Align::Center ? (height_ - h) / 2
+                                                : height_ - h;
     contentPos_ = {px, py};
     if (component_) {
         component_->SetPosition(px, py);
@@ -295,58 +348,93 @@ Affine GLoader::ContentTransform() const {
 }
 
 void GLoader::DrawContent(RenderContext& ctx, const Affine& global, float alpha) {
-    if (!image_) return;
+    if (!image_ || fillAmount_ <= 0)
+        return;
     SDL_Surface* s = image_->image();
-    if (!s) return;
-    ctx.DrawRect(s, global * ContentTransform(), {0, 0, contentSize_.x, contentSize_.y}, 0, 0, 1, 1,
-                 Tint(color_, alpha, ctx.grayed));
+    if (!s)
+        return;
+    const float noSlices[4] = {0, 0, 0, 0};
+    DrawFilled(ctx, s, global * ContentTransform(), contentSize_.x, contentSize_.y, fillMethod_, fillAmount_,
+               noSlices, Tint(color_, alpha, ctx.grayed));
+}
+
+void GLoader::SetFillAmount(float a) {
+    fillAmount_ = std::clamp(a, 0.0f, 1.0f);
 }
 
 GObject* GLoader::HitTest(const Affine& parentGlobal, Vec2 p) {
-    if (!internalVisible() || !touchable_) return nullptr;
+    if (!internalVisible() || !touchable_)
+        return nullptr;
     if (component_)
-        if (GObject* hit = GComponent::HitTest(parentGlobal, p)) return hit;
+        if (GObject* hit = GComponent::HitTest(parentGlobal, p))
+            return hit;
     return HitSelf(parentGlobal, p) ? this : nullptr;
 }
 
 void GLoader::Setup(const pugi::xml_node& node, BuildContext& ctx) {
     GObject::Setup(node, ctx);
     std::string f = node.attribute("fill").as_string("scale");
-    fill = f == "none" ? Fill::None : f == "scaleFree" ? Fill::ScaleFree : f == "scaleNoBorder" ? Fill::ScaleNoBorder
-         : Fill::Scale;
+    fill = f == "none"            ? Fill::None
+           : f == "scaleFree"     ? Fill::ScaleFree
+           : f == "scaleNoBorder" ? Fill::ScaleNoBorder
+                                  : Fill::Scale;
     auto al = [](std::string_view s, Align d) {
-        return s == "left" || s == "top" ? Align::Begin : s == "right" || s == "bottom" ? Align::End
-             : s == "center" || s == "middle" ? Align::Center : d;
+        return s == "left" || s == "top"        ? Align::Begin
+               : s == "right" || s == "bottom"  ? Align::End
+               : s == "center" || s == "middle" ? Align::Center
+                                                : d;
     };
     align = al(node.attribute("align").as_string(), Align::Center);
     verticalAlign = al(node.attribute("vAlign").as_string(), Align::Center);
-    if (auto a = node.attribute("color")) Color::Parse(a.as_string(), color_);
+    if (auto a = node.attribute("color"))
+        Color::Parse(a.as_string(), color_);
+    if (auto a = node.attribute("fillMethod")) {
+        std::string m = a.as_string();
+        fillMethod_ = m == "horizontal"  ? FillMethod::Horizontal
+                      : m == "vertical"  ? FillMethod::Vertical
+                      : m == "radial360" ? FillMethod::Radial360
+                                         : FillMethod::None;
+    }
+    if (auto a = node.attribute("fillAmount"))
+        SetFillAmount(a.as_float(1));
     std::string url = node.attribute("url").as_string();
-    if (!url.empty() && url.rfind("ui://", 0) != 0 && ctx.pkg) url = UIPackage::GetItemURL(ctx.pkg->name(), url);
+    if (!url.empty() && url.rfind("ui://", 0) != 0 && ctx.pkg)
+        url = UIPackage::GetItemURL(ctx.pkg->name(), url);
     SetURL(url);
 }
 
 // ---- GLabel / GButton ----------------------------------------------------------------------------
 
-void GLabel::ConstructExtension(const pugi::xml_node&, BuildContext&) { BindTitleAndIcon(); }
+void GLabel::ConstructExtension(const pugi::xml_node&, BuildContext&) {
+    BindTitleAndIcon();
+}
 
 void GLabel::BindTitleAndIcon() {
     titleObject_ = GetChild("title");
     iconObject_ = GetChild("icon");
 }
 
-std::string GLabel::text() const { return titleObject_ ? titleObject_->text() : std::string{}; }
-void GLabel::SetText(const std::string& t) {
-    if (titleObject_) titleObject_->SetText(t);
+std::string GLabel::text() const {
+    return titleObject_ ? titleObject_->text() : std::string{};
 }
-std::string GLabel::icon() const { return iconObject_ ? iconObject_->icon() : std::string{}; }
+void GLabel::SetText(const std::string& t) {
+    if (titleObject_)
+        titleObject_->SetText(t);
+}
+std::string GLabel::icon() const {
+    return iconObject_ ? iconObject_->icon() : std::string{};
+}
 void GLabel::SetIcon(const std::string& url) {
-    if (iconObject_) iconObject_->SetIcon(url);
+    if (iconObject_)
+        iconObject_->SetIcon(url);
 }
 GTextField* GLabel::GetTextField() const {
-    if (!titleObject_) return nullptr;
-    if (auto* t = titleObject_->As<GTextField>()) return t;
-    if (auto* l = titleObject_->As<GLabel>()) return l->GetTextField();
+    if (!titleObject_)
+        return nullptr;
+    if (auto* t = titleObject_->As<GTextField>())
+        return t;
+    if (auto* l = titleObject_->As<GLabel>())
+        return l->GetTextField();
     return nullptr;
 }
 Color GLabel::titleColor() const {
@@ -354,29 +442,35 @@ Color GLabel::titleColor() const {
     return t ? t->color() : Color{};
 }
 void GLabel::SetTitleColor(Color c) {
-    if (auto* t = GetTextField()) t->SetColor(c);
+    if (auto* t = GetTextField())
+        t->SetColor(c);
 }
 int GLabel::titleFontSize() const {
     auto* t = GetTextField();
     return t ? t->fontSize() : 0;
 }
 void GLabel::SetTitleFontSize(int size) {
-    if (auto* t = GetTextField()) t->SetFontSize(size);
+    if (auto* t = GetTextField())
+        t->SetFontSize(size);
 }
 
 void GLabel::Setup(const pugi::xml_node& node, BuildContext& ctx) {
     GComponent::Setup(node, ctx);
-    if (auto a = node.attribute("title")) SetText(a.as_string());
+    if (auto a = node.attribute("title"))
+        SetText(a.as_string());
     if (auto a = node.attribute("icon")) {
         std::string url = a.as_string();
-        if (!url.empty() && url.rfind("ui://", 0) != 0 && ctx.pkg) url = UIPackage::GetItemURL(ctx.pkg->name(), url);
+        if (!url.empty() && url.rfind("ui://", 0) != 0 && ctx.pkg)
+            url = UIPackage::GetItemURL(ctx.pkg->name(), url);
         SetIcon(url);
     }
     if (auto a = node.attribute("titleColor")) {
         Color c;
-        if (Color::Parse(a.as_string(), c)) SetTitleColor(c);
+        if (Color::Parse(a.as_string(), c))
+            SetTitleColor(c);
     }
-    if (auto a = node.attribute("titleFontSize")) SetTitleFontSize(a.as_int());
+    if (auto a = node.attribute("titleFontSize"))
+        SetTitleFontSize(a.as_int());
 }
 
 void GButton::ConstructExtension(const pugi::xml_node& root, BuildContext& ctx) {
@@ -386,7 +480,8 @@ void GButton::ConstructExtension(const pugi::xml_node& root, BuildContext& ctx) 
     buttonController_ = GetController("button");
     opaque_ = true;
     On(EventType::TouchBegin, [this](EventContext&) {
-        if (!enabled_) return;
+        if (!enabled_)
+            return;
         down_ = true;
         SetState();
     });
@@ -399,15 +494,19 @@ void GButton::ConstructExtension(const pugi::xml_node& root, BuildContext& ctx) 
             e.StopPropagation();
             return;
         }
-        if (mode_ == Mode::Check) SetSelected(!selected_);
-        else if (mode_ == Mode::Radio && !selected_) SetSelected(true);
-        if (relatedController && !relatedPage.empty()) relatedController->SetSelectedPage(relatedPage);
+        if (mode_ == Mode::Check)
+            SetSelected(!selected_);
+        else if (mode_ == Mode::Radio && !selected_)
+            SetSelected(true);
+        if (relatedController && !relatedPage.empty())
+            relatedController->SetSelectedPage(relatedPage);
     });
     SetState();
 }
 
 void GButton::SetSelected(bool s) {
-    if (mode_ == Mode::Common || s == selected_) return;
+    if (mode_ == Mode::Common || s == selected_)
+        return;
     selected_ = s;
     SetState();
     DispatchEvent(EventType::Changed);
@@ -420,7 +519,8 @@ void GButton::SetEnabled(bool e) {
 }
 
 void GButton::SetState() {
-    if (!buttonController_) return;
+    if (!buttonController_)
+        return;
     auto pick = [&](std::initializer_list<const char*> names) {
         for (const char* n : names)
             if (buttonController_->HasPage(n)) {
@@ -428,11 +528,15 @@ void GButton::SetState() {
                 return;
             }
     };
-    if (!enabled_) pick({"disabled", "up"});
+    if (!enabled_)
+        pick({"disabled", "up"});
     else if (selected_ || down_) {
-        if (selected_ && !down_) pick({"selected", "down"});
-        else pick({"down"});
-    } else pick({"up"});
+        if (selected_ && !down_)
+            pick({"selected", "down"});
+        else
+            pick({"down"});
+    } else
+        pick({"up"});
 }
 
 void GButton::FireClick() {
@@ -451,7 +555,8 @@ void GButton::Setup(const pugi::xml_node& node, BuildContext& ctx) {
             SetState();
         }
     }
-    if (auto a = node.attribute("enabled")) SetEnabled(a.as_bool(true));
+    if (auto a = node.attribute("enabled"))
+        SetEnabled(a.as_bool(true));
     if (const char* c = node.attribute("relatedController").as_string(nullptr); c && ctx.owner) {
         relatedController = ctx.owner->GetController(c);
         relatedPage = node.attribute("relatedPage").as_string();
@@ -464,11 +569,15 @@ void GProgressBar::ConstructExtension(const pugi::xml_node& root, BuildContext&)
     bar_ = GetChild("bar");
     barV_ = GetChild("bar_v");
     title_ = GetChild("title");
-    if (bar_) barMax_ = bar_->width();
-    if (barV_) barVMax_ = barV_->height();
+    if (bar_)
+        barMax_ = bar_->width();
+    if (barV_)
+        barVMax_ = barV_->height();
     std::string tt = root.attribute("titleType").as_string("percent");
-    titleType = tt == "valueAndMax" ? TitleType::ValueAndMax : tt == "value" ? TitleType::Value : tt == "max" ? TitleType::Max
-              : TitleType::Percent;
+    titleType = tt == "valueAndMax" ? TitleType::ValueAndMax
+                : tt == "value"     ? TitleType::Value
+                : tt == "max"       ? TitleType::Max
+                                    : TitleType::Percent;
     min_ = root.attribute("min").as_float(0);
     max_ = root.attribute("max").as_float(100);
     value_ = root.attribute("value").as_float(50);
@@ -477,15 +586,20 @@ void GProgressBar::ConstructExtension(const pugi::xml_node& root, BuildContext&)
 
 void GProgressBar::Setup(const pugi::xml_node& node, BuildContext& ctx) {
     GComponent::Setup(node, ctx);
-    if (auto a = node.attribute("min")) min_ = a.as_float();
-    if (auto a = node.attribute("max")) max_ = a.as_float();
-    if (auto a = node.attribute("value")) value_ = a.as_float();
+    if (auto a = node.attribute("min"))
+        min_ = a.as_float();
+    if (auto a = node.attribute("max"))
+        max_ = a.as_float();
+    if (auto a = node.attribute("value"))
+        value_ = a.as_float();
     Refresh();
 }
 
 GTweener& GProgressBar::TweenValue(float target, float duration) {
     GTween::Kill(this, false, TweenProp::Progress);
-    return GTween::To(value_, target, duration).SetTarget(this, TweenProp::Progress).SetEase(EaseType::Linear);
+    return GTween::To(value_, target, duration)
+        .SetTarget(this, TweenProp::Progress)
+        .SetEase(EaseType::Linear);
 }
 
 void GProgressBar::Refresh() {
@@ -494,21 +608,32 @@ void GProgressBar::Refresh() {
     if (title_) {
         char buf[64];
         switch (titleType) {
-        case TitleType::Percent: std::snprintf(buf, sizeof buf, "%d%%", static_cast<int>(std::floor(ratio * 100 + 1e-4f))); break;
-        case TitleType::ValueAndMax: std::snprintf(buf, sizeof buf, "%d/%d", static_cast<int>(value_), static_cast<int>(max_)); break;
-        case TitleType::Value: std::snprintf(buf, sizeof buf, "%d", static_cast<int>(value_)); break;
-        case TitleType::Max: std::snprintf(buf, sizeof buf, "%d", static_cast<int>(max_)); break;
+        case TitleType::Percent:
+            std::snprintf(buf, sizeof buf, "%d%%", static_cast<int>(std::floor(ratio * 100 + 1e-4f)));
+            break;
+        case TitleType::ValueAndMax:
+            std::snprintf(buf, sizeof buf, "%d/%d", static_cast<int>(value_), static_cast<int>(max_));
+            break;
+        case TitleType::Value:
+            std::snprintf(buf, sizeof buf, "%d", static_cast<int>(value_));
+            break;
+        case TitleType::Max:
+            std::snprintf(buf, sizeof buf, "%d", static_cast<int>(max_));
+            break;
         }
         title_->SetText(buf);
     }
     auto applyBar = [&](GObject* bar, bool horizontal, float full) {
-        if (!bar) return;
+        if (!bar)
+            return;
         if (auto* img = bar->As<GImage>(); img && img->fillMethod() != FillMethod::None) {
             img->SetFillAmount(ratio);
             return;
         }
-        if (horizontal) bar->SetWidth(full * ratio);
-        else bar->SetHeight(full * ratio);
+        if (horizontal)
+            bar->SetWidth(full * ratio);
+        else
+            bar->SetHeight(full * ratio);
     };
     applyBar(bar_, true, barMax_);
     applyBar(barV_, false, barVMax_);
@@ -518,7 +643,8 @@ void GProgressBar::Refresh() {
 
 GComboBox::~GComboBox() {
     if (dropdown_ && dropdownAlive_.get()) {
-        if (dropdown_->parent()) dropdown_->RemoveFromParent();
+        if (dropdown_->parent())
+            dropdown_->RemoveFromParent();
         delete dropdown_;
     }
 }
@@ -532,8 +658,10 @@ void GComboBox::ConstructExtension(const pugi::xml_node& root, BuildContext& ctx
         dropdownUrl = UIPackage::GetItemURL(ctx.pkg->name(), dropdownUrl);
     visibleItemCount = root.attribute("visibleItemCount").as_int(6);
     On(EventType::Click, [this](EventContext&) {
-        if (dropdown_ && dropdown_->parent()) HideDropdown();
-        else ShowDropdown();
+        if (dropdown_ && dropdown_->parent())
+            HideDropdown();
+        else
+            ShowDropdown();
     });
 }
 
@@ -545,48 +673,64 @@ void GComboBox::Setup(const pugi::xml_node& node, BuildContext& ctx) {
     for (auto it : node.children("item")) {
         items.push_back(it.attribute("title").as_string());
         std::string icon = it.attribute("icon").as_string();
-        if (!icon.empty() && icon.rfind("ui://", 0) != 0 && ctx.pkg) icon = UIPackage::GetItemURL(ctx.pkg->name(), icon);
+        if (!icon.empty() && icon.rfind("ui://", 0) != 0 && ctx.pkg)
+            icon = UIPackage::GetItemURL(ctx.pkg->name(), icon);
         icons.push_back(icon);
         values.push_back(it.attribute("value").as_string(items.back().c_str()));
     }
-    if (!items.empty()) SetSelectedIndex(node.attribute("selected").as_int(0));
+    if (!items.empty())
+        SetSelectedIndex(node.attribute("selected").as_int(0));
 }
 
 void GComboBox::SetSelectedIndex(int i) {
-    if (i < -1 || i >= static_cast<int>(items.size())) return;
+    if (i < -1 || i >= static_cast<int>(items.size()))
+        return;
     selected_ = i;
     Refresh();
 }
 
 std::string GComboBox::value() const {
-    return selected_ >= 0 && selected_ < static_cast<int>(values.size()) ? values[static_cast<size_t>(selected_)] : std::string{};
+    return selected_ >= 0 && selected_ < static_cast<int>(values.size())
+               ? values[static_cast<size_t>(selected_)]
+               : std::string{};
 }
 
-std::string GComboBox::text() const { return titleObject_ ? titleObject_->text() : std::string{}; }
+std::string GComboBox::text() const {
+    return titleObject_ ? titleObject_->text() : std::string{};
+}
 void GComboBox::SetText(const std::string& t) {
-    if (titleObject_) titleObject_->SetText(t);
+    if (titleObject_)
+        titleObject_->SetText(t);
 }
 
 void GComboBox::Refresh() {
     bool valid = selected_ >= 0 && selected_ < static_cast<int>(items.size());
-    if (titleObject_) titleObject_->SetText(valid ? items[static_cast<size_t>(selected_)] : std::string{});
-    if (iconObject_) iconObject_->SetIcon(valid && selected_ < static_cast<int>(icons.size()) ? icons[static_cast<size_t>(selected_)] : std::string{});
+    if (titleObject_)
+        titleObject_->SetText(valid ? items[static_cast<size_t>(selected_)] : std::string{});
+    if (iconObject_)
+        iconObject_->SetIcon(valid && selected_ < static_cast<int>(icons.size())
+                                 ? icons[static_cast<size_t>(selected_)]
+                                 : std::string{});
 }
 
 GList* GComboBox::dropdownList() const {
-    if (!dropdown_) return nullptr;
-    if (auto* l = dropdown_->As<GList>()) return l;
+    if (!dropdown_)
+        return nullptr;
+    if (auto* l = dropdown_->As<GList>())
+        return l;
     return dropdown_->GetChildAs<GList>("list");
 }
 
 void GComboBox::ShowDropdown() {
     GRoot* r = root();
-    if (!r) return;
+    if (!r)
+        return;
     if (!dropdown_) {
         if (!dropdownUrl.empty()) {
             GObject* o = UIPackage::CreateObjectFromURL(dropdownUrl);
             dropdown_ = o ? o->As<GComponent>() : nullptr;
-            if (!dropdown_) delete o;
+            if (!dropdown_)
+                delete o;
         }
         if (!dropdown_ || !dropdownList()) {
             delete dropdown_;
@@ -598,7 +742,8 @@ void GComboBox::ShowDropdown() {
     }
     GList* list = dropdownList();
     list->RemoveChildrenToPool();
-    if (list->defaultItem.empty()) list->defaultItem = rowUrl;
+    if (list->defaultItem.empty())
+        list->defaultItem = rowUrl;
     float rowH = 0;
     for (size_t i = 0; i < items.size(); ++i) {
         GObject* row = list->defaultItem.empty() ? nullptr : list->AddItemFromPool();
@@ -639,7 +784,9 @@ void GComboBox::ShowDropdown() {
     list->layout = GList::Layout::SingleColumn;
     list->ArrangeItems();
     if (list == dropdown_) {
-        float h = std::min(static_cast<float>(items.size()), static_cast<float>(std::max(1, visibleItemCount))) * (rowH + list->lineGap);
+        float h =
+            std::min(static_cast<float>(items.size()), static_cast<float>(std::max(1, visibleItemCount))) *
+            (rowH + list->lineGap);
         list->SetSize(std::max(width_, list->numChildren() ? list->GetChildAt(0)->width() : width_), h);
         list->SetClipping(true);
         list->scrollable = static_cast<int>(items.size()) > visibleItemCount;
@@ -658,14 +805,16 @@ void GComboBox::ShowDropdown() {
 
 void GComboBox::HideDropdown() {
     if (dropdown_ && dropdown_->parent())
-        if (GRoot* r = dropdown_->root()) r->HidePopup(dropdown_);
+        if (GRoot* r = dropdown_->root())
+            r->HidePopup(dropdown_);
 }
 
 // ---- GList ---------------------------------------------------------------------------------------
 
 GList::~GList() {
     for (auto& [url, objs] : pool_)
-        for (GObject* o : objs) delete o;
+        for (GObject* o : objs)
+            delete o;
 }
 
 GObject* GList::GetFromPool(const std::string& url) {
@@ -685,10 +834,13 @@ GObject* GList::GetFromPool(const std::string& url) {
 }
 
 void GList::ReturnToPool(GObject* obj) {
-    if (!obj) return;
+    if (!obj)
+        return;
     std::string key;
-    if (auto* c = obj->As<GComponent>()) key = c->resourceURL();
-    if (key.empty()) key = defaultItem;
+    if (auto* c = obj->As<GComponent>())
+        key = c->resourceURL();
+    if (key.empty())
+        key = defaultItem;
     GTween::Kill(obj);
     obj->SetScale(1, 1);
     obj->SetAlpha(1);
@@ -702,7 +854,8 @@ void GList::Wire(GObject* item) {
         if (auto* b = item->As<GButton>(); b && b->mode() == GButton::Mode::Radio)
             for (GObject* other : children_)
                 if (other != item)
-                    if (auto* ob = other->As<GButton>()) ob->SetSelected(false);
+                    if (auto* ob = other->As<GButton>())
+                        ob->SetSelected(false);
         EventContext ctx;
         ctx.type = EventType::ClickItem;
         ctx.data = item;
@@ -713,14 +866,16 @@ void GList::Wire(GObject* item) {
 
 void GList::Unwire(GObject* item) {
     auto it = clickHandles_.find(item);
-    if (it == clickHandles_.end()) return;
+    if (it == clickHandles_.end())
+        return;
     item->Off(it->second);
     clickHandles_.erase(it);
 }
 
 GObject* GList::AddItemFromPool(const std::string& url) {
     GObject* o = GetFromPool(url);
-    if (!o) return nullptr;
+    if (!o)
+        return nullptr;
     AddChild(o);
     Wire(o);
     dirty_ = true;
@@ -729,14 +884,17 @@ GObject* GList::AddItemFromPool(const std::string& url) {
 }
 
 void GList::RemoveChildToPool(GObject* child) {
-    if (GetChildIndex(child) < 0) return;
+    if (GetChildIndex(child) < 0)
+        return;
     RemoveChild(child);
     Unwire(child);
     ReturnToPool(child);
     ArrangeItems();
 }
 
-void GList::RemoveChildToPoolAt(int index) { RemoveChildToPool(GetChildAt(index)); }
+void GList::RemoveChildToPoolAt(int index) {
+    RemoveChildToPool(GetChildAt(index));
+}
 
 void GList::RemoveChildrenToPool() {
     while (numChildren() > 0) {
@@ -750,46 +908,55 @@ void GList::RemoveChildrenToPool() {
 
 int GList::poolSize() const {
     int n = 0;
-    for (auto& [k, v] : pool_) n += static_cast<int>(v.size());
+    for (auto& [k, v] : pool_)
+        n += static_cast<int>(v.size());
     return n;
 }
 
 void GList::SetNumItems(int n) {
     n = std::max(0, n);
-    while (numChildren() > n) RemoveChildToPoolAt(numChildren() - 1);
+    while (numChildren() > n)
+        RemoveChildToPoolAt(numChildren() - 1);
     while (numChildren() < n)
-        if (!AddItemFromPool()) break;
+        if (!AddItemFromPool())
+            break;
     if (itemRenderer)
-        for (int i = 0; i < numChildren(); ++i) itemRenderer(i, GetChildAt(i));
+        for (int i = 0; i < numChildren(); ++i)
+            itemRenderer(i, GetChildAt(i));
     ArrangeItems();
 }
 
 int GList::selectedIndex() const {
     for (int i = 0; i < numChildren(); ++i)
-        if (auto* b = children_[static_cast<size_t>(i)]->As<GButton>(); b && b->selected()) return i;
+        if (auto* b = children_[static_cast<size_t>(i)]->As<GButton>(); b && b->selected())
+            return i;
     return -1;
 }
 
 void GList::SetSelectedIndex(int index) {
     for (int i = 0; i < numChildren(); ++i)
-        if (auto* b = children_[static_cast<size_t>(i)]->As<GButton>()) b->SetSelected(i == index);
+        if (auto* b = children_[static_cast<size_t>(i)]->As<GButton>())
+            b->SetSelected(i == index);
 }
 
 void GList::ArrangeItems() {
     float x = 0, y = 0, lineH = 0, maxW = 0, maxH = 0;
     int count = 0;
     for (GObject* c : children_) {
-        if (!c->internalVisible()) continue;
+        if (!c->internalVisible())
+            continue;
         float w = c->width() * c->scaleX(), h = c->height() * c->scaleY();
         switch (layout) {
         case Layout::SingleColumn:
-            c->SetPosition(c->pivotAsAnchor() ? c->pivot().x * w : 0, y + (c->pivotAsAnchor() ? c->pivot().y * h : 0));
+            c->SetPosition(c->pivotAsAnchor() ? c->pivot().x * w : 0,
+                           y + (c->pivotAsAnchor() ? c->pivot().y * h : 0));
             y += h + lineGap;
             maxW = std::max(maxW, w);
             maxH = y - lineGap;
             break;
         case Layout::SingleRow:
-            c->SetPosition(x + (c->pivotAsAnchor() ? c->pivot().x * w : 0), c->pivotAsAnchor() ? c->pivot().y * h : 0);
+            c->SetPosition(x + (c->pivotAsAnchor() ? c->pivot().x * w : 0),
+                           c->pivotAsAnchor() ? c->pivot().y * h : 0);
             x += w + columnGap;
             maxW = x - columnGap;
             maxH = std::max(maxH, h);
@@ -809,8 +976,10 @@ void GList::ArrangeItems() {
         }
         ++count;
     }
-    if (autoResizeWidth) SetWidth(maxW);
-    if (autoResizeHeight) SetHeight(maxH);
+    if (autoResizeWidth)
+        SetWidth(maxW);
+    if (autoResizeHeight)
+        SetHeight(maxH);
     dirty_ = false;
 }
 
@@ -841,7 +1010,8 @@ void GList::Setup(const pugi::xml_node& node, BuildContext& ctx) {
     columnGap = node.attribute("columnGap").as_float(0);
     lineGap = node.attribute("lineGap").as_float(0);
     std::string item = node.attribute("item").as_string();
-    if (!item.empty() && item.rfind("ui://", 0) != 0 && ctx.pkg) item = UIPackage::GetItemURL(ctx.pkg->name(), item);
+    if (!item.empty() && item.rfind("ui://", 0) != 0 && ctx.pkg)
+        item = UIPackage::GetItemURL(ctx.pkg->name(), item);
     defaultItem = item;
     std::string ar = node.attribute("autoResize").as_string();
     autoResizeWidth = ar == "width" || ar == "both";
@@ -852,16 +1022,21 @@ void GList::Setup(const pugi::xml_node& node, BuildContext& ctx) {
     opaque_ = scrollable || node.attribute("opaque").as_bool(false);
     for (auto it : node.children("li")) {
         std::string url = it.attribute("url").as_string();
-        if (!url.empty() && url.rfind("ui://", 0) != 0 && ctx.pkg) url = UIPackage::GetItemURL(ctx.pkg->name(), url);
+        if (!url.empty() && url.rfind("ui://", 0) != 0 && ctx.pkg)
+            url = UIPackage::GetItemURL(ctx.pkg->name(), url);
         GObject* o = AddItemFromPool(url);
-        if (!o) continue;
-        if (auto a = it.attribute("title")) o->SetText(a.as_string());
+        if (!o)
+            continue;
+        if (auto a = it.attribute("title"))
+            o->SetText(a.as_string());
         if (auto a = it.attribute("icon")) {
             std::string icon = a.as_string();
-            if (!icon.empty() && icon.rfind("ui://", 0) != 0 && ctx.pkg) icon = UIPackage::GetItemURL(ctx.pkg->name(), icon);
+            if (!icon.empty() && icon.rfind("ui://", 0) != 0 && ctx.pkg)
+                icon = UIPackage::GetItemURL(ctx.pkg->name(), icon);
             o->SetIcon(icon);
         }
-        if (auto a = it.attribute("name")) o->SetName(a.as_string());
+        if (auto a = it.attribute("name"))
+            o->SetName(a.as_string());
     }
     if (scrollable) {
         // Drags inside the list scroll its content, within its bounds.
@@ -874,8 +1049,10 @@ void GList::Setup(const pugi::xml_node& node, BuildContext& ctx) {
                 contentW = std::max(contentW, c->x() + c->width());
             }
             Vec2 off = contentOffset_;
-            if (layout == Layout::SingleRow) off.x = std::clamp(off.x + cur.x - prev.x, std::min(0.0f, width_ - contentW), 0.0f);
-            else off.y = std::clamp(off.y + cur.y - prev.y, std::min(0.0f, height_ - contentH), 0.0f);
+            if (layout == Layout::SingleRow)
+                off.x = std::clamp(off.x + cur.x - prev.x, std::min(0.0f, width_ - contentW), 0.0f);
+            else
+                off.y = std::clamp(off.y + cur.y - prev.y, std::min(0.0f, height_ - contentH), 0.0f);
             contentOffset_ = off;
         });
     }

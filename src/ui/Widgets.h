@@ -26,7 +26,12 @@ public:
     Color color() const override { return color_; }
     void SetColor(Color c) override { color_ = c; }
     // Nine-slice border widths (left, top, right, bottom) in the picture's pixels; all 0 = stretch.
-    void SetScale9(float l, float t, float r, float b) { s9_[0] = l; s9_[1] = t; s9_[2] = r; s9_[3] = b; }
+    void SetScale9(float l, float t, float r, float b) {
+        s9_[0] = l;
+        s9_[1] = t;
+        s9_[2] = r;
+        s9_[3] = b;
+    }
     FillMethod fillMethod() const { return fillMethod_; }
     void SetFillMethod(FillMethod m) { fillMethod_ = m; }
     float fillAmount() const { return fillAmount_; }
@@ -54,7 +59,10 @@ public:
     Color color() const override { return fill_; }
     void SetColor(Color c) override { fill_ = c; }
     float cornerRadius() const { return radius_; }
-    void SetLine(float size, Color c) { lineSize_ = size; lineColor_ = c; }
+    void SetLine(float size, Color c) {
+        lineSize_ = size;
+        lineColor_ = c;
+    }
     void Setup(const pugi::xml_node& node, BuildContext& ctx) override;
     GObject* HitTest(const Affine& parentGlobal, Vec2 p) override;
 
@@ -94,12 +102,19 @@ public:
     Align verticalAlign = Align::Center;
     Color color() const override { return color_; }
     void SetColor(Color c) override { color_ = c; }
+    // Partial fill of a picture (the loading tip's turning icon).
+    FillMethod fillMethod() const { return fillMethod_; }
+    void SetFillMethod(FillMethod m) { fillMethod_ = m; }
+    float fillAmount() const { return fillAmount_; }
+    void SetFillAmount(float a);
     void Setup(const pugi::xml_node& node, BuildContext& ctx) override;
     GObject* HitTest(const Affine& parentGlobal, Vec2 p) override;
 
 protected:
     void DrawContent(RenderContext& ctx, const Affine& global, float alpha) override;
     void OnSizeChanged() override { Layout(); }
+    FillMethod fillMethod_ = FillMethod::None;
+    float fillAmount_ = 1;
 
 private:
     void Clear();
@@ -173,9 +188,18 @@ public:
     float min() const { return min_; }
     float max() const { return max_; }
     float value() const { return value_; }
-    void SetMin(float v) { min_ = v; Refresh(); }
-    void SetMax(float v) { max_ = v; Refresh(); }
-    void SetValue(float v) { value_ = v; Refresh(); }
+    void SetMin(float v) {
+        min_ = v;
+        Refresh();
+    }
+    void SetMax(float v) {
+        max_ = v;
+        Refresh();
+    }
+    void SetValue(float v) {
+        value_ = v;
+        Refresh();
+    }
     // Tweens the value from the current one; stops any running value tween first.
     GTweener& TweenValue(float target, float duration);
     TitleType titleType = TitleType::Percent;
@@ -207,8 +231,8 @@ public:
     std::string text() const override;
     void SetText(const std::string& t) override;
     int visibleItemCount = 6;
-    std::string dropdownUrl;   // component of the drop-down (needs a list "list"); built in code when empty
-    std::string rowUrl;        // item of the rows; plain labels when empty
+    std::string dropdownUrl; // component of the drop-down (needs a list "list"); built in code when empty
+    std::string rowUrl;      // item of the rows; plain labels when empty
     void Refresh();
     void ShowDropdown();
     void HideDropdown();

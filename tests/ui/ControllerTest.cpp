@@ -129,6 +129,28 @@ TEST_F(ControllerTest, ButtonStateDrivesItsControllerAndGears) {
     EXPECT_FALSE(btn->selected());
 }
 
+TEST_F(ControllerTest, TweenedGearMovesOverTimeOnStage) {
+    auto* c = new GComponent();
+    root->AddChild(c);
+    Controller& ctl = c->AddController("side");
+    ctl.AddPage("left");
+    ctl.AddPage("right");
+    auto* g = new GGraph();
+    c->AddChild(g);
+    auto& xy = static_cast<GearXY&>(g->EnsureGear(GearType::XY));
+    xy.SetController(&ctl);
+    xy.values[1] = {300, 0};
+    xy.tween = true;
+    xy.tweenDuration = 0.4f;
+    xy.tweenEase = EaseType::Linear;
+    ctl.SetSelectedIndex(1);
+    EXPECT_FLOAT_EQ(g->x(), 0);
+    Run(0.2f);
+    EXPECT_NEAR(g->x(), 150, 2);
+    Run(0.3f);
+    EXPECT_FLOAT_EQ(g->x(), 300);
+}
+
 TEST_F(ControllerTest, GroupsHideAndMoveTheirMembers) {
     GComponent c;
     auto* group = new GGroup();

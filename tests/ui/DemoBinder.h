@@ -31,7 +31,8 @@ public:
     static UIDemoFrame* CreateInstance() {
         GObject* o = UIPackage::CreateObject("Demo", "DemoFrame");
         auto* f = o ? o->As<UIDemoFrame>() : nullptr;
-        if (!f) delete o;
+        if (!f)
+            delete o;
         return f;
     }
     Controller* mode = nullptr;

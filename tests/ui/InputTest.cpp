@@ -23,10 +23,14 @@ protected:
         cell = new GGraph();
         cell->DrawRect(50, 50, {255, 0, 0, 255});
         shape->AddChild(cell);
-        for (auto [type, label] : std::initializer_list<std::pair<EventType, const char*>>{
-                 {EventType::TouchBegin, "begin"}, {EventType::TouchMove, "move"}, {EventType::TouchEnd, "end"},
-                 {EventType::Click, "click"},      {EventType::DragStart, "dragStart"}, {EventType::DragMove, "dragMove"},
-                 {EventType::DragEnd, "dragEnd"}}) {
+        for (auto [type, label] :
+             std::initializer_list<std::pair<EventType, const char*>>{{EventType::TouchBegin, "begin"},
+                                                                      {EventType::TouchMove, "move"},
+                                                                      {EventType::TouchEnd, "end"},
+                                                                      {EventType::Click, "click"},
+                                                                      {EventType::DragStart, "dragStart"},
+                                                                      {EventType::DragMove, "dragMove"},
+                                                                      {EventType::DragEnd, "dragEnd"}}) {
             std::string l = label;
             shape->On(type, [this, l](EventContext&) { log.push_back(l); });
         }
@@ -67,8 +71,8 @@ TEST_F(InputTest, DraggableObjectFollowsThePointerAfterTheSensitivity) {
     EXPECT_EQ(shape->position(), Vec2(260, 260));
     Release(320, 300);
     EXPECT_FALSE(shape->dragging());
-    EXPECT_EQ(log, (std::vector<std::string>{"begin", "move", "move", "dragStart", "dragMove", "move", "dragMove", "end",
-                                             "dragEnd"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"begin", "move", "move", "dragStart", "dragMove", "move",
+                                             "dragMove", "end", "dragEnd"}));
 }
 
 TEST_F(InputTest, DragStartCanBeCancelledAndExplicitDragStartsAtOnce) {

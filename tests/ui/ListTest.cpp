@@ -22,7 +22,8 @@ TEST_F(ListTest, ItemsComeBackFromThePoolAndTheWidthFollowsThem) {
     list->defaultItem = "ui://Demo/ListItem";
     root->AddChild(list);
     std::set<GObject*> first;
-    for (int i = 0; i < 3; ++i) first.insert(list->AddItemFromPool());
+    for (int i = 0; i < 3; ++i)
+        first.insert(list->AddItemFromPool());
     ASSERT_EQ(list->numItems(), 3);
     EXPECT_FLOAT_EQ(list->width(), 3 * 220 + 2 * 20);
     EXPECT_FLOAT_EQ(list->GetChildAt(2)->x(), 2 * (220 + 20));
@@ -32,8 +33,10 @@ TEST_F(ListTest, ItemsComeBackFromThePoolAndTheWidthFollowsThem) {
     EXPECT_EQ(list->poolSize(), 3);
     EXPECT_FLOAT_EQ(list->width(), 0);
     std::set<GObject*> second;
-    for (int i = 0; i < 2; ++i) second.insert(list->AddItemFromPool());
-    for (GObject* o : second) EXPECT_TRUE(first.count(o)) << "a pooled item was not reused";
+    for (int i = 0; i < 2; ++i)
+        second.insert(list->AddItemFromPool());
+    for (GObject* o : second)
+        EXPECT_TRUE(first.count(o)) << "a pooled item was not reused";
     EXPECT_EQ(list->poolSize(), 1);
     EXPECT_FLOAT_EQ(list->width(), 2 * 220 + 20);
 
@@ -60,7 +63,8 @@ TEST_F(ListTest, ColumnAndFlowLayouts) {
     list->lineGap = 10;
     list->autoResizeHeight = true;
     root->AddChild(list);
-    for (int i = 0; i < 3; ++i) list->AddItemFromPool();
+    for (int i = 0; i < 3; ++i)
+        list->AddItemFromPool();
     EXPECT_FLOAT_EQ(list->GetChildAt(2)->y(), 2 * 130);
     EXPECT_FLOAT_EQ(list->height(), 3 * 120 + 2 * 10);
     list->layout = GList::Layout::FlowHorizontal;

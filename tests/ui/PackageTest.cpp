@@ -18,7 +18,8 @@ using PackageTest = UiTest;
 
 std::vector<std::string> g_errors;
 void Sink(Kestro::LogUtil::Level level, const std::string& line, void*) {
-    if (level != Kestro::LogUtil::Level::Info) g_errors.push_back(line);
+    if (level != Kestro::LogUtil::Level::Info)
+        g_errors.push_back(line);
 }
 
 TEST_F(PackageTest, BoundClassGetsItsChildrenControllersAndTransitionsByName) {
@@ -97,12 +98,14 @@ TEST_F(PackageTest, LoadsThroughAReaderAsFromABundle) {
     for (auto& e : std::filesystem::directory_iterator(DemoPackageDir()))
         entries[e.path().filename().string()] = Slurp(e.path());
     std::vector<std::string> asked;
-    UIPackage* pkg = UIPackage::AddPackage("Demo", [&](const std::string& name) -> std::optional<std::string> {
-        asked.push_back(name);
-        auto it = entries.find(name);
-        if (it == entries.end()) return std::nullopt;
-        return it->second;
-    });
+    UIPackage* pkg =
+        UIPackage::AddPackage("Demo", [&](const std::string& name) -> std::optional<std::string> {
+            asked.push_back(name);
+            auto it = entries.find(name);
+            if (it == entries.end())
+                return std::nullopt;
+            return it->second;
+        });
     ASSERT_NE(pkg, nullptr);
     EXPECT_EQ(asked.front(), "Demo.uipkg");
     GObject* frame = UIPackage::CreateObject("Demo", "DemoFrame");
@@ -113,10 +116,14 @@ TEST_F(PackageTest, LoadsThroughAReaderAsFromABundle) {
     // A broken package file is refused and changes nothing that is loaded.
     g_errors.clear();
     Kestro::LogUtil::SetSink(&Sink, nullptr);
-    EXPECT_EQ(UIPackage::AddPackage("Broken", [](const std::string&) -> std::optional<std::string> {
-        return std::string("<package name='Broken'><component name='A'");
-    }), nullptr);
-    EXPECT_EQ(UIPackage::AddPackage("Missing", [](const std::string&) { return std::optional<std::string>(); }), nullptr);
+    EXPECT_EQ(UIPackage::AddPackage("Broken",
+                                    [](const std::string&) -> std::optional<std::string> {
+                                        return std::string("<package name='Broken'><component name='A'");
+                                    }),
+              nullptr);
+    EXPECT_EQ(
+        UIPackage::AddPackage("Missing", [](const std::string&) { return std::optional<std::string>(); }),
+        nullptr);
     Kestro::LogUtil::SetSink(nullptr, nullptr);
     EXPECT_EQ(g_errors.size(), 2u);
     EXPECT_EQ(UIPackage::PackageNames(), std::vector<std::string>{"Demo"});
@@ -133,7 +140,8 @@ TEST_F(PackageTest, LoadsFromAnAssetBundleThatIsUnloadedRightAfter) {
     for (auto& e : std::filesystem::directory_iterator(DemoPackageDir()))
         entries.push_back({e.path().filename().string(), Bytes(e.path())});
     entries.push_back({"DejaVuSans.ttf", Bytes("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")});
-    entries.push_back({"DroidSansFallbackFull.ttf", Bytes("/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf")});
+    entries.push_back(
+        {"DroidSansFallbackFull.ttf", Bytes("/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf")});
     auto bundle = engine::AssetBundle::LoadFromMemory(engine::EncodeBundle(entries), "demo");
     ASSERT_NE(bundle, nullptr);
     ASSERT_NE(AddPackageFromBundle("Demo", *bundle), nullptr);
@@ -151,15 +159,19 @@ TEST_F(PackageTest, LoadsFromAnAssetBundleThatIsUnloadedRightAfter) {
 
 TEST_F(PackageTest, AuthoredFolderLoadsWithoutPacking) {
     namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / ("kb_ui_pkg_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed())) / "Loose";
+    fs::path dir = fs::temp_directory_path() /
+                   ("kb_ui_pkg_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed())) /
+                   "Loose";
     fs::create_directories(dir);
     std::ofstream(dir / "Card.xml") << "<?xml version='1.0'?><component name='Card' width='300' height='200'>"
                                        "<graph name='bg' width='300' height='200' fill='#ff0000'/>"
                                        "<text name='label' text='hi' fontSize='30'/></component>";
     std::ofstream(dir / "Bad.xml") << "<component name='Bad'";
-    std::ofstream(dir / "Loop.xml") << "<component name='Loop' width='10' height='10'>"
-                                       "<component name='inner' src='Loop'/><list name='l' item='Loop'><li/></list></component>";
-    fs::copy_file(fs::path(DemoPackageDir()) / "Demo_star.png", dir / "star.png", fs::copy_options::overwrite_existing);
+    std::ofstream(dir / "Loop.xml")
+        << "<component name='Loop' width='10' height='10'>"
+           "<component name='inner' src='Loop'/><list name='l' item='Loop'><li/></list></component>";
+    fs::copy_file(fs::path(DemoPackageDir()) / "Demo_star.png", dir / "star.png",
+                  fs::copy_options::overwrite_existing);
     Kestro::LogUtil::SetSink(&Sink, nullptr);
     UIPackage* pkg = UIPackage::AddPackage(dir.string());
     Kestro::LogUtil::SetSink(nullptr, nullptr);

@@ -46,8 +46,8 @@ TEST_F(RenderTest, DrawsInTreeOrderAtTheWindowScale) {
     root->AddChild(under);
     root->AddChild(over);
     Draw();
-    EXPECT_EQ(Pixel(25, 25), 0xff0000u);  // design (50, 50) at half scale
-    EXPECT_EQ(Pixel(75, 75), 0x0000ffu);  // the later child covers the earlier one
+    EXPECT_EQ(Pixel(25, 25), 0xff0000u); // design (50, 50) at half scale
+    EXPECT_EQ(Pixel(75, 75), 0x0000ffu); // the later child covers the earlier one
     EXPECT_EQ(Pixel(120, 120), 0x000000u);
     EXPECT_EQ(root->lastStats().drawCalls, 1); // untextured quads share one batch
 
@@ -68,7 +68,7 @@ TEST_F(RenderTest, RadialFillCoversItsShareClockwiseFromTheTop) {
     Draw();
     auto lit = [&](int dx, int dy) { return Pixel(100 + dx, 100 + dy) != 0; }; // centre at pixel (100, 100)
     EXPECT_TRUE(lit(60, -60));
-    EXPECT_TRUE(lit(80, -80));  // near the corner: not cut off
+    EXPECT_TRUE(lit(80, -80)); // near the corner: not cut off
     EXPECT_FALSE(lit(-60, -60));
     EXPECT_FALSE(lit(60, 60));
     img->SetFillAmount(0.75f);
@@ -76,6 +76,18 @@ TEST_F(RenderTest, RadialFillCoversItsShareClockwiseFromTheTop) {
     EXPECT_TRUE(lit(60, 60));
     EXPECT_TRUE(lit(-60, 60));
     EXPECT_FALSE(lit(-60, -60));
+
+    // A loader fills its picture the same way.
+    img->SetVisible(false);
+    auto* loader = new GLoader();
+    loader->SetSize(400, 400);
+    loader->SetURL("ui://Demo/block");
+    loader->SetFillMethod(FillMethod::Horizontal);
+    loader->SetFillAmount(0.5f);
+    root->AddChild(loader);
+    Draw();
+    EXPECT_TRUE(lit(-50, 0));
+    EXPECT_FALSE(lit(50, 0));
 }
 
 TEST_F(RenderTest, ClippedChildrenStayInsideTheirComponent) {
@@ -105,7 +117,8 @@ TEST_F(RenderTest, DemoFrameShowsTextImagesAndHeadlessSkipsDrawing) {
     int blue = 0;
     for (int y = 420 / 2; y < 490 / 2; ++y)
         for (int x = 100 / 2; x < 900 / 2; ++x)
-            if ((Pixel(x, y) & 0xff) > 150 && ((Pixel(x, y) >> 16) & 0xff) < 100) ++blue;
+            if ((Pixel(x, y) & 0xff) > 150 && ((Pixel(x, y) >> 16) & 0xff) < 100)
+                ++blue;
     EXPECT_GT(blue, 200);
     int calls = root->lastStats().drawCalls;
     EXPECT_GT(calls, 0);

@@ -1,3 +1,5 @@
+#include <random>
+
 #include <SDL_ttf.h>
 
 #include "UiTestSupport.h"
@@ -11,8 +13,8 @@ using TextTest = UiTest;
 using K = TextSpan::Kind;
 
 TEST_F(TextTest, RichTextParsesColoursImagesAndBreaks) {
-    auto spans = ParseRichText("Stars [color=#6ce65c]5/5[/color]<img src='ui://Demo/star' width='40' height='30'/>\nend<br>x",
-                               true);
+    auto spans = ParseRichText(
+        "Stars [color=#6ce65c]5/5[/color]<img src='ui://Demo/star' width='40' height='30'/>\nend<br>x", true);
     ASSERT_EQ(spans.size(), 7u);
     EXPECT_EQ(spans[0].text, "Stars ");
     EXPECT_FALSE(spans[0].hasColor);
@@ -46,14 +48,33 @@ TEST_F(TextTest, LenientImageTagsNestedColoursAndLiteralBrackets) {
     EXPECT_EQ(spans[0].text, "[x] [color=red]k [/color] <img src='a'>");
 }
 
+TEST_F(TextTest, MangledMarkupNeverBreaksParsingOrLayout) {
+    // Texts come from translation files: any mix of tag pieces and broken UTF-8 must lay out safely.
+    const std::string pieces[] = {
+        "[",   "]",        "<",    ">",    "=",    "/", "'",  "\"", "#",      "color",
+        "img", "src",      "size", "br",   "font", " ", "\n", "12", "ff00aa", "ui://Demo/star",
+        "你",  "\xe4\xbd", "\xff", "width"};
+    std::mt19937 rng(7);
+    for (int i = 0; i < 400; ++i) {
+        std::string text;
+        int n = static_cast<int>(rng() % 30);
+        for (int k = 0; k < n; ++k)
+            text += pieces[rng() % std::size(pieces)];
+        auto spans = ParseRichText(text, true);
+        TextLayout l = LayoutText(spans, 24, static_cast<float>(rng() % 300), 2, AlignType::Center, 300);
+        EXPECT_GE(l.width, 0);
+        EXPECT_GE(l.height, 0);
+    }
+}
+
 TEST_F(TextTest, ChineseAndJapaneseFallBackToTheSecondFont) {
     FontManager& fm = FontManager::Get();
     ASSERT_NE(fm.Font(0, 24), nullptr) << "DejaVu Sans missing";
     ASSERT_NE(fm.Font(1, 24), nullptr) << "Droid Sans Fallback missing";
     EXPECT_EQ(fm.FaceFor('A'), 0);
-    EXPECT_EQ(fm.FaceFor(0x0416), 0);  // Cyrillic Zhe
-    EXPECT_EQ(fm.FaceFor(0x4F60), 1);  // 你
-    EXPECT_EQ(fm.FaceFor(0x30D6), 1);  // katakana Bu
+    EXPECT_EQ(fm.FaceFor(0x0416), 0); // Cyrillic Zhe
+    EXPECT_EQ(fm.FaceFor(0x4F60), 1); // 你
+    EXPECT_EQ(fm.FaceFor(0x30D6), 1); // katakana Bu
 
     GTextField t;
     t.SetFontSize(40);
@@ -83,7 +104,8 @@ TEST_F(TextTest, WrappingShrinkingAndRichTextImages) {
     wrap.SetFontSize(40);
     wrap.SetText("one two three four five six");
     EXPECT_GT(wrap.layout().lineWidths.size(), 1u);
-    for (float w : wrap.layout().lineWidths) EXPECT_LE(w, 300.5f);
+    for (float w : wrap.layout().lineWidths)
+        EXPECT_LE(w, 300.5f);
     EXPECT_GT(wrap.height(), 80);
 
     GTextField cjk; // no spaces: breaks between characters

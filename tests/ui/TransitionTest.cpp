@@ -1,5 +1,5 @@
-#include "UiTestSupport.h"
 #include "ui/Transition.h"
+#include "UiTestSupport.h"
 #include "ui/Widgets.h"
 
 namespace kb::ui::test {

@@ -10,10 +10,10 @@ namespace {
 using TweenTest = UiTest;
 
 TEST_F(TweenTest, EveryEaseStartsAtStartAndEndsExactlyAtEnd) {
-    const EaseType eases[] = {EaseType::Linear,     EaseType::SineIn,   EaseType::SineOut,  EaseType::SineInOut,
-                              EaseType::QuadIn,     EaseType::QuadOut,  EaseType::QuadInOut, EaseType::CubicIn,
-                              EaseType::CubicOut,   EaseType::CubicInOut, EaseType::BackIn, EaseType::BackOut,
-                              EaseType::BackInOut};
+    const EaseType eases[] = {
+        EaseType::Linear,  EaseType::SineIn,    EaseType::SineOut,  EaseType::SineInOut, EaseType::QuadIn,
+        EaseType::QuadOut, EaseType::QuadInOut, EaseType::CubicIn,  EaseType::CubicOut,  EaseType::CubicInOut,
+        EaseType::BackIn,  EaseType::BackOut,   EaseType::BackInOut};
     for (EaseType e : eases) {
         SCOPED_TRACE(EaseName(e));
         EXPECT_NEAR(EvaluateEase(e, 0), 0, 1e-5);
@@ -22,10 +22,13 @@ TEST_F(TweenTest, EveryEaseStartsAtStartAndEndsExactlyAtEnd) {
         float last = 0;
         bool completed = false;
         int completions = 0;
-        GTween::To(10, 110, 0.5f).SetEase(e).OnUpdate([&](GTweener& t) { last = t.value().x; }).OnComplete([&] {
-            completed = true;
-            ++completions;
-        });
+        GTween::To(10, 110, 0.5f)
+            .SetEase(e)
+            .OnUpdate([&](GTweener& t) { last = t.value().x; })
+            .OnComplete([&] {
+                completed = true;
+                ++completions;
+            });
         Run(0.25f);
         EXPECT_FALSE(completed);
         Run(0.3f);
@@ -66,7 +69,10 @@ TEST_F(TweenTest, DelayTargetsKillAndRepeat) {
     // Three passes of yoyo end where the first pass ended.
     int done = 0;
     float v = -1;
-    GTween::To(0, 1, 0.1f).SetRepeat(2, true).SetEase(EaseType::Linear).OnUpdate([&](GTweener& t) { v = t.value().x; })
+    GTween::To(0, 1, 0.1f)
+        .SetRepeat(2, true)
+        .SetEase(EaseType::Linear)
+        .OnUpdate([&](GTweener& t) { v = t.value().x; })
         .OnComplete([&] { ++done; });
     Run(0.15f);
     EXPECT_NEAR(v, 0.5f, 0.02);

@@ -8,8 +8,9 @@
 namespace kb::ui::test {
 
 std::string DemoPackageDir() {
-    const char* build = std::getenv("KB_BUILD_DIR");
-    return std::string(build ? build : ".") + "/ui/Demo";
+    if (const char* build = std::getenv("KB_BUILD_DIR"))
+        return std::string(build) + "/ui/Demo";
+    return KB_UI_DEMO_DIR;
 }
 
 void UiTest::SetUp() {
@@ -35,9 +36,15 @@ static engine::PointerEvent Ev(engine::PointerEvent::Kind k, float x, float y, i
     return e;
 }
 
-void UiTest::Press(float x, float y, int id) { root->OnPointer(Ev(engine::PointerEvent::Kind::Down, x, y, id)); }
-void UiTest::Move(float x, float y, int id) { root->OnPointer(Ev(engine::PointerEvent::Kind::Move, x, y, id)); }
-void UiTest::Release(float x, float y, int id) { root->OnPointer(Ev(engine::PointerEvent::Kind::Up, x, y, id)); }
+void UiTest::Press(float x, float y, int id) {
+    root->OnPointer(Ev(engine::PointerEvent::Kind::Down, x, y, id));
+}
+void UiTest::Move(float x, float y, int id) {
+    root->OnPointer(Ev(engine::PointerEvent::Kind::Move, x, y, id));
+}
+void UiTest::Release(float x, float y, int id) {
+    root->OnPointer(Ev(engine::PointerEvent::Kind::Up, x, y, id));
+}
 
 void UiTest::Run(float seconds) {
     const float step = 1.0f / 60;

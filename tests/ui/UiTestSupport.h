@@ -19,7 +19,10 @@ protected:
     void Press(float x, float y, int id = 0);
     void Move(float x, float y, int id = 0);
     void Release(float x, float y, int id = 0);
-    void Tap(float x, float y) { Press(x, y); Release(x, y); }
+    void Tap(float x, float y) {
+        Press(x, y);
+        Release(x, y);
+    }
     // Advances UI time in frames of at most 1/60 s.
     void Run(float seconds);
     std::unique_ptr<GRoot> root;

@@ -78,8 +78,8 @@ TEST_F(WindowTest, ShowHideBringToFrontAndTheModalLayer) {
     EXPECT_FALSE(b.isShowing());
     EXPECT_FALSE(root->hasModalWindow());
     b.Show(); // init only on the first show
-    EXPECT_EQ(log, (std::vector<std::string>{"a.init", "a.shown", "b.init", "b.shown", "c.init", "c.shown", "b.hide",
-                                             "b.shown"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"a.init", "a.shown", "b.init", "b.shown", "c.init", "c.shown",
+                                             "b.hide", "b.shown"}));
     root->CloseAllWindows();
     EXPECT_TRUE(root->Windows().empty());
 }

@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
     CLI11_PARSE(app, argc, argv);
 
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
-    if (dirs.empty()) dirs.push_back(std::string(KB_UI_BUILD_ROOT) + "/" + package);
+    if (dirs.empty())
+        dirs.push_back(std::string(KB_UI_BUILD_ROOT) + "/" + package);
     for (auto& d : dirs)
         if (!UIPackage::AddPackage(d)) {
             std::fprintf(stderr, "ui-shot: cannot load package folder %s\n", d.c_str());
@@ -51,11 +52,14 @@ int main(int argc, char** argv) {
         }
         // Screens fill the design surface; smaller components are shown centred on it.
         root.AddChildAt(obj, 0);
-        if (obj->width() < GRoot::kDesignWidth || obj->height() < GRoot::kDesignHeight) obj->Center();
+        if (obj->width() < GRoot::kDesignWidth || obj->height() < GRoot::kDesignHeight)
+            obj->Center();
         if (!play.empty())
             if (auto* c = obj->As<GComponent>())
-                if (Transition* t = c->GetTransition(play)) t->Play();
-        for (float t = 0; t < seconds; t += 1.0f / 60) root.Tick(1.0f / 60);
+                if (Transition* t = c->GetTransition(play))
+                    t->Play();
+        for (float t = 0; t < seconds; t += 1.0f / 60)
+            root.Tick(1.0f / 60);
 
         SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
         SDL_Renderer* renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
