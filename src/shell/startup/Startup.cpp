@@ -32,6 +32,7 @@
 #include "player/UserDataMgr.h"
 #include "services/device/LocalDeviceBridge.h"
 #include "shell/BaseWindow.h"
+#include "shell/ReturnKeyControl.h"
 #include "shell/UITool.h"
 #include "shell/WindowFramework.h"
 #include "shell/WindowManager.h"
@@ -172,7 +173,8 @@ void WireSeams() {
     ScoreMgr::SetLeaderboard({[] { platform::Leaderboard::Get().Init(); },
                               [](int score) { platform::Leaderboard::Get().ReportScore(score); }});
 
-    GameAnalyticsManager::InstallPageHook();
+    // Page views: the window framework's Install routes them to the analytics hub below (it replaces
+    // GameAnalyticsManager::InstallPageHook's direct route, so each page is reported once).
     GameAnalyticsManager::Instance().SetPlayTimeSource([] { return platform::PlayTime::Get().gameplayTime(); });
     platform::AnalyticsHub::Set(std::make_shared<GameAnalyticsHub>());
 
@@ -286,6 +288,7 @@ void AppInit::Awake() {
     UITool::UI_DIR = "UI/";
     WindowFramework::Install();
     WinTool::RegisterWindows();
+    ReturnKeyControl::Instance();
     WindowManager::Instance().SetWindowClass<PreloadWindow>(WindowId::PRELOAD);
     WindowManager::Instance().SetWindowClass<InitWindow>(WindowId::INIT);
     // The rich-text parser is part of the toolkit; the ad manager's tips were routed by Install.
