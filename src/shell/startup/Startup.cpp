@@ -109,7 +109,7 @@ void LoadBundleAsset(const std::string& bundle, const std::string& asset,
             asset, bundle,
             [bundle, asset, done](std::shared_ptr<engine::TextAsset> a) {
                 if (!a)
-                    LogUtil::LogErrorFormat("start-up: bundle \"{0}\" holds no \"{1}\"", bundle, asset);
+                    LogUtil::LogErrorFormat("start-up: \"{1}\" could not be read from bundle \"{0}\"", bundle, asset);
                 std::optional<std::string> bytes;
                 if (a)
                     bytes = a->text();
