@@ -25,6 +25,11 @@ using Level = Kestro::LogUtil::Level;
 
 using CommonWindowsTest = ShellTest;
 
+int plainCalls = 0;
+void CountPlainCall() {
+    ++plainCalls;
+}
+
 kb::DialogWindow* TheDialog(kb::WindowManager& wm) {
     auto ids = wm.GetWindows(WindowId::DIALOG);
     return ids.size() == 1 ? dynamic_cast<kb::DialogWindow*>(wm.GetWindow(ids[0])) : nullptr;
@@ -203,10 +208,15 @@ TEST_F(CommonWindowsTest, PackagesLoadOnceAndEveryWaitingCallerIsCalledInOrder) 
         "Common", [&] { order.push_back(1); }, true, "", false);
     kb::UITool::LoadUIPackage(
         "Common", [&] { order.push_back(2); }, false, "", false);
+    // The same plain function waits only once.
+    plainCalls = 0;
+    kb::UITool::LoadUIPackage("Common", &CountPlainCall, false, "", false);
+    kb::UITool::LoadUIPackage("Common", &CountPlainCall, false, "", false);
     EXPECT_TRUE(kb::UITool::IsLoading("Common"));
     EXPECT_TRUE(order.empty());
     Run(0.02f);
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    EXPECT_EQ(plainCalls, 1);
     EXPECT_TRUE(kb::UITool::IsLoaded("Common"));
     EXPECT_NE(kb::ui::UIPackage::GetByName("Common"), nullptr);
     EXPECT_EQ(kb::UITool::PackagesToDisposeWhenRestart(), std::vector<std::string>{"Common"});
