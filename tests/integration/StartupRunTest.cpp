@@ -99,6 +99,7 @@ TEST(StartupRun, APlayerWhoFinishedTheTutorialLandsOnTheHomeScreen) {
     ASSERT_EQ(run.exitCode, 0) << run.log;
     EXPECT_TRUE(run.Logged("start-up: the player lands on the home screen")) << run.log;
     EXPECT_TRUE(run.Logged("start-up: first frame of the home screen after"));
+    EXPECT_TRUE(run.Logged("page:HOME")) << "the home window did not open";
     EXPECT_FALSE(run.Logged("tutorial"));
     EXPECT_FALSE(run.Logged("start-up: new player"));
     kb::PrefsInfo profile = ReadProfile(data);

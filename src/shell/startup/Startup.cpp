@@ -33,6 +33,7 @@
 #include "services/device/LocalDeviceBridge.h"
 #include "shell/BaseWindow.h"
 #include "shell/ReturnKeyControl.h"
+#include "shell/home/HomeScreens.h"
 #include "shell/UITool.h"
 #include "shell/WindowFramework.h"
 #include "shell/WindowManager.h"
@@ -288,6 +289,7 @@ void AppInit::Awake() {
     UITool::UI_DIR = "UI/";
     WindowFramework::Install();
     WinTool::RegisterWindows();
+    HomeScreens::Install();
     ReturnKeyControl::Instance();
     WindowManager::Instance().SetWindowClass<PreloadWindow>(WindowId::PRELOAD);
     WindowManager::Instance().SetWindowClass<InitWindow>(WindowId::INIT);
