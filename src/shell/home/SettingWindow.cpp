@@ -59,13 +59,6 @@ void SettingWindow::OnInit() {
     }
     if (ui.langSetting && ui.langSetting->langSelector) {
         ui::GComboBox* sel = ui.langSetting->langSelector;
-        // The child walk drops every click listener, the drop-down's own opener included.
-        sel->OnClick([sel] {
-            if (sel->dropdown() && sel->dropdown()->parent())
-                sel->HideDropdown();
-            else
-                sel->ShowDropdown();
-        });
         sel->On(ui::EventType::Changed, [sel](ui::EventContext&) {
             const std::string code = sel->value();
             if (!code.empty())
