@@ -5,6 +5,7 @@
 #include "defs/GameTypes.h"
 #include "defs/MsgType.h"
 #include "defs/WinTool.h"
+#include "engine/Engine.h"
 #include "engine/Scene.h"
 #include "game/core/BlockGameMgr.h"
 #include "player/UserDataMgr.h"
@@ -40,8 +41,10 @@ void ReportFirstFrame(const char* screen, WindowId id) {
         auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
                                                             Startup::options().processStart)
                       .count();
-        LogUtil::LogFormat("start-up: first frame of the {0} after {1:.1f} ms, {2:.2f} s of it designed waits",
-                           screen, ms, Startup::designedWait());
+        uint64_t frame = engine::Engine::Current() ? engine::Engine::Current()->frames() : 0;
+        LogUtil::LogFormat("start-up: first frame of the {0} after {1:.1f} ms, frame {2}, {3:.2f} s of "
+                           "designed waits",
+                           screen, ms, frame, Startup::designedWait());
         Kestro::AppEvents::Remove(*handle);
     });
 }
