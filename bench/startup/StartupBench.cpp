@@ -1,8 +1,9 @@
 // Process start to the first frame of the home screen for a returning player, the real program run
 // headless. Headless frames advance game time by fixed 1/60 s steps without sleeping, so the designed
 // waits (20 progress steps of 0.1 s, the 0.3 s and 0.5 s pauses) cost frames, not time: the measured
-// wall time is the work (process start, scenes, bundles, tables, texts, UI packages, the frames drawn
-// meanwhile), and the designed waits are reported beside it. In a window they add their 2.8 s.
+// wall time is the work plus the frames drawn while the waits ran out; the program reports those frames'
+// time apart (a window draws them during the waits anyway), so work = total - frames in the waits, and
+// the designed waits are reported beside it. In a window they add their 2.8 s.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -63,8 +64,9 @@ fs::path ReturningPlayer() {
 void BM_ReturningPlayerToHomeScreen(benchmark::State& state) {
     fs::path data = ReturningPlayer();
     static const std::regex line(
-        R"(first frame of the home screen after ([0-9.]+) ms, frame ([0-9]+), ([0-9.]+) s of designed waits)");
-    double workMs = 0, waits = 0, frames = 0;
+        R"(first frame of the home screen after ([0-9.]+) ms, frame ([0-9]+), ([0-9.]+) s of designed waits )"
+        R"(\(([0-9.]+) ms of frames in them\), work ([0-9.]+) ms of which drawing ([0-9.]+) ms)");
+    double totalMs = 0, workMs = 0, drawMs = 0, waitFramesMs = 0, waits = 0, frames = 0;
     int runs = 0;
     for (auto _ : state) {
         std::string log = Run(data, "--frames 240");
@@ -73,12 +75,18 @@ void BM_ReturningPlayerToHomeScreen(benchmark::State& state) {
             state.SkipWithError("the run did not reach the home screen");
             return;
         }
-        workMs += std::stod(m[1]);
+        totalMs += std::stod(m[1]);
         frames += std::stod(m[2]);
         waits = std::stod(m[3]);
+        waitFramesMs += std::stod(m[4]);
+        workMs += std::stod(m[5]);
+        drawMs += std::stod(m[6]);
         ++runs;
     }
+    state.counters["headless_total_ms"] = totalMs / runs;
+    state.counters["frames_in_waits_ms"] = waitFramesMs / runs;
     state.counters["work_ms"] = workMs / runs;
+    state.counters["work_drawing_ms"] = drawMs / runs;
     state.counters["frames"] = frames / runs;
     state.counters["designed_waits_ms"] = waits * 1000;
     state.counters["window_total_ms"] = workMs / runs + waits * 1000;

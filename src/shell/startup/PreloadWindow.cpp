@@ -42,11 +42,26 @@ void ReportFirstFrame(const char* screen, WindowId id) {
                                                             Startup::options().processStart)
                       .count();
         uint64_t frame = engine::Engine::Current() ? engine::Engine::Current()->frames() : 0;
+        // Frames drawn while a designed wait runs out are what a window shows during that wait anyway;
+        // the rest is the work start-up adds to the waits.
+        const double waitedMs = Startup::designedWaitRealMs();
         LogUtil::LogFormat("start-up: first frame of the {0} after {1:.1f} ms, frame {2}, {3:.2f} s of "
-                           "designed waits",
-                           screen, ms, frame, Startup::designedWait());
+                           "designed waits ({4:.1f} ms of frames in them), work {5:.1f} ms of which drawing "
+                           "{6:.1f} ms",
+                           screen, ms, frame, Startup::designedWait(), waitedMs, ms - waitedMs,
+                           Startup::renderOutsideWaitsMs());
         Kestro::AppEvents::Remove(*handle);
     });
+}
+
+// Where the spark sits for a bar value: centred on the fill's leading edge (fill inset 6, 788 wide).
+float SparkX(float value) {
+    return 6.0f + 788.0f * value / 100.0f - 30.0f;
+}
+
+ui::GObject* Spark(const PreloadState& state) {
+    auto* bar = Bar(state);
+    return bar ? bar->GetChild("spark") : nullptr;
 }
 
 } // namespace
@@ -114,18 +129,31 @@ InitWindow::InitWindow() {
 
 engine::Routine PreloadFlow::Run(std::shared_ptr<PreloadState> state) {
     for (int i = 0; i < PreloadWindow::kSteps; ++i) {
+        auto t0 = std::chrono::steady_clock::now();
+        Startup::SetInDesignedWait(true);
         co_await engine::WaitForSeconds(state->wait);
-        Startup::AddDesignedWait(state->wait);
+        Startup::SetInDesignedWait(false);
+        Startup::AddDesignedWait(state->wait, std::chrono::steady_clock::now() - t0);
         ++state->count;
+        const float value = state->count * PreloadWindow::kStepValue;
         if (auto* bar = Bar(*state))
-            bar->TweenValue(state->count * PreloadWindow::kStepValue, PreloadWindow::kStepSeconds);
+            bar->TweenValue(value, PreloadWindow::kStepSeconds);
+        if (auto* spark = Spark(*state))
+            spark->TweenMoveX(SparkX(value), PreloadWindow::kStepSeconds);
     }
     if (auto* bar = Bar(*state)) {
         ui::GTween::Kill(bar);
         bar->SetValue(100);
+        if (auto* spark = Spark(*state)) {
+            ui::GTween::Kill(spark);
+            spark->SetX(SparkX(100));
+        }
     }
+    auto t1 = std::chrono::steady_clock::now();
+    Startup::SetInDesignedWait(true);
     co_await engine::WaitForSeconds(PreloadWindow::kAfterBarSeconds);
-    Startup::AddDesignedWait(PreloadWindow::kAfterBarSeconds);
+    Startup::SetInDesignedWait(false);
+    Startup::AddDesignedWait(PreloadWindow::kAfterBarSeconds, std::chrono::steady_clock::now() - t1);
 
     auto op = engine::SceneManager::LoadSceneAsync(Startup::kMainScene);
     if (!op) {
@@ -136,8 +164,11 @@ engine::Routine PreloadFlow::Run(std::shared_ptr<PreloadState> state) {
     co_await engine::WaitUntil([o = op.get(), st = state.get()] { return o->progress() >= 0.9f && st->isLoadingFinish; });
     op->SetAllowSceneActivation(true);
     co_await engine::WaitUntil([st = state.get()] { return st->isEnterGame; });
+    auto t2 = std::chrono::steady_clock::now();
+    Startup::SetInDesignedWait(true);
     co_await engine::WaitForSeconds(PreloadWindow::kAfterMainSeconds);
-    Startup::AddDesignedWait(PreloadWindow::kAfterMainSeconds);
+    Startup::SetInDesignedWait(false);
+    Startup::AddDesignedWait(PreloadWindow::kAfterMainSeconds, std::chrono::steady_clock::now() - t2);
     // Re-checking the main camera has nothing to do here: the UI's view is recomputed every frame.
     Land();
     WinTool::CloseWindow(WindowId::PRELOAD);

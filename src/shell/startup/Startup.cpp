@@ -58,6 +58,9 @@ struct StartupState {
     StartupOptions options;
     Startup::Landing landing = Startup::Landing::None;
     double designedWait = 0;
+    std::chrono::steady_clock::duration designedWaitReal{};
+    std::chrono::steady_clock::duration renderOutsideWaits{};
+    bool inDesignedWait = false;
     bool installed = false;
     std::unique_ptr<ui::GRoot> root;
     std::function<void()> puzzleInit;
@@ -212,6 +215,13 @@ void Startup::Install(const StartupOptions& options) {
     // The UI toolkit's root draws every window and takes the engine's input.
     S().root = std::make_unique<ui::GRoot>();
     S().root->AttachToHost();
+    // Drawing is timed so the start-up figures can tell it apart from the steps' own work.
+    engine::UiHost::SetRender([root = S().root.get()](SDL_Renderer* r, const engine::ViewTransform& v) {
+        auto t0 = std::chrono::steady_clock::now();
+        root->Render(r, v);
+        if (!S().inDesignedWait)
+            S().renderOutsideWaits += std::chrono::steady_clock::now() - t0;
+    });
     WireSeams();
     RegisterScenes();
 }
@@ -258,8 +268,21 @@ void Startup::Stop(const std::string& why) {
     WinTool::ShowDialog("Kestro Blocks", why, DialogType::Yes, "confirm", {}, "cancel");
 }
 
-void Startup::AddDesignedWait(float seconds) {
+void Startup::AddDesignedWait(float seconds, std::chrono::steady_clock::duration real) {
     S().designedWait += seconds;
+    S().designedWaitReal += real;
+}
+
+void Startup::SetInDesignedWait(bool waiting) {
+    S().inDesignedWait = waiting;
+}
+
+double Startup::renderOutsideWaitsMs() {
+    return std::chrono::duration<double, std::milli>(S().renderOutsideWaits).count();
+}
+
+double Startup::designedWaitRealMs() {
+    return std::chrono::duration<double, std::milli>(S().designedWaitReal).count();
 }
 
 double Startup::designedWait() {
@@ -269,6 +292,9 @@ double Startup::designedWait() {
 void Startup::ResetForTests() {
     S().landing = Landing::None;
     S().designedWait = 0;
+    S().designedWaitReal = {};
+    S().renderOutsideWaits = {};
+    S().inDesignedWait = false;
     S().puzzleInit = {};
 }
 

@@ -47,8 +47,13 @@ public:
     static void Stop(const std::string& why);
 
     // Game time spent in the designed waits (progress steps and pauses), for the figures.
-    static void AddDesignedWait(float seconds);
+    // `real` is the wall time the wait took (headless: the frames drawn meanwhile).
+    static void AddDesignedWait(float seconds, std::chrono::steady_clock::duration real = {});
     static double designedWait();
+    static double designedWaitRealMs();
+    // Frames drawn outside the designed waits are timed apart from the steps' work.
+    static void SetInDesignedWait(bool waiting);
+    static double renderOutsideWaitsMs();
 
     static void ResetForTests();
 
