@@ -13,6 +13,7 @@
 #include "engine/Engine.h"
 #include "engine/ScriptRunner.h"
 #include "engine/UiHost.h"
+#include "engine/UnhandledFailure.h"
 #include "shell/startup/Startup.h"
 #include "util/LogUtil.h"
 
@@ -122,7 +123,18 @@ int main(int argc, char** argv) {
     if (script)
         kb::engine::ScriptRunner::Start(std::move(*script));
 
-    engine.Run(frames);
+    // A failure that escapes a frame (a UI handler, a queued action) is the last-resort handler's to show;
+    // the loop then goes on with the next frame, up to the same frame limit.
+    for (;;) {
+        try {
+            engine.Run(frames);
+            break;
+        } catch (const std::exception& e) {
+            kb::engine::UnhandledFailure::Raise("Kestro Blocks", e.what());
+        } catch (...) {
+            kb::engine::UnhandledFailure::Raise("Kestro Blocks", "unknown failure");
+        }
+    }
     if (!screenshot.empty()) {
         engine.RequestScreenshot(screenshot);
         engine.Step(1.0f / 60.0f);

@@ -78,8 +78,7 @@ TEST(StartupRun, AFreshDataFolderEndsInTheTutorialGameWithTheStartingItemsGrante
     EXPECT_EQ(again.appOpenCnt, profile.appOpenCnt + 1);
 }
 
-TEST(StartupRun, APlayerWhoFinishedTheTutorialLandsOnTheHomeScreen) {
-    TempDir data;
+void WriteReturningPlayer(const TempDir& data) {
     {
         // A returning player's save, written by the game's own store.
         Kestro::Prefs::PrefsManager::Destroy();
@@ -95,6 +94,11 @@ TEST(StartupRun, APlayerWhoFinishedTheTutorialLandsOnTheHomeScreen) {
         user.ResetForTests();
         Kestro::Prefs::PrefsManager::Destroy();
     }
+}
+
+TEST(StartupRun, APlayerWhoFinishedTheTutorialLandsOnTheHomeScreen) {
+    TempDir data;
+    WriteReturningPlayer(data);
     auto run = RunApp(data, kFrames);
     ASSERT_EQ(run.exitCode, 0) << run.log;
     EXPECT_TRUE(run.Logged("start-up: the player lands on the home screen")) << run.log;
@@ -104,6 +108,17 @@ TEST(StartupRun, APlayerWhoFinishedTheTutorialLandsOnTheHomeScreen) {
     EXPECT_FALSE(run.Logged("start-up: new player"));
     kb::PrefsInfo profile = ReadProfile(data);
     EXPECT_FLOAT_EQ(profile.UserItemDic[static_cast<int>(kb::ItemType::Star)], 7) << "a returning player got items";
+}
+
+TEST(StartupRun, AScriptedTapOnTheHomeScreenOpensTheSettings) {
+    TempDir data;
+    WriteReturningPlayer(data);
+    auto script = data.path() / "settings.script";
+    std::ofstream(script) << "wait 4.5\ntap 210 1650\nwait 1\nquit\n";
+    auto run = RunApp(data, "--frames 2000 --script " + script.string());
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_TRUE(run.Logged("page:HOME"));
+    EXPECT_TRUE(run.Logged("page:SETTING")) << "the tap did not reach the settings button";
 }
 
 TEST(StartupRun, AMissingConfigurationStopsStartUpWithAMessage) {
