@@ -78,5 +78,21 @@ TEST_F(HomeScreenshotTest, LanguageListOpen) {
     EXPECT_TRUE(Written("settings-languages.png"));
 }
 
+// Every language, for a look at long texts (run by hand with --gtest_also_run_disabled_tests).
+TEST_F(HomeScreenshotTest, DISABLED_EveryLanguage) {
+    kb::UserDataMgr::Instance().Prefs().EnableSelectMode = true;
+    OpenHome();
+    for (const auto& [code, display] : kb::LangProxy::Instance().GetLangKeys()) {
+        kb::LangProxy::Instance().ChangeLanguage(code);
+        Run(0.1f);
+        Shot("home-" + code + ".png");
+        kb::WinTool::OpenWindow(kb::WindowId::SETTING, {true});
+        Run(0.6f);
+        Shot("settings-" + code + ".png");
+        kb::WindowManager::Instance().Close(kb::WindowId::SETTING);
+        Run(0.5f);
+    }
+}
+
 } // namespace
 } // namespace kbtest

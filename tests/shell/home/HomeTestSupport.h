@@ -48,9 +48,12 @@ public:
         calls.push_back({"open", "", id, v});
         inner_->OpenWindow(id, v, p);
     }
+    // The targets of most switches (game, shop) come with other packages: only recorded unless asked.
+    bool forwardSwitch = false;
     void SwitchWindow(const std::string& package, kb::WindowId id, const kb::WinValues& v) override {
-        // The target screens come with other packages; recording the request is what matters here.
         calls.push_back({"switch", package, id, v});
+        if (forwardSwitch)
+            inner_->SwitchWindow(package, id, v);
     }
     void CloseWindow(kb::WindowId id) override {
         calls.push_back({"close", "", id, {}});

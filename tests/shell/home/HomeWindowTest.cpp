@@ -1,12 +1,15 @@
 #include "HomeTestSupport.h"
 
 #include "config/GameConfig.h"
+#include "engine/AssetBundleUtils.h"
 #include "game/core/BlockGameMgr.h"
 #include "game/core/ScoreMgr.h"
 #include "player/UserDataMgr.h"
+#include "shell/UITool.h"
 #include "shell/home/HomeWindow.h"
 #include "shell/home/SettingWindow.h"
 #include "shell/lang/LangProxy.h"
+#include "ui/UIPackage.h"
 
 namespace kbtest {
 namespace {
@@ -130,6 +133,12 @@ TEST_F(HomeWindowTest, StarBoxLabelAndRedDotFollowTheStock) {
     EXPECT_EQ(chest->redCheck->value(), 1);
     EXPECT_EQ(chest->redCheck->redShow->selectedIndex(), 1);
     EXPECT_EQ(chest->redCheck->txtRed->text(), "1");
+
+    // Closed, the screen hears nothing more (its listeners and frame work go with it).
+    CloseHome();
+    user.ChangeStar(1, "test");
+    Run(0.05f);
+    EXPECT_EQ(Window<kb::HomeWindow>(kb::WindowId::HOME), nullptr);
 }
 
 TEST_F(HomeWindowTest, StarBoxClickOpensTheBoxOrExplainsTheNeed) {
@@ -190,6 +199,31 @@ TEST_F(HomeWindowTest, PuzzleStartClosesHome) {
     Kestro::Message::Send(kb::MsgType::PuzzleStart);
     Run(0.1f);
     EXPECT_FALSE(kb::WindowManager::Instance().IsOpened(kb::WindowId::HOME));
+}
+
+// The way start-up brings the home screen in: the window switch loads "Home" from its bundle.
+TEST_F(HomeWindowTest, OpensThroughTheWindowSwitchFromTheHomeBundle) {
+    bool copied = false;
+    Kestro::AssetBundleUtils::CopyBundlesToLocal([&] { copied = true; });
+    for (int i = 0; i < 600 && !copied; ++i)
+        engine.Step(1.0f / 60);
+    ASSERT_TRUE(copied);
+    kb::ui::UIPackage::RemovePackage("Home");
+    ASSERT_EQ(kb::ui::UIPackage::GetByName("Home"), nullptr);
+
+    backend->forwardSwitch = true;
+    kb::WinTool::SwitchWindow("Home", kb::WindowId::HOME);
+    for (int i = 0; i < 600 && !kb::WindowManager::Instance().IsOpened(kb::WindowId::HOME); ++i) {
+        engine.Step(1.0f / 60);
+        Run(1.0f / 60);
+    }
+    EXPECT_TRUE(kb::UITool::IsLoaded("Home"));
+    auto* home = Window<kb::HomeWindow>(kb::WindowId::HOME);
+    ASSERT_NE(home, nullptr);
+    ASSERT_NE(home->uiPanel, nullptr);
+    ASSERT_NE(home->uiPanel->ItemChest, nullptr);
+    EXPECT_EQ(home->uiPanel->ItemChest->redCheck->text(), "StarBox");
+    EXPECT_EQ(home->uiPanel->ItemChalleng->redCheck->text(), "Puzzle");
 }
 
 TEST_F(HomeWindowTest, RedDotKindsFromText) {

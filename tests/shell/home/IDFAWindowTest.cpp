@@ -1,8 +1,11 @@
 #include "HomeTestSupport.h"
 
+#include "defs/platform/AdService.h"
 #include "defs/platform/AdTracking.h"
 #include "player/UserDataMgr.h"
+#include "shell/ExtendGObject.h"
 #include "shell/home/IDFAWindow.h"
+#include "ui/Widgets.h"
 
 namespace kbtest {
 namespace {
@@ -57,6 +60,30 @@ TEST_F(IDFAWindowTest, ButtonsCloseAndTheFirstOpensTheSettingsPage) {
     Run(0.5f);
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(kb::WindowManager::Instance().GetWindowsCount(kb::WindowId::IDFA), 0);
+}
+
+// An ad network whose rewarded videos are always watched to the end.
+class WatchedVideos : public kb::platform::NoAdService {
+public:
+    void showVideo(const std::string&, std::function<void()> onSuccess, std::function<void()>,
+                   const std::string&) override {
+        onSuccess();
+    }
+};
+
+TEST_F(IDFAWindowTest, AWatchedRewardedVideoAsksForThePrompt) {
+    AdTracking::SetAdvertisingIdSource([] { return std::string("00000000-0000-0000-0000-000000000000"); });
+    kb::platform::AdService::Set(std::make_shared<WatchedVideos>());
+    auto* button = new kb::ui::GButton();
+    root->AddChild(button);
+    int rewarded = 0;
+    kb::ExtendGObject::SetOnClick(button, "TEST", {}, kb::AD_TYPE::Reward, [&] { ++rewarded; });
+    button->DispatchEvent(kb::ui::EventType::Click);
+    button->DispatchEvent(kb::ui::EventType::Click);
+    Run(0.5f);
+    EXPECT_EQ(rewarded, 2);
+    EXPECT_EQ(kb::WindowManager::Instance().GetWindowsCount(kb::WindowId::IDFA), 1);
+    kb::platform::AdService::Set(nullptr);
 }
 
 } // namespace
