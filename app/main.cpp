@@ -78,7 +78,8 @@ int main(int argc, char** argv) {
     app.add_option("--assets-dir", config.streamingAssetsDir,
                    "Streaming-assets folder (default: StreamingAssets beside the program)");
     app.add_option("--window", window, "Window size in pixels, WxH (default 540x960)");
-    app.add_option("--lang", lang, "Language of a first run (en, de, fr, ja, zh_CN ...); a stored choice wins");
+    app.add_option("--lang", lang,
+                   "Language of a first run (en, de, fr, ja, zh_CN ...); a stored choice wins");
     auto* seedOpt = app.add_option("--seed", seed, "Seed of the random source, for reproducible runs");
     app.add_option("--script", scriptFile,
                    "Input script: lines of 'wait S', 'tap X Y', 'drag X1 Y1 X2 Y2 S', 'key back', "

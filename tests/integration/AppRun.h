@@ -45,8 +45,8 @@ struct RunResult {
 // `args` go after --headless and --data-dir; the log (stdout and stderr) is kept.
 inline RunResult RunApp(const TempDir& data, const std::string& args) {
     std::filesystem::path logFile = data.path().parent_path() / (data.path().filename().string() + ".log");
-    std::string cmd = BuildDir() + "/bin/kestro-blocks --headless --data-dir " + data.str() + " " + args + " >" +
-                      logFile.string() + " 2>&1";
+    std::string cmd = BuildDir() + "/bin/kestro-blocks --headless --data-dir " + data.str() + " " + args +
+                      " >" + logFile.string() + " 2>&1";
     RunResult r;
     int rc = std::system(cmd.c_str());
     r.exitCode = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;

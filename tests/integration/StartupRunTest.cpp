@@ -107,7 +107,8 @@ TEST(StartupRun, APlayerWhoFinishedTheTutorialLandsOnTheHomeScreen) {
     EXPECT_FALSE(run.Logged("tutorial"));
     EXPECT_FALSE(run.Logged("start-up: new player"));
     kb::PrefsInfo profile = ReadProfile(data);
-    EXPECT_FLOAT_EQ(profile.UserItemDic[static_cast<int>(kb::ItemType::Star)], 7) << "a returning player got items";
+    EXPECT_FLOAT_EQ(profile.UserItemDic[static_cast<int>(kb::ItemType::Star)], 7)
+        << "a returning player got items";
 }
 
 TEST(StartupRun, AScriptedTapOnTheHomeScreenOpensTheSettings) {
@@ -126,9 +127,11 @@ TEST(StartupRun, AMissingConfigurationStopsStartUpWithAMessage) {
     std::filesystem::copy(kbtest::BuildDir() + "/bin/StreamingAssets", assets.path() / "StreamingAssets",
                           std::filesystem::copy_options::recursive);
     std::filesystem::remove(assets.path() / "StreamingAssets" / "Android" / "data");
-    auto run = RunApp(data, std::string(kFrames) + " --assets-dir " + (assets.path() / "StreamingAssets").string());
+    auto run =
+        RunApp(data, std::string(kFrames) + " --assets-dir " + (assets.path() / "StreamingAssets").string());
     ASSERT_EQ(run.exitCode, 0) << run.log;
-    EXPECT_TRUE(run.Logged("start-up stopped: The game's configuration \"GameConfig\" is missing or cannot be read"))
+    EXPECT_TRUE(
+        run.Logged("start-up stopped: The game's configuration \"GameConfig\" is missing or cannot be read"))
         << run.log;
     EXPECT_TRUE(run.Logged("page:DIALOG")) << "the message was not shown";
     EXPECT_FALSE(run.Logged("starts the tutorial"));

@@ -17,8 +17,8 @@ public:
     // The ad configuration of the moment, asked for whenever the manager needs it.
     virtual void SetConfigSource(std::function<std::string()> source) = 0;
     // Starts the ad SDK; onReady once it can serve. showHideLoading shows or closes the ad loading tip.
-    virtual void InitSdk(const std::string& adConfigJson, const std::string& token, std::function<void()> onReady,
-                         std::function<void(bool)> showHideLoading) = 0;
+    virtual void InitSdk(const std::string& adConfigJson, const std::string& token,
+                         std::function<void()> onReady, std::function<void(bool)> showHideLoading) = 0;
 };
 
 class IPlayTime {

@@ -15,8 +15,9 @@ public:
     virtual ~ISdkHub() = default;
     // initParams: the key configuration; cfgJson: the product configuration; monkeyJson: the player
     // record; customInitTypes: the SDK kinds to start. onFinish once every kind has started.
-    virtual void Init(const std::string& initParams, const std::string& cfgJson, const std::string& monkeyJson,
-                      const std::vector<int>& customInitTypes, std::function<void()> onFinish) = 0;
+    virtual void Init(const std::string& initParams, const std::string& cfgJson,
+                      const std::string& monkeyJson, const std::vector<int>& customInitTypes,
+                      std::function<void()> onFinish) = 0;
     // One analytics event with its parameters as (name, value text) pairs, after Init has finished.
     virtual void SendAnalyticsEvent(const std::string& eventName, const std::string& eventLabel,
                                     const std::vector<std::pair<std::string, std::string>>& params) = 0;

@@ -67,7 +67,8 @@ const std::string& LocalDeviceBridge::DeviceId() {
         if (in && std::getline(in, line) && LooksLikeId(line))
             return deviceId_ = line;
         if (in)
-            Kestro::LogUtil::LogWarningFormat("device id: {0} holds no id; a new one replaces it", path.string());
+            Kestro::LogUtil::LogWarningFormat("device id: {0} holds no id; a new one replaces it",
+                                              path.string());
     }
     deviceId_ = NewId();
     std::error_code ec;
@@ -80,7 +81,8 @@ const std::string& LocalDeviceBridge::DeviceId() {
     }
     std::filesystem::rename(tmp, path, ec);
     if (ec)
-        Kestro::LogUtil::LogErrorFormat("device id: {0} could not be written: {1}", path.string(), ec.message());
+        Kestro::LogUtil::LogErrorFormat("device id: {0} could not be written: {1}", path.string(),
+                                        ec.message());
     return deviceId_;
 }
 

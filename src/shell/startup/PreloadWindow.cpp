@@ -67,7 +67,8 @@ ui::GObject* Spark(const PreloadState& state) {
 } // namespace
 
 const std::vector<std::pair<std::string, bool>>& UIPackageName::PreloadList() {
-    static const std::vector<std::pair<std::string, bool>> list{{"Common", true}, {"Anim", true}, {"Home", true}};
+    static const std::vector<std::pair<std::string, bool>> list{
+        {"Common", true}, {"Anim", true}, {"Home", true}};
     return list;
 }
 
@@ -91,7 +92,8 @@ void PreloadWindow::OnInit() {
     } else {
         LogUtil::LogWarning("PreloadWindow: the screen has no progress bar \"barProgress\"");
     }
-    AddMessageListener(MsgType::GAME_INITIALIZED, [state = state_](const Kestro::MsgPayload&) { state->isEnterGame = true; });
+    AddMessageListener(MsgType::GAME_INITIALIZED,
+                       [state = state_](const Kestro::MsgPayload&) { state->isEnterGame = true; });
 }
 
 void PreloadWindow::OnShown() {
@@ -161,7 +163,8 @@ engine::Routine PreloadFlow::Run(std::shared_ptr<PreloadState> state) {
         co_return;
     }
     op->SetAllowSceneActivation(false);
-    co_await engine::WaitUntil([o = op.get(), st = state.get()] { return o->progress() >= 0.9f && st->isLoadingFinish; });
+    co_await engine::WaitUntil(
+        [o = op.get(), st = state.get()] { return o->progress() >= 0.9f && st->isLoadingFinish; });
     op->SetAllowSceneActivation(true);
     co_await engine::WaitUntil([st = state.get()] { return st->isEnterGame; });
     auto t2 = std::chrono::steady_clock::now();

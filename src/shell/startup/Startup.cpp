@@ -33,16 +33,16 @@
 #include "services/device/LocalDeviceBridge.h"
 #include "shell/BaseWindow.h"
 #include "shell/ReturnKeyControl.h"
-#include "shell/home/HomeScreens.h"
 #include "shell/UITool.h"
 #include "shell/WindowFramework.h"
 #include "shell/WindowManager.h"
 #include "shell/audio/AudioManager.h"
+#include "shell/home/HomeScreens.h"
 #include "shell/lang/LangProxy.h"
 #include "shell/startup/PreloadWindow.h"
 #include "ui/GRoot.h"
-#include "ui/UIBundle.h"
 #include "ui/Text.h"
+#include "ui/UIBundle.h"
 #include "ui/UIPackage.h"
 #include "util/Clock.h"
 #include "util/LogUtil.h"
@@ -87,7 +87,9 @@ public:
     int GetInt(const std::string& key, int defaultValue) override {
         return Kestro::Prefs::PrefsManager::Instance().GetInt(key, defaultValue);
     }
-    void SetInt(const std::string& key, int value) override { Kestro::Prefs::PrefsManager::Instance().SetInt(key, value); }
+    void SetInt(const std::string& key, int value) override {
+        Kestro::Prefs::PrefsManager::Instance().SetInt(key, value);
+    }
     void Save() override { Kestro::Prefs::PrefsManager::Instance().ManualySave(); }
 };
 
@@ -101,7 +103,8 @@ public:
         GameAnalyticsManager::Instance().SendEventBtnClick(page, source);
     }
     void SendEventAdFailed(int adType, const std::string& source, const std::string& reason) override {
-        GameAnalyticsManager::Instance().SendEventAdFailed(adType == 1 ? "Interstitial" : "Reward", source, reason);
+        GameAnalyticsManager::Instance().SendEventAdFailed(adType == 1 ? "Interstitial" : "Reward", source,
+                                                           reason);
     }
 };
 
@@ -113,7 +116,8 @@ void LoadBundleAsset(const std::string& bundle, const std::string& asset,
             asset, bundle,
             [bundle, asset, done](std::shared_ptr<engine::TextAsset> a) {
                 if (!a)
-                    LogUtil::LogErrorFormat("start-up: \"{1}\" could not be read from bundle \"{0}\"", bundle, asset);
+                    LogUtil::LogErrorFormat("start-up: \"{1}\" could not be read from bundle \"{0}\"", bundle,
+                                            asset);
                 std::optional<std::string> bytes;
                 if (a)
                     bytes = a->text();
@@ -132,18 +136,14 @@ void SendEvent(const char* name) {
 
 void RegisterScenes() {
     using engine::GameObject;
-    engine::SceneManager::RegisterScene(Startup::kLaunchScene, [] {
-        GameObject::Create("AppLaunch")->AddComponent<AppLaunch>();
-    });
-    engine::SceneManager::RegisterScene(Startup::kInitScene, [] {
-        GameObject::Create("AppInit")->AddComponent<AppInit>();
-    });
-    engine::SceneManager::RegisterScene(Startup::kPreloadScene, [] {
-        GameObject::Create("PreloadStart")->AddComponent<PreloadStart>();
-    });
-    engine::SceneManager::RegisterScene(Startup::kMainScene, [] {
-        GameObject::Create("GameStart")->AddComponent<GameStart>();
-    });
+    engine::SceneManager::RegisterScene(Startup::kLaunchScene,
+                                        [] { GameObject::Create("AppLaunch")->AddComponent<AppLaunch>(); });
+    engine::SceneManager::RegisterScene(Startup::kInitScene,
+                                        [] { GameObject::Create("AppInit")->AddComponent<AppInit>(); });
+    engine::SceneManager::RegisterScene(
+        Startup::kPreloadScene, [] { GameObject::Create("PreloadStart")->AddComponent<PreloadStart>(); });
+    engine::SceneManager::RegisterScene(Startup::kMainScene,
+                                        [] { GameObject::Create("GameStart")->AddComponent<GameStart>(); });
     engine::ObjectTemplate::RegisterComponent<GameInit>("GameInit");
     engine::ObjectTemplate::RegisterComponent<Core>("Core");
 }
@@ -172,14 +172,16 @@ void WireSeams() {
 
     auto& config = GameConfig::Instance();
     config.SetAssetLoader(LoadBundleAsset);
-    config.SetOthersInit([](std::function<void()> complete) { LangProxy::Instance().Init(std::move(complete)); });
+    config.SetOthersInit(
+        [](std::function<void()> complete) { LangProxy::Instance().Init(std::move(complete)); });
 
     ScoreMgr::SetLeaderboard({[] { platform::Leaderboard::Get().Init(); },
                               [](int score) { platform::Leaderboard::Get().ReportScore(score); }});
 
     // Page views: the window framework's Install routes them to the analytics hub below (it replaces
     // GameAnalyticsManager::InstallPageHook's direct route, so each page is reported once).
-    GameAnalyticsManager::Instance().SetPlayTimeSource([] { return platform::PlayTime::Get().gameplayTime(); });
+    GameAnalyticsManager::Instance().SetPlayTimeSource(
+        [] { return platform::PlayTime::Get().gameplayTime(); });
     platform::AnalyticsHub::Set(std::make_shared<GameAnalyticsHub>());
 
     ScreenInfo::SetProvider([] {
@@ -194,13 +196,13 @@ void WireSeams() {
 
 // The SDK hub carries the game's events once it has started.
 void ConnectAnalyticsHub() {
-    AnalyticsTool::inst().SetHub([](const std::string& name, const std::optional<std::string>& label,
-                                    const EventParams& params) {
-        std::vector<std::pair<std::string, std::string>> texts;
-        for (auto& [k, v] : params)
-            texts.emplace_back(k, ToText(v));
-        platform::SdkHub::Get().SendAnalyticsEvent(name, label.value_or(""), texts);
-    });
+    AnalyticsTool::inst().SetHub(
+        [](const std::string& name, const std::optional<std::string>& label, const EventParams& params) {
+            std::vector<std::pair<std::string, std::string>> texts;
+            for (auto& [k, v] : params)
+                texts.emplace_back(k, ToText(v));
+            platform::SdkHub::Get().SendAnalyticsEvent(name, label.value_or(""), texts);
+        });
 }
 
 } // namespace
@@ -351,7 +353,8 @@ engine::Routine AppInit::WaitStart() {
     co_await engine::WaitUntil([flag = deviceReady.get()] { return *flag; });
 
     const auto sdkReady = std::make_shared<bool>(false);
-    platform::SdkHub::Get().Init(platform::KeyConfig::Get().GetKeyCfg(), platform::ProductConfig::Get().ConfigJson(),
+    platform::SdkHub::Get().Init(platform::KeyConfig::Get().GetKeyCfg(),
+                                 platform::ProductConfig::Get().ConfigJson(),
                                  UserDataMgr::Instance().GetMonkeyDataStr(), {0, 1}, [sdkReady] {
                                      LogUtil::Log("sdk init finish");
                                      ConnectAnalyticsHub();
@@ -368,7 +371,8 @@ engine::Routine AppInit::WaitStart() {
             if (auto fonts = Kestro::AssetBundleUtils::GetBundle("fonts"))
                 ui::UseFontsFromBundle(*fonts);
         } catch (const std::exception& e) {
-            LogUtil::LogWarningFormat("start-up: the fonts bundle cannot be read ({0}); system fonts are used", e.what());
+            LogUtil::LogWarningFormat(
+                "start-up: the fonts bundle cannot be read ({0}); system fonts are used", e.what());
         }
         *copied = true;
     });
@@ -438,7 +442,8 @@ engine::Routine GameInit::WaitAppInit(std::shared_ptr<bool> done) {
             user.FixCurExp();
             for (const auto& row : GameConfig::getConfig().inits())
                 user.ChangeItem(row.itemid(), static_cast<float>(row.itemvalue()), false);
-            LogUtil::LogFormat("start-up: new player, {0} starting items", GameConfig::getConfig().inits_size());
+            LogUtil::LogFormat("start-up: new player, {0} starting items",
+                               GameConfig::getConfig().inits_size());
         }
         // The shape factory reads its catalogue when first made, so it is made once the tables are in.
         BlockFactory::Instance().SetScoreSource([] { return BlockGameMgr::Instance().score(); });
@@ -493,7 +498,8 @@ void GameInit::OnUncaught(const std::string& sender, const std::string& what) {
 // ---- "Preload" and "Main" ---------------------------------------------------------------------------
 
 void PreloadStart::Start() {
-    Kestro::Message::AddListener(MsgType::GAME_INITIALIZED, Kestro::MsgListener(this, &PreloadStart::OnGameInitialized));
+    Kestro::Message::AddListener(MsgType::GAME_INITIALIZED,
+                                 Kestro::MsgListener(this, &PreloadStart::OnGameInitialized));
     WinTool::CloseWindow(WindowId::INIT);
     WinTool::OpenWindow(WindowId::PRELOAD);
 }

@@ -30,7 +30,8 @@ namespace fs = std::filesystem;
 struct Folder {
     Folder() {
         static int n = 0;
-        path = fs::temp_directory_path() / ("kb-startup-test-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
+        path = fs::temp_directory_path() /
+               ("kb-startup-test-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
         fs::remove_all(path);
         fs::create_directories(path);
     }
@@ -154,7 +155,8 @@ TEST_F(StartupTest, TheBarFinishesItsTwentyStepsButTheSwitchWaitsForPackagesAndT
 }
 
 TEST_F(StartupTest, PackagesThatFinishEarlyStillSeeTheWholeBar) {
-    engine::SceneManager::RegisterScene(Startup::kMainScene, [] { Kestro::Message::Send(MsgType::GAME_INITIALIZED); });
+    engine::SceneManager::RegisterScene(Startup::kMainScene,
+                                        [] { Kestro::Message::Send(MsgType::GAME_INITIALIZED); });
     UserDataMgr::Instance().Prefs().HasFinishGuide = true;
     auto state = std::make_shared<PreloadState>();
     state->isLoadingFinish = true;
