@@ -146,6 +146,11 @@ TEST(StartupRun, TheFirstRunLanguageIsKeptAndAStoredChoiceWins) {
     auto second = RunApp(data, "--frames 60 --lang fr");
     ASSERT_EQ(second.exitCode, 0) << second.log;
     EXPECT_FALSE(second.Logged("first-run language fr"));
+    Kestro::Prefs::PrefsManager::Destroy();
+    Kestro::Prefs::PrefsManager::SetDataFolder(data.str());
+    Kestro::Prefs::PrefsHelper::Init();
+    EXPECT_EQ(kb::UserDataMgr::Instance().GetValue<std::string>("KEY_USER_LANG", ""), "de");
+    Kestro::Prefs::PrefsManager::Destroy();
     EXPECT_NE(RunApp(data, "--frames 5 --lang 'de;rm'").exitCode, 0);
 }
 
