@@ -40,10 +40,10 @@ std::string_view ToString(BundleName name) {
         return "puzzle";
     case BundleName::shop:
         return "shop";
-    case BundleName::spine:
-        return "spine";
-    case BundleName::spine_shared:
-        return "spine_shared";
+    case BundleName::anim:
+        return "anim";
+    case BundleName::anim_shared:
+        return "anim_shared";
     }
     return "";
 }

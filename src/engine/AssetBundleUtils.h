@@ -30,8 +30,8 @@ enum class BundleName {
     preload,
     puzzle,
     shop,
-    spine,
-    spine_shared
+    anim,
+    anim_shared
 };
 std::string_view ToString(BundleName name);
 inline constexpr int kBundleNameCount = 11;

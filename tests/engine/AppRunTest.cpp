@@ -46,7 +46,7 @@ TEST(App, HeadlessRunCopiesTheBundlesAndExitsCleanly) {
     std::string cmd = Program() + " --headless --frames 5 --seed 7 --data-dir " + data.str() + " 2>/dev/null";
     ASSERT_EQ(Shell(cmd), 0);
     for (auto& b : {"appinit", "audio", "common", "data", "game", "home", "preload", "puzzle", "shop",
-                    "spine", "spine_shared", "fonts"}) {
+                    "anim", "anim_shared", "fonts"}) {
         EXPECT_TRUE(fs::exists(data.path() / "Android" / b)) << b;
         EXPECT_TRUE(fs::exists(data.path() / "Android" / (std::string(b) + ".manifest"))) << b;
     }
