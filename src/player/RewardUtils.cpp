@@ -30,7 +30,8 @@ std::vector<RewardInfo> splitReward(int count, bool enableMagnet, float rwBit) {
     if (count >= 3 && enableMagnet) {
         // Truncated toward zero; the product is clamped so a wild share cannot overflow the int.
         const double share = std::trunc(static_cast<double>(count) * rwBit);
-        const int r = static_cast<int>(std::clamp(share, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
+        const int r = static_cast<int>(
+            std::clamp(share, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
         out.push_back(RewardInfo::New(ItemType::Magnet, std::max(1, count - r)));
         rotate = std::max(1, r);
     }
@@ -54,7 +55,8 @@ std::vector<std::vector<RewardInfo>> rwStr2List(std::string_view text, bool enab
         int32_t count = 0;
         auto [ptr, ec] = std::from_chars(part.data(), part.data() + part.size(), count);
         if (part.empty() || ec != std::errc() || ptr != part.data() + part.size())
-            Kestro::LogUtil::LogErrorFormat("rwStr2List: reward count \"{0}\" of \"{1}\" is not a number", part, text);
+            Kestro::LogUtil::LogErrorFormat("rwStr2List: reward count \"{0}\" of \"{1}\" is not a number",
+                                            part, text);
         else
             out.push_back(splitReward(count, enableMagnet, rwBit));
         start = end + 1;

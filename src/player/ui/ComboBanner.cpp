@@ -49,7 +49,8 @@ void ComboBanner::ShowCombo(ui::GComponent* comboUI, int lines, std::function<vo
             child->Dispose();
     }
     const std::string item = BannerItem(lines);
-    if (ui::GComponent* anim = SkeletalAnimUtils::ShowAnim(item, {}, comboUI, false, 1, std::move(onFinish), true))
+    if (ui::GComponent* anim =
+            SkeletalAnimUtils::ShowAnim(item, {}, comboUI, false, 1, std::move(onFinish), true))
         anim->SetName(item);
 }
 

@@ -37,9 +37,9 @@ void FlyObjMgr::FlyReward(int itemType, int itemCnt, Kestro::Vector3 fromPos, Ke
     FlyFGObj(icons, fromPos, endPos, moveTime, delayTime, std::move(OnFinish), std::move(OnUpdate));
 }
 
-void FlyObjMgr::FlyFGObj(const std::vector<ui::GObject*>& gObjects, Kestro::Vector3 fromPos, Kestro::Vector3 endPos,
-                         float moveTime, float delayTime, std::function<void()> OnFinish,
-                         std::function<void()> OnUpdate) {
+void FlyObjMgr::FlyFGObj(const std::vector<ui::GObject*>& gObjects, Kestro::Vector3 fromPos,
+                         Kestro::Vector3 endPos, float moveTime, float delayTime,
+                         std::function<void()> OnFinish, std::function<void()> OnUpdate) {
     ui::GRoot* root = ui::GRoot::inst();
     ui::GComponent* layer = root ? root->topLayer() : nullptr;
     std::vector<ui::GObject*> objs;
@@ -84,8 +84,10 @@ void FlyObjMgr::FlyFGObj(const std::vector<ui::GObject*>& gObjects, Kestro::Vect
         if (auto* comp = obj->As<ui::GComponent>())
             fadeIn = comp->GetTransition("fadeIn");
         const float spreadTime = fadeIn ? fadeIn->totalDuration() : kFadeInFallback;
-        ui::GTween::To(from, start, spreadTime).SetTarget(obj, ui::TweenProp::XY).SetDelay(delay).SetEase(
-            ui::EaseType::Linear);
+        ui::GTween::To(from, start, spreadTime)
+            .SetTarget(obj, ui::TweenProp::XY)
+            .SetDelay(delay)
+            .SetEase(ui::EaseType::Linear);
 
         ui::ObjRef ref(obj);
         auto curve = [ref, start, end, moveTime, arrive] {

@@ -32,8 +32,15 @@ ui::Transition* Trans(ui::GComponent* c, const char* name) {
 
 std::string GetItemIconUIUrl(int itemType, bool isBig) {
     std::string_view name = ToString(static_cast<ItemType>(itemType));
-    std::string kind = name.empty() ? std::to_string(itemType) : std::string(name);
-    return "ui://Common/Icon_" + kind + (isBig ? "_big" : "");
+    // Appended piece by piece: GCC 12 misreads the chained operator+ here as an overlapping copy.
+    std::string url = "ui://Common/Icon_";
+    if (name.empty())
+        url.append(std::to_string(itemType));
+    else
+        url.append(name);
+    if (isBig)
+        url.append("_big");
+    return url;
 }
 
 void UIrewardItem::OnConstruct() {
@@ -58,7 +65,9 @@ void UIrewardItemList::SetInfo(const std::vector<RewardInfo>& rewardInfos) {
         }
         itemDic[rw.type] = item;
         item->SetIcon(GetItemIconUIUrl(rw.type, false));
-        item->SetText("x" + std::to_string(rw.val));
+        std::string amount = "x";
+        amount.append(std::to_string(rw.val));
+        item->SetText(amount);
         if (auto* label = item->As<UIrewardItem>(); label && label->fade)
             label->fade->Play();
         width += item->width();
@@ -100,7 +109,8 @@ void PlayerUI::Init() {
     wm.SetWindowClass<ScoreWindow>(WindowId::HIGH_SCORE);
     wm.SetWindowClass<TestBlockWindow>(WindowId::TEST_BLOCK);
     UserDataMgr::Instance().SetRewardWindow([](const std::string& source, const std::string& itemName,
-                                               std::function<void()> onFinish, std::vector<RewardInfo> rewards) {
+                                               std::function<void()> onFinish,
+                                               std::vector<RewardInfo> rewards) {
         RewardWindow::Show(source, itemName, std::move(onFinish), std::move(rewards));
     });
 }

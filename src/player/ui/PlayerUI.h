@@ -36,7 +36,9 @@ protected:
 class UIrewardItemList : public ui::GComponent {
 public:
     static constexpr const char* URL = "ui://Common/rewardItemList";
-    static UIrewardItemList* CreateInstance() { return CreateBound<UIrewardItemList>("Common", "rewardItemList"); }
+    static UIrewardItemList* CreateInstance() {
+        return CreateBound<UIrewardItemList>("Common", "rewardItemList");
+    }
     ui::GList* rwList = nullptr;
     std::map<int, ui::GObject*> itemDic;
 

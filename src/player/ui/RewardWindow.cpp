@@ -32,7 +32,8 @@ void RewardWindow::OnInit() {
     BaseWindow::OnInit();
     if (!uiPanel) {
         // The stars are already spent: without a window to claim from, the rewards are granted anyway.
-        Kestro::LogUtil::LogError("@RewardWindow content is not a RewardFrame; the rewards are granted at once");
+        Kestro::LogUtil::LogError(
+            "@RewardWindow content is not a RewardFrame; the rewards are granted at once");
         CallFuncDelay(0, [this] { Claim(); });
         return;
     }

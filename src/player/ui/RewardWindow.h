@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "defs/GameTypes.h"
-#include "player/ui/PlayerUI.h"
 #include "defs/WinTool.h"
+#include "player/ui/PlayerUI.h"
 #include "shell/BaseWindow.h"
 
 namespace kb {

@@ -25,8 +25,8 @@ void ScoreWindow::OnInit() {
     BaseWindow::OnInit();
     if (!uiPanel)
         return;
-    for (int t = static_cast<int>(HighScoreType::DailyHighScore); t <= static_cast<int>(HighScoreType::LifeHighScore);
-         ++t) {
+    for (int t = static_cast<int>(HighScoreType::DailyHighScore);
+         t <= static_cast<int>(HighScoreType::LifeHighScore); ++t) {
         const auto type = static_cast<HighScoreType>(t);
         ui::GComponent* row = Row(type);
         if (!row) {

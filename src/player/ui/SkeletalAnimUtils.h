@@ -15,8 +15,9 @@ public:
     // animation completes, after the created component was disposed when autoDestory is set.
     // Returns the created component, or nullptr (logged) when the item does not exist; OnFinish then
     // runs at once, so a caller waiting for it goes on.
-    static ui::GComponent* ShowAnim(const std::string& animFile, const std::string& animName, ui::GComponent* parent,
-                                    bool isloop, float timeScale, std::function<void()> OnFinish, bool autoDestory);
+    static ui::GComponent* ShowAnim(const std::string& animFile, const std::string& animName,
+                                    ui::GComponent* parent, bool isloop, float timeScale,
+                                    std::function<void()> OnFinish, bool autoDestory);
 };
 
 } // namespace kb

@@ -15,7 +15,8 @@ ui::GButton* MakeIdButton(int id) {
     btn->SetName("btnId" + std::to_string(id));
     btn->SetSize(TestBlockWindow::kButtonWidth, TestBlockWindow::kButtonHeight);
     auto* bg = new ui::GGraph();
-    bg->DrawRect(TestBlockWindow::kButtonWidth, TestBlockWindow::kButtonHeight, ui::Color{70, 90, 140, 255}, 8);
+    bg->DrawRect(TestBlockWindow::kButtonWidth, TestBlockWindow::kButtonHeight, ui::Color{70, 90, 140, 255},
+                 8);
     bg->SetTouchable(false);
     btn->AddChild(bg);
     auto* title = new ui::GTextField();
@@ -53,8 +54,10 @@ ui::GComponent* TestBlockWindow::MakeShapeView(const BlockShapeInfo& info) {
     for (size_t i = 0; i < cells.size(); ++i) {
         auto* cell = new ui::GGraph();
         const bool anchor = i == 0;
-        cell->DrawRect(kCell - 2, kCell - 2, anchor ? ui::Color{255, 200, 61, 255} : ui::Color{63, 162, 247, 255}, 5);
-        cell->SetPosition(static_cast<float>(cells[i].x - minX) * kCell, static_cast<float>(cells[i].y - minY) * kCell);
+        cell->DrawRect(kCell - 2, kCell - 2,
+                       anchor ? ui::Color{255, 200, 61, 255} : ui::Color{63, 162, 247, 255}, 5);
+        cell->SetPosition(static_cast<float>(cells[i].x - minX) * kCell,
+                          static_cast<float>(cells[i].y - minY) * kCell);
         cell->SetTouchable(false);
         view->AddChild(cell);
     }

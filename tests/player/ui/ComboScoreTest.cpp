@@ -47,8 +47,11 @@ TEST_F(ComboScoreTest, ComboShowsTheBannerForItsCountAndPlaysTheCleanSound) {
         const char* sound;
         int page;
     };
-    const Case cases[] = {{1, nullptr, "clean_1", 0}, {2, "comCombo2", "clean_2", 2}, {3, "comCombo3", "clean_3", 3},
-                          {6, "comCombo6", "clean_4", 6}, {14, "comCombo10", "clean_4", 0}};
+    const Case cases[] = {{1, nullptr, "clean_1", 0},
+                          {2, "comCombo2", "clean_2", 2},
+                          {3, "comCombo3", "clean_3", 3},
+                          {6, "comCombo6", "clean_4", 6},
+                          {14, "comCombo10", "clean_4", 0}};
     for (const Case& c : cases) {
         kb::ui::GComponent* banner = MakeBanner();
         sounds.clear();
@@ -90,8 +93,8 @@ TEST_F(ComboScoreTest, QuickCombosReplaceTheBannerInsteadOfStacking) {
 
 TEST_F(ComboScoreTest, ShowAnimLoopsOnRequestAndDisposesWhenAsked) {
     int finished = 0;
-    kb::ui::GComponent* looped =
-        kb::SkeletalAnimUtils::ShowAnim("titleRecord", "", nullptr, true, 1, [&] { ++finished; }, false);
+    kb::ui::GComponent* looped = kb::SkeletalAnimUtils::ShowAnim(
+        "titleRecord", "", nullptr, true, 1, [&] { ++finished; }, false);
     ASSERT_NE(looped, nullptr);
     EXPECT_EQ(looped->parent(), root->topLayer());
     EXPECT_FLOAT_EQ(looped->x(), (root->topLayer()->width() - looped->width()) / 2);
@@ -100,13 +103,16 @@ TEST_F(ComboScoreTest, ShowAnimLoopsOnRequestAndDisposesWhenAsked) {
     EXPECT_EQ(finished, 1); // reported once, after the first pass
     EXPECT_TRUE(looped->As<kb::ui::UISkeletalAnim>()->playing());
 
-    kb::ui::ObjRef once(kb::SkeletalAnimUtils::ShowAnim("confetti", "", nullptr, false, 2, [&] { ++finished; }, true));
+    kb::ui::ObjRef once(kb::SkeletalAnimUtils::ShowAnim(
+        "confetti", "", nullptr, false, 2, [&] { ++finished; }, true));
     ASSERT_TRUE(once);
     Run(3);
     EXPECT_FALSE(once);
     EXPECT_EQ(finished, 2);
 
-    EXPECT_EQ(kb::SkeletalAnimUtils::ShowAnim("noSuchAnim", "", nullptr, false, 1, [&] { ++finished; }, true), nullptr);
+    EXPECT_EQ(kb::SkeletalAnimUtils::ShowAnim(
+                  "noSuchAnim", "", nullptr, false, 1, [&] { ++finished; }, true),
+              nullptr);
     EXPECT_EQ(finished, 3);
     looped->Dispose();
 }
@@ -152,7 +158,8 @@ TEST_F(ComboScoreTest, TestBlockWindowListsHellShapesThenNormalShapes) {
     LoadConfig(cfg);
     kb::WinTool::OpenWindow(WindowId::TEST_BLOCK);
     Run(0.5f);
-    auto* win = dynamic_cast<kb::TestBlockWindow*>(kb::WindowManager::Instance().GetWindow(WindowId::TEST_BLOCK));
+    auto* win =
+        dynamic_cast<kb::TestBlockWindow*>(kb::WindowManager::Instance().GetWindow(WindowId::TEST_BLOCK));
     ASSERT_NE(win, nullptr);
     ASSERT_NE(win->list(), nullptr);
     std::vector<std::string> titles;

@@ -19,12 +19,12 @@ class RewardWindowTest : public PlayerUiTest {
 protected:
     void SetUp() override {
         PlayerUiTest::SetUp();
-        Kestro::Message::AddListener(kb::MsgType::FLY_REWARD,
-                                     Kestro::MsgListener(this, "fly", [this](const Kestro::MsgPayload&) {
-                                         const auto& m = kb::MsgFlyReward::inst();
-                                         flights.push_back(RewardInfo::New(m.rwType, static_cast<int>(m.rwValue)));
-                                         flightFrom.push_back(m.fromPos);
-                                     }));
+        Kestro::Message::AddListener(
+            kb::MsgType::FLY_REWARD, Kestro::MsgListener(this, "fly", [this](const Kestro::MsgPayload&) {
+                const auto& m = kb::MsgFlyReward::inst();
+                flights.push_back(RewardInfo::New(m.rwType, static_cast<int>(m.rwValue)));
+                flightFrom.push_back(m.fromPos);
+            }));
     }
     void TearDown() override {
         Kestro::Message::RemoveListener(kb::MsgType::FLY_REWARD, Kestro::MsgListener(this, "fly", {}));

@@ -46,7 +46,8 @@ public:
         return {r, g, b};
     }
     bool Save(const std::string& name) const {
-        const std::string dir = std::string(std::getenv("KB_BUILD_DIR") ? std::getenv("KB_BUILD_DIR") : ".") + "/shots";
+        const std::string dir =
+            std::string(std::getenv("KB_BUILD_DIR") ? std::getenv("KB_BUILD_DIR") : ".") + "/shots";
         std::filesystem::create_directories(dir);
         return IMG_SavePNG(surface_, (dir + "/" + name).c_str()) == 0;
     }
