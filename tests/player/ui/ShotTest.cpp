@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "PlayerUiTestEnv.h"
+#include "game/core/ScoreMgr.h"
 #include "player/UserDataMgr.h"
 #include "player/ui/ComboBanner.h"
 #include "player/ui/RewardWindow.h"
@@ -90,6 +91,28 @@ TEST_F(ShotTest, ComboBannerPopsOverTheBoard) {
     auto centre = shot.Pixel(270, 480);
     EXPECT_NE(centre, (std::array<int, 3>{61, 99, 210}));
     EXPECT_TRUE(shot.Save("combo.png"));
+}
+
+} // namespace
+} // namespace kbtest
+
+namespace kbtest {
+namespace {
+
+TEST_F(ShotTest, ScoreWindowShowsFiveRowsWithTheAllTimeRowHighlighted) {
+    kb::UserDataMgr::Instance().Init();
+    const int scores[] = {120, 340, 560, 1780, 9001};
+    for (int t = 0; t < 5; ++t)
+        kb::ScoreMgr::Instance().GetScore(static_cast<kb::HighScoreType>(t)).score = scores[t];
+    kb::WinTool::OpenWindow(kb::WindowId::HIGH_SCORE);
+    Run(0.6f);
+    Shot shot(*root, 540, 960);
+    ASSERT_TRUE(shot.ok());
+    // Cream body beside the rows; the gold strip of the all-time row is warmer than the others.
+    auto life = shot.Pixel(88, 215 + 415 + 30);
+    auto daily = shot.Pixel(88, 215 + 95 + 30);
+    EXPECT_GT(life[0] - life[2], daily[0] - daily[2]);
+    EXPECT_TRUE(shot.Save("score-window.png"));
 }
 
 } // namespace
