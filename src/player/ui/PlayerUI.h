@@ -79,7 +79,7 @@ class PlayerUI {
 public:
     // The animation package and the bundle it ships in.
     static constexpr const char* kAnimPackage = "Anim";
-    static constexpr const char* kAnimBundle = "spine";
+    static constexpr const char* kAnimBundle = "anim";
 
     // Registers the binders of the reward components with the toolkit (through the Common package's
     // binder list).

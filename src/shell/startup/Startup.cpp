@@ -38,6 +38,7 @@
 #include "shell/WindowManager.h"
 #include "shell/audio/AudioManager.h"
 #include "shell/home/HomeScreens.h"
+#include "player/ui/PlayerUI.h"
 #include "shell/lang/LangProxy.h"
 #include "shell/startup/PreloadWindow.h"
 #include "ui/GRoot.h"
@@ -318,6 +319,7 @@ void AppInit::Awake() {
     WindowFramework::Install();
     WinTool::RegisterWindows();
     HomeScreens::Install();
+    PlayerUI::Init(); // reward window, score and test-block windows; the profile's reward-window seam
     ReturnKeyControl::Instance();
     WindowManager::Instance().SetWindowClass<PreloadWindow>(WindowId::PRELOAD);
     WindowManager::Instance().SetWindowClass<InitWindow>(WindowId::INIT);

@@ -1,4 +1,4 @@
-// On the headless engine: the animation package loads from its bundle "spine", as the game loads it.
+// On the headless engine: the animation package loads from its bundle "anim", as the game loads it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
