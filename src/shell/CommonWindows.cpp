@@ -1,0 +1,230 @@
+#include "shell/CommonWindows.h"
+
+#include "shell/ExtendGObject.h"
+#include "shell/UITool.h"
+#include "shell/WindowManager.h"
+#include "util/LogUtil.h"
+
+namespace kb {
+
+// ---- dialog -----------------------------------------------------------------------------------------
+
+DialogWindow::DialogWindow(const WinValues& values) {
+    info_ = WinValue<DialogInfo>(values, 0, DialogInfo{}, "DialogWindow");
+    if (values.empty())
+        Kestro::LogUtil::LogError("@DialogWindow opened without its DialogInfo");
+    modal = true;
+    fitType = FitType::Center;
+    fadeWhenShow = true;
+    fadeWhenHide = true;
+    isAdMerc = true;
+    page = info_.page.empty() ? "DIALOG" : info_.page;
+}
+
+void DialogWindow::OnInit() {
+    BaseWindow::OnInit();
+    ApplyInfo();
+    if (!uiPanel)
+        return;
+    ExtendGObject::SetOnClick(uiPanel->btnOK, page, [this] { Answer(); });
+    ExtendGObject::SetOnClick(uiPanel->btnCenter, page, [this] { Answer(); });
+    ExtendGObject::SetOnClick(uiPanel->btnCancel, page, [this] { Close(); });
+}
+
+void DialogWindow::ApplyInfo() {
+    if (!uiPanel)
+        return;
+    if (uiPanel->mode)
+        uiPanel->mode->SetSelectedPage(info_.dialogType == DialogType::Yes ? "Yes" : "YesNo");
+    SetText(uiPanel->title, info_.titleTxt);
+    SetText(uiPanel->txtContent, info_.infoTxt);
+    SetText(uiPanel->btnOK, info_.yesTitle);
+    SetText(uiPanel->btnCenter, info_.yesTitle);
+    SetText(uiPanel->btnCancel, info_.noTitle);
+}
+
+void DialogWindow::Answer() {
+    if (answered_)
+        return;
+    if (info_.onYesAction)
+        info_.onYesAction();
+    answered_ = true;
+    Close();
+}
+
+void DialogWindow::OnShown() {
+    BaseWindow::OnShown();
+    ApplyInfo();
+    PauseGame();
+}
+
+void DialogWindow::OnHide() {
+    BaseWindow::OnHide();
+    if (!answered_ && info_.onNoAction)
+        info_.onNoAction();
+    ResumeGame();
+}
+
+// ---- tip --------------------------------------------------------------------------------------------
+
+TipWindow::TipWindow(const WinValues& values) {
+    content_ = WinValue<std::string>(values, 0, std::string(), "TipWindow");
+    duration_ = WinValue<float>(values, 1, 2.0f, "TipWindow");
+    fitType = FitType::FullScreen;
+    ignoreAd = true;
+}
+
+void TipWindow::OnInit() {
+    BaseWindow::OnInit();
+    if (uiPanel)
+        SetText(uiPanel->contextTxt, content_);
+}
+
+void TipWindow::OnShown() {
+    BaseWindow::OnShown();
+    ui::ObjRef self(this);
+    auto hideAndClose = [this, self] {
+        if (!self)
+            return;
+        if (uiPanel && uiPanel->hide)
+            uiPanel->hide->Play([this, self] {
+                if (self)
+                    Close();
+            });
+        else
+            Close();
+    };
+    auto wait = [this, self, hideAndClose] {
+        if (self)
+            CallFuncDelay(duration_, hideAndClose);
+    };
+    if (uiPanel && uiPanel->show)
+        uiPanel->show->Play(wait);
+    else
+        wait();
+}
+
+// ---- input dialog -----------------------------------------------------------------------------------
+
+InputWindow::InputWindow(const WinValues& values) {
+    title_ = WinValue<std::string>(values, 0, std::string(), "InputWindow");
+    iptValue_ = WinValue<std::string>(values, 1, std::string(), "InputWindow");
+    onFinish_ = WinValue<FinishFn>(values, 2, FinishFn{}, "InputWindow");
+    modal = true;
+    fitType = FitType::Center;
+}
+
+void InputWindow::Show(const std::string& title, const std::string& iptValue, FinishFn OnFinish) {
+    WinTool::OpenWindow(WindowId::InputDialog, {title, iptValue, std::move(OnFinish)});
+}
+
+void InputWindow::OnInit() {
+    BaseWindow::OnInit();
+    if (!uiPanel)
+        return;
+    SetText(uiPanel->bg, title_);
+    if (uiPanel->iptValue)
+        uiPanel->iptValue->SetText(iptValue_);
+    ExtendGObject::SetOnClick(uiPanel->btnOK, page, [this] {
+        std::string text = uiPanel->iptValue ? uiPanel->iptValue->text() : std::string();
+        if (onFinish_)
+            onFinish_(text);
+        Close();
+    });
+}
+
+// ---- loading tips -----------------------------------------------------------------------------------
+
+LoadingTipWindow::LoadingTipWindow() {
+    fitType = FitType::FullScreen;
+    ignoreAd = true;
+}
+
+void LoadingTipWindow::OnInit() {
+    BaseWindow::OnInit();
+    if (!uiPanel || !uiPanel->icon)
+        return;
+    ui::GObject* icon = uiPanel->icon;
+    icon->SetPivot(0.5f, 0.5f);
+    ui::Timers::Add(0.1f, 0, [icon] { icon->SetRotation(std::fmod(icon->rotation() + 45.0f, 360.0f)); }, this);
+}
+
+ADLoadingTipWindow::ADLoadingTipWindow() {
+    fitType = FitType::FullScreen;
+    ignoreAd = true;
+}
+
+void ADLoadingTipWindow::OnInit() {
+    BaseWindow::OnInit();
+    if (!uiPanel || !uiPanel->icon)
+        return;
+    ui::GImage* icon = uiPanel->icon;
+    icon->SetFillMethod(ui::FillMethod::Radial360);
+    icon->SetFillAmount(0);
+    ui::GTween::To(0.0f, 1.0f, 1.0f)
+        .SetEase(ui::EaseType::Linear)
+        .SetRepeat(-1)
+        .SetTarget(this)
+        .OnUpdate([icon](ui::GTweener& t) { icon->SetFillAmount(t.value().x); });
+}
+
+InputMaskWindow::InputMaskWindow() {
+    fitType = FitType::FullScreen;
+    ignoreAd = true;
+}
+
+// ---- transition window ------------------------------------------------------------------------------
+
+SwitchWindow::SwitchWindow(const WinValues& values) {
+    packageName_ = WinValue<std::string>(values, 0, std::string(), "SwitchWindow");
+    target_ = WinValue<WindowId>(values, 1, WindowId::NONE, "SwitchWindow");
+    targetValues_ = WinValue<WinValues>(values, 2, WinValues{}, "SwitchWindow");
+    fitType = FitType::FullScreen;
+    ignoreAd = true;
+}
+
+void SwitchWindow::OnInit() {
+    BaseWindow::OnInit();
+    ui::ObjRef self(this);
+    if (packageName_.empty()) {
+        loaded_ = true;
+    } else {
+        UITool::LoadUIPackage(packageName_, [this, self] {
+            if (!self)
+                return;
+            loaded_ = true;
+            TryFinish();
+        });
+    }
+    auto faded = [this, self] {
+        if (!self)
+            return;
+        fadedIn_ = true;
+        TryFinish();
+    };
+    if (uiPanel && uiPanel->fadeIn)
+        uiPanel->fadeIn->Play(faded);
+    else
+        faded();
+}
+
+void SwitchWindow::TryFinish() {
+    if (!loaded_ || !fadedIn_ || finished_)
+        return;
+    finished_ = true;
+    if (target_ != WindowId::NONE)
+        WindowManager::Instance().Open(target_, targetValues_);
+    ui::ObjRef self(this);
+    BringToFront();
+    if (uiPanel && uiPanel->fadeOut) {
+        if (!uiPanel->fadeOut->playing())
+            uiPanel->fadeOut->Play([this, self] {
+                if (self)
+                    Close();
+            });
+    } else {
+        Close();
+    }
+}
+
+} // namespace kb

@@ -1,0 +1,33 @@
+#pragma once
+// The dialog queue: dialogs appear one at a time, in the order they were asked for. The next one opens
+// when CLOSE_UI reports that the one on screen has closed.
+#include <deque>
+#include <utility>
+
+#include "defs/WinTool.h"
+#include "util/Message.h"
+#include "util/Singleton.h"
+
+namespace kb {
+
+class DialogUIMgr : public Kestro::Singleton<DialogUIMgr> {
+    friend class Kestro::Singleton<DialogUIMgr>;
+
+public:
+    ~DialogUIMgr();
+    void Enqueue(WindowId windowId, WinValues values);
+    void ShowDialog(const DialogInfo& info) { Enqueue(WindowId::DIALOG, {info}); }
+    WindowId curShowWindowId() const { return curShowWindowId_; }
+    size_t queued() const { return uiQueue.size(); }
+    // Forgets the queue (the dialog on screen stays).
+    void Clear();
+
+private:
+    DialogUIMgr();
+    void ShowNext();
+    void OnCloseUI(const Kestro::MsgPayload& payload);
+    std::deque<std::pair<WindowId, WinValues>> uiQueue;
+    WindowId curShowWindowId_ = WindowId::NONE;
+};
+
+} // namespace kb

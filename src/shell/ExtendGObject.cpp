@@ -1,0 +1,74 @@
+#include "shell/ExtendGObject.h"
+
+#include <memory>
+
+#include "defs/platform/AdService.h"
+#include "defs/platform/AnalyticsHub.h"
+#include "ui/GObject.h"
+#include "util/LogUtil.h"
+
+namespace kb {
+namespace {
+ExtendGObject::Action& AfterRewardSlot() {
+    static ExtendGObject::Action hook;
+    return hook;
+}
+} // namespace
+
+void ExtendGObject::SetAfterRewardHook(Action hook) {
+    AfterRewardSlot() = std::move(hook);
+}
+
+int ExtendGObject::SetOnClick(ui::GObject* obj, const std::string& page, Action onClick, AD_TYPE adType,
+                              Action onAdSuccess, Action onAdFaild, bool removeAfterClick) {
+    if (!obj)
+        return 0;
+    auto handle = std::make_shared<int>(0);
+    ui::ObjRef ref(obj);
+    *handle = obj->On(ui::EventType::Click, [=](ui::EventContext&) {
+        ui::GObject* self = ref.get();
+        std::string name = self ? self->name() : std::string();
+        Kestro::LogUtil::Log("Call Click obj:" + name);
+        if (onClick)
+            onClick();
+        platform::AnalyticsHub::Get().SendEventBtnClick(page, name);
+        auto& ads = platform::AdService::Get();
+        switch (adType) {
+        case AD_TYPE::Reward:
+            ads.showVideo(
+                page,
+                [onAdSuccess] {
+                    if (onAdSuccess)
+                        onAdSuccess();
+                    if (AfterRewardSlot())
+                        AfterRewardSlot()();
+                },
+                [page, onAdFaild] {
+                    platform::AnalyticsHub::Get().SendEventAdFailed(static_cast<int>(AD_TYPE::Reward), page,
+                                                                   kNoAdLoaded);
+                    if (onAdFaild)
+                        onAdFaild();
+                },
+                kNoVideoTip);
+            break;
+        case AD_TYPE::Interstitial:
+            ads.showInterstitial(page, onAdSuccess, [page, onAdSuccess](const std::string& reason) {
+                platform::AnalyticsHub::Get().SendEventAdFailed(static_cast<int>(AD_TYPE::Interstitial), page,
+                                                               reason);
+                if (onAdSuccess)
+                    onAdSuccess();
+            });
+            break;
+        case AD_TYPE::none:
+            if (onAdSuccess)
+                onAdSuccess();
+            break;
+        }
+        if (removeAfterClick)
+            if (ui::GObject* o = ref.get())
+                o->Off(*handle);
+    });
+    return *handle;
+}
+
+} // namespace kb

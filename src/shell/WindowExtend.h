@@ -1,0 +1,83 @@
+#pragma once
+// The window base: a toolkit window whose content is the registered component, placed by its fit type,
+// with optional scale animations on show and hide, and the opened / closed events the window manager
+// listens to. Instances are made and owned by the WindowManager.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "defs/WindowId.h"
+#include "ui/GRoot.h"
+
+namespace kb {
+
+struct WindowInfo;
+
+enum class FitType : int { None = 0, Center = 1, FullScreen = 2 };
+
+// A list of listeners fired in order; the manager clears it after each firing.
+class WindowEvent {
+public:
+    void Add(std::function<void()> fn) { fns_.push_back(std::move(fn)); }
+    void Clear() { fns_.clear(); }
+    bool empty() const { return fns_.empty(); }
+    void Invoke() {
+        auto fns = fns_;
+        for (auto& f : fns)
+            if (f)
+                f();
+    }
+
+private:
+    std::vector<std::function<void()>> fns_;
+};
+
+class WindowExtend : public ui::Window {
+public:
+    static constexpr float FADE_DURATION = 0.3f;
+
+    WindowExtend();
+    ~WindowExtend() override;
+
+    const std::string& uuid() const { return uuid_; }
+    const WindowInfo* windowInfo() const { return windowInfo_; }
+    WindowId windowId() const;
+
+    FitType fitType = FitType::Center;
+    float modalAlpha = -1; // < 0: keep the toolkit's
+    bool closeWhenClickModal = false;
+    bool fadeWhenShow = false;
+    bool fadeWhenHide = false;
+    bool playAudio = false;
+    std::string openAudio;
+    std::string closeAudio;
+    bool onlyHideWhenClose = false;
+    WindowEvent onOpened; // after the window has been shown
+    WindowEvent onClosed; // after it has been hidden
+
+    // Plays a sound by clip name; installed by start-up (the audio manager). Nothing until then.
+    using SoundPlayer = std::function<void(const std::string& clip)>;
+    static void SetSoundPlayer(SoundPlayer player);
+    static void PlaySound(const std::string& clip);
+
+protected:
+    void OnInit() override;
+    void DoShowAnimation() override;
+    void DoHideAnimation() override;
+    // The content: the registered component of the registered package.
+    virtual ui::GComponent* CreateContent();
+    // Called right before onOpened / onClosed fire; the game's base sends the window messages here.
+    virtual void NotifyOpened() {}
+    virtual void NotifyClosed() {}
+    void ApplyFit();
+
+private:
+    friend class WindowManager;
+    void Attach(const WindowInfo* info, std::string uuid);
+    void FinishShow();
+    void FinishHide();
+    std::string uuid_;
+    const WindowInfo* windowInfo_ = nullptr;
+};
+
+} // namespace kb

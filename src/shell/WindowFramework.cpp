@@ -1,0 +1,234 @@
+#include "shell/WindowFramework.h"
+
+#include <SDL.h>
+
+#include <memory>
+#include <set>
+
+#include "defs/platform/AdService.h"
+#include "defs/platform/Links.h"
+#include "engine/Engine.h"
+#include "shell/CommonUI.h"
+#include "shell/CommonWindows.h"
+#include "shell/DialogUIMgr.h"
+#include "shell/UITool.h"
+#include "shell/WindowManager.h"
+#include "shell/audio/AudioManager.h"
+#include "util/LogUtil.h"
+
+namespace kb {
+namespace {
+
+struct BinderState {
+    std::map<std::string, std::vector<PackageBinders::BindAll>> binders;
+    std::set<std::string> ran;
+};
+BinderState& Binders() {
+    static BinderState s;
+    return s;
+}
+
+bool& RegisteredFlag() {
+    static bool registered = false;
+    return registered;
+}
+
+bool OpenInSystemBrowser(const std::string& url) {
+    if (SDL_OpenURL(url.c_str()) != 0) {
+        Kestro::LogUtil::LogWarningFormat("Links: the system browser did not open {0}: {1}", url, SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+void PlayClip(const std::string& clip) {
+    // The audio manager lives on the engine's scene objects; without a running engine there is nothing
+    // to play on.
+    if (!engine::Engine::Current())
+        return;
+    if (AudioManager* audio = AudioManager::Instance())
+        audio->Play(clip);
+}
+
+// One row of the registration table.
+struct Row {
+    const char* package;
+    WindowId id;
+    const char* component;
+    const char* windowType;
+    WindowFactory factory;
+    bool multiOpen;
+    bool canOverlay;
+};
+
+const char* BinderName(const std::string& package) {
+    static const std::map<std::string, const char*> names{
+        {"Preload", "PreloadBinder"}, {"Common", "CommonBinder"}, {"Game", "GameBinder"},
+        {"Home", "HomeBinder"},       {"Puzzle", "PuzzleBinder"}, {"Shop", "ShopBinder"}};
+    auto it = names.find(package);
+    return it == names.end() ? "" : it->second;
+}
+
+} // namespace
+
+// ---- package binders --------------------------------------------------------------------------------
+
+void PackageBinders::Add(const std::string& packageName, BindAll binder) {
+    if (!binder)
+        return;
+    if (Binders().ran.count(packageName))
+        binder();
+    Binders().binders[packageName].push_back(std::move(binder));
+}
+
+void PackageBinders::RunFor(const std::string& packageName) {
+    Binders().ran.insert(packageName);
+    auto it = Binders().binders.find(packageName);
+    if (it == Binders().binders.end())
+        return;
+    for (auto& b : it->second)
+        b();
+}
+
+bool PackageBinders::HasRun(const std::string& packageName) {
+    return Binders().ran.count(packageName) != 0;
+}
+
+void PackageBinders::Reset() {
+    Binders() = {};
+}
+
+// ---- install ----------------------------------------------------------------------------------------
+
+void WindowFramework::Install() {
+    if (WinTool::HasBackend())
+        return;
+    WinTool::SetBackend(std::make_shared<WindowFramework>());
+    PackageBinders::Add("Common", CommonBinder::BindAll);
+    platform::AdService::SetTipShower([](const std::string& key) { WinTool::ShowTips(key, kAdTipSeconds); });
+    platform::Links::SetOpener(OpenInSystemBrowser);
+    WindowExtend::SetSoundPlayer(PlayClip);
+}
+
+void WindowFramework::Uninstall() {
+    WindowManager::Instance().Reset();
+    DialogUIMgr::Instance().Clear();
+    PackageBinders::Reset();
+    RegisteredFlag() = false;
+    WinTool::SetBackend(nullptr);
+    platform::AdService::SetTipShower({});
+    platform::Links::SetOpener({});
+    WindowExtend::SetSoundPlayer({});
+}
+
+bool WindowFramework::registered() {
+    return RegisteredFlag();
+}
+
+void WindowFramework::RegisterWindows() {
+    if (RegisteredFlag())
+        return;
+    RegisteredFlag() = true;
+    const Row rows[] = {
+        {"Preload", WindowId::PRELOAD, "PreloadFrame", "PreloadWindow", {}, false, false},
+        {"Preload", WindowId::INIT, "InitFrame", "InitWindow", {}, false, false},
+        {"Common", WindowId::InputMask, "InputMaskFrame", "InputMaskWindow", MakeWindowFactory<InputMaskWindow>(),
+         false, true},
+        {"Common", WindowId::LOADING_TIP, "LoadingFrame", "LoadingTipWindow",
+         MakeWindowFactory<LoadingTipWindow>(), false, true},
+        {"Common", WindowId::AD_LOADING_TIP, "ADLoadingFrame", "ADLoadingTipWindow",
+         MakeWindowFactory<ADLoadingTipWindow>(), false, true},
+        {"Common", WindowId::TIPS, "TipFrame", "TipWindow", MakeWindowFactory<TipWindow>(), true, true},
+        {"Common", WindowId::InputDialog, "InputDialog", "InputWindow", MakeWindowFactory<InputWindow>(), true,
+         true},
+        {"Common", WindowId::DIALOG, "DialogFrame", "DialogWindow", MakeWindowFactory<DialogWindow>(), true, true},
+        {"Common", WindowId::SwitchWindow, "ChangeWindowFrame", "SwitchWindow",
+         MakeWindowFactory<kb::SwitchWindow>(), true, true},
+        {"Common", WindowId::SETTING, "SettingFrame", "SettingWindow", {}, true, true},
+        {"Common", WindowId::RewardGet, "RewardFrame", "RewardWindow", {}, true, true},
+        {"Common", WindowId::IDFA, "IDFAFrame", "IDFAWindow", {}, true, true},
+        {"Game", WindowId::GAME, "GameFrame", "GameWindow", {}, false, false},
+        {"Game", WindowId::TEST_BLOCK, "TestBlockFrame", "TestBlockWindow", {}, false, false},
+        {"Game", WindowId::HIGH_SCORE, "ScoreFrame", "ScoreWindow", {}, true, true},
+        {"Game", WindowId::GAME_FAILED, "GameFailedFrame", "GameFaildWindow", {}, true, true},
+        {"Home", WindowId::HOME, "HomeFrame", "HomeWindow", {}, false, false},
+        {"Puzzle", WindowId::PuzzlePromote, "PuzzlePromoteFrame", "PuzzlePromoteWindow", {}, false, true},
+        {"Puzzle", WindowId::PuzzleGame, "PuzzleGameFrame", "PuzzleGameWindow", {}, false, false},
+        {"Puzzle", WindowId::PuzzleHintAd, "PuzzleHintADFrame", "PuzzleHintAdWindow", {}, false, false},
+        {"Puzzle", WindowId::PuzzleSuccess, "PuzzleSuccessFrame", "PuzzleSuccessWindow", {}, false, false},
+        {"Puzzle", WindowId::PuzzleFailed, "PuzzleFailFrame", "PuzzleFaliedWindow", {}, false, false},
+        {"Puzzle", WindowId::PuzzleReward, "PuzzleRewardFrame", "PuzzleRewardWindow", {}, false, false},
+        {"Puzzle", WindowId::PuzzlePush, "PuzzlePushFrame", "PuzzlePushWindow", {}, false, false},
+        {"Shop", WindowId::ShopMain, "ShopMainFrame", "ShopMainWindow", {}, false, false},
+    };
+    WindowManager& wm = WindowManager::Instance();
+    std::string lastPackage;
+    for (const Row& r : rows) {
+        if (r.package != lastPackage) {
+            lastPackage = r.package;
+            PackageBinders::RunFor(lastPackage);
+        }
+        wm.Register(r.id, r.package, BinderName(r.package), r.component, r.windowType, r.factory, r.multiOpen,
+                    r.canOverlay);
+    }
+}
+
+// ---- the facade -------------------------------------------------------------------------------------
+
+void WindowFramework::OpenWindow(WindowId windowId, const WinValues& values, const std::vector<std::string>& packages) {
+    if (packages.empty()) {
+        WindowManager::Instance().Open(windowId, values);
+        return;
+    }
+    ShowLoadingTips(false);
+    auto left = std::make_shared<size_t>(packages.size());
+    for (const std::string& pkg : packages) {
+        UITool::LoadUIPackage(pkg, [left, windowId, values] {
+            if (--*left > 0)
+                return;
+            WinTool::CloseLoadingTips(false);
+            WindowManager::Instance().Open(windowId, values);
+        });
+    }
+}
+
+void WindowFramework::SwitchWindow(const std::string& packageName, WindowId windowId, const WinValues& values) {
+    WindowManager::Instance().Open(WindowId::SwitchWindow, {packageName, windowId, values});
+}
+
+void WindowFramework::CloseWindow(WindowId windowId) {
+    WindowManager::Instance().Close(windowId, false);
+}
+
+bool WindowFramework::IsShowing(WindowId windowId) const {
+    return WindowManager::Instance().IsOpened(windowId);
+}
+
+void WindowFramework::ShowTips(const std::string& content, float duration) {
+    WindowManager::Instance().Open(WindowId::TIPS, {content, duration});
+}
+
+void WindowFramework::ShowDialog(const DialogInfo& info) {
+    DialogInfo copy = info;
+    if (copy.page.empty())
+        copy.page = "DIALOG";
+    DialogUIMgr::Instance().ShowDialog(copy);
+}
+
+void WindowFramework::ShowLoadingTips(bool isAd) {
+    WindowManager::Instance().Open(isAd ? WindowId::AD_LOADING_TIP : WindowId::LOADING_TIP);
+}
+
+void WindowFramework::CloseLoadingTips(bool isAd) {
+    WindowManager::Instance().Close(isAd ? WindowId::AD_LOADING_TIP : WindowId::LOADING_TIP, false);
+}
+
+void WindowFramework::ShowInputMask() {
+    WindowManager::Instance().Open(WindowId::InputMask);
+}
+
+void WindowFramework::HideInputMask() {
+    WindowManager::Instance().Close(WindowId::InputMask, false);
+}
+
+} // namespace kb

@@ -1,0 +1,129 @@
+#include "ShellTestSupport.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "shell/DialogUIMgr.h"
+#include "shell/ReturnKeyControl.h"
+#include "shell/UITool.h"
+#include "shell/WindowFramework.h"
+#include "shell/lang/LangProxy.h"
+#include "ui/GTween.h"
+#include "ui/Text.h"
+#include "ui/UIPackage.h"
+
+namespace kbtest {
+
+std::string BuildDir() {
+    const char* build = std::getenv("KB_BUILD_DIR");
+    return build ? build : ".";
+}
+
+namespace {
+void Capture(Kestro::LogUtil::Level level, const std::string& text, void* user) {
+    static_cast<std::vector<LogLine>*>(user)->push_back({level, text});
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+} // namespace
+
+void ShellTest::SetUp() {
+    Kestro::LogUtil::SetSink(&Capture, &log);
+    Kestro::LogUtil::SetQuiet(true);
+    kb::ui::UITime::Reset();
+    root = std::make_unique<kb::ui::GRoot>();
+    ASSERT_NE(kb::ui::UIPackage::AddPackage(BuildDir() + "/ui/Common"), nullptr);
+    kb::LangProxy::Destroy();
+    auto bytes = ReadFile(BuildDir() + "/generated/assets/Lang");
+    ASSERT_FALSE(bytes.empty());
+    ASSERT_TRUE(kb::LangProxy::Instance().LoadTable(bytes));
+    kb::LangProxy::Instance().ChangeLanguage("en");
+    kb::WindowFramework::Install();
+    kb::WinTool::RegisterWindows();
+    kb::ReturnKeyControl::ResetForTests();
+    ProbeWindow::made = ProbeWindow::destroyed = 0;
+    log.clear();
+}
+
+void ShellTest::TearDown() {
+    kb::WindowFramework::Uninstall();
+    kb::DialogUIMgr::Destroy();
+    kb::UITool::Reset();
+    root.reset();
+    kb::ui::UIPackage::RemoveAllPackages();
+    kb::ui::UIObjectFactory::ClearExtensions();
+    kb::ui::UITime::Reset();
+    // The glyph cache holds textures of the renderers used here; dropping it now keeps its teardown at
+    // exit from reaching the texture cache after that one is gone.
+    kb::ui::FontManager::Get().ClearCaches();
+    kb::LangProxy::Destroy();
+    Kestro::LogUtil::SetSink(nullptr, nullptr);
+    Kestro::LogUtil::SetQuiet(false);
+}
+
+void ShellTest::Run(float seconds) {
+    const float step = 1.0f / 60;
+    while (seconds > 1e-6f) {
+        float dt = seconds < step ? seconds : step;
+        root->Tick(dt);
+        seconds -= dt;
+    }
+}
+
+void ShellTest::Tap(kb::ui::GObject* obj) {
+    ASSERT_NE(obj, nullptr);
+    kb::ui::Vec2 p = obj->LocalToGlobal({obj->width() / 2, obj->height() / 2});
+    kb::engine::PointerEvent e;
+    e.x = p.x;
+    e.y = p.y;
+    e.kind = kb::engine::PointerEvent::Kind::Down;
+    root->OnPointer(e);
+    e.kind = kb::engine::PointerEvent::Kind::Up;
+    root->OnPointer(e);
+}
+
+size_t ShellTest::CountLog(const std::string& text) const {
+    size_t n = 0;
+    for (auto& l : log)
+        n += l.text == text;
+    return n;
+}
+
+size_t ShellTest::CountLog(Kestro::LogUtil::Level level, const std::string& text) const {
+    size_t n = 0;
+    for (auto& l : log)
+        n += l.level == level && l.text == text;
+    return n;
+}
+
+ProbeWindow::ProbeWindow(const kb::WinValues&) {
+    ++made;
+}
+
+kb::ui::GComponent* ProbeWindow::CreateContent() {
+    auto* c = new kb::ui::GComponent();
+    c->SetSize(600, 400);
+    c->SetOpaque(true);
+    return c;
+}
+
+void ProbeWindow::OnInit() {
+    BaseWindow::OnInit();
+    ++inits;
+}
+
+void ProbeWindow::OnShown() {
+    BaseWindow::OnShown();
+    ++shown;
+}
+
+void ProbeWindow::OnHide() {
+    BaseWindow::OnHide();
+    ++hidden;
+}
+
+} // namespace kbtest
