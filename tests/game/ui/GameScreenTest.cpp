@@ -1,0 +1,294 @@
+// The endless game screen played through pointer events: drags onto the board, line clears, the score,
+// the saved game and the slots; refused drops; parking; the stuck board ending in the failure window and
+// a restart; rotate mode and its item; going home and back.
+#include <gtest/gtest.h>
+
+#include "GameUiFixture.h"
+#include "defs/MsgType.h"
+#include "game/core/BlockGameMgr.h"
+#include "game/core/ScoreMgr.h"
+#include "player/UserDataMgr.h"
+#include "shell/WindowManager.h"
+#include "ui/Controller.h"
+#include "util/Message.h"
+
+namespace kbtest {
+namespace {
+
+using kb::BlockGameMgr;
+using kb::BlockType;
+using kb::UserDataMgr;
+using kb::WindowId;
+
+const std::vector<std::string> kEmpty(10, "..........");
+
+class GameScreenTest : public GameUiTest {
+protected:
+    void StartNormal(const std::vector<std::string>& rows, const std::vector<int>& prepare, int score = 0,
+                     float settle = 1.0f) {
+        UserDataMgr::Instance().Prefs().HasFinishGuide = true;
+        BlockGameMgr::Instance().SetgameType(kb::GameType::Normal);
+        BlockGameMgr::Instance().StartGame();
+        Run(0.5f);
+        // The game is set up from the home screen's side: leave, change the saved game, come back.
+        kb::WinTool::CloseWindow(WindowId::GAME);
+        Run(0.5f);
+        SetGame(rows, prepare, score);
+        BlockGameMgr::Instance().StartGame();
+        Run(settle);
+        ASSERT_NE(game(), nullptr);
+    }
+    std::vector<int> Saved() const {
+        auto l = BlockGameMgr::Instance().puzzlePrepareList();
+        return l ? std::vector<int>(l->begin(), l->end()) : std::vector<int>{};
+    }
+    // Failure windows and tips are multi-instance windows, tracked by instance only.
+    bool Opened(WindowId id) const {
+        auto& wm = kb::WindowManager::Instance();
+        return wm.IsOpened(id) || wm.GetWindowsCount(id) > 0;
+    }
+    kb::GameFaildWindow* FailedWindow() const {
+        auto& wm = kb::WindowManager::Instance();
+        for (const auto& uuid : wm.GetWindows(WindowId::GAME_FAILED))
+            if (auto* w = dynamic_cast<kb::GameFaildWindow*>(wm.GetWindow(uuid)))
+                return w;
+        return nullptr;
+    }
+};
+
+TEST_F(GameScreenTest, DraggedShapesFillTheBoardClearLinesAndSaveTheGame) {
+    std::vector<std::string> rows = kEmpty;
+    rows[9] = "..########";
+    StartNormal(rows, {1, 9, 101, -1});
+    auto* g = game();
+    ASSERT_EQ(SlotShape(0)->oriInfo().id, 1);
+    EXPECT_EQ(g->creater(0).view()->GetChild("1"), SlotShape(0)->view());
+
+    // A drop above the board is refused and the shape goes back to its slot at slot scale.
+    auto square = SlotShape(1);
+    DragFingerTo(*square, {540, 250});
+    ASSERT_EQ(SlotShape(1), square);
+    EXPECT_NEAR(square->view()->scaleX(), square->blockScaleDt(), 1e-3);
+    EXPECT_FALSE(square->isDraging());
+
+    // The bar of two completes the bottom row: the row clears, points arrive, the slot empties.
+    DragToCell(*SlotShape(0), 0, 9);
+    Run(1.0f);
+    for (int x = 0; x < 10; ++x)
+        EXPECT_EQ(g->panel().Cell(x, 9).curType(), BlockType::empty) << "column " << x;
+    const int score = BlockGameMgr::Instance().score();
+    EXPECT_GT(score, 0);
+    EXPECT_EQ(g->uiPanel->GetChildByPath("topGroup.txtScore")->text(), std::to_string(score));
+    EXPECT_EQ(Saved(), (std::vector<int>{-1, 9, 101, -1}));
+    EXPECT_TRUE(g->creater(0).IsEmpty());
+
+    // Parking the single in the holder saves it there.
+    DragToHolder(*SlotShape(2));
+    EXPECT_EQ(Saved(), (std::vector<int>{-1, 9, -1, 101}));
+    ASSERT_NE(g->holder().GetBlockShape(), nullptr);
+    EXPECT_EQ(g->holder().GetBlockShape()->oriInfo().id, 101);
+
+    // The last waiting slot shape placed: three new shapes are drawn and saved.
+    DragToCell(*SlotShape(1), 4, 4);
+    EXPECT_EQ(g->panel().Cell(5, 5).curType(), BlockType::normal);
+    auto saved = Saved();
+    ASSERT_EQ(saved.size(), 4u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_GE(saved[static_cast<size_t>(i)], 0);
+        ASSERT_NE(SlotShape(i), nullptr);
+        EXPECT_EQ(SlotShape(i)->oriInfo().id, saved[static_cast<size_t>(i)]);
+    }
+    EXPECT_EQ(saved[3], 101);
+
+    // Going home saves and closes; starting again shows the same board and the same shapes.
+    const std::string board = BoardText();
+    Kestro::Message::Send(kb::MsgType::Back2Home);
+    Run(0.5f);
+    EXPECT_FALSE(Opened(WindowId::GAME));
+    ASSERT_NE(OpenGame(), nullptr);
+    EXPECT_EQ(BoardText(), board);
+    EXPECT_EQ(game()->panel().Cell(5, 5).curType(), BlockType::normal);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(SlotShape(i)->oriInfo().id, saved[static_cast<size_t>(i)]);
+    EXPECT_EQ(game()->holder().GetBlockShape()->oriInfo().id, 101);
+}
+
+TEST_F(GameScreenTest, HolderHintPointsAtTheHolderWhileOnlyAStuckShapeIsLeft) {
+    // Every second cell filled: nothing bigger than one cell fits.
+    std::vector<std::string> rows(10);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            rows[static_cast<size_t>(y)] += ((x + y) % 2) ? '#' : '.';
+    StartNormal(rows, {-1, 9, -1, -1});
+    auto* g = game();
+    ASSERT_FALSE(SlotShape(1)->IsEnable());
+    EXPECT_TRUE(g->holderHintShown());
+    EXPECT_FALSE(g->isFailed());
+    DragToHolder(*SlotShape(1));
+    EXPECT_FALSE(g->holderHintShown());
+    EXPECT_EQ(g->holder().GetBlockShape()->oriInfo().id, 9);
+}
+
+TEST_F(GameScreenTest, AStuckBoardGreysEndsInTheFailureWindowAndRestarts) {
+    // The diagonal is free: single holes only, so the squares fit nowhere.
+    std::vector<std::string> rows(10, "##########");
+    for (int i = 0; i < 10; ++i)
+        rows[static_cast<size_t>(i)][static_cast<size_t>(i)] = '.';
+    StartNormal(rows, {9, 9, 9, -1}, 250, 0.3f);
+    auto* g = game();
+    ASSERT_NE(g, nullptr);
+    EXPECT_TRUE(g->isFailed());
+    EXPECT_TRUE(Opened(WindowId::InputMask));
+    // Greying runs row by row from the top; the tip follows it, the failure window follows the tip.
+    ASSERT_TRUE(RunUntil([&] { return g->board()->CellView(1, 0).shownType() == BlockType::disable; }, 0.5f));
+    EXPECT_EQ(g->board()->CellView(1, 9).shownType(), BlockType::normal);
+    ASSERT_TRUE(RunUntil([&] { return g->board()->CellView(1, 9).shownType() == BlockType::disable; }, 2.5f));
+    EXPECT_EQ(g->board()->CellView(0, 0).shownType(), BlockType::empty);
+    auto tips = [] { return kb::WindowManager::Instance().GetWindowsCount(WindowId::TIPS); };
+    EXPECT_EQ(tips(), 0);
+    ASSERT_TRUE(RunUntil([&] { return tips() > 0; }, 1.0f));
+    EXPECT_FALSE(Opened(WindowId::GAME_FAILED));
+    ASSERT_TRUE(RunUntil([&] { return Opened(WindowId::GAME_FAILED); }, 3.5f));
+    auto* failed = FailedWindow();
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->score(), 250);
+    EXPECT_EQ(failed->uiPanel->GetChild("txtScore")->text(), "250");
+    // 250 was already the record when this game began: no new record.
+    EXPECT_FALSE(failed->newRecord());
+    EXPECT_EQ(failed->uiPanel->GetController("NewRecord")->selectedIndex(), 0);
+    EXPECT_FALSE(failed->uiPanel->GetChild("caidaiEff")->visible());
+    EXPECT_EQ(failed->titleAnimPlaying(), "victory1_1");
+    Run(1.0f);
+    EXPECT_EQ(failed->titleAnimPlaying(), "victory1_2");
+    // The saved game is already fresh while the screen still shows the grey board.
+    EXPECT_EQ(BlockGameMgr::Instance().score(), 0);
+    EXPECT_EQ(g->board()->CellView(1, 0).shownType(), BlockType::disable);
+
+    Tap(failed->uiPanel->GetChild("btnRestart"));
+    Run(1.0f);
+    EXPECT_FALSE(Opened(WindowId::GAME_FAILED));
+    EXPECT_FALSE(Opened(WindowId::InputMask));
+    EXPECT_FALSE(g->isFailed());
+    std::string fresh;
+    for (int y = 0; y < 10; ++y)
+        fresh += "..........\n";
+    EXPECT_EQ(BoardText(), fresh);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            ASSERT_EQ(g->board()->CellView(x, y).shownType(), BlockType::empty);
+    EXPECT_EQ(g->uiPanel->GetChildByPath("topGroup.txtScore")->text(), "0");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(SlotShape(i), nullptr);
+}
+
+TEST_F(GameScreenTest, AGameThatEndsOnANewRecordShowsTheRecordPage) {
+    // One single fits: it clears row 0 and column 0; then the big squares fit nowhere.
+    std::vector<std::string> rows(10, "##########");
+    for (int i = 0; i < 10; ++i)
+        rows[static_cast<size_t>(i)][static_cast<size_t>(i)] = '.';
+    StartNormal(rows, {101, 10, 10, -1});
+    ASSERT_FALSE(game()->isFailed());
+    DragToCell(*SlotShape(0), 0, 0);
+    const int score = BlockGameMgr::Instance().score();
+    EXPECT_GT(score, 0);
+    ASSERT_TRUE(game()->isFailed());
+    ASSERT_TRUE(RunUntil([&] { return FailedWindow() != nullptr; }, 6.0f));
+    auto* failed = FailedWindow();
+    EXPECT_EQ(failed->score(), score);
+    EXPECT_TRUE(failed->newRecord());
+    EXPECT_EQ(failed->uiPanel->GetController("NewRecord")->selectedIndex(), 1);
+    EXPECT_TRUE(failed->uiPanel->GetChild("caidaiEff")->visible());
+    EXPECT_EQ(failed->titleAnimPlaying(), "victory2_1");
+    Run(1.0f);
+    EXPECT_EQ(failed->titleAnimPlaying(), "victory2_2");
+    EXPECT_EQ(game()->uiPanel->GetChildByPath("topGroup.txtHighScore")->text(), std::to_string(score));
+}
+
+TEST_F(GameScreenTest, RotateModeTurnsOnATapAndSpendsOneItemOnlyForAPlacedTurnedShape) {
+    StartNormal(kEmpty, {11, 11, 101, -1});
+    UserDataMgr::Instance().SetBlockRotate(3);
+    Run(0.1f);
+    auto* g = game();
+    EXPECT_EQ(g->rotateButton()->btnUse()->text(), "3");
+    Tap(g->rotateButton()->btnUse());
+    Run(0.1f);
+    ASSERT_TRUE(g->panel().IsRotateMode());
+    auto corner = SlotShape(0);
+    ASSERT_TRUE(corner->IsRotateModeShown());
+    EXPECT_FALSE(SlotShape(2)->IsRotateModeShown()); // a single never turns
+
+    // A quick tap turns it a quarter and swaps its record.
+    Tap(corner->view());
+    Run(0.4f);
+    EXPECT_EQ(corner->info().id, 12);
+    EXPECT_NEAR(corner->shapeRoot()->rotation(), 90, 1e-3);
+    // The turned cells sit where the new record says: the anchor cell lands on the target.
+    DragToCell(*corner, 3, 3);
+    EXPECT_TRUE(g->creater(0).IsEmpty());
+    int filled = 0;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            filled += g->panel().Cell(x, y).curType() == BlockType::normal;
+    EXPECT_EQ(filled, 3);
+    EXPECT_EQ(UserDataMgr::Instance().BlockRotate(), 2);
+
+    // Four taps bring the other corner back to its own record: placing it is free.
+    auto second = SlotShape(1);
+    for (int i = 0; i < 4; ++i) {
+        Tap(second->view());
+        Run(0.4f);
+    }
+    EXPECT_EQ(second->info().id, 11);
+    // Switching rotate mode off puts a turned shape back to rotation 0 and its own record.
+    Tap(second->view());
+    Run(0.4f);
+    EXPECT_EQ(second->info().id, 12);
+    Tap(g->rotateButton()->btnUse());
+    Run(0.1f);
+    EXPECT_FALSE(g->panel().IsRotateMode());
+    EXPECT_FALSE(second->IsRotateModeShown());
+    EXPECT_EQ(second->info().id, 11);
+    EXPECT_NEAR(second->shapeRoot()->rotation(), 0, 1e-3);
+    DragToCell(*second, 6, 6);
+    EXPECT_TRUE(g->creater(1).IsEmpty());
+    EXPECT_EQ(UserDataMgr::Instance().BlockRotate(), 2);
+
+}
+
+TEST_F(GameScreenTest, EmptyItemStocksOpenTheShopInsteadOfActing) {
+    StartNormal(kEmpty, {9, 9, 9, -1});
+    UserDataMgr::Instance().SetBlockRotate(0);
+    UserDataMgr::Instance().SetMagnet(0);
+    Run(0.1f);
+    auto* g = game();
+    log.clear();
+    Tap(g->rotateButton()->btnUse());
+    Run(0.1f);
+    EXPECT_FALSE(g->panel().IsRotateMode());
+    EXPECT_FALSE(g->rotateButton()->selected());
+    Tap(g->magnetButton()->btnUse());
+    Run(0.1f);
+    EXPECT_GE(CountLog("ShopMain"), 2u);
+}
+
+TEST_F(GameScreenTest, MagnetPullsCellsDownAndScoresTheRowItCompletes) {
+    std::vector<std::string> rows = kEmpty;
+    rows[5] = "#####.....";
+    rows[9] = ".....#####";
+    StartNormal(rows, {9, 9, 9, -1});
+    UserDataMgr::Instance().SetMagnet(1);
+    Run(0.1f);
+    auto* g = game();
+    const int before = BlockGameMgr::Instance().score();
+    Tap(g->magnetButton()->btnUse());
+    Run(1.0f);
+    for (int x = 0; x < 10; ++x) {
+        EXPECT_EQ(g->panel().Cell(x, 9).curType(), BlockType::empty) << x;
+        EXPECT_EQ(g->panel().Cell(x, 5).curType(), BlockType::empty) << x;
+    }
+    EXPECT_GT(BlockGameMgr::Instance().score(), before);
+    EXPECT_EQ(UserDataMgr::Instance().Magnet(), 0);
+}
+
+} // namespace
+} // namespace kbtest
