@@ -63,7 +63,8 @@ std::string UIComBlock::PictureFor(BlockType t, int color, bool onBoard) {
     case BlockType::normal:
         return "ui://Game/Game_image_Block0" + std::to_string(std::clamp(color, 1, 8));
     case BlockType::hint:
-        return "ui://Game/Game_block_hint";
+        // The colour stays; the glow on top (gear of "status") marks the line about to clear.
+        return "ui://Game/Game_image_Block0" + std::to_string(std::clamp(color, 1, 8));
     case BlockType::disable:
         return "ui://Game/Game_block_disable";
     case BlockType::shadow:
@@ -89,6 +90,17 @@ void UIComBlock::Refresh() {
 }
 
 void UIComBlock::ShowType(BlockType t) {
+    // A board cell previewed under a shape or hinted for a clear shows the dragged shape's colour, and a
+    // filled preview keeps it.
+    if (dragColor_ && onBoard_ && (t == BlockType::hint || (t == BlockType::normal && type_ == BlockType::shadow))) {
+        if (t == BlockType::hint && type_ == BlockType::normal)
+            ownColor_ = color_;
+        color_ = *dragColor_;
+    } else if (onBoard_ && t == BlockType::normal && type_ == BlockType::hint && ownColor_ > 0) {
+        color_ = ownColor_;
+    }
+    if (t != BlockType::hint && type_ != BlockType::hint)
+        ownColor_ = 0;
     type_ = t;
     Refresh();
 }

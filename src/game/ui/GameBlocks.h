@@ -45,6 +45,8 @@ public:
     void HideIcon() override;
     void PlayRemoveEff(float delay, int colorIndex) override;
 
+    // The colour of the shape being dragged (board cells): previews and line hints show it.
+    void SetDragColorSource(const int* color) { dragColor_ = color; }
     // The cell's own picture (the drag mode shrinks it a little).
     ui::GObject* picture() const;
 
@@ -53,6 +55,8 @@ private:
     ui::ObjRef view_;
     bool onBoard_;
     int color_ = 1;
+    int ownColor_ = 0; // a filled cell's colour while a hint shows another
+    const int* dragColor_ = nullptr;
     BlockType type_ = BlockType::empty;
     int life_ = 0;
 };

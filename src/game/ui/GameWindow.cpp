@@ -122,6 +122,7 @@ UIGamePanel::UIGamePanel(ui::GComponent* view) : view_(view) {
             auto v = std::make_unique<UIComBlock>(c, true);
             // A saved board has no colours: spread them so a loaded board is not one flat colour.
             v->SetColor((x * 3 + y * 5) % 8 + 1);
+            v->SetDragColorSource(&dragColor_);
             panel.Cell(x, y).SetView(v.get());
             cells_.push_back(std::move(v));
         }

@@ -202,6 +202,7 @@ TEST_F(GameScreenTest, AGameThatEndsOnANewRecordShowsTheRecordPage) {
     Run(1.0f);
     EXPECT_EQ(failed->titleAnimPlaying(), "victory2_2");
     EXPECT_EQ(game()->uiPanel->GetChildByPath("topGroup.txtHighScore")->text(), std::to_string(score));
+    Shot("game-failed-record");
 }
 
 TEST_F(GameScreenTest, RotateModeTurnsOnATapAndSpendsOneItemOnlyForAPlacedTurnedShape) {
@@ -288,6 +289,58 @@ TEST_F(GameScreenTest, MagnetPullsCellsDownAndScoresTheRowItCompletes) {
     }
     EXPECT_GT(BlockGameMgr::Instance().score(), before);
     EXPECT_EQ(UserDataMgr::Instance().Magnet(), 0);
+}
+
+} // namespace
+} // namespace kbtest
+
+namespace kbtest {
+namespace {
+
+// Mid-game with a shape held over the board: the cells it would fill show its shadow and the row it
+// would complete shows the line hint. Kept for review as <build>/shots/game-midgame.png.
+TEST_F(GameScreenTest, AHeldShapePreviewsItsCellsAndTheLineItCompletes) {
+    std::vector<std::string> rows = kEmpty;
+    rows[6] = "...##.....";
+    rows[7] = "..####..#.";
+    rows[8] = "#.######.#";
+    rows[9] = "####..####";
+    StartNormal(rows, {1, 11, 27, -1}, 1260);
+    auto* g = game();
+    auto bar = SlotShape(0);
+    // Hold the bar over the gap of the bottom row without letting go.
+    auto* v = bar->view();
+    kb::ui::Vec2 start = v->LocalToGlobal({v->width() / 2, v->height() / 2});
+    using K = kb::engine::PointerEvent::Kind;
+    Pointer(K::Down, start);
+    Pointer(K::Move, {start.x, start.y - 20});
+    Run(0.2f);
+    kb::Vec2 c = bar->CellScreenCenter(0);
+    kb::Vec2 target = g->board()->CellCenter({4, 9});
+    kb::ui::Vec2 to{start.x + (target.x - c.x), start.y - 20 + (target.y - c.y)};
+    for (int i = 1; i <= 6; ++i) {
+        float t = static_cast<float>(i) / 6;
+        Pointer(K::Move, {start.x + (to.x - start.x) * t, start.y - 20 + (to.y - start.y + 20) * t});
+        Run(1.0f / 60);
+    }
+    Run(0.3f);
+    EXPECT_EQ(g->panel().Cell(4, 9).curType(), BlockType::shadow);
+    EXPECT_EQ(g->panel().Cell(5, 9).curType(), BlockType::shadow);
+    EXPECT_EQ(g->panel().Cell(0, 9).curType(), BlockType::hint);
+    EXPECT_EQ(g->board()->CellView(0, 9).shownType(), BlockType::hint);
+    EXPECT_EQ(g->panel().Cell(3, 8).curType(), BlockType::normal);
+    // The held shape floats above the finger.
+    EXPECT_LT(bar->CellScreenCenter(0).y, to.y - 200);
+    Shot("game-midgame");
+    // A previewed cell is lighter than an empty well; the hint look differs from a plain cell.
+    kb::Vec2 shadow = g->board()->CellCenter({4, 9});
+    kb::Vec2 empty = g->board()->CellCenter({5, 2});
+    auto ps = ShotPixel(shadow.x, shadow.y), pe = ShotPixel(empty.x, empty.y);
+    EXPECT_GT(ps[0] + ps[1] + ps[2], pe[0] + pe[1] + pe[2] + 60);
+    Pointer(K::Up, to);
+    Run(1.0f);
+    for (int x = 0; x < 10; ++x)
+        EXPECT_EQ(g->panel().Cell(x, 9).curType(), BlockType::empty);
 }
 
 } // namespace

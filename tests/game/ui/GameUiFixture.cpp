@@ -1,5 +1,8 @@
 #include "GameUiFixture.h"
 
+#include <SDL.h>
+#include <SDL_image.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -20,6 +23,7 @@
 #include "shell/WindowManager.h"
 #include "shell/lang/LangProxy.h"
 #include "ui/GTween.h"
+#include "ui/Render.h"
 #include "ui/Text.h"
 #include "ui/UIPackage.h"
 #include "util/AppEvents.h"
@@ -260,6 +264,33 @@ size_t GameUiTest::CountLog(const std::string& part) const {
     for (auto& l : log)
         n += l.text.find(part) != std::string::npos;
     return n;
+}
+
+void GameUiTest::Shot(const std::string& name) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, shotW, shotH, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(surface, nullptr);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    ASSERT_NE(renderer, nullptr);
+    SDL_SetRenderDrawColor(renderer, 42, 63, 150, 255);
+    SDL_RenderClear(renderer);
+    root->Render(renderer, kb::ui::GRoot::ComputeView(shotW, shotH));
+    SDL_RenderPresent(renderer);
+    shotPixels.assign(static_cast<uint32_t*>(surface->pixels),
+                      static_cast<uint32_t*>(surface->pixels) + shotH * surface->pitch / 4);
+    std::filesystem::create_directories(BuildDir() + "/shots");
+    EXPECT_EQ(IMG_SavePNG(surface, (BuildDir() + "/shots/" + name + ".png").c_str()), 0);
+    kb::ui::TextureCache::ReleaseRenderer(renderer);
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+}
+
+std::array<int, 3> GameUiTest::ShotPixel(float designX, float designY) const {
+    int x = static_cast<int>(designX * static_cast<float>(shotW) / kb::ui::GRoot::kDesignWidth);
+    int y = static_cast<int>(designY * static_cast<float>(shotH) / kb::ui::GRoot::kDesignHeight);
+    if (x < 0 || y < 0 || x >= shotW || y >= shotH || shotPixels.empty())
+        return {-1, -1, -1};
+    uint32_t v = shotPixels[static_cast<size_t>(y * shotW + x)];
+    return {static_cast<int>((v >> 16) & 0xff), static_cast<int>((v >> 8) & 0xff), static_cast<int>(v & 0xff)};
 }
 
 std::vector<std::string> GameUiTest::EventNames() const {

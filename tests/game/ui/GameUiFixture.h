@@ -2,6 +2,8 @@
 // The game screen headless: a fresh save folder and profile, the shipped configuration, the Common and
 // Game packages, the English text table and the window framework; pointer helpers that drag a waiting
 // shape so a chosen cell of it lands on a board cell.
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -47,6 +49,13 @@ protected:
     std::shared_ptr<kb::UIBlockShape> SlotShape(int i);
     std::string BoardText() const; // the saved board
     size_t CountLog(const std::string& part) const;
+    // Renders the screen on the software renderer into <build>/shots/<name>.png; the pixel reader
+    // answers for that picture (design coordinates) until the next shot.
+    void Shot(const std::string& name);
+    std::array<int, 3> ShotPixel(float designX, float designY) const;
+    std::vector<uint32_t> shotPixels;
+    int shotW = 540, shotH = 960;
+    uint32_t shotFormat = 0;
     std::vector<std::string> EventNames() const;
 
     std::filesystem::path dir;

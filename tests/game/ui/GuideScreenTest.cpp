@@ -66,6 +66,8 @@ TEST_F(GuideScreenTest, EveryStepFollowedByItsHintEndsInAFreshNormalGame) {
 
         // A drop somewhere else is refused and the same hint comes back.
         if (guard == 0) {
+            Run(0.8f); // the hand half way
+            Shot("game-tutorial");
             DragToCell(*shape, 0, 0);
             EXPECT_EQ(game()->answerIndex() - 1, index);
             EXPECT_EQ(Waiting(a.sid), shape);
