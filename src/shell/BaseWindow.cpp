@@ -28,7 +28,8 @@ std::function<bool()>& NotchSlot() {
 
 std::string Lower(std::string_view s) {
     std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return out;
 }
 
@@ -73,7 +74,8 @@ void BaseWindowCore::AddMessageListener(MsgType msgType, Kestro::MsgListener lis
 }
 
 void BaseWindowCore::AddMessageListener(MsgType msgType, std::function<void(const Kestro::MsgPayload&)> fn) {
-    AddMessageListener(msgType, Kestro::MsgListener(this, "fn#" + std::to_string(nextListenerTag_++), std::move(fn)));
+    AddMessageListener(msgType,
+                       Kestro::MsgListener(this, "fn#" + std::to_string(nextListenerTag_++), std::move(fn)));
 }
 
 size_t BaseWindowCore::messageListenerCount() const {
@@ -190,7 +192,8 @@ void BaseWindowCore::OnInit() {
     txtComDic.clear();
     if (contentPane())
         WalkChildren(contentPane());
-    AddMessageListener(MsgType::LANGUAGE_CHANGED, Kestro::MsgListener(this, &BaseWindowCore::OnlanguageChanged));
+    AddMessageListener(MsgType::LANGUAGE_CHANGED,
+                       Kestro::MsgListener(this, &BaseWindowCore::OnlanguageChanged));
     if (contentPane())
         OriginWindowSize = contentPane()->size();
     if (ui::GRoot* r = ui::GRoot::inst(); r && !r->onModalClick)
@@ -293,7 +296,8 @@ void BaseWindowCore::ResumeGame() {
 }
 
 bool BaseWindowCore::IsCutOutScreen(int width, int height, float safeAreaHeight, bool notch) {
-    if ((width == 1125 && height == 2436) || (width == 828 && height == 1792) || (width == 1242 && height == 2688))
+    if ((width == 1125 && height == 2436) || (width == 828 && height == 1792) ||
+        (width == 1242 && height == 2688))
         return true;
     if (notch)
         return true;
@@ -302,8 +306,8 @@ bool BaseWindowCore::IsCutOutScreen(int width, int height, float safeAreaHeight,
 
 bool BaseWindowCore::IsCutOutScreen() {
     bool notch = NotchSlot() ? NotchSlot()() : false;
-    return IsCutOutScreen(engine::Screen::width(), engine::Screen::height(), engine::Screen::safeArea().height,
-                          notch);
+    return IsCutOutScreen(engine::Screen::width(), engine::Screen::height(),
+                          engine::Screen::safeArea().height, notch);
 }
 
 void BaseWindowCore::SetNotchProvider(std::function<bool()> provider) {

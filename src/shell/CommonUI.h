@@ -79,7 +79,9 @@ protected:
 class UIADLoadingFrame : public ui::GComponent {
 public:
     static constexpr const char* URL = "ui://Common/ADLoadingFrame";
-    static UIADLoadingFrame* CreateInstance() { return CreateBound<UIADLoadingFrame>("Common", "ADLoadingFrame"); }
+    static UIADLoadingFrame* CreateInstance() {
+        return CreateBound<UIADLoadingFrame>("Common", "ADLoadingFrame");
+    }
     ui::GImage* icon = nullptr; // radial fill
     ui::GObject* txtLoading = nullptr;
 
@@ -90,7 +92,9 @@ protected:
 class UIInputMaskFrame : public ui::GComponent {
 public:
     static constexpr const char* URL = "ui://Common/InputMaskFrame";
-    static UIInputMaskFrame* CreateInstance() { return CreateBound<UIInputMaskFrame>("Common", "InputMaskFrame"); }
+    static UIInputMaskFrame* CreateInstance() {
+        return CreateBound<UIInputMaskFrame>("Common", "InputMaskFrame");
+    }
 };
 
 class UIChangeWindowFrame : public ui::GComponent {

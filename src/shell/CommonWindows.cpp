@@ -146,7 +146,8 @@ void LoadingTipWindow::OnInit() {
         return;
     ui::GObject* icon = uiPanel->icon;
     icon->SetPivot(0.5f, 0.5f);
-    ui::Timers::Add(0.1f, 0, [icon] { icon->SetRotation(std::fmod(icon->rotation() + 45.0f, 360.0f)); }, this);
+    ui::Timers::Add(
+        0.1f, 0, [icon] { icon->SetRotation(std::fmod(icon->rotation() + 45.0f, 360.0f)); }, this);
 }
 
 ADLoadingTipWindow::ADLoadingTipWindow() {

@@ -45,7 +45,7 @@ int ExtendGObject::SetOnClick(ui::GObject* obj, const std::string& page, Action 
                 },
                 [page, onAdFaild] {
                     platform::AnalyticsHub::Get().SendEventAdFailed(static_cast<int>(AD_TYPE::Reward), page,
-                                                                   kNoAdLoaded);
+                                                                    kNoAdLoaded);
                     if (onAdFaild)
                         onAdFaild();
                 },
@@ -54,7 +54,7 @@ int ExtendGObject::SetOnClick(ui::GObject* obj, const std::string& page, Action 
         case AD_TYPE::Interstitial:
             ads.showInterstitial(page, onAdSuccess, [page, onAdSuccess](const std::string& reason) {
                 platform::AnalyticsHub::Get().SendEventAdFailed(static_cast<int>(AD_TYPE::Interstitial), page,
-                                                               reason);
+                                                                reason);
                 if (onAdSuccess)
                     onAdSuccess();
             });

@@ -46,9 +46,8 @@ void UITool::LoadUIPackage(const std::string& packageName, Callback onComplete, 
 
     if (ui::UIPackage::GetByName(packageName)) {
         // Already added to the toolkit by someone else: only the record is missing.
-        ui::Timers::CallLater(0, [packageName, needDisposeWhenRestart] {
-            Finish(packageName, true, needDisposeWhenRestart);
-        });
+        ui::Timers::CallLater(
+            0, [packageName, needDisposeWhenRestart] { Finish(packageName, true, needDisposeWhenRestart); });
         return;
     }
     if (useAssetBundle) {
@@ -56,7 +55,8 @@ void UITool::LoadUIPackage(const std::string& packageName, Callback onComplete, 
         std::transform(bundleName.begin(), bundleName.end(), bundleName.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         Kestro::AssetBundleUtils::GetBundleAsync(
-            bundleName, [packageName, bundleName, needDisposeWhenRestart](std::shared_ptr<engine::AssetBundle> b) {
+            bundleName,
+            [packageName, bundleName, needDisposeWhenRestart](std::shared_ptr<engine::AssetBundle> b) {
                 bool ok = false;
                 if (!b)
                     Kestro::LogUtil::LogErrorFormat("@UITool bundle {0} of package {1} could not be loaded",
@@ -72,7 +72,8 @@ void UITool::LoadUIPackage(const std::string& packageName, Callback onComplete, 
     ui::Timers::CallLater(0, [packageName, folder, needDisposeWhenRestart] {
         bool ok = ui::UIPackage::GetByName(packageName) || ui::UIPackage::AddPackage(folder) != nullptr;
         if (!ok)
-            Kestro::LogUtil::LogErrorFormat("@UITool package {0} could not be loaded from {1}", packageName, folder);
+            Kestro::LogUtil::LogErrorFormat("@UITool package {0} could not be loaded from {1}", packageName,
+                                            folder);
         Finish(packageName, ok, needDisposeWhenRestart);
     });
 }

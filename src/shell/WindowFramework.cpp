@@ -5,7 +5,9 @@
 #include <memory>
 #include <set>
 
+#include "defs/Messages.h"
 #include "defs/platform/AdService.h"
+#include "defs/platform/AnalyticsHub.h"
 #include "defs/platform/Links.h"
 #include "engine/Engine.h"
 #include "shell/CommonUI.h"
@@ -35,7 +37,8 @@ bool& RegisteredFlag() {
 
 bool OpenInSystemBrowser(const std::string& url) {
     if (SDL_OpenURL(url.c_str()) != 0) {
-        Kestro::LogUtil::LogWarningFormat("Links: the system browser did not open {0}: {1}", url, SDL_GetError());
+        Kestro::LogUtil::LogWarningFormat("Links: the system browser did not open {0}: {1}", url,
+                                          SDL_GetError());
         return false;
     }
     return true;
@@ -108,6 +111,10 @@ void WindowFramework::Install() {
     platform::AdService::SetTipShower([](const std::string& key) { WinTool::ShowTips(key, kAdTipSeconds); });
     platform::Links::SetOpener(OpenInSystemBrowser);
     WindowExtend::SetSoundPlayer(PlayClip);
+    // Page views go to whichever analytics hub is installed at the time.
+    MsgWindowsChange::SetPageEventHook([](bool isOpen, const std::string& page) {
+        platform::AnalyticsHub::Get().SendEventPage(isOpen, page);
+    });
 }
 
 void WindowFramework::Uninstall() {
@@ -119,6 +126,7 @@ void WindowFramework::Uninstall() {
     platform::AdService::SetTipShower({});
     platform::Links::SetOpener({});
     WindowExtend::SetSoundPlayer({});
+    MsgWindowsChange::SetPageEventHook({});
 }
 
 bool WindowFramework::registered() {
@@ -132,16 +140,17 @@ void WindowFramework::RegisterWindows() {
     const Row rows[] = {
         {"Preload", WindowId::PRELOAD, "PreloadFrame", "PreloadWindow", {}, false, false},
         {"Preload", WindowId::INIT, "InitFrame", "InitWindow", {}, false, false},
-        {"Common", WindowId::InputMask, "InputMaskFrame", "InputMaskWindow", MakeWindowFactory<InputMaskWindow>(),
-         false, true},
+        {"Common", WindowId::InputMask, "InputMaskFrame", "InputMaskWindow",
+         MakeWindowFactory<InputMaskWindow>(), false, true},
         {"Common", WindowId::LOADING_TIP, "LoadingFrame", "LoadingTipWindow",
          MakeWindowFactory<LoadingTipWindow>(), false, true},
         {"Common", WindowId::AD_LOADING_TIP, "ADLoadingFrame", "ADLoadingTipWindow",
          MakeWindowFactory<ADLoadingTipWindow>(), false, true},
         {"Common", WindowId::TIPS, "TipFrame", "TipWindow", MakeWindowFactory<TipWindow>(), true, true},
-        {"Common", WindowId::InputDialog, "InputDialog", "InputWindow", MakeWindowFactory<InputWindow>(), true,
+        {"Common", WindowId::InputDialog, "InputDialog", "InputWindow", MakeWindowFactory<InputWindow>(),
+         true, true},
+        {"Common", WindowId::DIALOG, "DialogFrame", "DialogWindow", MakeWindowFactory<DialogWindow>(), true,
          true},
-        {"Common", WindowId::DIALOG, "DialogFrame", "DialogWindow", MakeWindowFactory<DialogWindow>(), true, true},
         {"Common", WindowId::SwitchWindow, "ChangeWindowFrame", "SwitchWindow",
          MakeWindowFactory<kb::SwitchWindow>(), true, true},
         {"Common", WindowId::SETTING, "SettingFrame", "SettingWindow", {}, true, true},
@@ -175,7 +184,8 @@ void WindowFramework::RegisterWindows() {
 
 // ---- the facade -------------------------------------------------------------------------------------
 
-void WindowFramework::OpenWindow(WindowId windowId, const WinValues& values, const std::vector<std::string>& packages) {
+void WindowFramework::OpenWindow(WindowId windowId, const WinValues& values,
+                                 const std::vector<std::string>& packages) {
     if (packages.empty()) {
         WindowManager::Instance().Open(windowId, values);
         return;
@@ -192,7 +202,8 @@ void WindowFramework::OpenWindow(WindowId windowId, const WinValues& values, con
     }
 }
 
-void WindowFramework::SwitchWindow(const std::string& packageName, WindowId windowId, const WinValues& values) {
+void WindowFramework::SwitchWindow(const std::string& packageName, WindowId windowId,
+                                   const WinValues& values) {
     WindowManager::Instance().Open(WindowId::SwitchWindow, {packageName, windowId, values});
 }
 

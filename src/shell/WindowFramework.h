@@ -36,7 +36,8 @@ public:
     static bool registered();
 
     void RegisterWindows() override;
-    void OpenWindow(WindowId windowId, const WinValues& values, const std::vector<std::string>& packages) override;
+    void OpenWindow(WindowId windowId, const WinValues& values,
+                    const std::vector<std::string>& packages) override;
     void SwitchWindow(const std::string& packageName, WindowId windowId, const WinValues& values) override;
     void CloseWindow(WindowId windowId) override;
     bool IsShowing(WindowId windowId) const override;

@@ -103,6 +103,10 @@ std::string WindowManager::Open(WindowId windowId, std::function<void()> onOpene
             Remove(_lstOpenedWindow, windowId);
         }
     }
+    if (!ui::GRoot::inst()) {
+        LogUtil::LogError("@WindowManager no UI root to show " + name);
+        return {};
+    }
     if (!info->factory) {
         LogUtil::LogError("@WindowManager no window class bound for " + name + " (" + info->windowType + ")");
         return {};

@@ -49,11 +49,13 @@ public:
     // An id registered before is refused with a warning. `factory` may be empty: the class is bound
     // later with SetWindowClass (windows of later screens are registered up front).
     void Register(WindowId windowId, const std::string& packageName, const std::string& binderType,
-                  const std::string& uiType, const std::string& windowType, WindowFactory factory, bool multiOpen,
-                  bool canOverlay);
+                  const std::string& uiType, const std::string& windowType, WindowFactory factory,
+                  bool multiOpen, bool canOverlay);
     // Binds (or replaces) the class of a registered id; false (logged) when the id is not registered.
     bool SetWindowClass(WindowId windowId, WindowFactory factory);
-    template <class T> bool SetWindowClass(WindowId windowId) { return SetWindowClass(windowId, MakeWindowFactory<T>()); }
+    template <class T> bool SetWindowClass(WindowId windowId) {
+        return SetWindowClass(windowId, MakeWindowFactory<T>());
+    }
 
     const WindowInfo* GetWindowInfo(WindowId windowId) const;
     bool IsRegistered(WindowId windowId) const { return GetWindowInfo(windowId) != nullptr; }

@@ -114,10 +114,18 @@ TEST_F(ClickBinderTest, OnlyWebAddressesReachTheBrowser) {
         bool web;
     };
     const Case cases[] = {
-        {"https://example.org/terms", true}, {"HTTP://example.org", true},    {"http://", false},
-        {"https:///path", false},            {"file:///etc/passwd", false},   {"javascript:alert(1)", false},
-        {"intent://x#Intent;end", false},    {"https://a.b/x y", false},      {"ftp://example.org", false},
-        {"", false},                         {" https://example.org", false}, {"https://a.b/\n", false},
+        {"https://example.org/terms", true},
+        {"HTTP://example.org", true},
+        {"http://", false},
+        {"https:///path", false},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"intent://x#Intent;end", false},
+        {"https://a.b/x y", false},
+        {"ftp://example.org", false},
+        {"", false},
+        {" https://example.org", false},
+        {"https://a.b/\n", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(kb::platform::Links::IsWebAddress(c.url), c.web) << c.url;
@@ -183,6 +191,8 @@ TEST_F(ClickBinderTest, TheChildWalkWiresLinkButtonsAndTheCloseButton) {
     EXPECT_EQ(sounds.size(), 2u);
     EXPECT_FALSE(kb::WinTool::IsShowing(WindowId::GAME));
     EXPECT_EQ(CountLog("Call Close:GAME"), 1u);
+    // Page views of the window reach the analytics hub; the clicks were not bound through the binder.
+    EXPECT_EQ(hub->events, (std::vector<std::string>{"open GAME", "close GAME"}));
 }
 
 } // namespace

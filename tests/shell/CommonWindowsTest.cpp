@@ -25,6 +25,11 @@ using Level = Kestro::LogUtil::Level;
 
 using CommonWindowsTest = ShellTest;
 
+int plainCalls = 0;
+void CountPlainCall() {
+    ++plainCalls;
+}
+
 kb::DialogWindow* TheDialog(kb::WindowManager& wm) {
     auto ids = wm.GetWindows(WindowId::DIALOG);
     return ids.size() == 1 ? dynamic_cast<kb::DialogWindow*>(wm.GetWindow(ids[0])) : nullptr;
@@ -33,9 +38,10 @@ kb::DialogWindow* TheDialog(kb::WindowManager& wm) {
 TEST_F(CommonWindowsTest, ThreeDialogsShowOneAfterAnotherInRequestOrder) {
     std::vector<std::string> events;
     for (std::string n : {"1", "2", "3"})
-        WinTool::ShowDialog("func_txt_info", "dialog " + n, DialogType::YesNo, "confirm",
-                            [&events, n] { events.push_back("yes " + n); }, "cancel",
-                            [&events, n] { events.push_back("no " + n); });
+        WinTool::ShowDialog(
+            "func_txt_info", "dialog " + n, DialogType::YesNo, "confirm",
+            [&events, n] { events.push_back("yes " + n); }, "cancel",
+            [&events, n] { events.push_back("no " + n); });
     EXPECT_EQ(wm().GetWindowsCount(WindowId::DIALOG), 1);
     EXPECT_EQ(kb::DialogUIMgr::Instance().queued(), 2u);
 
@@ -83,8 +89,9 @@ TEST_F(CommonWindowsTest, AOneButtonDialogPausesTheGameWhileShown) {
     });
     Kestro::Message::AddListener(kb::MsgType::GAME_PLAY_STATE, l);
     bool yes = false;
-    WinTool::ShowDialog("func_txt_info", "keyBack_info", DialogType::Yes, "confirm", [&] { yes = true; }, "No", {},
-                        "MY_PAGE");
+    WinTool::ShowDialog(
+        "func_txt_info", "keyBack_info", DialogType::Yes, "confirm", [&] { yes = true; }, "No", {},
+        "MY_PAGE");
     Run(0.4f);
     kb::DialogWindow* d = TheDialog(wm());
     ASSERT_NE(d, nullptr);
@@ -197,12 +204,19 @@ TEST_F(CommonWindowsTest, PackagesLoadOnceAndEveryWaitingCallerIsCalledInOrder) 
     kb::UITool::UI_DIR = BuildDir() + "/ui/";
     kb::ui::UIPackage::RemovePackage("Common");
     std::vector<int> order;
-    kb::UITool::LoadUIPackage("Common", [&] { order.push_back(1); }, true, "", false);
-    kb::UITool::LoadUIPackage("Common", [&] { order.push_back(2); }, false, "", false);
+    kb::UITool::LoadUIPackage(
+        "Common", [&] { order.push_back(1); }, true, "", false);
+    kb::UITool::LoadUIPackage(
+        "Common", [&] { order.push_back(2); }, false, "", false);
+    // The same plain function waits only once.
+    plainCalls = 0;
+    kb::UITool::LoadUIPackage("Common", &CountPlainCall, false, "", false);
+    kb::UITool::LoadUIPackage("Common", &CountPlainCall, false, "", false);
     EXPECT_TRUE(kb::UITool::IsLoading("Common"));
     EXPECT_TRUE(order.empty());
     Run(0.02f);
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    EXPECT_EQ(plainCalls, 1);
     EXPECT_TRUE(kb::UITool::IsLoaded("Common"));
     EXPECT_NE(kb::ui::UIPackage::GetByName("Common"), nullptr);
     EXPECT_EQ(kb::UITool::PackagesToDisposeWhenRestart(), std::vector<std::string>{"Common"});
@@ -211,7 +225,8 @@ TEST_F(CommonWindowsTest, PackagesLoadOnceAndEveryWaitingCallerIsCalledInOrder) 
 
     // A missing package is reported; its callers still go on.
     bool called = false;
-    kb::UITool::LoadUIPackage("Nowhere", [&] { called = true; }, false, "", false);
+    kb::UITool::LoadUIPackage(
+        "Nowhere", [&] { called = true; }, false, "", false);
     Run(0.02f);
     EXPECT_TRUE(called);
     EXPECT_FALSE(kb::UITool::IsLoaded("Nowhere"));
@@ -301,10 +316,11 @@ TEST_F(CommonWindowsTest, TheParticleComponentPlaysItsTemplateWhileOnScreen) {
     EXPECT_NE(com->effect(), nullptr);
 
     std::vector<std::string> asked;
-    kb::UIParticaleCom::SetTemplateLoader([&](const std::string& group, const std::string& name) -> kb::ui::GObject* {
-        asked.push_back(group + "/" + name);
-        return nullptr;
-    });
+    kb::UIParticaleCom::SetTemplateLoader(
+        [&](const std::string& group, const std::string& name) -> kb::ui::GObject* {
+            asked.push_back(group + "/" + name);
+            return nullptr;
+        });
     com->particlePath->SetText("Missing");
     holder->SetVisible(false);
     Run(0.02f);

@@ -1,14 +1,18 @@
-// The back key on the headless engine: it asks before quitting, once at a time.
+// On the headless engine: the back key asks before quitting, once at a time; the Common package loads
+// from its bundle.
 #include "ShellTestSupport.h"
 
 #include <filesystem>
 
 #include "engine/Application.h"
+#include "engine/AssetBundleUtils.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
 #include "engine/UiHost.h"
 #include "shell/CommonWindows.h"
 #include "shell/ReturnKeyControl.h"
+#include "shell/UITool.h"
+#include "ui/UIPackage.h"
 
 namespace kbtest {
 namespace {
@@ -25,7 +29,7 @@ protected:
         c.headless = true;
         c.audio = false;
         c.dataDir = dir.string();
-        c.streamingAssetsDir = dir.string();
+        c.streamingAssetsDir = Streaming();
         ASSERT_TRUE(engine.Init(c));
         root->AttachToHost();
         kb::engine::Application::ResetQuitRequest();
@@ -38,6 +42,7 @@ protected:
         Kestro::SceneSingleton<kb::ReturnKeyControl>::ResetForTests();
         kb::engine::Application::ResetQuitRequest();
         ShellTest::TearDown();
+        Kestro::AssetBundleUtils::ResetForTests();
         std::filesystem::remove_all(dir);
     }
     void Back() {
@@ -54,6 +59,7 @@ protected:
         auto ids = wm().GetWindows(WindowId::DIALOG);
         return ids.size() == 1 ? dynamic_cast<kb::DialogWindow*>(wm().GetWindow(ids[0])) : nullptr;
     }
+    virtual std::string Streaming() { return dir.string(); }
     std::filesystem::path dir;
     kb::engine::Engine engine;
 };
@@ -85,6 +91,37 @@ TEST_F(ReturnKeyTest, BackAsksOnceCancelForgetsItAndConfirmQuits) {
     Frames(0.4f);
     Tap(d->uiPanel->btnOK);
     EXPECT_TRUE(kb::engine::Application::isQuitRequested());
+}
+
+class BundleShellTest : public ReturnKeyTest {
+protected:
+    std::string Streaming() override { return BuildDir() + "/bin/StreamingAssets"; }
+};
+
+TEST_F(BundleShellTest, TheCommonPackageLoadsFromItsBundle) {
+    bool copied = false;
+    Kestro::AssetBundleUtils::CopyBundlesToLocal([&] { copied = true; });
+    for (int i = 0; i < 600 && !copied; ++i)
+        engine.Step(1.0f / 60);
+    ASSERT_TRUE(copied);
+
+    // The fixture's copy from the build folder goes; the game's way in is the "common" bundle.
+    kb::ui::UIPackage::RemovePackage("Common");
+    ASSERT_EQ(kb::ui::UIPackage::GetByName("Common"), nullptr);
+    int done = 0;
+    kb::UITool::LoadUIPackage("Common", [&] { ++done; });
+    kb::UITool::LoadUIPackage("Common", [&] { ++done; });
+    for (int i = 0; i < 600 && done < 2; ++i)
+        engine.Step(1.0f / 60);
+    ASSERT_EQ(done, 2);
+    EXPECT_TRUE(kb::UITool::IsLoaded("Common"));
+    ASSERT_NE(kb::ui::UIPackage::GetByName("Common"), nullptr);
+    kb::WinTool::ShowDialog("func_txt_info", "keyBack_info", kb::DialogType::Yes, "confirm", {});
+    kb::DialogWindow* d = Dialog();
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(d->uiPanel, nullptr);
+    ASSERT_NE(d->uiPanel->btnCenter, nullptr);
+    EXPECT_NE(d->uiPanel->btnCenter->GetChild("bg"), nullptr);
 }
 
 } // namespace

@@ -86,6 +86,14 @@ TEST_F(WindowManagerTest, AWindowWithoutItsClassOrRegistrationOpensNothing) {
     EXPECT_EQ(wm().Open(WindowId::NONE), "");
     EXPECT_TRUE(root->Windows().empty());
     EXPECT_FALSE(wm().SetWindowClass<ProbeWindow>(WindowId::NONE));
+
+    // Without a UI root there is nowhere to show a window: refused, nothing made.
+    ASSERT_TRUE(wm().SetWindowClass<ProbeWindow>(WindowId::GAME));
+    root.reset();
+    EXPECT_EQ(wm().Open(WindowId::GAME), "");
+    EXPECT_EQ(CountLog(Level::Error, "@WindowManager no UI root to show GAME"), 1u);
+    EXPECT_EQ(ProbeWindow::made, 0);
+    EXPECT_FALSE(wm().IsOpening(WindowId::GAME));
 }
 
 TEST_F(WindowManagerTest, SecondOpenOfHomeIsRefusedWhileOpeningAndOnceShown) {

@@ -101,7 +101,8 @@ TEST_F(WindowTextTest, SetTextLocalisesKeysAndExpandsPlaceholdersOnlyInParts) {
         {"cancel", 40, "Cancel", true},
         {"cancel|<orangead>", -1, "Cancel<img src =ui://Home/coinShop_video width='' height=''>", true},
         {"<orangead>|<orangead>", 36,
-         "<img src =ui://Home/coinShop_video width='36' height='36'><img src =ui://Home/coinShop_video width='36' "
+         "<img src =ui://Home/coinShop_video width='36' height='36'><img src =ui://Home/coinShop_video "
+         "width='36' "
          "height='36'>",
          false},
         {"not a key", 40, "not a key", false},
@@ -144,7 +145,7 @@ TEST_F(WindowTextTest, SafeAreaFittingMovesOnlyOnCutOutScreens) {
         bool notch, cut;
     };
     const Case cases[] = {
-        {1125, 2436, 2436, false, true}, {828, 1792, 1792, false, true}, {1242, 2688, 2688, false, true},
+        {1125, 2436, 2436, false, true},  {828, 1792, 1792, false, true}, {1242, 2688, 2688, false, true},
         {1080, 1920, 1920, false, false}, {1080, 1920, 1920, true, true}, {1080, 2400, 2300, false, true},
     };
     for (const Case& c : cases)

@@ -13,8 +13,8 @@ public:
     virtual ~IAdService() = default;
     // A rewarded video for `page`. onSuccess when the player earned the reward, onFail otherwise; when
     // nothing can be shown the tip `tipKey` (a text key) is shown to the player first.
-    virtual void showVideo(const std::string& page, std::function<void()> onSuccess, std::function<void()> onFail,
-                           const std::string& tipKey) = 0;
+    virtual void showVideo(const std::string& page, std::function<void()> onSuccess,
+                           std::function<void()> onFail, const std::string& tipKey) = 0;
     // An interstitial for `page`: onSuccess once it has been shown and closed, onFail with the reason
     // when none may be shown now. An ad that was shown but fails to display calls neither.
     virtual void showInterstitial(const std::string& page, std::function<void()> onSuccess,

@@ -31,7 +31,10 @@ void LogAnalyticsHub::SendEventBtnClick(const std::string& page, const std::stri
 
 void LogAnalyticsHub::SendEventAdFailed(int adType, const std::string& source, const std::string& reason) {
     Kestro::LogUtil::LogFormat("analytics AD_FAILD_{0} source={1} faild_reason={2}",
-                               adType == 1 ? "Interstitial" : adType == 2 ? "Reward" : "none", source, reason);
+                               adType == 1   ? "Interstitial"
+                               : adType == 2 ? "Reward"
+                                             : "none",
+                               source, reason);
 }
 
 } // namespace kb::platform

@@ -52,8 +52,8 @@ bool Links::IsWebAddress(std::string_view url) {
 
 bool Links::OpenURL(const std::string& url) {
     if (!IsWebAddress(url)) {
-        Kestro::LogUtil::LogWarningFormat("Links: refused to open \"{0}\": only http and https addresses open",
-                                          url);
+        Kestro::LogUtil::LogWarningFormat(
+            "Links: refused to open \"{0}\": only http and https addresses open", url);
         return false;
     }
     auto& opener = OpenerSlot();
