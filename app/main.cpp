@@ -1,18 +1,20 @@
 // Kestro Blocks: the game's entry point.
 #include <SDL.h>
 
-#include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <regex>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
 #include "BuildSettings.h"
-#include "engine/AssetBundleUtils.h"
 #include "engine/Engine.h"
+#include "engine/ScriptRunner.h"
 #include "engine/UiHost.h"
+#include "engine/UnhandledFailure.h"
+#include "shell/startup/Startup.h"
 #include "util/LogUtil.h"
 
 namespace {
@@ -59,12 +61,15 @@ bool ParseWindow(const std::string& text, int& w, int& h) {
 } // namespace
 
 int main(int argc, char** argv) {
+    const auto processStart = std::chrono::steady_clock::now();
     CLI::App app{"Kestro Blocks: a 10 x 10 block-placement puzzle game."};
     app.set_version_flag("--version", std::string("Kestro Blocks ") + kb::build::kAppVersion);
     kb::engine::EngineConfig config;
     int64_t frames = -1;
     std::string window;
     std::string screenshot;
+    std::string lang;
+    std::string scriptFile;
     uint64_t seed = 0;
     app.add_flag("--headless", config.headless, "Run without a window (offscreen renderer, silent sound)");
     app.add_option("--frames", frames, "Run this many frames, then quit")->check(CLI::PositiveNumber);
@@ -73,13 +78,32 @@ int main(int argc, char** argv) {
     app.add_option("--assets-dir", config.streamingAssetsDir,
                    "Streaming-assets folder (default: StreamingAssets beside the program)");
     app.add_option("--window", window, "Window size in pixels, WxH (default 540x960)");
+    app.add_option("--lang", lang,
+                   "Language of a first run (en, de, fr, ja, zh_CN ...); a stored choice wins");
     auto* seedOpt = app.add_option("--seed", seed, "Seed of the random source, for reproducible runs");
+    app.add_option("--script", scriptFile,
+                   "Input script: lines of 'wait S', 'tap X Y', 'drag X1 Y1 X2 Y2 S', 'key back', "
+                   "'shot FILE.png', 'quit' (design coordinates 1080 x 1920)");
     app.add_option("--screenshot", screenshot, "Save the last frame as PNG at this path");
     CLI11_PARSE(app, argc, argv);
 
     if (!window.empty() && !ParseWindow(window, config.windowWidth, config.windowHeight)) {
         std::cerr << "--window: expected WxH, for example 540x960\n";
         return 2;
+    }
+    static const std::regex langRe("^[A-Za-z]{2,3}([_-][A-Za-z0-9]{2,8})?$");
+    if (!lang.empty() && !std::regex_match(lang, langRe)) {
+        std::cerr << "--lang: expected a language code, for example en, de or zh_CN\n";
+        return 2;
+    }
+    std::optional<kb::engine::Script> script;
+    if (!scriptFile.empty()) {
+        std::string error;
+        script = kb::engine::Script::Load(scriptFile, &error);
+        if (!script) {
+            std::cerr << "--script " << scriptFile << ": " << error << "\n";
+            return 2;
+        }
     }
     config.seeded = seedOpt->count() > 0;
     config.seed = seed;
@@ -90,26 +114,34 @@ int main(int argc, char** argv) {
         Kestro::LogUtil::LogError("the engine could not start");
         return 1;
     }
+    kb::StartupOptions options;
+    options.firstRunLang = lang;
+    options.processStart = processStart;
+    kb::Startup::Install(options);
     if (!kb::engine::UiHost::HasRender())
         kb::engine::UiHost::SetRender(DrawBootSplash);
+    kb::Startup::Begin();
+    if (script)
+        kb::engine::ScriptRunner::Start(std::move(*script));
 
-    bool copied = false;
-    Kestro::AssetBundleUtils::CopyBundlesToLocal([&] {
-        copied = true;
-        Kestro::LogUtil::Log("bundles ready");
-    });
-
-    engine.Run(frames);
-    // A short run still finishes the bundle copy before it ends, so the next start sees whole copies.
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!copied && std::chrono::steady_clock::now() < until)
-        engine.Step(1.0f / 60.0f);
-    if (!copied)
-        Kestro::LogUtil::LogError("the bundle copy did not finish");
+    // A failure that escapes a frame (a UI handler, a queued action) is the last-resort handler's to show;
+    // the loop then goes on with the next frame, up to the same frame limit.
+    for (;;) {
+        try {
+            engine.Run(frames);
+            break;
+        } catch (const std::exception& e) {
+            kb::engine::UnhandledFailure::Raise("Kestro Blocks", e.what());
+        } catch (...) {
+            kb::engine::UnhandledFailure::Raise("Kestro Blocks", "unknown failure");
+        }
+    }
     if (!screenshot.empty()) {
         engine.RequestScreenshot(screenshot);
         engine.Step(1.0f / 60.0f);
     }
+    kb::Startup::Shutdown();
     engine.Shutdown();
-    return copied ? 0 : 1;
+    kb::Startup::ReleaseStores();
+    return 0;
 }

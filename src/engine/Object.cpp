@@ -1,4 +1,5 @@
 #include "engine/Object.h"
+#include "engine/UnhandledFailure.h"
 
 #include <algorithm>
 
@@ -36,8 +37,10 @@ template <class F> void Guarded(Component* c, const char* what, F&& f) {
         f();
     } catch (const std::exception& e) {
         Kestro::LogUtil::LogErrorFormat("[{0}] {1} failed: {2}", c->name(), what, e.what());
+        UnhandledFailure::Raise(c->name(), e.what());
     } catch (...) {
         Kestro::LogUtil::LogErrorFormat("[{0}] {1} failed", c->name(), what);
+        UnhandledFailure::Raise(c->name(), "unknown failure");
     }
 }
 

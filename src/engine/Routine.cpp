@@ -1,4 +1,5 @@
 #include "engine/Routine.h"
+#include "engine/UnhandledFailure.h"
 
 #include <algorithm>
 #include <vector>
@@ -25,8 +26,10 @@ void Routine::promise_type::unhandled_exception() {
         throw;
     } catch (const std::exception& e) {
         Kestro::LogUtil::LogErrorFormat("routine failed: {0}", e.what());
+        UnhandledFailure::Raise("routine", e.what());
     } catch (...) {
         Kestro::LogUtil::LogError("routine failed");
+        UnhandledFailure::Raise("routine", "unknown failure");
     }
 }
 

@@ -1,4 +1,5 @@
 #include "engine/Scene.h"
+#include "engine/UnhandledFailure.h"
 
 #include <algorithm>
 #include <map>
@@ -73,6 +74,7 @@ bool SceneManager::LoadScene(const std::string& name) {
             factory();
     } catch (const std::exception& e) {
         Kestro::LogUtil::LogErrorFormat("Scene '{0}' failed while loading: {1}", name, e.what());
+        UnhandledFailure::Raise(name, e.what());
     }
     return true;
 }

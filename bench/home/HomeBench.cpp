@@ -1,0 +1,109 @@
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "config/GameConfig.h"
+#include "player/PrefsHelper.h"
+#include "player/PrefsManager.h"
+#include "player/UserDataMgr.h"
+#include "shell/WindowFramework.h"
+#include "shell/WindowManager.h"
+#include "shell/home/HomeScreens.h"
+#include "shell/home/HomeWindow.h"
+#include "shell/lang/LangProxy.h"
+#include "ui/GRoot.h"
+#include "ui/GTween.h"
+#include "ui/UIPackage.h"
+#include "util/LogUtil.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Setup {
+    std::filesystem::path dir;
+    std::unique_ptr<kb::ui::GRoot> root;
+    Setup() {
+        Kestro::LogUtil::SetQuiet(true);
+        const std::string build = KB_BENCH_BUILD_DIR;
+        std::string tmpl = (std::filesystem::temp_directory_path() / "kb_home_bench_XXXXXX").string();
+        if (mkdtemp(tmpl.data()))
+            dir = tmpl;
+        Kestro::Prefs::PrefsManager::SetDataFolder(dir.string());
+        Kestro::Prefs::PrefsHelper::Init();
+        kb::GameConfig::LoadData(ReadFile(build + "/generated/assets/GameConfig"));
+        kb::UserDataMgr::Instance().Init();
+        root = std::make_unique<kb::ui::GRoot>();
+        kb::ui::UIPackage::AddPackage(build + "/ui/Common");
+        kb::ui::UIPackage::AddPackage(build + "/ui/Home");
+        std::string lang = ReadFile(build + "/generated/assets/Lang");
+        kb::LangProxy::Instance().LoadTable(
+            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(lang.data()), lang.size()));
+        kb::LangProxy::Instance().ChangeLanguage("en");
+        kb::WindowFramework::Install();
+        kb::WinTool::RegisterWindows();
+        kb::HomeScreens::Install();
+        kb::UserDataMgr::Instance().Prefs().EnableSelectMode = true;
+    }
+    ~Setup() {
+        kb::WindowFramework::Uninstall();
+        root.reset();
+        kb::ui::UIPackage::RemoveAllPackages();
+        kb::UserDataMgr::Instance().ResetForTests();
+        kb::UserDataMgr::Destroy();
+        Kestro::Prefs::PrefsManager::Destroy();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+// The home screen from request to its first frame, then closed and disposed: content from the package,
+// child walk and texts, star-box label, mode switch, first red-dot frame.
+void BM_HomeOpenFirstFrameClose(benchmark::State& state) {
+    Setup s;
+    for (auto _ : state) {
+        kb::WinTool::OpenWindow(kb::WindowId::HOME);
+        s.root->Tick(1.0f / 60);
+        kb::WindowManager::Instance().Close(kb::WindowId::HOME);
+        s.root->Tick(0);
+    }
+}
+BENCHMARK(BM_HomeOpenFirstFrameClose)->Unit(benchmark::kMicrosecond);
+
+// One frame with the home screen open: the puzzle time and the two red dots.
+void BM_HomeFrame(benchmark::State& state) {
+    Setup s;
+    kb::WinTool::OpenWindow(kb::WindowId::HOME);
+    s.root->Tick(1.0f / 60);
+    auto ids = kb::WindowManager::Instance().GetWindows(kb::WindowId::HOME);
+    auto* home = ids.empty() ? nullptr
+                             : dynamic_cast<kb::HomeWindow*>(kb::WindowManager::Instance().GetWindow(ids[0]));
+    if (!home) {
+        state.SkipWithError("no home window");
+        return;
+    }
+    for (auto _ : state)
+        home->Tick();
+}
+BENCHMARK(BM_HomeFrame);
+
+// The settings window opened above the home screen and closed, with its 0.3 s scale-in (18 frames).
+void BM_SettingsOpenClose(benchmark::State& state) {
+    Setup s;
+    for (auto _ : state) {
+        kb::WinTool::OpenWindow(kb::WindowId::SETTING, {false});
+        for (int i = 0; i < 19; ++i)
+            s.root->Tick(1.0f / 60);
+        kb::WindowManager::Instance().Close(kb::WindowId::SETTING);
+        s.root->Tick(0);
+    }
+}
+BENCHMARK(BM_SettingsOpenClose)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,41 @@
+#pragma once
+// The device's advertising identifier and its settings page, for the ad-tracking prompt. The device
+// bridge installs both; until then the identifier is unknown (""), so the prompt never opens, and the
+// settings request is logged. On Android the settings request does nothing.
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "util/LogUtil.h"
+
+namespace kb::platform {
+
+class AdTracking {
+public:
+    using IdSource = std::function<std::string()>;
+    using SettingsOpener = std::function<void()>;
+    static void SetAdvertisingIdSource(IdSource source) { Source() = std::move(source); }
+    static void SetSettingsOpener(SettingsOpener opener) { Opener() = std::move(opener); }
+
+    static std::string GetAdvertisingId() { return Source() ? Source()() : std::string(); }
+    // A player who limited ad tracking has an identifier of zeros.
+    static bool IsTrackingLimited() { return GetAdvertisingId().find("00000000") != std::string::npos; }
+    static void OpenIDFASetting() {
+        if (Opener())
+            Opener()();
+        else
+            Kestro::LogUtil::Log("AdTracking.OpenIDFASetting: no device settings page on this platform");
+    }
+
+private:
+    static IdSource& Source() {
+        static IdSource source;
+        return source;
+    }
+    static SettingsOpener& Opener() {
+        static SettingsOpener opener;
+        return opener;
+    }
+};
+
+} // namespace kb::platform

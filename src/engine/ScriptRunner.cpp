@@ -1,0 +1,208 @@
+#include "engine/ScriptRunner.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "engine/Application.h"
+#include "engine/Engine.h"
+#include "engine/Input.h"
+#include "engine/Time.h"
+#include "util/LogUtil.h"
+
+namespace kb::engine {
+namespace {
+
+bool ReadNumber(const std::string& word, float& out) {
+    const char* b = word.data();
+    const char* e = b + word.size();
+    auto [p, ec] = std::from_chars(b, e, out);
+    return ec == std::errc() && p == e && std::isfinite(out);
+}
+
+bool Fail(std::string* error, int line, const std::string& why) {
+    if (error)
+        *error = "line " + std::to_string(line) + ": " + why;
+    return false;
+}
+
+bool ParseLine(const std::vector<std::string>& w, int line, ScriptCommand& c, std::string* error) {
+    using K = ScriptCommand::Kind;
+    c.line = line;
+    auto numbers = [&](size_t n, std::initializer_list<float*> outs) {
+        if (w.size() != n + 1)
+            return Fail(error, line, "'" + w[0] + "' takes " + std::to_string(n) + " numbers");
+        size_t i = 1;
+        for (float* o : outs)
+            if (!ReadNumber(w[i++], *o))
+                return Fail(error, line, "'" + w[i - 1] + "' is not a number");
+        return true;
+    };
+    const std::string& cmd = w[0];
+    if (cmd == "wait") {
+        c.kind = K::Wait;
+        if (!numbers(1, {&c.seconds}))
+            return false;
+        if (c.seconds < 0)
+            return Fail(error, line, "a wait cannot be negative");
+        return true;
+    }
+    if (cmd == "tap") {
+        c.kind = K::Tap;
+        return numbers(2, {&c.x1, &c.y1});
+    }
+    if (cmd == "drag") {
+        c.kind = K::Drag;
+        if (!numbers(5, {&c.x1, &c.y1, &c.x2, &c.y2, &c.seconds}))
+            return false;
+        if (c.seconds < 0)
+            return Fail(error, line, "a drag cannot take negative time");
+        return true;
+    }
+    if (cmd == "key") {
+        c.kind = K::KeyBack;
+        if (w.size() != 2 || w[1] != "back")
+            return Fail(error, line, "the only key is 'back'");
+        return true;
+    }
+    if (cmd == "shot") {
+        c.kind = K::Shot;
+        if (w.size() != 2)
+            return Fail(error, line, "'shot' takes one file name");
+        c.path = w[1];
+        std::string lower = c.path;
+        std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+        if (lower.size() < 5 || lower.compare(lower.size() - 4, 4, ".png") != 0)
+            return Fail(error, line, "a shot is saved as .png");
+        return true;
+    }
+    if (cmd == "quit") {
+        c.kind = K::Quit;
+        if (w.size() != 1)
+            return Fail(error, line, "'quit' takes nothing");
+        return true;
+    }
+    return Fail(error, line, "unknown command '" + cmd + "'");
+}
+
+void Pointer(PointerEvent::Kind kind, float x, float y) {
+    if (Engine* e = Engine::Current()) {
+        PointerEvent p;
+        p.kind = kind;
+        p.x = x;
+        p.y = y;
+        e->InjectPointer(p);
+    }
+}
+
+} // namespace
+
+std::optional<Script> Script::Parse(std::string_view text, std::string* error) {
+    Script script;
+    std::istringstream in{std::string(text)};
+    std::string raw;
+    int line = 0;
+    while (std::getline(in, raw)) {
+        ++line;
+        if (!raw.empty() && raw.back() == '\r')
+            raw.pop_back();
+        std::istringstream words(raw);
+        std::vector<std::string> w;
+        for (std::string s; words >> s;)
+            w.push_back(s);
+        if (w.empty() || w[0][0] == '#')
+            continue;
+        ScriptCommand c;
+        if (!ParseLine(w, line, c, error))
+            return std::nullopt;
+        script.commands.push_back(std::move(c));
+    }
+    return script;
+}
+
+std::optional<Script> Script::Load(const std::string& path, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (error)
+            *error = "cannot read " + path;
+        return std::nullopt;
+    }
+    std::stringstream buf;
+    buf << in.rdbuf();
+    return Parse(buf.str(), error);
+}
+
+ScriptRunner* ScriptRunner::Start(Script script) {
+    auto* obj = GameObject::Create("ScriptRunner");
+    GameObject::DontDestroyOnLoad(obj);
+    return obj->AddComponent<ScriptRunner>(std::move(script));
+}
+
+void ScriptRunner::Update() {
+    // Commands that take no frame (shot, quit, a finished wait) run back to back in one frame.
+    while (next_ < script_.commands.size()) {
+        if (!Step(script_.commands[next_]))
+            return;
+        ++next_;
+        phase_ = 0;
+    }
+}
+
+bool ScriptRunner::Step(const ScriptCommand& c) {
+    using K = ScriptCommand::Kind;
+    const double now = Time::unscaledTime();
+    if (phase_ == 0)
+        start_ = now;
+    switch (c.kind) {
+    case K::Wait:
+        phase_ = 1;
+        return now - start_ >= c.seconds - 1e-6;
+    case K::Tap:
+        if (phase_ == 0) {
+            Pointer(PointerEvent::Kind::Down, c.x1, c.y1);
+            phase_ = 1;
+            return false;
+        }
+        Pointer(PointerEvent::Kind::Up, c.x1, c.y1);
+        return true;
+    case K::Drag: {
+        if (phase_ == 0) {
+            Pointer(PointerEvent::Kind::Down, c.x1, c.y1);
+            phase_ = 1;
+            return false;
+        }
+        double t = c.seconds <= 0 ? 1.0 : std::min(1.0, (now - start_) / c.seconds);
+        float x = static_cast<float>(c.x1 + (c.x2 - c.x1) * t);
+        float y = static_cast<float>(c.y1 + (c.y2 - c.y1) * t);
+        Pointer(PointerEvent::Kind::Move, x, y);
+        if (t < 1.0)
+            return false;
+        Pointer(PointerEvent::Kind::Up, c.x2, c.y2);
+        return true;
+    }
+    case K::KeyBack:
+        if (Engine* e = Engine::Current()) {
+            if (phase_ == 0) {
+                e->InjectKey(kKeyBack, true);
+                phase_ = 1;
+                return false;
+            }
+            e->InjectKey(kKeyBack, false);
+        }
+        return true;
+    case K::Shot:
+        if (Engine* e = Engine::Current())
+            e->RequestScreenshot(c.path);
+        Kestro::LogUtil::LogFormat("script: shot {0}", c.path);
+        return true;
+    case K::Quit:
+        Kestro::LogUtil::Log("script: quit");
+        Application::Quit();
+        return true;
+    }
+    return true;
+}
+
+} // namespace kb::engine

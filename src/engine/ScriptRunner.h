@@ -1,0 +1,57 @@
+#pragma once
+// Scripted input for tests and demonstrations (--script FILE). One command a line, coordinates in design
+// units (1080 x 1920, y down), seconds of real time:
+//
+//   wait SECONDS               nothing happens for that long
+//   tap X Y                    pointer down, and up on the next frame
+//   drag X1 Y1 X2 Y2 SECONDS   pointer down at the start, moved every frame, up at the end
+//   key back                   the back key, down and up
+//   shot FILE.png              the next rendered frame saved as PNG (window or headless)
+//   quit                       the program ends after this frame
+//
+// Blank lines and lines starting with "#" are skipped. The runner is a persistent scene object, so the
+// engine runs it at frame time, before the frame's render; its input reaches the UI in the next frame's
+// input phase, as the backend's own events do.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Object.h"
+
+namespace kb::engine {
+
+struct ScriptCommand {
+    enum class Kind { Wait, Tap, Drag, KeyBack, Shot, Quit };
+    Kind kind = Kind::Wait;
+    float x1 = 0, y1 = 0, x2 = 0, y2 = 0, seconds = 0;
+    std::string path;
+    int line = 0;
+};
+
+struct Script {
+    std::vector<ScriptCommand> commands;
+    // A script, or nullopt with "line N: why" in error.
+    static std::optional<Script> Parse(std::string_view text, std::string* error = nullptr);
+    static std::optional<Script> Load(const std::string& path, std::string* error = nullptr);
+};
+
+class ScriptRunner : public Component {
+public:
+    explicit ScriptRunner(Script script) : script_(std::move(script)) {}
+    // Puts a runner on a new persistent object of the running engine.
+    static ScriptRunner* Start(Script script);
+    void Update() override;
+    bool finished() const { return next_ >= script_.commands.size() && phase_ == 0; }
+    size_t executed() const { return next_; }
+
+private:
+    // Runs one step of the current command; false while it needs more frames.
+    bool Step(const ScriptCommand& c);
+    Script script_;
+    size_t next_ = 0;
+    int phase_ = 0;    // 0: not begun; then per command
+    double start_ = 0; // real time the command began
+};
+
+} // namespace kb::engine

@@ -1,0 +1,21 @@
+#pragma once
+// The process's event of last resort: a failure that no game code caught, after the frame loop has
+// stopped it at a component notice, a routine or a scene factory. The frame loop goes on; the handler
+// (start-up installs one that logs and shows a dialog) decides what the player sees.
+#include <functional>
+#include <string>
+
+namespace kb::engine {
+
+class UnhandledFailure {
+public:
+    // sender: who failed (a component's object name, "routine", a scene); what: the failure's text.
+    using Handler = std::function<void(const std::string& sender, const std::string& what)>;
+    // One handler; a new one replaces the old, an empty one removes it.
+    static void SetHandler(Handler handler);
+    static bool HasHandler();
+    // Hands the failure to the handler. A handler that fails itself is logged and ignored.
+    static void Raise(const std::string& sender, const std::string& what);
+};
+
+} // namespace kb::engine

@@ -1,0 +1,89 @@
+#include "services/device/LocalDeviceBridge.h"
+
+#include <SDL_platform.h>
+
+#include <fstream>
+#include <random>
+#include <system_error>
+
+#include "util/LogUtil.h"
+
+namespace kb::services {
+namespace {
+
+// 32 lower-case hex digits, the shape of a phone's device ids.
+std::string NewId() {
+    std::random_device rd;
+    std::uniform_int_distribution<int> digit(0, 15);
+    std::string id(32, '0');
+    for (char& c : id)
+        c = "0123456789abcdef"[digit(rd)];
+    return id;
+}
+
+bool LooksLikeId(const std::string& s) {
+    if (s.size() != 32)
+        return false;
+    for (char c : s)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    return true;
+}
+
+} // namespace
+
+LocalDeviceBridge::LocalDeviceBridge(std::filesystem::path dataFolder) : folder_(std::move(dataFolder)) {}
+
+void LocalDeviceBridge::GetIDFAPremission(std::function<void()> onFinish) {
+    if (onFinish)
+        onFinish();
+}
+
+void LocalDeviceBridge::Init(bool, std::function<void()> onFinish) {
+    DeviceId();
+    if (onFinish)
+        onFinish();
+}
+
+platform::DeviceInfo LocalDeviceBridge::GetDeviceInfo() {
+    platform::DeviceInfo info;
+    info.brand = "desktop";
+    info.model = SDL_GetPlatform();
+    info.deviceId = DeviceId();
+    return info;
+}
+
+std::string LocalDeviceBridge::GetDeviceIdfa() {
+    return DeviceId();
+}
+
+const std::string& LocalDeviceBridge::DeviceId() {
+    if (!deviceId_.empty())
+        return deviceId_;
+    auto path = folder_ / kFileName;
+    {
+        std::ifstream in(path);
+        std::string line;
+        if (in && std::getline(in, line) && LooksLikeId(line))
+            return deviceId_ = line;
+        if (in)
+            Kestro::LogUtil::LogWarningFormat("device id: {0} holds no id; a new one replaces it",
+                                              path.string());
+    }
+    deviceId_ = NewId();
+    std::error_code ec;
+    std::filesystem::create_directories(folder_, ec);
+    auto tmp = path;
+    tmp += ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::trunc);
+        out << deviceId_ << '\n';
+    }
+    std::filesystem::rename(tmp, path, ec);
+    if (ec)
+        Kestro::LogUtil::LogErrorFormat("device id: {0} could not be written: {1}", path.string(),
+                                        ec.message());
+    return deviceId_;
+}
+
+} // namespace kb::services

@@ -1,0 +1,143 @@
+#include "shell/home/HomeWindow.h"
+
+#include "defs/platform/GamesServices.h"
+#include "defs/platform/PuzzleEntry.h"
+#include "game/core/BlockGameMgr.h"
+#include "game/core/ScoreMgr.h"
+#include "player/UserDataMgr.h"
+#include "shell/EffectTools.h"
+#include "shell/ExtendGObject.h"
+#include "ui/GTween.h"
+#include "ui/Text.h"
+#include "util/StringUtils.h"
+
+namespace kb {
+
+HomeWindow::HomeWindow(const WinValues&) {
+    fitType = FitType::FullScreen;
+    modal = false;
+    playOpenSound = false;
+    isAdBanner = true;
+}
+
+HomeWindow::~HomeWindow() {
+    StopTicker();
+}
+
+std::string HomeWindow::StarBoxLabel(int stars, int need) {
+    if (need < 0) // every box opened: the stock alone, nothing more to reach
+        return std::string(kStarImage) + "[color=" + kNormalColor + "]" + std::to_string(stars) + "[/color]";
+    const bool ready = stars >= need;
+    return std::string(kStarImage) + "[color=" + (ready ? kReadyColor : kNormalColor) + "]" +
+           std::to_string(stars) + "/" + std::to_string(need) + "[/color]";
+}
+
+void HomeWindow::RefreshStarBox() {
+    if (!uiPanel || !uiPanel->ItemChest)
+        return;
+    auto& user = UserDataMgr::Instance();
+    const float need = user.StarNeed();
+    const int stars = static_cast<int>(user.Star());
+    if (uiPanel->ItemChest->info)
+        uiPanel->ItemChest->info->SetText(StarBoxLabel(stars, need == -1 ? -1 : static_cast<int>(need)));
+    uiPanel->ItemChest->SetIcon(need == -1 ? "ui://Home/Home_icon_chest_done" : "ui://Home/Home_icon_chest");
+}
+
+void HomeWindow::OnInit() {
+    BaseWindow::OnInit();
+    if (!uiPanel)
+        return;
+    UIHomeFrame& ui = *uiPanel;
+
+    if (ui.ItemChest) {
+        RefreshStarBox();
+        ExtendGObject::SetOnClick(ui.ItemChest, page, [] {
+            UserDataMgr::Instance().OpenStarBox(std::string(ToString(WindowId::HOME)), nullptr);
+        });
+    }
+    if (ui.ItemChalleng) {
+        if (ui.ItemChalleng->info)
+            ui.ItemChalleng->info->SetText("--:--:--");
+        ExtendGObject::SetOnClick(ui.ItemChalleng, page,
+                                  [] { platform::PuzzleEntry::Get().OpenPuzzleDialog(); });
+    }
+
+    if (ui.BtnPlay)
+        for (ui::GObject* child : ui.BtnPlay->children())
+            if (auto* image = child->As<ui::GImage>()) {
+                EffectTools::AddShinyEffect(image);
+                break;
+            }
+
+    auto& game = BlockGameMgr::Instance();
+    if (ui.HasSelectMode)
+        ui.HasSelectMode->SetSelectedIndex(UserDataMgr::Instance().Prefs().EnableSelectMode ? 1 : 0);
+    if (UIhome_select_mode* sel = ui.BtnSelectMode; sel && sel->mode) {
+        const GameType current = game.gameType();
+        // Set before listening, so showing the saved mode does not write it back.
+        if (current == GameType::Normal || current == GameType::Hell)
+            sel->mode->SetSelectedIndex(static_cast<int>(current));
+        sel->mode->OnChanged([](ui::Controller& c) {
+            BlockGameMgr::Instance().SetgameType(static_cast<GameType>(c.selectedIndex()));
+        });
+        ui::Controller* mode = sel->mode;
+        ExtendGObject::SetOnClick(sel->btnNormal, page, [mode] { mode->SetSelectedIndex(0); });
+        ExtendGObject::SetOnClick(sel->btnHell, page, [mode] { mode->SetSelectedIndex(1); });
+    }
+
+    ExtendGObject::SetOnClick(ui.BtnPlay, page, [this] {
+        BlockGameMgr::Instance().StartGame();
+        Close();
+    });
+    ExtendGObject::SetOnClick(ui.BtnSetting, page, {}, AD_TYPE::Interstitial,
+                              [] { WinTool::OpenWindow(WindowId::SETTING, {false}); });
+    ExtendGObject::SetOnClick(ui.BtnShop, page, [this] {
+        // The shop's opener: the window switch into the "Shop" package, not from a game.
+        WinTool::SwitchWindow("Shop", WindowId::ShopMain, {false});
+        Close();
+    });
+    ExtendGObject::SetOnClick(
+        ui.BtnRank, page, [] { platform::GamesServices::OpenRankUI(ScoreMgr::Instance().LifeHighScore()); });
+
+    AddMessageListener(MsgType::ITEM_CHANGE, [this](const Kestro::MsgPayload&) { RefreshStarBox(); });
+    AddMessageListener(MsgType::PuzzleStart, [this](const Kestro::MsgPayload&) { Close(); });
+}
+
+void HomeWindow::OnShown() {
+    BaseWindow::OnShown();
+    platform::PuzzleEntry::Get().CheckOpenUI();
+    if (!ticker_)
+        ticker_ = ui::UITime::AddTicker([this](float) { Tick(); });
+}
+
+void HomeWindow::OnHide() {
+    StopTicker();
+    BaseWindow::OnHide();
+}
+
+void HomeWindow::Dispose() {
+    StopTicker();
+    BaseWindow::Dispose();
+}
+
+void HomeWindow::StopTicker() {
+    if (ticker_)
+        ui::UITime::RemoveTicker(ticker_);
+    ticker_ = 0;
+}
+
+void HomeWindow::Tick() {
+    if (!uiPanel)
+        return;
+    auto& puzzle = platform::PuzzleEntry::Get();
+    if (uiPanel->ItemChalleng) {
+        if (puzzle.IsUnlock() && uiPanel->ItemChalleng->info)
+            uiPanel->ItemChalleng->info->SetText(puzzle.GetLeftTime());
+        if (uiPanel->ItemChalleng->redCheck)
+            uiPanel->ItemChalleng->redCheck->Tick();
+    }
+    if (uiPanel->ItemChest && uiPanel->ItemChest->redCheck)
+        uiPanel->ItemChest->redCheck->Tick();
+}
+
+} // namespace kb

@@ -1,0 +1,196 @@
+#include "shell/startup/PreloadWindow.h"
+
+#include <chrono>
+
+#include "defs/GameTypes.h"
+#include "defs/MsgType.h"
+#include "defs/WinTool.h"
+#include "engine/Engine.h"
+#include "engine/Scene.h"
+#include "game/core/BlockGameMgr.h"
+#include "player/UserDataMgr.h"
+#include "shell/UITool.h"
+#include "shell/WindowManager.h"
+#include "shell/audio/AudioManager.h"
+#include "shell/startup/Startup.h"
+#include "ui/GTween.h"
+#include "ui/Widgets.h"
+#include "util/AppEvents.h"
+#include "util/LogUtil.h"
+
+namespace kb {
+namespace {
+
+using Kestro::LogUtil;
+
+ui::GProgressBar* Bar(const PreloadState& state) {
+    return dynamic_cast<ui::GProgressBar*>(state.bar.get());
+}
+
+// Logs the start-up figures once the landing screen has been drawn: the first frame after the home
+// window is shown (or, while its class is not bound yet, the frame after the switch was asked for).
+void ReportFirstFrame(const char* screen, WindowId id) {
+    auto handle = std::make_shared<int>(0);
+    auto frames = std::make_shared<int>(0);
+    *handle = Kestro::AppEvents::AddEndOfFrame([handle, frames, screen, id] {
+        const WindowInfo* info = WindowManager::Instance().GetWindowInfo(id);
+        bool bound = info && info->factory;
+        ++*frames;
+        if (bound && !WinTool::IsShowing(id) && *frames < 600)
+            return;
+        auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                            Startup::options().processStart)
+                      .count();
+        uint64_t frame = engine::Engine::Current() ? engine::Engine::Current()->frames() : 0;
+        // Frames drawn while a designed wait runs out are what a window shows during that wait anyway;
+        // the rest is the work start-up adds to the waits.
+        const double waitedMs = Startup::designedWaitRealMs();
+        LogUtil::LogFormat("start-up: first frame of the {0} after {1:.1f} ms, frame {2}, {3:.2f} s of "
+                           "designed waits ({4:.1f} ms of frames in them), work {5:.1f} ms of which drawing "
+                           "{6:.1f} ms",
+                           screen, ms, frame, Startup::designedWait(), waitedMs, ms - waitedMs,
+                           Startup::renderOutsideWaitsMs());
+        Kestro::AppEvents::Remove(*handle);
+    });
+}
+
+// Where the spark sits for a bar value: centred on the fill's leading edge (fill inset 6, 788 wide).
+float SparkX(float value) {
+    return 6.0f + 788.0f * value / 100.0f - 30.0f;
+}
+
+ui::GObject* Spark(const PreloadState& state) {
+    auto* bar = Bar(state);
+    return bar ? bar->GetChild("spark") : nullptr;
+}
+
+} // namespace
+
+const std::vector<std::pair<std::string, bool>>& UIPackageName::PreloadList() {
+    static const std::vector<std::pair<std::string, bool>> list{
+        {"Common", true}, {"Anim", true}, {"Home", true}};
+    return list;
+}
+
+// ---- PreloadWindow ----------------------------------------------------------------------------------
+
+PreloadWindow::PreloadWindow() {
+    fitType = FitType::FullScreen;
+    playOpenSound = false;
+}
+
+PreloadWindow::~PreloadWindow() = default;
+
+void PreloadWindow::OnInit() {
+    BaseWindow::OnInit();
+    if (uiPanel)
+        state_->bar = uiPanel->GetChild("barProgress");
+    if (auto* bar = Bar(*state_)) {
+        bar->SetMin(0);
+        bar->SetMax(100);
+        bar->SetValue(0);
+    } else {
+        LogUtil::LogWarning("PreloadWindow: the screen has no progress bar \"barProgress\"");
+    }
+    AddMessageListener(MsgType::GAME_INITIALIZED,
+                       [state = state_](const Kestro::MsgPayload&) { state->isEnterGame = true; });
+}
+
+void PreloadWindow::OnShown() {
+    BaseWindow::OnShown();
+    if (started_)
+        return;
+    started_ = true;
+    WindowManager::Instance().CloseAllWindowWithout({WindowId::PRELOAD});
+    if (Core* core = Core::Instance())
+        core->StartCoroutine(PreloadFlow::Run(state_));
+    if (AudioManager* audio = AudioManager::Instance())
+        audio->PlayMusic("bgm");
+    const auto& list = UIPackageName::PreloadList();
+    for (const auto& [name, flag] : list)
+        state_->_lstPreLoadPackageName.push_back(name);
+    for (const auto& [name, flag] : list) {
+        UITool::LoadUIPackage(
+            name,
+            [state = state_, total = static_cast<int>(list.size())] {
+                if (++state->_packageLoadedCnt >= total)
+                    state->isLoadingFinish = true;
+            },
+            flag);
+    }
+}
+
+// ---- InitWindow -------------------------------------------------------------------------------------
+
+InitWindow::InitWindow() {
+    fitType = FitType::FullScreen;
+    playOpenSound = false;
+}
+
+// ---- the progress and the switch --------------------------------------------------------------------
+
+engine::Routine PreloadFlow::Run(std::shared_ptr<PreloadState> state) {
+    for (int i = 0; i < PreloadWindow::kSteps; ++i) {
+        auto t0 = std::chrono::steady_clock::now();
+        Startup::SetInDesignedWait(true);
+        co_await engine::WaitForSeconds(state->wait);
+        Startup::SetInDesignedWait(false);
+        Startup::AddDesignedWait(state->wait, std::chrono::steady_clock::now() - t0);
+        ++state->count;
+        const float value = state->count * PreloadWindow::kStepValue;
+        if (auto* bar = Bar(*state))
+            bar->TweenValue(value, PreloadWindow::kStepSeconds);
+        if (auto* spark = Spark(*state))
+            spark->TweenMoveX(SparkX(value), PreloadWindow::kStepSeconds);
+    }
+    if (auto* bar = Bar(*state)) {
+        ui::GTween::Kill(bar);
+        bar->SetValue(100);
+        if (auto* spark = Spark(*state)) {
+            ui::GTween::Kill(spark);
+            spark->SetX(SparkX(100));
+        }
+    }
+    auto t1 = std::chrono::steady_clock::now();
+    Startup::SetInDesignedWait(true);
+    co_await engine::WaitForSeconds(PreloadWindow::kAfterBarSeconds);
+    Startup::SetInDesignedWait(false);
+    Startup::AddDesignedWait(PreloadWindow::kAfterBarSeconds, std::chrono::steady_clock::now() - t1);
+
+    auto op = engine::SceneManager::LoadSceneAsync(Startup::kMainScene);
+    if (!op) {
+        Startup::Stop("The scene \"Main\" is missing.");
+        co_return;
+    }
+    op->SetAllowSceneActivation(false);
+    co_await engine::WaitUntil(
+        [o = op.get(), st = state.get()] { return o->progress() >= 0.9f && st->isLoadingFinish; });
+    op->SetAllowSceneActivation(true);
+    co_await engine::WaitUntil([st = state.get()] { return st->isEnterGame; });
+    auto t2 = std::chrono::steady_clock::now();
+    Startup::SetInDesignedWait(true);
+    co_await engine::WaitForSeconds(PreloadWindow::kAfterMainSeconds);
+    Startup::SetInDesignedWait(false);
+    Startup::AddDesignedWait(PreloadWindow::kAfterMainSeconds, std::chrono::steady_clock::now() - t2);
+    // Re-checking the main camera has nothing to do here: the UI's view is recomputed every frame.
+    Land();
+    WinTool::CloseWindow(WindowId::PRELOAD);
+    UITool::RemovePackage("Preload");
+}
+
+void PreloadFlow::Land() {
+    if (UserDataMgr::Instance().Prefs().HasFinishGuide) {
+        LogUtil::Log("start-up: the player lands on the home screen");
+        Startup::SetLanding(Startup::Landing::Home);
+        WinTool::SwitchWindow("Home", WindowId::HOME);
+        ReportFirstFrame("home screen", WindowId::HOME);
+    } else {
+        LogUtil::Log("start-up: a new player starts the tutorial");
+        Startup::SetLanding(Startup::Landing::Guide);
+        BlockGameMgr::Instance().SetgameType(GameType::Guide);
+        BlockGameMgr::Instance().StartGame();
+        ReportFirstFrame("tutorial game", WindowId::GAME);
+    }
+}
+
+} // namespace kb

@@ -1,0 +1,550 @@
+#include "shell/startup/Startup.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "analytics/AnalyticsTool.h"
+#include "analytics/GameAnalyticsManager.h"
+#include "config/GameConfig.h"
+#include "defs/MsgType.h"
+#include "defs/ScreenSize.h"
+#include "defs/WinTool.h"
+#include "defs/platform/AdBootstrap.h"
+#include "defs/platform/AnalyticsHub.h"
+#include "defs/platform/DeviceBridge.h"
+#include "defs/platform/Leaderboard.h"
+#include "defs/platform/ProductConfig.h"
+#include "defs/platform/RatingPrompt.h"
+#include "defs/platform/SdkHub.h"
+#include "engine/Application.h"
+#include "engine/AssetBundleUtils.h"
+#include "engine/ObjectTemplate.h"
+#include "engine/Scene.h"
+#include "engine/Screen.h"
+#include "engine/Time.h"
+#include "engine/UiHost.h"
+#include "engine/UnhandledFailure.h"
+#include "game/core/BlockFactory.h"
+#include "game/core/BlockGameMgr.h"
+#include "game/core/ScoreMgr.h"
+#include "player/PrefsHelper.h"
+#include "player/PrefsManager.h"
+#include "player/UserDataMgr.h"
+#include "services/device/LocalDeviceBridge.h"
+#include "shell/BaseWindow.h"
+#include "shell/ReturnKeyControl.h"
+#include "shell/UITool.h"
+#include "shell/WindowFramework.h"
+#include "shell/WindowManager.h"
+#include "shell/audio/AudioManager.h"
+#include "shell/home/HomeScreens.h"
+#include "shell/lang/LangProxy.h"
+#include "shell/startup/PreloadWindow.h"
+#include "ui/GRoot.h"
+#include "ui/Text.h"
+#include "ui/UIBundle.h"
+#include "ui/UIPackage.h"
+#include "util/Clock.h"
+#include "util/LogUtil.h"
+#include "util/Loom.h"
+#include "util/Message.h"
+
+namespace kb {
+namespace {
+
+using Kestro::LogUtil;
+
+struct StartupState {
+    StartupOptions options;
+    Startup::Landing landing = Startup::Landing::None;
+    double designedWait = 0;
+    std::chrono::steady_clock::duration designedWaitReal{};
+    std::chrono::steady_clock::duration renderOutsideWaits{};
+    bool inDesignedWait = false;
+    bool installed = false;
+    std::unique_ptr<ui::GRoot> root;
+    std::function<void()> puzzleInit;
+};
+StartupState& S() {
+    static StartupState s;
+    return s;
+}
+
+// The player's language choice lives in the profile's store, which adds its "user_" prefix itself.
+class ProfileLangStore : public ILangStore {
+public:
+    std::string GetValue(std::string_view key, std::string_view defaultValue) override {
+        return UserDataMgr::Instance().GetValue<std::string>(std::string(key), std::string(defaultValue));
+    }
+    void SetValue(std::string_view key, std::string_view value) override {
+        UserDataMgr::Instance().SetValue<std::string>(std::string(key), std::string(value));
+    }
+};
+
+// The sound switches live in the save store.
+class SaveStoreSwitches : public ISwitchStore {
+public:
+    int GetInt(const std::string& key, int defaultValue) override {
+        return Kestro::Prefs::PrefsManager::Instance().GetInt(key, defaultValue);
+    }
+    void SetInt(const std::string& key, int value) override {
+        Kestro::Prefs::PrefsManager::Instance().SetInt(key, value);
+    }
+    void Save() override { Kestro::Prefs::PrefsManager::Instance().ManualySave(); }
+};
+
+// The window framework's click and ad-failure reports, into the game's event vocabulary.
+class GameAnalyticsHub : public platform::IAnalyticsHub {
+public:
+    void SendEventPage(bool isOpen, const std::string& page) override {
+        GameAnalyticsManager::Instance().SendEventPage(isOpen, page);
+    }
+    void SendEventBtnClick(const std::string& page, const std::string& source) override {
+        GameAnalyticsManager::Instance().SendEventBtnClick(page, source);
+    }
+    void SendEventAdFailed(int adType, const std::string& source, const std::string& reason) override {
+        GameAnalyticsManager::Instance().SendEventAdFailed(adType == 1 ? "Interstitial" : "Reward", source,
+                                                           reason);
+    }
+};
+
+// Reads one asset of one bundle; the answer comes on the main thread, after the bundle was unloaded.
+void LoadBundleAsset(const std::string& bundle, const std::string& asset,
+                     std::function<void(std::optional<std::string>)> done) {
+    try {
+        Kestro::AssetBundleUtils::LoadAsync<engine::TextAsset>(
+            asset, bundle,
+            [bundle, asset, done](std::shared_ptr<engine::TextAsset> a) {
+                if (!a)
+                    LogUtil::LogErrorFormat("start-up: \"{1}\" could not be read from bundle \"{0}\"", bundle,
+                                            asset);
+                std::optional<std::string> bytes;
+                if (a)
+                    bytes = a->text();
+                Kestro::Loom::QueueOnMainThread([done, bytes] { done(bytes); });
+            },
+            true);
+    } catch (const std::exception& e) {
+        LogUtil::LogErrorFormat("start-up: bundle \"{0}\" cannot be read: {1}", bundle, e.what());
+        Kestro::Loom::QueueOnMainThread([done] { done(std::nullopt); });
+    }
+}
+
+void SendEvent(const char* name) {
+    GameAnalyticsManager::Instance().SendEvent(name);
+}
+
+void RegisterScenes() {
+    using engine::GameObject;
+    engine::SceneManager::RegisterScene(Startup::kLaunchScene,
+                                        [] { GameObject::Create("AppLaunch")->AddComponent<AppLaunch>(); });
+    engine::SceneManager::RegisterScene(Startup::kInitScene,
+                                        [] { GameObject::Create("AppInit")->AddComponent<AppInit>(); });
+    engine::SceneManager::RegisterScene(
+        Startup::kPreloadScene, [] { GameObject::Create("PreloadStart")->AddComponent<PreloadStart>(); });
+    engine::SceneManager::RegisterScene(Startup::kMainScene,
+                                        [] { GameObject::Create("GameStart")->AddComponent<GameStart>(); });
+    engine::ObjectTemplate::RegisterComponent<GameInit>("GameInit");
+    engine::ObjectTemplate::RegisterComponent<Core>("Core");
+}
+
+// The seams that do not depend on a step of the scenes, in the order of docs/startup.md.
+void WireSeams() {
+    const std::string data = engine::Application::persistentDataPath();
+    Kestro::Prefs::PrefsManager::SetDataFolder(data);
+    platform::DeviceBridge::Set(std::make_shared<services::LocalDeviceBridge>(data));
+
+    auto& user = UserDataMgr::Instance();
+    user.SetDeviceIdSource([] { return platform::DeviceBridge::Get().GetDeviceIdfa(); });
+    user.SetLocalizer([](const std::string& key) { return LangProxy::Instance().getText(key); });
+    user.AddLevelUpHook([](int level) { platform::RatingPrompt::Get().OnLevelUp(level); });
+
+    auto& lang = LangProxy::Instance();
+    lang.SetStore(std::make_shared<ProfileLangStore>());
+    lang.SetLoader([](LangBytesCallback done) {
+        LoadBundleAsset("data", "Lang", [done](std::optional<std::string> bytes) {
+            if (!bytes)
+                return done(std::nullopt);
+            done(std::vector<uint8_t>(bytes->begin(), bytes->end()));
+        });
+    });
+    AudioManager::SetSwitchStore(std::make_shared<SaveStoreSwitches>());
+
+    auto& config = GameConfig::Instance();
+    config.SetAssetLoader(LoadBundleAsset);
+    config.SetOthersInit(
+        [](std::function<void()> complete) { LangProxy::Instance().Init(std::move(complete)); });
+
+    ScoreMgr::SetLeaderboard({[] { platform::Leaderboard::Get().Init(); },
+                              [](int score) { platform::Leaderboard::Get().ReportScore(score); }});
+
+    // Page views: the window framework's Install routes them to the analytics hub below (it replaces
+    // GameAnalyticsManager::InstallPageHook's direct route, so each page is reported once).
+    GameAnalyticsManager::Instance().SetPlayTimeSource(
+        [] { return platform::PlayTime::Get().gameplayTime(); });
+    platform::AnalyticsHub::Set(std::make_shared<GameAnalyticsHub>());
+
+    ScreenInfo::SetProvider([] {
+        // The visible area in design units: the design width or height, whichever the screen fits.
+        float w = static_cast<float>(std::max(1, engine::Screen::width()));
+        float h = static_cast<float>(std::max(1, engine::Screen::height()));
+        float scale = std::min(w / engine::Screen::kDesignWidth, h / engine::Screen::kDesignHeight);
+        return ScreenSize{w / scale, h / scale};
+    });
+    BaseWindowCore::SetNotchProvider([] { return platform::DeviceBridge::Get().hasNotchInScreen(); });
+}
+
+// The SDK hub carries the game's events once it has started.
+void ConnectAnalyticsHub() {
+    AnalyticsTool::inst().SetHub(
+        [](const std::string& name, const std::optional<std::string>& label, const EventParams& params) {
+            std::vector<std::pair<std::string, std::string>> texts;
+            for (auto& [k, v] : params)
+                texts.emplace_back(k, ToText(v));
+            platform::SdkHub::Get().SendAnalyticsEvent(name, label.value_or(""), texts);
+        });
+}
+
+} // namespace
+
+// ---- Startup ----------------------------------------------------------------------------------------
+
+void Startup::Install(const StartupOptions& options) {
+    S().options = options;
+    if (S().installed)
+        return;
+    S().installed = true;
+    // The UI toolkit's root draws every window and takes the engine's input.
+    S().root = std::make_unique<ui::GRoot>();
+    S().root->AttachToHost();
+    // Drawing is timed so the start-up figures can tell it apart from the steps' own work.
+    engine::UiHost::SetRender([root = S().root.get()](SDL_Renderer* r, const engine::ViewTransform& v) {
+        auto t0 = std::chrono::steady_clock::now();
+        root->Render(r, v);
+        if (!S().inDesignedWait)
+            S().renderOutsideWaits += std::chrono::steady_clock::now() - t0;
+    });
+    WireSeams();
+    RegisterScenes();
+}
+
+void Startup::Begin() {
+    LogUtil::Log("start-up: launch");
+    engine::SceneManager::LoadScene(kLaunchScene);
+}
+
+void Startup::Shutdown() {
+    if (!S().installed)
+        return;
+    WindowFramework::Uninstall();
+    engine::UiHost::Clear();
+    S().root.reset();
+    // Package pictures and cached text runs hold textures of the renderer's cache: release them while
+    // the renderer and the cache still exist.
+    ui::UIPackage::RemoveAllPackages();
+    ui::FontManager::Get().ClearCaches();
+    engine::UnhandledFailure::SetHandler({});
+    S().installed = false;
+}
+
+void Startup::ReleaseStores() {
+    // The save store unregisters its frame hook when it goes; it must go before the hooks' registry.
+    Kestro::Prefs::PrefsManager::Destroy();
+}
+
+Startup::Landing Startup::landing() {
+    return S().landing;
+}
+
+const StartupOptions& Startup::options() {
+    return S().options;
+}
+
+void Startup::SetLanding(Landing landing) {
+    S().landing = landing;
+}
+
+void Startup::Stop(const std::string& why) {
+    S().landing = Landing::Stopped;
+    LogUtil::LogErrorFormat("start-up stopped: {0}", why);
+    WinTool::ShowDialog("Kestro Blocks", why, DialogType::Yes, "confirm", {}, "cancel");
+}
+
+void Startup::AddDesignedWait(float seconds, std::chrono::steady_clock::duration real) {
+    S().designedWait += seconds;
+    S().designedWaitReal += real;
+}
+
+void Startup::SetInDesignedWait(bool waiting) {
+    S().inDesignedWait = waiting;
+}
+
+double Startup::renderOutsideWaitsMs() {
+    return std::chrono::duration<double, std::milli>(S().renderOutsideWaits).count();
+}
+
+double Startup::designedWaitRealMs() {
+    return std::chrono::duration<double, std::milli>(S().designedWaitReal).count();
+}
+
+double Startup::designedWait() {
+    return S().designedWait;
+}
+
+void Startup::ResetForTests() {
+    S().landing = Landing::None;
+    S().designedWait = 0;
+    S().designedWaitReal = {};
+    S().renderOutsideWaits = {};
+    S().inDesignedWait = false;
+    S().puzzleInit = {};
+}
+
+// ---- launch scene -----------------------------------------------------------------------------------
+
+void AppLaunch::Start() {
+    // The debug panel has no desktop form; the tracking permission answers at once here.
+    platform::DeviceBridge::Get().GetIDFAPremission([] {
+        // Loading from inside the launch object's own notice: the scene changes on the queue's next turn.
+        Kestro::Loom::QueueOnMainThread([] { engine::SceneManager::LoadScene(Startup::kInitScene); });
+    });
+}
+
+// ---- "Init" -----------------------------------------------------------------------------------------
+
+void AppInit::Awake() {
+    // The frame rate follows the display (vsync); headless runs use fixed 60 Hz steps.
+    UITool::UI_DIR = "UI/";
+    WindowFramework::Install();
+    WinTool::RegisterWindows();
+    HomeScreens::Install();
+    ReturnKeyControl::Instance();
+    WindowManager::Instance().SetWindowClass<PreloadWindow>(WindowId::PRELOAD);
+    WindowManager::Instance().SetWindowClass<InitWindow>(WindowId::INIT);
+    // The rich-text parser is part of the toolkit; the ad manager's tips were routed by Install.
+    Kestro::Prefs::PrefsHelper::Init();
+    const std::string& lang = Startup::options().firstRunLang;
+    if (!lang.empty()) {
+        auto& user = UserDataMgr::Instance();
+        const std::string key(LangProxy::KEY_USER_LANG);
+        if (user.GetValue<std::string>(key, "").empty()) {
+            user.SetValue<std::string>(key, lang);
+            LogUtil::LogFormat("start-up: first-run language {0}", lang);
+        }
+    }
+    platform::KeyConfig::Get().Initialize();
+}
+
+void AppInit::Start() {
+    StartCoroutine(WaitStart());
+}
+
+engine::Routine AppInit::WaitStart() {
+    co_await engine::WaitForFrame();
+
+    SendEvent("Remote_DeviceInitStart");
+    const auto deviceReady = std::make_shared<bool>(false);
+    platform::DeviceBridge::Get().Init(false, [deviceReady] {
+        LogUtil::LogFormat("advertising id: {0}", platform::DeviceBridge::Get().GetDeviceInfo().gaid);
+        SendEvent("Remote_DeviceInitFinish");
+        *deviceReady = true;
+    });
+    platform::ProductConfig::Get().Init();
+    co_await engine::WaitUntil([flag = deviceReady.get()] { return *flag; });
+
+    const auto sdkReady = std::make_shared<bool>(false);
+    platform::SdkHub::Get().Init(platform::KeyConfig::Get().GetKeyCfg(),
+                                 platform::ProductConfig::Get().ConfigJson(),
+                                 UserDataMgr::Instance().GetMonkeyDataStr(), {0, 1}, [sdkReady] {
+                                     LogUtil::Log("sdk init finish");
+                                     ConnectAnalyticsHub();
+                                     UserDataMgr::Instance().AddAppOpenCnt();
+                                     *sdkReady = true;
+                                 });
+    co_await engine::WaitUntil([flag = sdkReady.get()] { return *flag; });
+
+    SendEvent("Remote_AppInitStart");
+    const auto copied = std::make_shared<bool>(false);
+    Kestro::AssetBundleUtils::CopyBundlesToLocal([copied] {
+        // Text is drawn with the fonts the game ships rather than whatever the system has.
+        try {
+            if (auto fonts = Kestro::AssetBundleUtils::GetBundle("fonts"))
+                ui::UseFontsFromBundle(*fonts);
+        } catch (const std::exception& e) {
+            LogUtil::LogWarningFormat(
+                "start-up: the fonts bundle cannot be read ({0}); system fonts are used", e.what());
+        }
+        *copied = true;
+    });
+    co_await engine::WaitUntil([flag = copied.get()] { return *flag; });
+
+    std::shared_ptr<engine::ObjectTemplate> prefab;
+    try {
+        prefab = Kestro::AssetBundleUtils::Load<engine::ObjectTemplate>(initPrefab, "appinit", true);
+    } catch (const std::exception& e) {
+        LogUtil::LogErrorFormat("start-up: bundle \"appinit\" cannot be read: {0}", e.what());
+    }
+    if (!prefab) {
+        Startup::Stop("The start-up template \"" + initPrefab + "\" is missing from bundle \"appinit\".");
+        co_return;
+    }
+    engine::GameObject* obj = prefab->Instantiate(gameObject());
+    obj->SetParent(nullptr);
+    engine::GameObject::DontDestroyOnLoad(obj);
+    co_await engine::WaitUntil([] { return GameInit::inst != nullptr; });
+
+    const auto gameInited = std::make_shared<bool>(false);
+    GameInit::inst->StartCoroutine(GameInit::inst->WaitAppInit(gameInited));
+    co_await engine::WaitUntil([flag = gameInited.get()] { return *flag; });
+
+    SendEvent("Remote_AppInitFinish");
+    engine::SceneManager::LoadScene(Startup::kPreloadScene);
+}
+
+// ---- GameInit ---------------------------------------------------------------------------------------
+
+GameInit* GameInit::inst = nullptr;
+
+void GameInit::SetPuzzleInit(std::function<void()> init) {
+    S().puzzleInit = std::move(init);
+}
+
+void GameInit::Awake() {
+    if (inst && inst != this && !inst->isDestroyed()) {
+        engine::GameObject::Destroy(gameObject());
+        return;
+    }
+    inst = this;
+    time = Kestro::Clock::UtcMillis();
+}
+
+void GameInit::OnDestroy() {
+    if (inst == this)
+        inst = nullptr;
+}
+
+engine::Routine GameInit::WaitAppInit(std::shared_ptr<bool> done) {
+    platform::AdBootstrap::Get().SetKeyConfig(platform::KeyConfig::Get().GetKeyCfg());
+
+    auto released = std::make_shared<bool>(false);
+    GameConfig::Instance().Init([released] {
+        if (!GameConfig::HasConfig()) {
+            // Nothing can be played without the tables: say so on the one package that can show it.
+            UITool::LoadUIPackage("Common", [] {
+                Startup::Stop("The game's configuration \"GameConfig\" is missing or cannot be read. "
+                              "Reinstalling the game restores it.");
+            });
+            return;
+        }
+        auto& user = UserDataMgr::Instance();
+        auto& prefs = user.Prefs();
+        if (prefs.mUserData && prefs.mUserData->isNewUser) {
+            user.FixCurExp();
+            for (const auto& row : GameConfig::getConfig().inits())
+                user.ChangeItem(row.itemid(), static_cast<float>(row.itemvalue()), false);
+            LogUtil::LogFormat("start-up: new player, {0} starting items",
+                               GameConfig::getConfig().inits_size());
+        }
+        // The shape factory reads its catalogue when first made, so it is made once the tables are in.
+        BlockFactory::Instance().SetScoreSource([] { return BlockGameMgr::Instance().score(); });
+        if (S().puzzleInit)
+            S().puzzleInit();
+        UITool::LoadUIPackage("Common", [released] {
+            UITool::LoadUIPackage("Preload", [released] {
+                WinTool::OpenWindow(WindowId::INIT);
+                *released = true;
+            });
+        });
+    });
+    co_await engine::WaitUntil([flag = released.get()] { return *flag; });
+
+    RegisterUncaughtHandler();
+
+    platform::ProductConfig::Get().GetRemoteConfig([] {
+        auto& product = platform::ProductConfig::Get();
+        platform::AdBootstrap::Get().SetAdConfig(product.AdConfigJson());
+        platform::RatingPrompt::Get().Init(product.RateConfigJson(), [](bool show) {
+            if (show)
+                WinTool::ShowLoadingTips(false);
+            else
+                WinTool::CloseLoadingTips(false);
+        });
+    });
+
+    auto& ads = platform::AdBootstrap::Get();
+    ads.SetConfigSource([] { return platform::ProductConfig::Get().AdConfigJson(); });
+    ads.InitSdk(
+        platform::ProductConfig::Get().AdConfigJson(), UserDataMgr::Instance().TOKEN(),
+        [] { platform::PlayTime::Get().UnlockCounting(); },
+        [](bool show) {
+            if (show)
+                WinTool::ShowLoadingTips(true);
+            else
+                WinTool::CloseLoadingTips(true);
+        });
+    isInited = true;
+    *done = true;
+}
+
+void GameInit::RegisterUncaughtHandler() {
+    engine::UnhandledFailure::SetHandler(&GameInit::OnUncaught);
+}
+
+void GameInit::OnUncaught(const std::string& sender, const std::string& what) {
+    LogUtil::LogError(sender + ":" + what);
+    WinTool::ShowDialog(sender, what, DialogType::Yes, "confirm", {}, "cancel");
+}
+
+// ---- "Preload" and "Main" ---------------------------------------------------------------------------
+
+void PreloadStart::Start() {
+    Kestro::Message::AddListener(MsgType::GAME_INITIALIZED,
+                                 Kestro::MsgListener(this, &PreloadStart::OnGameInitialized));
+    WinTool::CloseWindow(WindowId::INIT);
+    WinTool::OpenWindow(WindowId::PRELOAD);
+}
+
+void PreloadStart::OnDestroy() {
+    Kestro::Message::RemoveListener(MsgType::GAME_INITIALIZED,
+                                    Kestro::MsgListener(this, &PreloadStart::OnGameInitialized));
+}
+
+void PreloadStart::OnGameInitialized() {}
+
+void GameStart::Start() {
+    Kestro::Message::Send(MsgType::GAME_INITIALIZED);
+}
+
+// ---- Core -------------------------------------------------------------------------------------------
+
+void Core::onAwake() {
+    mainThreadID = std::this_thread::get_id();
+}
+
+void Core::Start() {
+    IsPlayState = true;
+}
+
+void Core::Update() {
+    // The engine advances the UI clock itself every frame (UiHost::Tick), so the play state only
+    // tells whether the game is running; advancing it here as well would run the UI at double speed.
+}
+
+void Core::Pause() {
+    Kestro::Message::Send(MsgType::GAME_PLAY_STATE, Kestro::MsgPayload(MsgSubType::GAME_PAUSE));
+    IsPlayState = false;
+}
+
+void Core::Resume() {
+    Kestro::Message::Send(MsgType::GAME_PLAY_STATE, Kestro::MsgPayload(MsgSubType::GAME_RESUME));
+    engine::Time::SetTimeScale(1);
+    IsPlayState = true;
+}
+
+void Core::OnDestroy() {
+    if (Kestro::Prefs::PrefsManager::HasInstance())
+        Kestro::Prefs::PrefsManager::Instance().ManualySave();
+    SceneSingleton::OnDestroy();
+}
+
+} // namespace kb

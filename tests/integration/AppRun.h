@@ -1,0 +1,61 @@
+#pragma once
+// Runs the real program headless in a data folder of its own and keeps what it logged.
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace kbtest {
+
+inline std::string BuildDir() {
+    const char* build = std::getenv("KB_BUILD_DIR");
+    return build ? build : ".";
+}
+
+class TempDir {
+public:
+    TempDir() {
+        static std::atomic<int> n{0};
+        path_ = std::filesystem::temp_directory_path() /
+                ("kb-integration-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::filesystem::path& path() const { return path_; }
+    std::string str() const { return path_.string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+struct RunResult {
+    int exitCode = -1;
+    std::string log;
+    bool Logged(const std::string& text) const { return log.find(text) != std::string::npos; }
+};
+
+// `args` go after --headless and --data-dir; the log (stdout and stderr) is kept.
+inline RunResult RunApp(const TempDir& data, const std::string& args) {
+    std::filesystem::path logFile = data.path().parent_path() / (data.path().filename().string() + ".log");
+    std::string cmd = BuildDir() + "/bin/kestro-blocks --headless --data-dir " + data.str() + " " + args +
+                      " >" + logFile.string() + " 2>&1";
+    RunResult r;
+    int rc = std::system(cmd.c_str());
+    r.exitCode = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    std::ifstream in(logFile);
+    std::stringstream s;
+    s << in.rdbuf();
+    r.log = s.str();
+    std::filesystem::remove(logFile);
+    return r;
+}
+
+} // namespace kbtest

@@ -1,0 +1,129 @@
+// Input scripts: the parser's rules, and the real program running one headless (shot, key back, quit).
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <fstream>
+#include <set>
+
+#include "AppRun.h"
+#include "engine/ScriptRunner.h"
+
+namespace {
+
+using kb::engine::Script;
+using K = kb::engine::ScriptCommand::Kind;
+
+TEST(Script, ReadsEveryCommandAndSkipsBlankAndCommentLines) {
+    auto s = Script::Parse("# warm up\nwait 0.5\n\ntap 540 960\r\ndrag 100 200 300 400.5 0.25\nkey back\n"
+                           "  shot out/first.png  \nquit\n");
+    ASSERT_TRUE(s);
+    ASSERT_EQ(s->commands.size(), 6u);
+    EXPECT_EQ(s->commands[0].kind, K::Wait);
+    EXPECT_FLOAT_EQ(s->commands[0].seconds, 0.5f);
+    EXPECT_EQ(s->commands[1].kind, K::Tap);
+    EXPECT_FLOAT_EQ(s->commands[1].y1, 960);
+    EXPECT_EQ(s->commands[2].kind, K::Drag);
+    EXPECT_FLOAT_EQ(s->commands[2].y2, 400.5f);
+    EXPECT_FLOAT_EQ(s->commands[2].seconds, 0.25f);
+    EXPECT_EQ(s->commands[3].kind, K::KeyBack);
+    EXPECT_EQ(s->commands[4].path, "out/first.png");
+    EXPECT_EQ(s->commands[5].kind, K::Quit);
+    EXPECT_EQ(s->commands[5].line, 8);
+}
+
+TEST(Script, RefusesBadLinesNamingTheLine) {
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"wait", "line 1: 'wait' takes 1 numbers"},
+        {"wait -1", "line 1: a wait cannot be negative"},
+        {"wait 1s", "line 1: '1s' is not a number"},
+        {"wait nan", "line 1: 'nan' is not a number"},
+        {"tap 1 2 3", "line 1: 'tap' takes 2 numbers"},
+        {"quit\ndrag 1 2 3 4", "line 2: 'drag' takes 5 numbers"},
+        {"key home", "line 1: the only key is 'back'"},
+        {"shot picture.jpg", "line 1: a shot is saved as .png"},
+        {"shot", "line 1: 'shot' takes one file name"},
+        {"quit now", "line 1: 'quit' takes nothing"},
+        {"jump 3", "line 1: unknown command 'jump'"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(Script::Parse(c.text, &error)) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+    std::string error;
+    EXPECT_FALSE(Script::Load("/nonexistent/script.txt", &error));
+    EXPECT_EQ(error, "cannot read /nonexistent/script.txt");
+}
+
+size_t Colours(const std::string& png, int* w = nullptr) {
+    SDL_Surface* img = IMG_Load(png.c_str());
+    if (!img)
+        return 0;
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(img, SDL_PIXELFORMAT_ARGB8888, 0);
+    std::set<uint32_t> seen;
+    for (int y = 0; y < s->h; y += 4)
+        for (int x = 0; x < s->w; x += 4)
+            seen.insert(static_cast<uint32_t*>(s->pixels)[y * s->pitch / 4 + x]);
+    if (w)
+        *w = s->w;
+    SDL_FreeSurface(s);
+    SDL_FreeSurface(img);
+    return seen.size();
+}
+
+TEST(Script, TheProgramTakesShotsHeadlessAndQuitsWhereTheScriptSays) {
+    kbtest::TempDir data;
+    auto shot = data.path() / "preload.png";
+    auto script = data.path() / "run.script";
+    std::ofstream(script) << "wait 1.4\nshot " << shot.string() << "\nwait 0.1\nquit\n";
+    // Far more frames than the script needs: only its quit ends the run early.
+    auto run = kbtest::RunApp(data, "--frames 100000 --window 270x480 --script " + script.string());
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_TRUE(run.Logged("script: quit"));
+    EXPECT_FALSE(run.Logged("starts the tutorial")) << "the run went on past its quit";
+    int width = 0;
+    EXPECT_GT(Colours(shot.string(), &width), 50u) << "the shot shows no preload screen";
+    EXPECT_EQ(width, 270);
+}
+
+TEST(Script, ABadScriptStopsTheProgramBeforeItStarts) {
+    kbtest::TempDir data;
+    auto script = data.path() / "bad.script";
+    std::ofstream(script) << "wait 1\ntap 10\n";
+    auto run = kbtest::RunApp(data, "--script " + script.string());
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.Logged("line 2: 'tap' takes 2 numbers")) << run.log;
+    EXPECT_FALSE(run.Logged("start-up: launch"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(Script, AShotInARealWindowUnderXvfb) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run is not installed";
+    kbtest::TempDir data;
+    auto shot = data.path() / "window.png";
+    auto script = data.path() / "run.script";
+    std::ofstream(script) << "wait 1.2\nshot " << shot.string() << "\nwait 0.2\nquit\n";
+    // The X server's GL driver leaves allocations the leak checker cannot attribute; the headless runs
+    // check our own code for leaks.
+    std::string cmd =
+        "xvfb-run -a -s '-screen 0 1280x1024x24' env ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=x11 "
+        "SDL_AUDIODRIVER=dummy " +
+        kbtest::BuildDir() + "/bin/kestro-blocks --window 540x960 --data-dir " + data.str() + " --script " +
+        script.string() + " >/dev/null 2>&1";
+    int rc = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0);
+    int width = 0;
+    EXPECT_GT(Colours(shot.string(), &width), 50u);
+    EXPECT_EQ(width, 540);
+}
+
+} // namespace

@@ -1,0 +1,157 @@
+// The real start-up, headless: a new player is taken into the tutorial with the starting items granted
+// once; a player who finished the tutorial lands on the home screen; a missing configuration stops
+// start-up with a message instead of a crash.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "AppRun.h"
+#include "config/GameConfig.h"
+#include "player/PrefsHelper.h"
+#include "player/PrefsManager.h"
+#include "player/UserDataMgr.h"
+
+namespace {
+
+using kbtest::RunApp;
+using kbtest::TempDir;
+
+// Enough frames for the whole start-up: its designed waits are 2.8 s of game time, 168 frames.
+constexpr const char* kFrames = "--frames 420";
+
+// Opens the profile a run left behind, the way the game reads it.
+kb::PrefsInfo ReadProfile(const TempDir& data) {
+    kb::UserDataMgr::Instance().ResetForTests();
+    Kestro::Prefs::PrefsManager::Destroy();
+    Kestro::Prefs::PrefsManager::SetDataFolder(data.str());
+    Kestro::Prefs::PrefsHelper::Init();
+    kb::UserDataMgr::Instance().Init();
+    kb::PrefsInfo copy = kb::UserDataMgr::Instance().Prefs();
+    kb::UserDataMgr::Instance().ResetForTests();
+    Kestro::Prefs::PrefsManager::Destroy();
+    return copy;
+}
+
+// The starting items of the shipped configuration, summed by item.
+std::map<int, float> StartingItems() {
+    std::ifstream in(kbtest::BuildDir() + "/generated/assets/GameConfig", std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    kb::GameConfig::Reset();
+    EXPECT_TRUE(kb::GameConfig::LoadData(bytes));
+    std::map<int, float> items;
+    for (const auto& row : kb::GameConfig::getConfig().inits())
+        items[row.itemid()] += static_cast<float>(row.itemvalue());
+    kb::GameConfig::Reset();
+    return items;
+}
+
+TEST(StartupRun, AFreshDataFolderEndsInTheTutorialGameWithTheStartingItemsGrantedOnce) {
+    TempDir data;
+    auto first = RunApp(data, kFrames);
+    ASSERT_EQ(first.exitCode, 0) << first.log;
+    EXPECT_TRUE(first.Logged("start-up: new player")) << first.log;
+    EXPECT_TRUE(first.Logged("start-up: a new player starts the tutorial")) << first.log;
+    EXPECT_FALSE(first.Logged("lands on the home screen"));
+    EXPECT_FALSE(first.Logged("start-up stopped"));
+
+    auto items = StartingItems();
+    ASSERT_FALSE(items.empty()) << "the shipped configuration has no starting items";
+    kb::PrefsInfo profile = ReadProfile(data);
+    ASSERT_TRUE(profile.mGameData);
+    EXPECT_EQ(profile.mGameData->gameType, kb::GameType::Guide);
+    ASSERT_TRUE(profile.mGameData->gameDataDic);
+    EXPECT_TRUE(profile.mGameData->gameDataDic->count(kb::GameType::Guide)) << "no tutorial game was started";
+    EXPECT_FALSE(profile.HasFinishGuide);
+    for (auto [id, value] : items)
+        EXPECT_FLOAT_EQ(profile.UserItemDic[id], value) << "item " << id;
+
+    // The second start is a returning player who has still not finished the tutorial.
+    auto second = RunApp(data, kFrames);
+    ASSERT_EQ(second.exitCode, 0) << second.log;
+    EXPECT_FALSE(second.Logged("start-up: new player"));
+    EXPECT_TRUE(second.Logged("start-up: a new player starts the tutorial"));
+    kb::PrefsInfo again = ReadProfile(data);
+    for (auto [id, value] : items)
+        EXPECT_FLOAT_EQ(again.UserItemDic[id], value) << "item " << id << " was granted twice";
+    EXPECT_EQ(again.appOpenCnt, profile.appOpenCnt + 1);
+}
+
+void WriteReturningPlayer(const TempDir& data) {
+    {
+        // A returning player's save, written by the game's own store.
+        Kestro::Prefs::PrefsManager::Destroy();
+        Kestro::Prefs::PrefsManager::SetDataFolder(data.str());
+        Kestro::Prefs::PrefsHelper::Init();
+        auto& user = kb::UserDataMgr::Instance();
+        user.ResetForTests();
+        user.Init();
+        user.Prefs().HasFinishGuide = true;
+        user.SetItem(kb::ItemType::Star, 7, false);
+        user.Save(false);
+        Kestro::Prefs::PrefsManager::Instance().ManualySave();
+        user.ResetForTests();
+        Kestro::Prefs::PrefsManager::Destroy();
+    }
+}
+
+TEST(StartupRun, APlayerWhoFinishedTheTutorialLandsOnTheHomeScreen) {
+    TempDir data;
+    WriteReturningPlayer(data);
+    auto run = RunApp(data, kFrames);
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_TRUE(run.Logged("start-up: the player lands on the home screen")) << run.log;
+    EXPECT_TRUE(run.Logged("start-up: first frame of the home screen after"));
+    EXPECT_TRUE(run.Logged("page:HOME")) << "the home window did not open";
+    EXPECT_FALSE(run.Logged("tutorial"));
+    EXPECT_FALSE(run.Logged("start-up: new player"));
+    kb::PrefsInfo profile = ReadProfile(data);
+    EXPECT_FLOAT_EQ(profile.UserItemDic[static_cast<int>(kb::ItemType::Star)], 7)
+        << "a returning player got items";
+}
+
+TEST(StartupRun, AScriptedTapOnTheHomeScreenOpensTheSettings) {
+    TempDir data;
+    WriteReturningPlayer(data);
+    auto script = data.path() / "settings.script";
+    std::ofstream(script) << "wait 4.5\ntap 210 1650\nwait 1\nquit\n";
+    auto run = RunApp(data, "--frames 2000 --script " + script.string());
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_TRUE(run.Logged("page:HOME"));
+    EXPECT_TRUE(run.Logged("page:SETTING")) << "the tap did not reach the settings button";
+}
+
+TEST(StartupRun, AMissingConfigurationStopsStartUpWithAMessage) {
+    TempDir data, assets;
+    std::filesystem::copy(kbtest::BuildDir() + "/bin/StreamingAssets", assets.path() / "StreamingAssets",
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::remove(assets.path() / "StreamingAssets" / "Android" / "data");
+    auto run =
+        RunApp(data, std::string(kFrames) + " --assets-dir " + (assets.path() / "StreamingAssets").string());
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_TRUE(
+        run.Logged("start-up stopped: The game's configuration \"GameConfig\" is missing or cannot be read"))
+        << run.log;
+    EXPECT_TRUE(run.Logged("page:DIALOG")) << "the message was not shown";
+    EXPECT_FALSE(run.Logged("starts the tutorial"));
+    EXPECT_FALSE(run.Logged("lands on the home screen"));
+}
+
+TEST(StartupRun, TheFirstRunLanguageIsKeptAndAStoredChoiceWins) {
+    TempDir data;
+    auto first = RunApp(data, "--frames 60 --lang de");
+    ASSERT_EQ(first.exitCode, 0) << first.log;
+    EXPECT_TRUE(first.Logged("start-up: first-run language de"));
+    auto second = RunApp(data, "--frames 60 --lang fr");
+    ASSERT_EQ(second.exitCode, 0) << second.log;
+    EXPECT_FALSE(second.Logged("first-run language fr"));
+    Kestro::Prefs::PrefsManager::Destroy();
+    Kestro::Prefs::PrefsManager::SetDataFolder(data.str());
+    Kestro::Prefs::PrefsHelper::Init();
+    EXPECT_EQ(kb::UserDataMgr::Instance().GetValue<std::string>("KEY_USER_LANG", ""), "de");
+    Kestro::Prefs::PrefsManager::Destroy();
+    EXPECT_NE(RunApp(data, "--frames 5 --lang 'de;rm'").exitCode, 0);
+}
+
+} // namespace

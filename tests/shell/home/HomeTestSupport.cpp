@@ -1,0 +1,199 @@
+#include "HomeTestSupport.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include "config/GameConfig.h"
+#include "defs/platform/AdTracking.h"
+#include "defs/platform/GamesServices.h"
+#include "engine/PlayerPrefs.h"
+#include "game/core/BlockFactory.h"
+#include "game/core/BlockGameMgr.h"
+#include "game/core/ScoreMgr.h"
+#include "player/PrefsHelper.h"
+#include "player/PrefsManager.h"
+#include "player/UserDataMgr.h"
+#include "shell/DialogUIMgr.h"
+#include "shell/ExtendGObject.h"
+#include "shell/UITool.h"
+#include "shell/audio/AudioManager.h"
+#include "shell/audio/ShakeUtils.h"
+#include "shell/home/HomeScreens.h"
+#include "shell/lang/LangProxy.h"
+#include "ui/GTween.h"
+#include "ui/Render.h"
+#include "ui/UIPackage.h"
+#include "util/Loom.h"
+
+namespace kbtest {
+
+std::string BuildDir() {
+    const char* build = std::getenv("KB_BUILD_DIR");
+    return build ? build : ".";
+}
+
+namespace {
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Capture(Kestro::LogUtil::Level, const std::string& text, void* user) {
+    static_cast<std::vector<std::string>*>(user)->push_back(text);
+}
+
+// The sound switches in the save store, as start-up wires them.
+class SaveStoreSwitches : public kb::ISwitchStore {
+public:
+    int GetInt(const std::string& key, int defaultValue) override {
+        return Kestro::Prefs::PrefsManager::Instance().GetInt(key, defaultValue);
+    }
+    void SetInt(const std::string& key, int value) override {
+        Kestro::Prefs::PrefsManager::Instance().SetInt(key, value);
+    }
+    void Save() override { Kestro::Prefs::PrefsManager::Instance().ManualySave(); }
+};
+
+void ResetManagers() {
+    kb::BlockGameMgr::Destroy();
+    kb::ScoreMgr::Destroy();
+    kb::BlockFactory::Destroy();
+    kb::UserDataMgr::Instance().ResetForTests();
+    kb::UserDataMgr::Destroy();
+    Kestro::Prefs::PrefsManager::Destroy();
+    if (auto* loom = Kestro::Loom::Current())
+        loom->Clear();
+}
+} // namespace
+
+MsgCount::MsgCount(kb::MsgType type) : type_(type) {
+    Kestro::Message::AddListener(
+        type_, Kestro::MsgListener(this, "count", [this](const Kestro::MsgPayload&) { ++count; }));
+}
+
+MsgCount::~MsgCount() {
+    Kestro::Message::RemoveListener(type_, Kestro::MsgListener(this, "count", {}));
+}
+
+void HomeTest::SetUp() {
+    Kestro::LogUtil::SetSink(&Capture, &log);
+    Kestro::LogUtil::SetQuiet(true);
+    std::string tmpl = (std::filesystem::temp_directory_path() / "kb_home_XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir = tmpl;
+
+    kb::engine::EngineConfig c;
+    c.headless = true;
+    c.dataDir = dir.string();
+    c.streamingAssetsDir = BuildDir() + "/bin/StreamingAssets";
+    ASSERT_TRUE(engine.Init(c));
+    kb::AudioManager::ResetForTests();
+    kb::ShakeUtils::ResetForTests();
+
+    ResetManagers();
+    Kestro::Prefs::PrefsManager::SetDataFolder(dir.string());
+    Kestro::Prefs::PrefsHelper::Init();
+    kb::AudioManager::SetSwitchStore(std::make_shared<SaveStoreSwitches>());
+    kb::GameConfig::Reset();
+    ASSERT_TRUE(kb::GameConfig::LoadData(ReadFile(BuildDir() + "/generated/assets/GameConfig")));
+
+    kb::ui::UITime::Reset();
+    root = std::make_unique<kb::ui::GRoot>();
+    ASSERT_NE(kb::ui::UIPackage::AddPackage(BuildDir() + "/ui/Common"), nullptr);
+    ASSERT_NE(kb::ui::UIPackage::AddPackage(BuildDir() + "/ui/Home"), nullptr);
+
+    kb::LangProxy::Destroy();
+    kb::LangProxy::Instance().SetStore(std::make_shared<kb::FileTextStore>());
+    std::string lang = ReadFile(BuildDir() + "/generated/assets/Lang");
+    ASSERT_FALSE(lang.empty());
+    ASSERT_TRUE(kb::LangProxy::Instance().LoadTable(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(lang.data()), lang.size())));
+    kb::LangProxy::Instance().ChangeLanguage("en");
+
+    kb::WindowFramework::Install();
+    backend = std::make_shared<RecordingBackend>(std::make_shared<kb::WindowFramework>());
+    kb::WinTool::SetBackend(backend);
+    kb::WinTool::RegisterWindows();
+    kb::HomeScreens::Install();
+
+    puzzle = std::make_shared<FakePuzzle>();
+    kb::platform::PuzzleEntry::Set(puzzle);
+    kb::platform::GamesServices::SetRankOpener([this](int score) { rankScores.push_back(score); });
+    kb::UserDataMgr::Instance().Init();
+    log.clear();
+}
+
+void HomeTest::TearDown() {
+    kb::WindowFramework::Uninstall();
+    kb::DialogUIMgr::Destroy();
+    kb::UITool::Reset();
+    root.reset();
+    kb::ui::UIPackage::RemoveAllPackages();
+    kb::ui::UIObjectFactory::ClearExtensions();
+    kb::ui::UITime::Reset();
+    kb::LangProxy::Destroy();
+    kb::platform::PuzzleEntry::Set(nullptr);
+    kb::platform::GamesServices::SetRankOpener({});
+    kb::platform::AdTracking::SetAdvertisingIdSource({});
+    kb::platform::AdTracking::SetSettingsOpener({});
+    kb::ExtendGObject::SetAfterRewardHook({});
+    kb::AudioManager::SetSwitchStore(nullptr);
+    ResetManagers();
+    kb::GameConfig::Reset();
+    engine.Shutdown();
+    Kestro::LogUtil::SetSink(nullptr, nullptr);
+    Kestro::LogUtil::SetQuiet(false);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+void HomeTest::Run(float seconds) {
+    const float step = 1.0f / 60;
+    while (seconds > 1e-6f) {
+        float dt = seconds < step ? seconds : step;
+        root->Tick(dt);
+        seconds -= dt;
+    }
+}
+
+void HomeTest::Tap(kb::ui::GObject* obj) {
+    ASSERT_NE(obj, nullptr);
+    kb::ui::Vec2 p = obj->LocalToGlobal({obj->width() / 2, obj->height() / 2});
+    kb::engine::PointerEvent e;
+    e.x = p.x;
+    e.y = p.y;
+    e.kind = kb::engine::PointerEvent::Kind::Down;
+    root->OnPointer(e);
+    e.kind = kb::engine::PointerEvent::Kind::Up;
+    root->OnPointer(e);
+}
+
+size_t HomeTest::CountLog(const std::string& part) const {
+    size_t n = 0;
+    for (auto& l : log)
+        n += l.find(part) != std::string::npos;
+    return n;
+}
+
+void HomeTest::Shot(const std::string& name, int width, int height) {
+    std::filesystem::create_directories(BuildDir() + "/screenshots");
+    const std::string path = BuildDir() + "/screenshots/" + name;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(surface, nullptr);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    ASSERT_NE(renderer, nullptr);
+    SDL_SetRenderDrawColor(renderer, 20, 26, 64, 255);
+    SDL_RenderClear(renderer);
+    root->Render(renderer, kb::ui::GRoot::ComputeView(width, height));
+    SDL_RenderPresent(renderer);
+    EXPECT_EQ(IMG_SavePNG(surface, path.c_str()), 0) << IMG_GetError();
+    kb::ui::TextureCache::ReleaseRenderer(renderer);
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+}
+
+} // namespace kbtest
