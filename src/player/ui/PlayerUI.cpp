@@ -1,0 +1,139 @@
+#include "player/ui/PlayerUI.h"
+
+#include <memory>
+
+#include "engine/AssetBundleUtils.h"
+#include "player/UserDataMgr.h"
+#include "player/ui/RewardWindow.h"
+#include "player/ui/ScoreWindow.h"
+#include "player/ui/TestBlockWindow.h"
+#include "shell/WindowFramework.h"
+#include "shell/WindowManager.h"
+#include "ui/UIBundle.h"
+#include "ui/UIPackage.h"
+#include "util/LogUtil.h"
+
+namespace kb {
+namespace {
+template <class T> T* Child(ui::GComponent* parent, const char* name) {
+    ui::GObject* o = parent->GetChild(name);
+    T* t = o ? o->As<T>() : nullptr;
+    if (!t)
+        Kestro::LogUtil::LogErrorFormat("@{0} child {1} missing or of another kind", parent->name(), name);
+    return t;
+}
+ui::Transition* Trans(ui::GComponent* c, const char* name) {
+    ui::Transition* t = c->GetTransition(name);
+    if (!t)
+        Kestro::LogUtil::LogErrorFormat("@{0} transition {1} missing", c->name(), name);
+    return t;
+}
+} // namespace
+
+std::string GetItemIconUIUrl(int itemType, bool isBig) {
+    std::string_view name = ToString(static_cast<ItemType>(itemType));
+    // Appended piece by piece: GCC 12 misreads the chained operator+ here as an overlapping copy.
+    std::string url = "ui://Common/Icon_";
+    if (name.empty())
+        url.append(std::to_string(itemType));
+    else
+        url.append(name);
+    if (isBig)
+        url.append("_big");
+    return url;
+}
+
+void UIrewardItem::OnConstruct() {
+    fade = GetTransition("fade");
+}
+
+void UIrewardItemList::OnConstruct() {
+    rwList = Child<ui::GList>(this, "rwList");
+}
+
+void UIrewardItemList::SetInfo(const std::vector<RewardInfo>& rewardInfos) {
+    itemDic.clear();
+    if (!rwList)
+        return;
+    rwList->RemoveChildrenToPool();
+    float width = 0;
+    for (const RewardInfo& rw : rewardInfos) {
+        ui::GObject* item = rwList->AddItemFromPool();
+        if (!item) {
+            Kestro::LogUtil::LogError("@UIrewardItemList the list has no item to show a reward with");
+            continue;
+        }
+        itemDic[rw.type] = item;
+        item->SetIcon(GetItemIconUIUrl(rw.type, false));
+        std::string amount = "x";
+        amount.append(std::to_string(rw.val));
+        item->SetText(amount);
+        if (auto* label = item->As<UIrewardItem>(); label && label->fade)
+            label->fade->Play();
+        width += item->width();
+    }
+    const int n = rwList->numItems();
+    if (n > 1)
+        width += rwList->columnGap * static_cast<float>(n - 1);
+    rwList->SetWidth(width);
+    rwList->ArrangeItems();
+    SetWidth(width);
+}
+
+void UIRewardFrame::OnConstruct() {
+    txtTitle = Child<ui::GObject>(this, "txtTitle");
+    rwList = Child<UIrewardItemList>(this, "rwList");
+    topGroup = Child<ui::GObject>(this, "topGroup");
+    packIcon = Child<ui::GLoader>(this, "packIcon");
+    btnRecieve = Child<ui::GButton>(this, "btnRecieve");
+    show = Trans(this, "show");
+    init = Trans(this, "init");
+}
+
+void UIFlyIcon::OnConstruct() {
+    icon = Child<ui::GLoader>(this, "icon");
+    fadeIn = Trans(this, "fadeIn");
+}
+
+void PlayerUI::BindAll() {
+    ui::UIObjectFactory::SetExtension<UIrewardItem>(UIrewardItem::URL);
+    ui::UIObjectFactory::SetExtension<UIrewardItemList>(UIrewardItemList::URL);
+    ui::UIObjectFactory::SetExtension<UIRewardFrame>(UIRewardFrame::URL);
+    ui::UIObjectFactory::SetExtension<UIFlyIcon>(UIFlyIcon::URL);
+}
+
+void PlayerUI::Init() {
+    PackageBinders::Add("Common", &PlayerUI::BindAll);
+    WindowManager& wm = WindowManager::Instance();
+    wm.SetWindowClass<RewardWindow>(WindowId::RewardGet);
+    wm.SetWindowClass<ScoreWindow>(WindowId::HIGH_SCORE);
+    wm.SetWindowClass<TestBlockWindow>(WindowId::TEST_BLOCK);
+    UserDataMgr::Instance().SetRewardWindow([](const std::string& source, const std::string& itemName,
+                                               std::function<void()> onFinish,
+                                               std::vector<RewardInfo> rewards) {
+        RewardWindow::Show(source, itemName, std::move(onFinish), std::move(rewards));
+    });
+}
+
+void PlayerUI::LoadAnimPackage(std::function<void()> onComplete) {
+    if (ui::UIPackage::GetByName(kAnimPackage)) {
+        if (onComplete)
+            onComplete();
+        return;
+    }
+    Kestro::AssetBundleUtils::GetBundleAsync(
+        kAnimBundle, [onComplete = std::move(onComplete)](std::shared_ptr<engine::AssetBundle> bundle) {
+            if (!ui::UIPackage::GetByName(kAnimPackage)) {
+                if (!bundle)
+                    Kestro::LogUtil::LogErrorFormat("@PlayerUI bundle {0} of package {1} could not be loaded",
+                                                    kAnimBundle, kAnimPackage);
+                else if (!ui::AddPackageFromBundle(kAnimPackage, *bundle))
+                    Kestro::LogUtil::LogErrorFormat("@PlayerUI package {0} could not be read from bundle {1}",
+                                                    kAnimPackage, kAnimBundle);
+            }
+            if (onComplete)
+                onComplete();
+        });
+}
+
+} // namespace kb

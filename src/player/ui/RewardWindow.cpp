@@ -1,0 +1,104 @@
+#include "player/ui/RewardWindow.h"
+
+#include "defs/Messages.h"
+#include "player/UserDataMgr.h"
+#include "player/ui/SkeletalAnimUtils.h"
+#include "shell/CommonWindows.h"
+#include "shell/ExtendGObject.h"
+#include "util/LogUtil.h"
+
+namespace kb {
+
+RewardWindow::RewardWindow(const WinValues& values) {
+    _source = WinValue<std::string>(values, 0, std::string(), "RewardWindow");
+    _rewardInfos = WinValue<std::vector<RewardInfo>>(values, 1, {}, "RewardWindow");
+    _packType = WinValue<std::string>(values, 2, std::string(), "RewardWindow");
+    _onFinish = WinValue<std::function<void()>>(values, 3, {}, "RewardWindow");
+    modal = true;
+    fitType = FitType::FullScreen;
+}
+
+void RewardWindow::Show(const std::string& source, const std::string& packUrl, std::function<void()> onFinish,
+                        std::vector<RewardInfo> rewardInfos) {
+    WinTool::OpenWindow(WindowId::RewardGet, {source, std::move(rewardInfos), packUrl, std::move(onFinish)});
+}
+
+ui::GComponent* RewardWindow::packAnim() const {
+    ui::GObject* o = packAnim_.get();
+    return o ? o->As<ui::GComponent>() : nullptr;
+}
+
+void RewardWindow::OnInit() {
+    BaseWindow::OnInit();
+    if (!uiPanel) {
+        // The stars are already spent: without a window to claim from, the rewards are granted anyway.
+        Kestro::LogUtil::LogError(
+            "@RewardWindow content is not a RewardFrame; the rewards are granted at once");
+        CallFuncDelay(0, [this] { Claim(); });
+        return;
+    }
+    if (uiPanel->rwList)
+        uiPanel->rwList->SetInfo(_rewardInfos);
+    // The list's width follows its rewards; it stays centred on the panel.
+    if (uiPanel->rwList)
+        uiPanel->rwList->SetX((uiPanel->width() - uiPanel->rwList->width()) / 2);
+    if (uiPanel->packIcon)
+        uiPanel->packIcon->SetURL({});
+    ExtendGObject::SetOnClick(uiPanel->btnRecieve, page, [this] { Claim(); });
+    if (uiPanel->init)
+        uiPanel->init->Play();
+    Present();
+}
+
+void RewardWindow::Present() {
+    if (_packType.empty() || _packType.rfind("ui://", 0) == 0) {
+        if (uiPanel->packIcon)
+            uiPanel->packIcon->SetURL(_packType);
+        PlayShow();
+        return;
+    }
+    ui::ObjRef self(this);
+    ui::GComponent* anim = SkeletalAnimUtils::ShowAnim(
+        _packType, {}, uiPanel, false, 1,
+        [this, self] {
+            if (self.get())
+                PlayShow();
+        },
+        false);
+    if (!anim)
+        return; // logged; the callback has already brought the rewards in
+    packAnim_ = ui::ObjRef(anim);
+    if (ui::GLoader* icon = uiPanel->packIcon) {
+        // The box's centre on the icon's centre, whatever the icon's pivot.
+        const ui::Vec2 c = icon->LocalToGlobal({icon->width() / 2, icon->height() / 2});
+        const ui::Vec2 local = uiPanel->GlobalToLocal(c);
+        anim->SetPosition(local.x - anim->width() / 2, local.y - anim->height() / 2);
+    }
+}
+
+void RewardWindow::PlayShow() {
+    if (uiPanel && uiPanel->show)
+        uiPanel->show->Play();
+    else if (uiPanel && uiPanel->btnRecieve)
+        uiPanel->btnRecieve->SetVisible(true);
+}
+
+void RewardWindow::Claim() {
+    // A second tap while the window closes must not pay twice.
+    if (claimed_)
+        return;
+    claimed_ = true;
+    // Taken out first: what runs below may close screens and with them this window.
+    const std::string source = _source;
+    const std::vector<RewardInfo> rewards = _rewardInfos;
+    std::function<void()> onFinish = std::move(_onFinish);
+    _onFinish = nullptr;
+    Close();
+    UserDataMgr::Instance().ClaimReward(source, rewards);
+    for (const RewardInfo& rw : rewards)
+        MsgFlyReward::inst().Send(rw.type, static_cast<float>(rw.val), [] {});
+    if (onFinish)
+        onFinish();
+}
+
+} // namespace kb

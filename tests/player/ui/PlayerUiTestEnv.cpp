@@ -1,0 +1,110 @@
+#include "PlayerUiTestEnv.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "game/core/BlockFactory.h"
+#include "game/core/ScoreMgr.h"
+#include "player/ui/FlyObjMgr.h"
+#include "player/ui/PlayerUI.h"
+#include "shell/DialogUIMgr.h"
+#include "shell/UITool.h"
+#include "shell/WindowExtend.h"
+#include "shell/WindowFramework.h"
+#include "shell/lang/LangProxy.h"
+#include "ui/GTween.h"
+#include "ui/Text.h"
+#include "ui/UIPackage.h"
+#include "util/Random.h"
+
+namespace kbtest {
+namespace {
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : ".";
+}
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+} // namespace
+
+void PlayerUiTest::SetUp() {
+    PlayerEnv::SetUp();
+    kb::WinTool::SetBackend(nullptr); // the real framework instead of the recorder
+    kb::ui::UITime::Reset();
+    Kestro::Random::Seed(7);
+    root = std::make_unique<kb::ui::GRoot>();
+    const std::string build = Env("KB_BUILD_DIR");
+    ASSERT_NE(kb::ui::UIPackage::AddPackage(build + "/ui/Common"), nullptr);
+    ASSERT_NE(kb::ui::UIPackage::AddPackage(build + "/ui/Anim"), nullptr);
+    ASSERT_NE(kb::ui::UIPackage::AddPackage(Env("KB_SOURCE_DIR") + "/assets/ui/Game"), nullptr);
+    kb::LangProxy::Destroy();
+    auto bytes = ReadBytes(build + "/generated/assets/Lang");
+    ASSERT_FALSE(bytes.empty());
+    ASSERT_TRUE(kb::LangProxy::Instance().LoadTable(bytes));
+    kb::LangProxy::Instance().ChangeLanguage("en");
+    kb::WindowFramework::Install();
+    kb::WinTool::RegisterWindows();
+    kb::PlayerUI::Init();
+    sounds.clear();
+    kb::WindowExtend::SetSoundPlayer([](const std::string& clip) { sounds.push_back(clip); });
+    log.Clear();
+}
+
+void PlayerUiTest::TearDown() {
+    kb::WindowFramework::Uninstall();
+    kb::DialogUIMgr::Destroy();
+    kb::UITool::Reset();
+    root.reset();
+    kb::ui::UIPackage::RemoveAllPackages();
+    kb::ui::UIObjectFactory::ClearExtensions();
+    kb::ui::UITime::Reset();
+    kb::ui::FontManager::Get().ClearCaches();
+    kb::LangProxy::Destroy();
+    PlayerEnv::TearDown();
+}
+
+void PlayerUiTest::ResetSingletons() {
+    kb::ScoreMgr::Destroy();
+    kb::BlockFactory::Destroy();
+    kb::FlyObjMgr::Destroy();
+    PlayerEnv::ResetSingletons();
+}
+
+void PlayerUiTest::Run(float seconds) {
+    const float step = 1.0f / 60;
+    while (seconds > 1e-6f) {
+        float dt = seconds < step ? seconds : step;
+        root->Tick(dt);
+        seconds -= dt;
+    }
+}
+
+void PlayerUiTest::Tap(kb::ui::GObject* obj) {
+    ASSERT_NE(obj, nullptr);
+    kb::ui::Vec2 p = obj->LocalToGlobal({obj->width() / 2, obj->height() / 2});
+    kb::engine::PointerEvent e;
+    e.x = p.x;
+    e.y = p.y;
+    e.kind = kb::engine::PointerEvent::Kind::Down;
+    root->OnPointer(e);
+    e.kind = kb::engine::PointerEvent::Kind::Up;
+    root->OnPointer(e);
+}
+
+void PlayerUiTest::LoadStarBoxes(float rwBit, std::vector<std::pair<int, int>> boxes) {
+    kestro::GameConfigAll cfg;
+    cfg.mutable_constants()->set_starboxrwbit(rwBit);
+    AddLevel(cfg, 100);
+    for (auto [need, val] : boxes) {
+        auto* b = cfg.add_starboxs();
+        b->set_id(cfg.starboxs_size());
+        b->set_starneed(need);
+        b->set_rwval(val);
+    }
+    LoadConfig(cfg);
+}
+
+} // namespace kbtest
