@@ -139,7 +139,8 @@ void BM_DragFrame(benchmark::State& state) {
     int i = 0;
     for (auto _ : state) {
         float dx = static_cast<float>((i++ % 10) * 96);
-        s.Pointer(kb::engine::PointerEvent::Kind::Move, {finger.x + dx, finger.y - static_cast<float>((i % 7) * 96)});
+        s.Pointer(kb::engine::PointerEvent::Kind::Move,
+                  {finger.x + dx, finger.y - static_cast<float>((i % 7) * 96)});
         s.root->Tick(1.0f / 60);
     }
     // The figure only counts while the shape is really held.
@@ -164,7 +165,8 @@ void BM_DragFrameRendered(benchmark::State& state) {
     int i = 0;
     for (auto _ : state) {
         float dx = static_cast<float>((i++ % 10) * 96);
-        s.Pointer(kb::engine::PointerEvent::Kind::Move, {finger.x + dx, finger.y - static_cast<float>((i % 7) * 96)});
+        s.Pointer(kb::engine::PointerEvent::Kind::Move,
+                  {finger.x + dx, finger.y - static_cast<float>((i % 7) * 96)});
         s.root->Tick(1.0f / 60);
         s.root->Render(renderer, view);
     }

@@ -92,7 +92,8 @@ void UIComBlock::Refresh() {
 void UIComBlock::ShowType(BlockType t) {
     // A board cell previewed under a shape or hinted for a clear shows the dragged shape's colour, and a
     // filled preview keeps it.
-    if (dragColor_ && onBoard_ && (t == BlockType::hint || (t == BlockType::normal && type_ == BlockType::shadow))) {
+    if (dragColor_ && onBoard_ &&
+        (t == BlockType::hint || (t == BlockType::normal && type_ == BlockType::shadow))) {
         if (t == BlockType::hint && type_ == BlockType::normal)
             ownColor_ = color_;
         color_ = *dragColor_;
@@ -179,8 +180,7 @@ float UIBlockShape::BlockMaxSize() {
     return blockMaxSize_;
 }
 
-UIBlockShape::UIBlockShape(BlockShapeInfo& record) : BlockShape(record) {
-}
+UIBlockShape::UIBlockShape(BlockShapeInfo& record) : BlockShape(record) {}
 
 UIBlockShape::~UIBlockShape() {
     if (ui::GObject* v = view_.get())
@@ -315,7 +315,8 @@ void UIBlockShape::OnCreate(TouchCallback callback) {
     bind(ui::EventType::TouchEnd, &UIBlockShape::OnDragEnd);
 }
 
-void UIBlockShape::PutOnParent(ui::GComponent* root, bool isCreate, bool IsRotateMode, float createAnimDelayTime) {
+void UIBlockShape::PutOnParent(ui::GComponent* root, bool isCreate, bool IsRotateMode,
+                               float createAnimDelayTime) {
     ui::GComponent* v = view();
     if (!v || !root)
         return;
@@ -420,8 +421,9 @@ void UIBlockShape::HandleRotate() {
     if (BlockShapeInfo* next = BlockFactory::Instance().GetShapeInfo(cur.block_rotate))
         SetRotateInfo(next);
     else
-        Kestro::LogUtil::LogErrorFormat("UIBlockShape: shape {0} turns into {1}, which is not in the catalogue", cur.id,
-                                        cur.block_rotate);
+        Kestro::LogUtil::LogErrorFormat(
+            "UIBlockShape: shape {0} turns into {1}, which is not in the catalogue", cur.id,
+            cur.block_rotate);
     Send(BlockAction::Rotate);
 }
 
@@ -492,8 +494,8 @@ void UIBlockShape::OnDragMove(ui::EventContext&) {
 }
 
 void UIBlockShape::OnDragEnd(ui::EventContext&) {
-    if (IsRotateModeShown() && touchBeginTime_ >= 0 && ui::UITime::Now() - touchBeginTime_ <= ClickCheckTime &&
-        !isDraging_) {
+    if (IsRotateModeShown() && touchBeginTime_ >= 0 &&
+        ui::UITime::Now() - touchBeginTime_ <= ClickCheckTime && !isDraging_) {
         touchBeginTime_ = -1;
         isRotateClick_ = true;
         HandleRotate();
@@ -548,8 +550,8 @@ void UIBlockShape::Dispose() {
 
 // ---- slots and holder -------------------------------------------------------------------------------
 
-UIBlockCreater::UIBlockCreater(ui::GComponent* view, ShapeTouchEntry entry) : view_(view), entry_(std::move(entry)) {
-}
+UIBlockCreater::UIBlockCreater(ui::GComponent* view, ShapeTouchEntry entry)
+    : view_(view), entry_(std::move(entry)) {}
 ui::GComponent* UIBlockCreater::view() const {
     ui::GObject* o = view_.get();
     return o ? o->As<ui::GComponent>() : nullptr;
@@ -585,8 +587,8 @@ void UIBlockCreater::SetRotateModeLook(bool on) {
     SetPage(view(), "rotateMode", on ? 1 : 0);
 }
 
-UIBlockTemp::UIBlockTemp(ui::GComponent* view, ShapeTouchEntry entry) : view_(view), entry_(std::move(entry)) {
-}
+UIBlockTemp::UIBlockTemp(ui::GComponent* view, ShapeTouchEntry entry)
+    : view_(view), entry_(std::move(entry)) {}
 ui::GComponent* UIBlockTemp::view() const {
     ui::GObject* o = view_.get();
     return o ? o->As<ui::GComponent>() : nullptr;
@@ -634,8 +636,7 @@ void UIBlockTemp::SetHighlight(bool over) {
 
 // ---- item buttons -----------------------------------------------------------------------------------
 
-UIBtnRotate::UIBtnRotate(ui::GComponent* view) : view_(view) {
-}
+UIBtnRotate::UIBtnRotate(ui::GComponent* view) : view_(view) {}
 ui::GComponent* UIBtnRotate::view() const {
     ui::GObject* o = view_.get();
     return o ? o->As<ui::GComponent>() : nullptr;

@@ -117,7 +117,8 @@ UIGamePanel::UIGamePanel(ui::GComponent* view) : view_(view) {
             c->SetTouchable(false);
             if (root) {
                 root->AddChild(c);
-                c->SetPosition(origin.x + cell_ * static_cast<float>(x), origin.y + cell_ * static_cast<float>(y));
+                c->SetPosition(origin.x + cell_ * static_cast<float>(x),
+                               origin.y + cell_ * static_cast<float>(y));
             }
             auto v = std::make_unique<UIComBlock>(c, true);
             // A saved board has no colours: spread them so a loaded board is not one flat colour.
@@ -192,7 +193,8 @@ std::optional<CellPos> UIGamePanel::CellAt(Vec2 p) const {
 
 Vec2 UIGamePanel::CellCenter(CellPos c) const {
     Rect r = BoardRect();
-    return {r.x + (static_cast<float>(c.x) + 0.5f) * r.w / 10, r.y + (static_cast<float>(c.y) + 0.5f) * r.h / 10};
+    return {r.x + (static_cast<float>(c.x) + 0.5f) * r.w / 10,
+            r.y + (static_cast<float>(c.y) + 0.5f) * r.h / 10};
 }
 
 void UIGamePanel::PlaySound(std::string_view name) {
@@ -201,7 +203,7 @@ void UIGamePanel::PlaySound(std::string_view name) {
 
 void UIGamePanel::ShowCombo(int lines, const std::function<void()>& onFinish) {
     if (ComboSlot())
-        ComboSlot()(lines, onFinish);
+        ComboSlot()(AsCom(combo_.get()), lines, onFinish);
     else if (onFinish)
         onFinish();
 }
@@ -359,7 +361,7 @@ void UIGameLvLoading::OpenBox(int index, const RewardInfo& reward) {
     auto fly = [reward, from] {
         WindowExtend::PlaySound("star_get");
         MsgFlyReward::inst().Send(reward.type, static_cast<float>(reward.val),
-                                      Kestro::Vector3{from.x, from.y, 0}, {});
+                                  Kestro::Vector3{from.x, from.y, 0}, {});
     };
     // The opening item is a skeletal animation of the animation package; without it the reward flies
     // at once and the pictures stay.
@@ -506,8 +508,10 @@ void GameWindow::InitGame() {
             prepare ? AsCom(prepare->GetChild("blockCreater" + std::to_string(i))) : nullptr, entry);
     holder_ = std::make_unique<UIBlockTemp>(prepare ? AsCom(prepare->GetChild("blockTemp")) : nullptr, entry);
     board_->SetHolderView(holder_->view());
-    board_->panel.SetRotateSpender(
-        [](int n, std::string_view src) { UserDataMgr::Instance().ChangeRotate(static_cast<float>(n), std::string(src)); });
+    board_->SetComboView(Child("comboUI"));
+    board_->panel.SetRotateSpender([](int n, std::string_view src) {
+        UserDataMgr::Instance().ChangeRotate(static_cast<float>(n), std::string(src));
+    });
 
     auto& mgr = BlockGameMgr::Instance();
     rows_ = mgr.puzzlePanelLst();
@@ -519,8 +523,8 @@ void GameWindow::InitGame() {
     // Cleared before the board is built: building it runs the game-over test, whose result must stand
     // (a saved game that is already stuck ends at once).
     isFailed_ = false;
-    board_->panel.InitGame({creaters_[0].get(), creaters_[1].get(), creaters_[2].get()}, holder_.get(), *rows_,
-                           *prepare_, [this, alive](ActionType t, const std::any& arg) {
+    board_->panel.InitGame({creaters_[0].get(), creaters_[1].get(), creaters_[2].get()}, holder_.get(),
+                           *rows_, *prepare_, [this, alive](ActionType t, const std::any& arg) {
                                if (!alive.expired())
                                    OnBlockAction(t, arg);
                            });
@@ -1081,7 +1085,8 @@ void GameWindow::OnFlyReward(const Kestro::MsgPayload& message) {
             finish();
     };
     if (FlyerSlot()) {
-        FlyerSlot()(m->rwType, static_cast<int>(m->rwValue), {m->fromPos.x, m->fromPos.y}, to, onArrive, onFinish);
+        FlyerSlot()(m->rwType, static_cast<int>(m->rwValue), {m->fromPos.x, m->fromPos.y}, to, onArrive,
+                    onFinish);
         return;
     }
     // Without the flight presentation the target still acknowledges the reward.
@@ -1147,7 +1152,8 @@ void GameFaildWindow::SetLook(bool looking) {
             r->modalLayer()->SetVisible(!looking && r->hasModalWindow());
 }
 
-void GameFaildWindow::PlayTitleAnim(const std::string& animName, bool isLoop, std::function<void()> OnFinish) {
+void GameFaildWindow::PlayTitleAnim(const std::string& animName, bool isLoop,
+                                    std::function<void()> OnFinish) {
     titleAnim_ = animName;
     auto* anim = uiPanel ? uiPanel->GetChildAs<ui::UISkeletalAnim>("titleAnim") : nullptr;
     if (!anim || !anim->Play(animName, isLoop, 1.0f, std::move(OnFinish)))

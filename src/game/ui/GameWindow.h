@@ -28,8 +28,10 @@ class GuideInfo;
 // what the rules play beyond the cells.
 class UIGamePanel : public IBoardGeometry, public IGamePanelView {
 public:
-    // The combo banner lives with the rewards presentation; until it is wired onFinish runs at once.
-    using ComboShower = std::function<void(int lines, const std::function<void()>& onFinish)>;
+    // The combo banner lives with the rewards presentation (ComboBanner::ShowCombo, wired at start-up);
+    // until it is wired onFinish runs at once. comboUI is the frame's banner place.
+    using ComboShower =
+        std::function<void(ui::GComponent* comboUI, int lines, std::function<void()> onFinish)>;
     static void SetComboShower(ComboShower shower);
 
     explicit UIGamePanel(ui::GComponent* view);
@@ -51,6 +53,7 @@ public:
     std::optional<CellPos> CellAt(Vec2 p) const override;
     Vec2 CellCenter(CellPos c) const override;
     void SetHolderView(ui::GComponent* holder) { holder_ = ui::ObjRef(holder); }
+    void SetComboView(ui::GObject* comboUI) { combo_ = ui::ObjRef(comboUI); }
 
     void PlaySound(std::string_view name) override;
     void ShowCombo(int lines, const std::function<void()>& onFinish) override;
@@ -60,6 +63,7 @@ private:
     ui::GComponent* cellsRoot() const;
     ui::ObjRef view_;
     ui::ObjRef holder_;
+    ui::ObjRef combo_;
     std::vector<std::unique_ptr<UIComBlock>> cells_;
     int dragColor_ = 1;
     float cell_ = 96;

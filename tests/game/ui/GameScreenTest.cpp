@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "GameUiFixture.h"
+#include "defs/Messages.h"
 #include "defs/MsgType.h"
 #include "game/core/BlockGameMgr.h"
 #include "game/core/ScoreMgr.h"
@@ -253,7 +254,6 @@ TEST_F(GameScreenTest, RotateModeTurnsOnATapAndSpendsOneItemOnlyForAPlacedTurned
     DragToCell(*second, 6, 6);
     EXPECT_TRUE(g->creater(1).IsEmpty());
     EXPECT_EQ(UserDataMgr::Instance().BlockRotate(), 2);
-
 }
 
 TEST_F(GameScreenTest, EmptyItemStocksOpenTheShopInsteadOfActing) {
@@ -341,6 +341,91 @@ TEST_F(GameScreenTest, AHeldShapePreviewsItsCellsAndTheLineItCompletes) {
     Run(1.0f);
     for (int x = 0; x < 10; ++x)
         EXPECT_EQ(g->panel().Cell(x, 9).curType(), BlockType::empty);
+}
+
+} // namespace
+} // namespace kbtest
+
+namespace kbtest {
+namespace {
+
+// Experience that crosses a level fills the bar, opens the star boxes it passes (their stars fly to
+// the star-box button), restarts the bar at the new level and refreshes the star-box title.
+TEST_F(GameScreenTest, ExperienceFillsTheLevelBarOpensItsBoxesAndFliesTheStars) {
+    UserDataMgr::Instance().FixCurExp(); // start-up settles the level's span
+    StartNormal(kEmpty, {9, 9, 9, -1});
+    struct Flight {
+        int type, amount;
+        kb::ui::Vec2 to;
+    };
+    std::vector<Flight> flights;
+    kb::GameWindow::SetRewardFlyer([&](int type, int amount, kb::ui::Vec2, kb::ui::Vec2 to,
+                                       std::function<void()> onArrive, std::function<void()> onFinish) {
+        flights.push_back({type, amount, to});
+        onArrive();
+        onFinish();
+    });
+    auto* g = game();
+    auto& user = UserDataMgr::Instance();
+    const int level = user.Level();
+    const int span = user.MaxExp() - user.MinExp();
+    ASSERT_GT(span, 0);
+    auto* bar = g->levelBar()->bar();
+    EXPECT_EQ(bar->GetChild("txtLv")->text(), std::to_string(level));
+
+    user.AddExp(span + 1); // past the level's end: every box of the level pays
+    EXPECT_TRUE(g->levelBar()->animating());
+    ASSERT_TRUE(RunUntil([&] { return !g->levelBar()->animating(); }, 120.0f));
+    Run(1.5f); // the last box's flight starts a little after it opens
+    EXPECT_EQ(user.Level(), level + 1);
+    EXPECT_EQ(bar->GetChild("txtLv")->text(), std::to_string(level + 1));
+    EXPECT_NEAR(bar->value(), static_cast<float>(user.Exp()), 1e-3);
+    ASSERT_FALSE(flights.empty());
+    kb::ui::GObject* box = g->uiPanel->GetChild("btnGiftBox");
+    kb::ui::Vec2 boxIcon = box->As<kb::ui::GComponent>()->GetChild("imgIcon")->LocalToGlobal({80, 80});
+    for (const auto& f : flights) {
+        EXPECT_EQ(f.type, static_cast<int>(kb::ItemType::Star));
+        EXPECT_GT(f.amount, 0);
+        EXPECT_NEAR(f.to.x, boxIcon.x, 1.0f);
+    }
+    // The title shows the stars against the next box's need, green once it can be opened.
+    const std::string title = box->text();
+    EXPECT_NE(title.find("/"), std::string::npos);
+    const bool ready = user.Star() >= user.StarNeed();
+    EXPECT_NE(title.find(ready ? "#6ce65c" : "#ffffff"), std::string::npos) << title;
+}
+
+// A reward for an item without a button on this screen still completes its flight at once.
+TEST_F(GameScreenTest, AFlyingRewardWithoutATargetFinishesAtOnce) {
+    StartNormal(kEmpty, {9, 9, 9, -1});
+    int finished = 0;
+    kb::MsgFlyReward::inst().Send(static_cast<int>(kb::ItemType::Exp), 5, [&] { ++finished; });
+    EXPECT_EQ(finished, 1);
+    kb::MsgFlyReward::inst().Send(static_cast<int>(kb::ItemType::Magnet), 1, [&] { ++finished; });
+    EXPECT_EQ(finished, 2);
+    Kestro::Message::Send(kb::MsgType::FLY_REWARD, 7); // not a reward message: ignored
+    Kestro::Message::Send(kb::MsgType::ScoreGet, std::string("x"));
+    EXPECT_EQ(BlockGameMgr::Instance().score(), 0);
+}
+
+// Several lines in one drop go to the combo banner with the frame's banner place.
+TEST_F(GameScreenTest, ADropClearingTwoLinesShowsTheComboBanner) {
+    std::vector<std::string> rows = kEmpty;
+    rows[8] = "..########";
+    rows[9] = "..########";
+    std::vector<int> combos;
+    kb::ui::GComponent* place = nullptr;
+    kb::UIGamePanel::SetComboShower(
+        [&](kb::ui::GComponent* comboUI, int lines, std::function<void()> onFinish) {
+            combos.push_back(lines);
+            place = comboUI;
+            if (onFinish)
+                onFinish();
+        });
+    StartNormal(rows, {9, 101, 101, -1});
+    DragToCell(*SlotShape(0), 0, 8);
+    EXPECT_EQ(combos, (std::vector<int>{2}));
+    EXPECT_EQ(place, game()->uiPanel->GetChild("comboUI"));
 }
 
 } // namespace

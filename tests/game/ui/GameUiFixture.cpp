@@ -88,15 +88,15 @@ void GameUiTest::SetUp() {
     kb::WinTool::RegisterWindows();
     kb::RegisterGameWindows();
     kb::ReturnKeyControl::ResetForTests();
-    kb::AnalyticsTool::inst().SetHub(
-        [this](const std::string& name, const std::optional<std::string>&, const kb::EventParams&) {
-            events.push_back(name);
-        });
+    kb::AnalyticsTool::inst().SetHub([this](const std::string& name, const std::optional<std::string>&,
+                                            const kb::EventParams&) { events.push_back(name); });
     kb::UserDataMgr::Instance().Init();
     log.clear();
 }
 
 void GameUiTest::TearDown() {
+    kb::GameWindow::SetRewardFlyer({});
+    kb::UIGamePanel::SetComboShower({});
     kb::WindowFramework::Uninstall();
     kb::DialogUIMgr::Destroy();
     kb::UITool::Reset();
@@ -290,7 +290,8 @@ std::array<int, 3> GameUiTest::ShotPixel(float designX, float designY) const {
     if (x < 0 || y < 0 || x >= shotW || y >= shotH || shotPixels.empty())
         return {-1, -1, -1};
     uint32_t v = shotPixels[static_cast<size_t>(y * shotW + x)];
-    return {static_cast<int>((v >> 16) & 0xff), static_cast<int>((v >> 8) & 0xff), static_cast<int>(v & 0xff)};
+    return {static_cast<int>((v >> 16) & 0xff), static_cast<int>((v >> 8) & 0xff),
+            static_cast<int>(v & 0xff)};
 }
 
 std::vector<std::string> GameUiTest::EventNames() const {

@@ -34,9 +34,7 @@ protected:
             return s;
         return nullptr;
     }
-    std::string GuideText() {
-        return game()->uiPanel->GetChildByPath("guideGorup.txtInfo")->text();
-    }
+    std::string GuideText() { return game()->uiPanel->GetChildByPath("guideGorup.txtInfo")->text(); }
 };
 
 TEST_F(GuideScreenTest, EveryStepFollowedByItsHintEndsInAFreshNormalGame) {
