@@ -6,6 +6,7 @@
 #include "GameUiFixture.h"
 #include "defs/Messages.h"
 #include "defs/MsgType.h"
+#include "game/core/BlockFactory.h"
 #include "game/core/BlockGameMgr.h"
 #include "game/core/ScoreMgr.h"
 #include "player/UserDataMgr.h"
@@ -426,6 +427,73 @@ TEST_F(GameScreenTest, ADropClearingTwoLinesShowsTheComboBanner) {
     DragToCell(*SlotShape(0), 0, 8);
     EXPECT_EQ(combos, (std::vector<int>{2}));
     EXPECT_EQ(place, game()->uiPanel->GetChild("comboUI"));
+}
+
+} // namespace
+} // namespace kbtest
+
+namespace kbtest {
+namespace {
+
+// A record with a negative offset is laid out shifted right by one cell, its container two cells
+// square, centred in the BLOCK_MAX_SIZE square.
+TEST_F(GameScreenTest, AShapeViewIsLaidOutFromItsRecord) {
+    kb::BlockShapeInfo record;
+    record.id = 77;
+    record.block_rotate = 77;
+    record.shape = "-1:1,0:0";
+    auto shape = kb::UIBlockShape::CreateBlock(record);
+    ASSERT_NE(shape->view(), nullptr);
+    const float w = 96;
+    EXPECT_FLOAT_EQ(kb::UIBlockShape::BlockMaxSize(), 5 * w);
+    EXPECT_FLOAT_EQ(kb::BlockFactory::BLOCK_MAX_SIZE, 5 * w);
+    EXPECT_EQ(shape->view()->name(), "77");
+    EXPECT_FLOAT_EQ(shape->view()->width(), 5 * w);
+    auto* root = shape->shapeRoot();
+    EXPECT_FLOAT_EQ(root->width(), 2 * w);
+    EXPECT_FLOAT_EQ(root->height(), 2 * w);
+    auto* a = root->GetChild("-1_1");
+    auto* b = root->GetChild("0_0");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_FLOAT_EQ(a->x(), 0);
+    EXPECT_FLOAT_EQ(a->y(), w);
+    EXPECT_FLOAT_EQ(b->x(), w);
+    EXPECT_FLOAT_EQ(b->y(), 0);
+    EXPECT_FLOAT_EQ(root->x(), 2.5f * w);
+    shape->SetRoteteMode(true); // turns into itself: no icon
+    EXPECT_EQ(shape->rotateIcon(), nullptr);
+    EXPECT_FALSE(shape->IsRotateModeShown());
+}
+
+// In rotate mode a press held past the tap time starts a drag and does not turn the shape; while it is
+// held its slot counts as empty, and a refused drop gives it back to the slot.
+TEST_F(GameScreenTest, ALongPressInRotateModeDragsWithoutTurning) {
+    StartNormal(kEmpty, {11, 101, 101, -1});
+    UserDataMgr::Instance().SetBlockRotate(1);
+    Run(0.1f);
+    auto* g = game();
+    Tap(g->rotateButton()->btnUse());
+    Run(0.1f);
+    auto corner = SlotShape(0);
+    ASSERT_TRUE(corner->IsRotateModeShown());
+    auto* v = corner->view();
+    kb::ui::Vec2 p = v->LocalToGlobal({v->width() / 2, v->height() / 2});
+    using K = kb::engine::PointerEvent::Kind;
+    Pointer(K::Down, p);
+    Run(0.1f);
+    EXPECT_FALSE(corner->isDraging());
+    Run(0.1f);
+    EXPECT_TRUE(corner->isDraging());
+    EXPECT_TRUE(g->creater(0).IsEmpty());
+    Pointer(K::Move, {p.x, 350});
+    Run(0.05f);
+    Pointer(K::Up, {p.x, 350}); // the shape floats above the board's top: refused
+    Run(0.5f);
+    EXPECT_EQ(corner->info().id, 11);
+    EXPECT_EQ(SlotShape(0), corner);
+    EXPECT_FALSE(g->creater(0).IsEmpty());
+    EXPECT_EQ(UserDataMgr::Instance().BlockRotate(), 1);
 }
 
 } // namespace
