@@ -1098,6 +1098,7 @@ void GameWindow::OnFlyReward(const Kestro::MsgPayload& message) {
 
 GameFaildWindow::GameFaildWindow(const WinValues& values) {
     fitType = FitType::Center;
+    modal = true;
     if (values.size() >= 2) {
         if (const int* s = std::any_cast<int>(&values[0]))
             score_ = *s;

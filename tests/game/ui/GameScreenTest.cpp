@@ -166,6 +166,15 @@ TEST_F(GameScreenTest, AStuckBoardGreysEndsInTheFailureWindowAndRestarts) {
     EXPECT_EQ(BlockGameMgr::Instance().score(), 0);
     EXPECT_EQ(g->board()->CellView(1, 0).shownType(), BlockType::disable);
 
+    // Holding the look button shows the board: the window's content and the dimming go while held.
+    auto* look = failed->uiPanel->GetChild("btnLook");
+    kb::ui::Vec2 lp = look->LocalToGlobal({look->width() / 2, look->height() / 2});
+    Pointer(kb::engine::PointerEvent::Kind::Down, lp);
+    EXPECT_FLOAT_EQ(failed->uiPanel->GetChild("txtScore")->alpha(), 0);
+    EXPECT_FALSE(root->modalLayer()->visible());
+    Pointer(kb::engine::PointerEvent::Kind::Up, lp);
+    EXPECT_FLOAT_EQ(failed->uiPanel->GetChild("txtScore")->alpha(), 1);
+    EXPECT_TRUE(root->modalLayer()->visible());
     Tap(failed->uiPanel->GetChild("btnRestart"));
     Run(1.0f);
     EXPECT_FALSE(Opened(WindowId::GAME_FAILED));
