@@ -8,7 +8,11 @@
 #include <set>
 
 #include "AppRun.h"
+#include "engine/Application.h"
+#include "engine/Engine.h"
+#include "engine/Input.h"
 #include "engine/ScriptRunner.h"
+#include "engine/UiHost.h"
 
 namespace {
 
@@ -124,6 +128,61 @@ TEST(Script, AShotInARealWindowUnderXvfb) {
     int width = 0;
     EXPECT_GT(Colours(shot.string(), &width), 50u);
     EXPECT_EQ(width, 540);
+}
+
+} // namespace
+
+namespace {
+
+// The pointer and key stream a script produces, as the UI receives it from the engine's input phase.
+TEST(Script, TapsDragsAndTheBackKeyReachTheUiInOrder) {
+    kbtest::TempDir data;
+    kb::engine::EngineConfig config;
+    config.headless = true;
+    config.audio = false;
+    config.dataDir = data.str();
+    kb::engine::Engine engine;
+    ASSERT_TRUE(engine.Init(config));
+    std::vector<kb::engine::PointerEvent> pointer;
+    std::vector<kb::engine::KeyEvent> keys;
+    kb::engine::UiHost::SetPointer([&](const kb::engine::PointerEvent& e) { pointer.push_back(e); });
+    kb::engine::UiHost::SetKey([&](const kb::engine::KeyEvent& e) { keys.push_back(e); });
+    auto script = Script::Parse("tap 10 20\ndrag 100 200 300 400 0.5\nkey back\nwait 0.1\nquit\n");
+    ASSERT_TRUE(script);
+    auto* runner = kb::engine::ScriptRunner::Start(std::move(*script));
+    engine.Run(1000);
+    EXPECT_TRUE(runner->finished());
+    EXPECT_LT(engine.frames(), 100u) << "quit did not end the run";
+    kb::engine::Application::ResetQuitRequest();
+    engine.Shutdown();
+    kb::engine::UiHost::Clear();
+
+    using Kind = kb::engine::PointerEvent::Kind;
+    ASSERT_GE(pointer.size(), 6u);
+    EXPECT_EQ(pointer[0].kind, Kind::Down);
+    EXPECT_FLOAT_EQ(pointer[0].x, 10);
+    EXPECT_EQ(pointer[1].kind, Kind::Up);
+    EXPECT_FLOAT_EQ(pointer[1].y, 20);
+    EXPECT_EQ(pointer[2].kind, Kind::Down);
+    EXPECT_FLOAT_EQ(pointer[2].x, 100);
+    // About 30 frames of moves at 60 Hz, each further along the line, ending at its end.
+    float lastX = 100;
+    size_t moves = 0;
+    for (size_t i = 3; i + 1 < pointer.size(); ++i) {
+        EXPECT_EQ(pointer[i].kind, Kind::Move);
+        EXPECT_GE(pointer[i].x, lastX);
+        EXPECT_NEAR(pointer[i].y - 200, pointer[i].x - 100, 0.01) << "off the line";
+        lastX = pointer[i].x;
+        ++moves;
+    }
+    EXPECT_GE(moves, 25u);
+    EXPECT_FLOAT_EQ(lastX, 300);
+    EXPECT_EQ(pointer.back().kind, Kind::Up);
+    EXPECT_FLOAT_EQ(pointer.back().y, 400);
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0].key, kb::engine::kKeyBack);
+    EXPECT_TRUE(keys[0].down);
+    EXPECT_FALSE(keys[1].down);
 }
 
 } // namespace
