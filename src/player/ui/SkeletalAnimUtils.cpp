@@ -3,9 +3,11 @@
 #include <vector>
 
 #include "player/ui/PlayerUI.h"
+#include "shell/lang/LangProxy.h"
 #include "ui/Controller.h"
 #include "ui/Effects.h"
 #include "ui/GRoot.h"
+#include "ui/Text.h"
 #include "ui/UIPackage.h"
 #include "util/LogUtil.h"
 
@@ -17,6 +19,17 @@ void CollectSkeletal(ui::GObject* obj, std::vector<ui::UISkeletalAnim*>& out) {
     if (auto* comp = obj->As<ui::GComponent>())
         for (ui::GObject* child : comp->children())
             CollectSkeletal(child, out);
+}
+// Captions of animations are text keys; they are shown in the player's language.
+void LocaliseCaptions(ui::GObject* obj) {
+    if (auto* text = obj->As<ui::GTextField>()) {
+        if (LangProxy::Instance().texts() && LangProxy::Instance().IsLangKey(text->text()))
+            text->SetText(LangProxy::Instance().getText(text->text()));
+        return;
+    }
+    if (auto* comp = obj->As<ui::GComponent>())
+        for (ui::GObject* child : comp->children())
+            LocaliseCaptions(child);
 }
 } // namespace
 
@@ -40,6 +53,7 @@ ui::GComponent* SkeletalAnimUtils::ShowAnim(const std::string& animFile, const s
         parent->AddChild(comp);
         comp->SetPosition((parent->width() - comp->width()) / 2, (parent->height() - comp->height()) / 2);
     }
+    LocaliseCaptions(comp);
     std::vector<ui::UISkeletalAnim*> anims;
     CollectSkeletal(comp, anims);
     if (anims.empty())

@@ -99,6 +99,7 @@ TEST_F(ComboScoreTest, ShowAnimLoopsOnRequestAndDisposesWhenAsked) {
     EXPECT_EQ(looped->parent(), root->topLayer());
     EXPECT_FLOAT_EQ(looped->x(), (root->topLayer()->width() - looped->width()) / 2);
     EXPECT_EQ(looped->GetController("loop")->selectedIndex(), 1);
+    EXPECT_EQ(looped->GetChild("txtTitle")->text(), "New Record!"); // captions are text keys
     Run(5);
     EXPECT_EQ(finished, 1); // reported once, after the first pass
     EXPECT_TRUE(looped->As<kb::ui::UISkeletalAnim>()->playing());

@@ -1,6 +1,7 @@
 #include "PlayerUiTestEnv.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -39,7 +40,13 @@ void PlayerUiTest::SetUp() {
     const std::string build = Env("KB_BUILD_DIR");
     ASSERT_NE(kb::ui::UIPackage::AddPackage(build + "/ui/Common"), nullptr);
     ASSERT_NE(kb::ui::UIPackage::AddPackage(build + "/ui/Anim"), nullptr);
-    ASSERT_NE(kb::ui::UIPackage::AddPackage(Env("KB_SOURCE_DIR") + "/assets/ui/Game"), nullptr);
+    // The Game package is built by the game screen's module once it is there; until then its authored
+    // components are read as they stand (they use Common's pictures only).
+    const std::string builtGame = build + "/ui/Game";
+    ASSERT_NE(kb::ui::UIPackage::AddPackage(std::filesystem::exists(builtGame + "/Game.uipkg")
+                                                ? builtGame
+                                                : Env("KB_SOURCE_DIR") + "/assets/ui/Game"),
+              nullptr);
     kb::LangProxy::Destroy();
     auto bytes = ReadBytes(build + "/generated/assets/Lang");
     ASSERT_FALSE(bytes.empty());

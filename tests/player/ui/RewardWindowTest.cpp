@@ -105,6 +105,7 @@ TEST_F(RewardWindowTest, StarBoxPlaysItsBoxThenGrantsOnReceiveWithFlights) {
     EXPECT_TRUE(flights.empty());
 
     kb::ui::ObjRef btn(win->uiPanel->btnRecieve);
+    MsgRecorder items(kb::MsgType::ITEM_CHANGE);
     Tap(btn.get());
     if (btn) // a second tap while it closes pays nothing more
         Tap(btn.get());
@@ -114,7 +115,11 @@ TEST_F(RewardWindowTest, StarBoxPlaysItsBoxThenGrantsOnReceiveWithFlights) {
     ASSERT_EQ(flights.size(), 2u);
     EXPECT_EQ(flights[0], RewardInfo::New(ItemType::BlockRotate, 3));
     EXPECT_EQ(flights[1], RewardInfo::New(ItemType::Magnet, 7));
+    // The claim is reported with the opening screen as its source, and the counters hear of it.
     ASSERT_EQ(EventsNamed("Get_Rotate").size(), 1u);
+    EXPECT_EQ(std::get<std::string>(*EventsNamed("Get_Rotate")[0]->params.Find("source")), "GAME");
+    ASSERT_EQ(EventsNamed("Get_Magnet").size(), 1u);
+    EXPECT_EQ(items.count(), 2u);
     Run(1);
     EXPECT_FALSE(kb::WindowManager::Instance().IsOpened(WindowId::RewardGet));
 }

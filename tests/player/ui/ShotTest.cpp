@@ -13,6 +13,7 @@
 #include "player/UserDataMgr.h"
 #include "player/ui/ComboBanner.h"
 #include "player/ui/RewardWindow.h"
+#include "player/ui/SkeletalAnimUtils.h"
 #include "ui/Render.h"
 
 namespace kbtest {
@@ -113,6 +114,28 @@ TEST_F(ShotTest, ScoreWindowShowsFiveRowsWithTheAllTimeRowHighlighted) {
     auto daily = shot.Pixel(88, 215 + 95 + 30);
     EXPECT_GT(life[0] - life[2], daily[0] - daily[2]);
     EXPECT_TRUE(shot.Save("score-window.png"));
+}
+
+} // namespace
+} // namespace kbtest
+
+namespace kbtest {
+namespace {
+
+TEST_F(ShotTest, RecordTitleShowsItsCaptionOnTheRibbon) {
+    kb::SkeletalAnimUtils::ShowAnim("titleRecord", "", nullptr, false, 1, {}, false);
+    Run(1);
+    Shot shot(*root, 540, 960);
+    ASSERT_TRUE(shot.ok());
+    // White letters on the red ribbon.
+    int white = 0;
+    for (int y = 478; y < 522; y += 2)
+        for (int x = 140; x < 400; x += 2) {
+            auto p = shot.Pixel(x, y);
+            white += p[0] > 230 && p[1] > 230 && p[2] > 230;
+        }
+    EXPECT_GT(white, 100);
+    EXPECT_TRUE(shot.Save("title-record.png"));
 }
 
 } // namespace
