@@ -365,7 +365,10 @@ void UIGameLvLoading::OpenBox(int index, const RewardInfo& reward) {
     };
     // The opening item is a skeletal animation of the animation package; without it the reward flies
     // at once and the pictures stay.
+    // The animation package names it "comStarBox" (drawn at 400 units, scaled to the box).
     ui::GObject* animObj = ui::UIPackage::CreateObject("Anim", "comGiftBox");
+    if (!animObj)
+        animObj = ui::UIPackage::CreateObject("Anim", "comStarBox");
     auto* anim = animObj ? animObj->As<ui::UISkeletalAnim>() : nullptr;
     if (!anim) {
         if (animObj)
@@ -376,6 +379,8 @@ void UIGameLvLoading::OpenBox(int index, const RewardInfo& reward) {
     g->AddChild(anim);
     anim->SetPivot(0.5f, 0.5f, true);
     anim->SetPosition(g->width() / 2, g->height() / 2);
+    if (anim->width() > g->width() * 1.5f)
+        anim->SetScale(1.5f * g->width() / anim->width());
     for (const char* n : {"bg0", "bg1"})
         if (ui::GObject* p = g->GetChild(n))
             p->SetVisible(false);

@@ -12,6 +12,7 @@
 #include "player/UserDataMgr.h"
 #include "shell/WindowManager.h"
 #include "ui/Controller.h"
+#include "ui/UIPackage.h"
 #include "util/Message.h"
 
 namespace kbtest {
@@ -362,6 +363,8 @@ namespace {
 // Experience that crosses a level fills the bar, opens the star boxes it passes (their stars fly to
 // the star-box button), restarts the bar at the new level and refreshes the star-box title.
 TEST_F(GameScreenTest, ExperienceFillsTheLevelBarOpensItsBoxesAndFliesTheStars) {
+    // With the animation package the boxes play their opening animation before the stars fly.
+    ASSERT_NE(kb::ui::UIPackage::AddPackage(BuildDir() + "/ui/Anim"), nullptr);
     UserDataMgr::Instance().FixCurExp(); // start-up settles the level's span
     StartNormal(kEmpty, {9, 9, 9, -1});
     struct Flight {
