@@ -1,0 +1,186 @@
+#pragma once
+// The views of the shapes a player holds: a cell (UIComBlock), a shape (UIBlockShape), a slot
+// (UIBlockCreater), the holder (UIBlockTemp), the rotate icon and the rotate button. They turn pointer
+// gestures into the board's five shape events and animate the shape; every decision about the board
+// stays with GamePanel.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/core/BlockShape.h"
+#include "game/core/ComBlock.h"
+#include "game/core/GamePanel.h"
+#include "ui/GComponent.h"
+#include "ui/Widgets.h"
+
+namespace kb {
+
+constexpr float SELECT_ANIM_TIME = 0.1f;
+constexpr float CREATE_ANIM_TIME = 0.4f;
+// The longest touch that counts as a rotation tap in rotate mode.
+constexpr float ClickCheckTime = 0.15f;
+// A dragged shape floats this far above the finger so the player sees where it lands.
+constexpr float DRAG_LIFT = 300.0f;
+
+// One "ComBlock" cell, of the board or of a shape. The record has no colour: a shape's cells take
+// the shape's colour (1..8), a board cell keeps the colour of whatever filled it.
+class UIComBlock : public IComBlockView {
+public:
+    UIComBlock(ui::GComponent* view, bool onBoard);
+    ui::GComponent* view() const { return view_.get() ? view_.get()->As<ui::GComponent>() : nullptr; }
+
+    int colorIndex() const { return color_; }
+    void SetColor(int color);
+    BlockType shownType() const { return type_; }
+    // The picture a state shows: normal in the cell's colour, the hint, disable and shadow looks, and
+    // on the board the empty well.
+    static std::string PictureFor(BlockType t, int color, bool onBoard);
+
+    void ShowType(BlockType t) override;
+    void ShowHighlight(bool on) override;
+    void ShowLifePage(int page) override;
+    void ShowBan(bool visible) override;
+    void ShowIcon(const std::string& picture, bool visible) override;
+    void HideIcon() override;
+    void PlayRemoveEff(float delay, int colorIndex) override;
+
+    // The colour of the shape being dragged (board cells): previews and line hints show it.
+    void SetDragColorSource(const int* color) { dragColor_ = color; }
+    // The cell's own picture (the drag mode shrinks it a little).
+    ui::GObject* picture() const;
+
+private:
+    void Refresh();
+    ui::ObjRef view_;
+    bool onBoard_;
+    int color_ = 1;
+    int ownColor_ = 0; // a filled cell's colour while a hint shows another
+    const int* dragColor_ = nullptr;
+    BlockType type_ = BlockType::empty;
+    int life_ = 0;
+};
+
+class UIBlockShape : public BlockShape, public std::enable_shared_from_this<UIBlockShape> {
+public:
+    using TouchCallback = std::function<bool(BlockAction, const BlockShapePtr&)>;
+
+    explicit UIBlockShape(BlockShapeInfo& record);
+    ~UIBlockShape() override;
+
+    // Algorithm A: the view of a record (a "BlockShape" with the cells in a "shapeRoot").
+    static std::shared_ptr<UIBlockShape> CreateBlock(BlockShapeInfo& record);
+    // The side of every shape view: five "ComBlock" cells, measured once.
+    static float BlockMaxSize();
+
+    ui::GComponent* view() const;
+    ui::GComponent* shapeRoot() const;
+    const std::vector<std::unique_ptr<UIComBlock>>& blocks() const { return blocks_; }
+    float blockScaleDt() const { return blockScaleDt_; }
+    bool isDraging() const { return isDraging_; }
+    bool isRotateClick() const { return isRotateClick_; }
+    ui::GComponent* rotateIcon() const;
+    bool IsRotateModeShown() const; // the icon exists and is visible
+
+    void SetInfo(BlockShapeInfo& record);
+    void OnCreate(TouchCallback callback);
+    void PutOnParent(ui::GComponent* root, bool isCreate, bool IsRotateMode, float createAnimDelayTime);
+    void SetRoteteMode(bool enable);
+    void HandleRotate();
+    void ResetPosition();
+    void SetDragMode(bool isEnable);
+    void SetOnTable();
+    void SetBlockType(BlockType type) { SetAllCells(type); }
+    void SetEnable(bool b) { SetAllCells(b ? BlockType::normal : BlockType::disable); }
+    // preParent while dragged, else the current parent.
+    ui::GComponent* GetBloneParent() const;
+
+    // BlockShape
+    Vec2 CellScreenCenter(int i) const override;
+    void SetRotateMode(bool on) override;
+    void Dispose() override;
+
+    // Touch handling (public so benchmarks and tools can drive it without a pointer).
+    void OnTouchBegin(ui::EventContext& ctx);
+    void StartBlockDrag();
+    void OnDragStart(ui::EventContext& ctx);
+    void OnDragMove(ui::EventContext& ctx);
+    void OnDragEnd(ui::EventContext& ctx);
+
+protected:
+    void OnCellType(int i, BlockType t) override;
+
+private:
+    bool Send(BlockAction action);
+    ui::ObjRef view_;
+    ui::ObjRef shapeRoot_;
+    ui::ObjRef preParent_;
+    ui::ObjRef rotateIcon_;
+    std::vector<std::unique_ptr<UIComBlock>> blocks_;
+    TouchCallback callBackBlockTouchAction_;
+    float blockScaleDt_ = 1;
+    bool isDraging_ = false;
+    bool isRotateClick_ = false;
+    double touchBeginTime_ = -1;
+    int touchId_ = 0;
+    std::vector<int> handles_;
+    static inline float blockMaxSize_ = -1;
+};
+
+// Moves `obj` under `parent` keeping its place on screen.
+void ReparentKeepPlace(ui::GObject* obj, ui::GComponent* parent);
+
+// The board's entry for shape events; slots and holder hand it to the shapes they make.
+using ShapeTouchEntry = std::function<bool(BlockAction, const BlockShapePtr&)>;
+
+class UIBlockCreater : public BlockCreater {
+public:
+    UIBlockCreater(ui::GComponent* view, ShapeTouchEntry entry);
+    ui::GComponent* view() const;
+    // Holds no shape, or its shape is not its child (dragged, parked or placed).
+    bool IsEmpty() const;
+    std::shared_ptr<UIBlockShape> GetBlockShape() const;
+    BlockShapePtr CreateShape(int code, float delay, bool rotateMode) override;
+    void SetRotateModeLook(bool on);
+
+private:
+    ui::ObjRef view_;
+    ShapeTouchEntry entry_;
+};
+
+class UIBlockTemp : public BlockTemp {
+public:
+    UIBlockTemp(ui::GComponent* view, ShapeTouchEntry entry);
+    ui::GComponent* view() const;
+    bool IsEmpty() const;
+    std::shared_ptr<UIBlockShape> GetBlockShape() const;
+    bool IsBlockDragOver() const;
+    BlockShapePtr CreateShape(int code, float delay, bool rotateMode) override;
+    void PutBlock(BlockShapePtr shape, bool rotateMode) override;
+    void SetHighlight(bool over) override;
+
+private:
+    ui::ObjRef view_;
+    ShapeTouchEntry entry_;
+};
+
+// The rotate button: a toggle whose title is the item count; with an empty stock the click goes to
+// btnBuy, which opens the shop.
+class UIBtnRotate {
+public:
+    explicit UIBtnRotate(ui::GComponent* view);
+    ui::GComponent* view() const;
+    ui::GButton* btnUse() const;
+    ui::GButton* btnBuy() const;
+    void SetCount(int count);
+    int count() const { return count_; }
+    bool selected() const;
+    void SetSelected(bool on);
+    void PlayIconFade();
+
+private:
+    ui::ObjRef view_;
+    int count_ = 0;
+};
+
+} // namespace kb

@@ -1,0 +1,1180 @@
+#include "game/ui/GameWindow.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "analytics/GameAnalyticsManager.h"
+#include "defs/Messages.h"
+#include "defs/MsgType.h"
+#include "defs/WinTool.h"
+#include "defs/platform/AdService.h"
+#include "game/core/BlockFactory.h"
+#include "game/core/BlockGameMgr.h"
+#include "game/core/BlockGuideMgr.h"
+#include "game/core/GuideInfo.h"
+#include "game/core/ScoreMgr.h"
+#include "player/UserDataMgr.h"
+#include "shell/ExtendGObject.h"
+#include "shell/WindowManager.h"
+#include "shell/lang/LangProxy.h"
+#include "ui/Controller.h"
+#include "ui/Effects.h"
+#include "ui/GRoot.h"
+#include "ui/GTween.h"
+#include "ui/Text.h"
+#include "ui/Transition.h"
+#include "ui/UIPackage.h"
+#include "util/LogUtil.h"
+#include "util/Message.h"
+
+namespace kb {
+namespace {
+
+UIGamePanel::ComboShower& ComboSlot() {
+    static UIGamePanel::ComboShower s;
+    return s;
+}
+GameWindow::RewardFlyer& FlyerSlot() {
+    static GameWindow::RewardFlyer f;
+    return f;
+}
+std::function<void(const std::string&)>& StarBoxSlot() {
+    static std::function<void(const std::string&)> f;
+    return f;
+}
+std::function<void()>& PuzzleDialogSlot() {
+    static std::function<void()> f;
+    return f;
+}
+
+ui::GComponent* AsCom(ui::GObject* o) {
+    return o ? o->As<ui::GComponent>() : nullptr;
+}
+
+void SetPage(ui::GComponent* c, const char* controller, int page) {
+    if (!c)
+        return;
+    if (ui::Controller* ctl = c->GetController(controller); ctl && ctl->selectedIndex() != page)
+        ctl->SetSelectedIndex(page);
+}
+
+std::string ModeName(GameType t) {
+    switch (t) {
+    case GameType::Normal:
+        return "NORMAL";
+    case GameType::Hell:
+        return "HELL";
+    case GameType::Guide:
+        return "GUIDE";
+    case GameType::Editor:
+        return "EDITOR";
+    }
+    return "NORMAL";
+}
+
+// The shop is its own screen; until it is registered the open is logged by the framework.
+void OpenShopMain() {
+    WinTool::OpenWindow(WindowId::ShopMain, {1});
+}
+
+std::string FloatText(float v) {
+    // The default text of a float: whole numbers without a fraction.
+    if (std::floor(v) == v && std::fabs(v) < 1e9f)
+        return std::to_string(static_cast<long long>(v));
+    std::string s = std::to_string(v);
+    while (!s.empty() && s.back() == '0')
+        s.pop_back();
+    if (!s.empty() && s.back() == '.')
+        s.pop_back();
+    return s;
+}
+
+} // namespace
+
+// ---- UIGamePanel ------------------------------------------------------------------------------------
+
+void UIGamePanel::SetComboShower(ComboShower shower) {
+    ComboSlot() = std::move(shower);
+}
+
+UIGamePanel::UIGamePanel(ui::GComponent* view) : view_(view) {
+    ui::GComponent* root = cellsRoot();
+    ui::GObject* originMark = root ? root->GetChild("cells") : nullptr;
+    const ui::Vec2 origin = originMark ? originMark->position() : ui::Vec2{0, 0};
+    cells_.reserve(100);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) {
+            ui::GObject* o = ui::UIPackage::CreateObject("Game", "ComBlock");
+            ui::GComponent* c = AsCom(o);
+            if (!c) {
+                if (o)
+                    o->Dispose();
+                c = new ui::GComponent();
+                c->SetSize(96, 96);
+            }
+            cell_ = c->width() > 0 ? c->width() : 96;
+            c->SetName(std::to_string(x) + "_" + std::to_string(y));
+            c->SetTouchable(false);
+            if (root) {
+                root->AddChild(c);
+                c->SetPosition(origin.x + cell_ * static_cast<float>(x),
+                               origin.y + cell_ * static_cast<float>(y));
+            }
+            auto v = std::make_unique<UIComBlock>(c, true);
+            // A saved board has no colours: spread them so a loaded board is not one flat colour.
+            v->SetColor((x * 3 + y * 5) % 8 + 1);
+            v->SetDragColorSource(&dragColor_);
+            panel.Cell(x, y).SetView(v.get());
+            cells_.push_back(std::move(v));
+        }
+    panel.SetGeometry(this);
+    panel.SetView(this);
+}
+
+UIGamePanel::~UIGamePanel() {
+    for (auto& c : panel.Cells())
+        c.SetView(nullptr);
+}
+
+ui::GComponent* UIGamePanel::view() const {
+    return AsCom(view_.get());
+}
+
+ui::GComponent* UIGamePanel::cellsRoot() const {
+    ui::GComponent* v = view();
+    if (!v)
+        return nullptr;
+    // The "cells" placeholder marks the wells' origin; the cells go into the panel itself at that offset.
+    return v;
+}
+
+void UIGamePanel::RefreshAll() {
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) {
+            ComBlock& c = panel.Cell(x, y);
+            UIComBlock& v = CellView(x, y);
+            v.ShowType(c.curType());
+            v.ShowHighlight(c.IsHighlight());
+            v.ShowLifePage(std::clamp(c.LeftLife(), 0, 3));
+            v.ShowBan(c.LeftLife() > 1);
+        }
+}
+
+Rect UIGamePanel::BoardRect() const {
+    ui::GComponent* v = view();
+    if (!v)
+        return {};
+    ui::GObject* origin = v->GetChild("cells");
+    ui::Vec2 o = origin ? origin->position() : ui::Vec2{0, 0};
+    ui::Vec2 a = v->LocalToGlobal(o);
+    ui::Vec2 b = v->LocalToGlobal({o.x + cell_ * 10, o.y + cell_ * 10});
+    return {a.x, a.y, b.x - a.x, b.y - a.y};
+}
+
+Rect UIGamePanel::HolderRect() const {
+    ui::GObject* h = holder_.get();
+    if (!h)
+        return {};
+    ui::Vec2 a = h->LocalToGlobal({0, 0});
+    ui::Vec2 b = h->LocalToGlobal({h->width(), h->height()});
+    return {a.x, a.y, b.x - a.x, b.y - a.y};
+}
+
+std::optional<CellPos> UIGamePanel::CellAt(Vec2 p) const {
+    Rect r = BoardRect();
+    if (!r.Contains(p) || r.w <= 0)
+        return std::nullopt;
+    int x = static_cast<int>(std::floor((p.x - r.x) / (r.w / 10)));
+    int y = static_cast<int>(std::floor((p.y - r.y) / (r.h / 10)));
+    if (x < 0 || x > 9 || y < 0 || y > 9)
+        return std::nullopt;
+    return CellPos{x, y};
+}
+
+Vec2 UIGamePanel::CellCenter(CellPos c) const {
+    Rect r = BoardRect();
+    return {r.x + (static_cast<float>(c.x) + 0.5f) * r.w / 10,
+            r.y + (static_cast<float>(c.y) + 0.5f) * r.h / 10};
+}
+
+void UIGamePanel::PlaySound(std::string_view name) {
+    WindowExtend::PlaySound(std::string(name));
+}
+
+void UIGamePanel::ShowCombo(int lines, const std::function<void()>& onFinish) {
+    if (ComboSlot())
+        ComboSlot()(AsCom(combo_.get()), lines, onFinish);
+    else if (onFinish)
+        onFinish();
+}
+
+// ---- UIGameLvLoading --------------------------------------------------------------------------------
+
+UIGameLvLoading::UIGameLvLoading(ui::GComponent* view) : view_(view) {
+    static int nextTag = 0;
+    listenerTag_ = ++nextTag;
+    Kestro::Message::AddListener(
+        MsgType::ExpUpdate, Kestro::MsgListener(this, "lv" + std::to_string(listenerTag_),
+                                                [this](const Kestro::MsgPayload& p) { OnExpUpdate(p); }));
+    ShowCurrent();
+}
+
+UIGameLvLoading::~UIGameLvLoading() {
+    Kestro::Message::RemoveListener(MsgType::ExpUpdate,
+                                    Kestro::MsgListener(this, "lv" + std::to_string(listenerTag_), {}));
+    if (ui::GProgressBar* b = bar())
+        ui::GTween::Kill(b);
+}
+
+ui::GProgressBar* UIGameLvLoading::bar() const {
+    ui::GObject* o = view_.get();
+    return o ? o->As<ui::GProgressBar>() : nullptr;
+}
+
+void UIGameLvLoading::ShowCurrent() {
+    ui::GProgressBar* b = bar();
+    if (!b)
+        return;
+    auto& user = UserDataMgr::Instance();
+    level_ = user.Level();
+    if (ui::GObject* t = b->GetChild("txtLv"))
+        t->SetText(std::to_string(level_));
+    float minE = static_cast<float>(user.MinExp()), maxE = static_cast<float>(user.MaxExp());
+    if (maxE <= minE)
+        maxE = minE + 1;
+    b->SetMin(minE);
+    b->SetMax(maxE);
+    b->SetValue(std::clamp(static_cast<float>(user.Exp()), minE, maxE));
+    const auto& got = user.Prefs().lvRwGets;
+    for (int i = 0; i < 3; ++i) {
+        std::string key = std::to_string(level_) + "_" + std::to_string(i);
+        if (auto* g = b->GetChildAs<ui::GButton>("gift" + std::to_string(i)))
+            g->SetSelected(std::find(got.begin(), got.end(), key) != got.end());
+    }
+}
+
+void UIGameLvLoading::OnExpUpdate(const Kestro::MsgPayload& payload) {
+    auto* m = MsgExpChange::From(payload);
+    if (!m)
+        return;
+    expAnimList.push_back({m->targetExp, m->expRewards});
+    if (!running_)
+        StartNext();
+}
+
+void UIGameLvLoading::StartNext() {
+    if (expAnimList.empty()) {
+        running_ = false;
+        ShowCurrent();
+        return;
+    }
+    ExpAnim a = std::move(expAnimList.front());
+    expAnimList.pop_front();
+    running_ = true;
+    Run(std::move(a));
+}
+
+void UIGameLvLoading::CheckRewards(ExpAnim& anim) {
+    ui::GProgressBar* b = bar();
+    if (!b || anim.rewards.empty())
+        return;
+    auto it = anim.rewards.begin();
+    const std::string& key = it->first;
+    auto sep = key.find('_');
+    if (sep == std::string::npos) {
+        anim.rewards.erase(it);
+        return;
+    }
+    int i = std::atoi(key.c_str() + sep + 1);
+    float span = b->max() - b->min();
+    float frac = span > 0 ? std::clamp((b->value() - b->min()) / span, 0.0f, 1.0f) : 1.0f;
+    if (frac > static_cast<float>(i + 1) * 0.33333334f) {
+        RewardInfo r = it->second;
+        anim.rewards.erase(it);
+        OpenBox(i, r);
+    }
+}
+
+void UIGameLvLoading::Run(ExpAnim anim) {
+    ui::GProgressBar* b = bar();
+    if (!b) {
+        running_ = false;
+        return;
+    }
+    auto shared = std::make_shared<ExpAnim>(std::move(anim));
+    const float value = b->value();
+    const float target = static_cast<float>(shared->target);
+    ui::ObjRef ref(b);
+    if (target < b->max()) {
+        float d = std::max(0.0f, (target - value) / kExpSpeed);
+        b->TweenValue(target, d)
+            .SetEase(ui::EaseType::Linear)
+            .OnUpdate([this, shared](ui::GTweener&) { CheckRewards(*shared); })
+            .OnComplete([this] { StartNext(); });
+        return;
+    }
+    float d = std::max(0.0f, (b->max() - value) / kExpSpeed / 2);
+    b->TweenValue(b->max(), d)
+        .SetEase(ui::EaseType::Linear)
+        .OnUpdate([this, shared](ui::GTweener&) { CheckRewards(*shared); })
+        .OnComplete([this, shared, ref] {
+            auto* bb = ref.get() ? ref.get()->As<ui::GProgressBar>() : nullptr;
+            if (!bb)
+                return;
+            if (!shared->rewards.empty()) {
+                auto it = shared->rewards.begin();
+                auto sep = it->first.find('_');
+                int i = sep == std::string::npos ? 2 : std::atoi(it->first.c_str() + sep + 1);
+                RewardInfo r = it->second;
+                shared->rewards.erase(it);
+                OpenBox(i, r);
+            }
+            // The next level: its span from the level table.
+            ++level_;
+            float oldMax = bb->max();
+            float span = 0;
+            if (const auto* cfg = UserDataMgr::Instance().getLevelCfg(level_))
+                span = static_cast<float>(cfg->exp());
+            if (span <= 0)
+                span = std::max(1.0f, oldMax - bb->min());
+            bb->SetMin(oldMax);
+            bb->SetValue(oldMax);
+            bb->SetMax(oldMax + span);
+            if (ui::GObject* t = bb->GetChild("txtLv"))
+                t->SetText(std::to_string(level_));
+            for (int i = 0; i < 3; ++i)
+                if (auto* g = bb->GetChildAs<ui::GButton>("gift" + std::to_string(i)))
+                    g->SetSelected(false);
+            if (ui::Transition* t = bb->GetTransition("levelUp"))
+                t->Play();
+            Run(std::move(*shared));
+        });
+}
+
+void UIGameLvLoading::OpenBox(int index, const RewardInfo& reward) {
+    ui::GProgressBar* b = bar();
+    auto* g = b ? b->GetChildAs<ui::GButton>("gift" + std::to_string(std::clamp(index, 0, 2))) : nullptr;
+    if (!g)
+        return;
+    g->SetSelected(true);
+    ui::Vec2 from = g->LocalToGlobal({g->width() / 2, g->height() / 2});
+    auto fly = [reward, from] {
+        WindowExtend::PlaySound("star_get");
+        MsgFlyReward::inst().Send(reward.type, static_cast<float>(reward.val),
+                                  Kestro::Vector3{from.x, from.y, 0}, {});
+    };
+    // The opening item is a skeletal animation of the animation package; without it the reward flies
+    // at once and the pictures stay.
+    // The animation package names it "comStarBox" (drawn at 400 units, scaled to the box).
+    ui::GObject* animObj = ui::UIPackage::CreateObject("Anim", "comGiftBox");
+    if (!animObj)
+        animObj = ui::UIPackage::CreateObject("Anim", "comStarBox");
+    auto* anim = animObj ? animObj->As<ui::UISkeletalAnim>() : nullptr;
+    if (!anim) {
+        if (animObj)
+            animObj->Dispose();
+        fly();
+        return;
+    }
+    g->AddChild(anim);
+    anim->SetPivot(0.5f, 0.5f, true);
+    anim->SetPosition(g->width() / 2, g->height() / 2);
+    if (anim->width() > g->width() * 1.5f)
+        anim->SetScale(1.5f * g->width() / anim->width());
+    for (const char* n : {"bg0", "bg1"})
+        if (ui::GObject* p = g->GetChild(n))
+            p->SetVisible(false);
+    ui::ObjRef gref(g), aref(anim);
+    auto names = anim->AnimationNames();
+    anim->Play(names.empty() ? std::string() : names.front(), false, 2.0f, [gref, aref] {
+        if (ui::GObject* a = aref.get())
+            a->Dispose();
+        if (auto* gg = gref.get() ? gref.get()->As<ui::GComponent>() : nullptr)
+            for (const char* n : {"bg0", "bg1"})
+                if (ui::GObject* p = gg->GetChild(n))
+                    p->SetVisible(true);
+        if (auto* btn = gref.get() ? gref.get()->As<ui::GButton>() : nullptr)
+            btn->SetSelected(true); // the gear shows the opened picture again
+    });
+    ui::GTween::DelayedCall(0.9f).SetTarget(g).OnComplete(fly);
+}
+
+// ---- GameWindow -------------------------------------------------------------------------------------
+
+void GameWindow::SetRewardFlyer(RewardFlyer flyer) {
+    FlyerSlot() = std::move(flyer);
+}
+void GameWindow::SetStarBoxOpener(std::function<void(const std::string&)> opener) {
+    StarBoxSlot() = std::move(opener);
+}
+void GameWindow::SetPuzzleDialogOpener(std::function<void()> opener) {
+    PuzzleDialogSlot() = std::move(opener);
+}
+
+GameWindow::GameWindow(const WinValues&) {
+    fitType = FitType::FullScreen;
+    isAdBanner = true;
+}
+
+GameWindow::~GameWindow() {
+    *alive_ = false;
+    // Shapes hold views inside this window; they go first, then the board.
+    for (auto& c : creaters_)
+        if (c)
+            c->Clear();
+    if (holder_)
+        holder_->Clear();
+    HideHand();
+    if (ui::GObject* h = guideHand_.get())
+        h->Dispose();
+}
+
+ui::GObject* GameWindow::Child(const char* path) const {
+    return uiPanel ? uiPanel->GetChildByPath(path) : nullptr;
+}
+
+void GameWindow::SetTextOf(const char* path, const std::string& text) {
+    if (ui::GObject* o = Child(path))
+        o->SetText(text);
+}
+
+ui::Vec2 GameWindow::CenterOf(ui::GObject* obj) {
+    if (!obj)
+        return {};
+    return obj->LocalToGlobal({obj->width() / 2, obj->height() / 2});
+}
+
+void GameWindow::Delay(float seconds, std::function<void()> fn) {
+    // Own timers, not the window's: the window's show and hide animations stop the window's tweens.
+    std::weak_ptr<bool> alive = alive_;
+    ui::GTween::DelayedCall(seconds).OnComplete([alive, fn = std::move(fn)] {
+        if (!alive.expired() && fn)
+            fn();
+    });
+}
+
+ui::GComponent* GameWindow::GuideHand() const {
+    return AsCom(guideHand_.get());
+}
+
+bool GameWindow::handShown() const {
+    ui::GComponent* h = GuideHand();
+    return h && h->visible();
+}
+
+bool GameWindow::holderHintShown() const {
+    ui::GObject* h = Child("gamePrepare.guideHand");
+    return h && h->visible();
+}
+
+void GameWindow::OnInit() {
+    BaseWindow::OnInit();
+    if (!uiPanel) {
+        Kestro::LogUtil::LogError("GameWindow: no GameFrame content; the Game package is not loaded");
+        return;
+    }
+    if (ui::GRoot* r = ui::GRoot::inst())
+        r->multiTouchEnabled = false;
+    BlockFactory::Instance().SetShapeCreator(
+        [](BlockShapeInfo& record) -> BlockShapePtr { return UIBlockShape::CreateBlock(record); });
+    InitGame();
+    InitView();
+    platform::AdService::Get().showInterstitial(page, {}, [](const std::string&) {});
+}
+
+void GameWindow::OnShown() {
+    BaseWindow::OnShown();
+    Delay(0.1f, [this] { CheckGuide(true); });
+}
+
+void GameWindow::OnHide() {
+    BaseWindow::OnHide();
+}
+
+std::array<IBlockHolder*, 4> GameWindow::Places() {
+    return {creaters_[0].get(), creaters_[1].get(), creaters_[2].get(), holder_.get()};
+}
+
+void GameWindow::InitGame() {
+    auto* panelView = AsCom(Child("gamePanel"));
+    auto* prepare = AsCom(Child("gamePrepare"));
+    board_ = std::make_unique<UIGamePanel>(panelView);
+    std::weak_ptr<bool> alive = alive_;
+    ShapeTouchEntry entry = [this, alive](BlockAction a, const BlockShapePtr& s) {
+        if (alive.expired() || !board_)
+            return false;
+        if (a == BlockAction::Begin)
+            if (auto ui = std::dynamic_pointer_cast<UIBlockShape>(s); ui && !ui->blocks().empty())
+                board_->SetDragColor(ui->blocks().front()->colorIndex());
+        return board_->panel.OnBlockTouch(a, s);
+    };
+    for (int i = 0; i < 3; ++i)
+        creaters_[static_cast<size_t>(i)] = std::make_unique<UIBlockCreater>(
+            prepare ? AsCom(prepare->GetChild("blockCreater" + std::to_string(i))) : nullptr, entry);
+    holder_ = std::make_unique<UIBlockTemp>(prepare ? AsCom(prepare->GetChild("blockTemp")) : nullptr, entry);
+    board_->SetHolderView(holder_->view());
+    board_->SetComboView(Child("comboUI"));
+    board_->panel.SetRotateSpender([](int n, std::string_view src) {
+        UserDataMgr::Instance().ChangeRotate(static_cast<float>(n), std::string(src));
+    });
+
+    auto& mgr = BlockGameMgr::Instance();
+    rows_ = mgr.puzzlePanelLst();
+    prepare_ = mgr.puzzlePrepareList();
+    if (!rows_)
+        rows_ = std::make_shared<BlockBoard>();
+    if (!prepare_)
+        prepare_ = std::make_shared<SlotList>();
+    // Cleared before the board is built: building it runs the game-over test, whose result must stand
+    // (a saved game that is already stuck ends at once).
+    isFailed_ = false;
+    board_->panel.InitGame({creaters_[0].get(), creaters_[1].get(), creaters_[2].get()}, holder_.get(),
+                           *rows_, *prepare_, [this, alive](ActionType t, const std::any& arg) {
+                               if (!alive.expired())
+                                   OnBlockAction(t, arg);
+                           });
+    board_->RefreshAll();
+    CheckShowHint(true);
+}
+
+void GameWindow::InitView() {
+    auto& user = UserDataMgr::Instance();
+    SetPage(uiPanel, "HasSelectMode", user.Prefs().EnableSelectMode ? 1 : 0);
+    btnRotate_ = std::make_unique<UIBtnRotate>(AsCom(Child("btnRotate")));
+    btnMagnet_ = std::make_unique<UIBtnRotate>(AsCom(Child("btnMagnet")));
+    if (ui::GObject* lv = Child("barLevel"))
+        barLevel_ = std::make_unique<UIGameLvLoading>(AsCom(lv));
+    RefreshMagnetVisible();
+
+    ExtendGObject::SetOnClick(btnRotate_->btnUse(), page, [this] { OnRotateClick(); });
+    ExtendGObject::SetOnClick(btnRotate_->btnBuy(), page, [] { OpenShopMain(); });
+    ExtendGObject::SetOnClick(btnMagnet_->btnUse(), page, [this] { UseMagent(); });
+    ExtendGObject::SetOnClick(btnMagnet_->btnBuy(), page, [] { OpenShopMain(); });
+    std::weak_ptr<bool> alive = alive_;
+    ExtendGObject::SetOnClick(Child("topGroup.btnHome"), page, {}, AD_TYPE::Interstitial, [this, alive] {
+        if (!alive.expired())
+            BackToHome();
+    });
+    ExtendGObject::SetOnClick(Child("topGroup.btnHighScore"), page,
+                              [] { WinTool::OpenWindow(WindowId::HIGH_SCORE); });
+    ExtendGObject::SetOnClick(Child("topGroup.btnSetting"), page, {}, AD_TYPE::Interstitial,
+                              [] { WinTool::OpenWindow(WindowId::SETTING, {true}); });
+    ExtendGObject::SetOnClick(Child("btnGiftBox"), page, [] {
+        if (StarBoxSlot())
+            StarBoxSlot()(std::string(ToString(WindowId::GAME)));
+        else
+            UserDataMgr::Instance().OpenStarBox(std::string(ToString(WindowId::GAME)), {});
+    });
+    ExtendGObject::SetOnClick(Child("btnChalleng"), page, [] {
+        if (PuzzleDialogSlot())
+            PuzzleDialogSlot()();
+        else
+            Kestro::LogUtil::LogWarning("GameWindow: the puzzle dialog is not available in this build");
+    });
+
+    SetText(Child("txtMode"), "LB_GAME_" + ModeName(BlockGameMgr::Instance().gameType()));
+    RefreshScore(false);
+    RefreshItem();
+    RefreshHighScore();
+    RefreshGiftBox();
+
+    AddMessageListener(MsgType::Back2Home, [this](const Kestro::MsgPayload&) { BackToHome(); });
+    AddMessageListener(MsgType::ITEM_CHANGE, [this](const Kestro::MsgPayload&) { RefreshItem(); });
+    AddMessageListener(MsgType::HighScoreUpdate, [this](const Kestro::MsgPayload&) { RefreshHighScore(); });
+    AddMessageListener(MsgType::GAME_RESTART, [this](const Kestro::MsgPayload&) { ResetGame(); });
+    AddMessageListener(MsgType::FLY_REWARD, [this](const Kestro::MsgPayload& p) { OnFlyReward(p); });
+    AddMessageListener(MsgType::ScoreGet, [this](const Kestro::MsgPayload& p) { OnScoreGet(p); });
+    AddMessageListener(MsgType::PuzzleStart, [this](const Kestro::MsgPayload&) { OnPuzzleStart(); });
+    AddMessageListener(MsgType::OnLevelUp, [this](const Kestro::MsgPayload&) { RefreshMagnetVisible(); });
+    FitTopSafeArea(Child("topGroup"));
+}
+
+void GameWindow::RefreshMagnetVisible() {
+    if (ui::GComponent* v = btnMagnet_ ? btnMagnet_->view() : nullptr) {
+        auto& user = UserDataMgr::Instance();
+        v->SetVisible(user.Level() >= user.limits().UnlockMagnetLevelLimit);
+    }
+}
+
+void GameWindow::OnBlockAction(ActionType action, const std::any&) {
+    switch (action) {
+    case ActionType::SyncData:
+        SyncPrepareData();
+        break;
+    case ActionType::CheckResult:
+        CheckGameResult();
+        break;
+    case ActionType::ShowHint:
+        CheckShowHint(true);
+        break;
+    case ActionType::BlockDrop:
+        CheckGuide(true);
+        break;
+    case ActionType::BlockCancel:
+        CheckGuide(false);
+        break;
+    case ActionType::BlockBegin:
+        break;
+    }
+}
+
+void GameWindow::SyncPrepareData() {
+    std::vector<int> list;
+    for (auto& c : creaters_) {
+        auto s = c ? c->Shape() : nullptr;
+        list.push_back(s && !s->IsDisposed() ? s->oriInfo().id : -1);
+    }
+    auto h = holder_ ? holder_->Shape() : nullptr;
+    list.push_back(h && !h->IsDisposed() ? h->oriInfo().id : -1);
+    BlockGameMgr::Instance().SyncPrepareBlock(list);
+}
+
+bool GameWindow::CheckShowHint(bool showHint) {
+    int empty = 0, grey = 0;
+    UIBlockCreater* stuck = nullptr;
+    for (auto& c : creaters_) {
+        if (!c)
+            continue;
+        if (!c->HasShape()) {
+            ++empty;
+            continue;
+        }
+        if (!c->Shape()->IsEnable()) {
+            ++grey;
+            stuck = c.get();
+        }
+    }
+    ui::GObject* arrow = Child("gamePrepare.guideArrow");
+    ui::GObject* hand = Child("gamePrepare.guideHand");
+    const bool applies = empty == 2 && grey == 1 && holder_ && !holder_->HasShape();
+    if (!applies) {
+        if (arrow)
+            arrow->SetVisible(false);
+        if (hand) {
+            ui::GTween::Kill(hand);
+            hand->SetVisible(false);
+        }
+        return false;
+    }
+    if (!showHint)
+        return true;
+    if (arrow)
+        arrow->SetVisible(true);
+    if (hand && hand->parent() && stuck && stuck->view() && holder_->view()) {
+        ui::GComponent* parent = hand->parent();
+        ui::Vec2 from = parent->GlobalToLocal(CenterOf(stuck->view()));
+        ui::Vec2 to = parent->GlobalToLocal(CenterOf(holder_->view()));
+        if (!ui::GTween::IsTweening(hand)) {
+            hand->SetVisible(true);
+            hand->SetPosition(from);
+            std::weak_ptr<bool> alive = alive_;
+            hand->TweenMove(to, 1.0f).SetDelay(0.5f).OnComplete([this, alive] {
+                if (!alive.expired())
+                    CheckShowHint(true);
+            });
+        }
+    }
+    return true;
+}
+
+void GameWindow::UseMagent() {
+    auto& user = UserDataMgr::Instance();
+    if (user.Magnet() <= 0) {
+        if (btnMagnet_ && btnMagnet_->btnBuy())
+            btnMagnet_->btnBuy()->FireClick();
+        else
+            OpenShopMain();
+        return;
+    }
+    auto moves = board_->panel.MagnetMoves();
+    std::weak_ptr<bool> alive = alive_;
+    for (const auto& m : moves) {
+        ui::GComponent* from = board_->CellObject(m.from.x, m.from.y);
+        ui::GComponent* to = board_->CellObject(m.to.x, m.to.y);
+        if (!from || !to)
+            continue;
+        ui::Vec2 home = from->position();
+        from->SetChildIndex(from, from->parent() ? from->parent()->numChildren() - 1 : 0);
+        if (from->parent())
+            from->parent()->SetChildIndex(from, from->parent()->numChildren() - 1);
+        from->TweenMove(to->position(), 0.1f).OnComplete([this, alive, m, home] {
+            if (alive.expired())
+                return;
+            if (ui::GComponent* f = board_->CellObject(m.from.x, m.from.y))
+                f->SetPosition(home);
+            // The colour travels with the cell.
+            board_->CellView(m.to.x, m.to.y).SetColor(board_->CellView(m.from.x, m.from.y).colorIndex());
+            board_->panel.ApplyMagnetMove(m);
+        });
+    }
+    Delay(0.15f, [this] { UpdateScore(board_->panel.CheckPuzzleRemove()); });
+    user.ChangeMagnet(-1, "gameUse");
+    if (btnMagnet_)
+        btnMagnet_->PlayIconFade();
+}
+
+void GameWindow::UpdateScore(int points) {
+    if (ScoreMgr::Instance().UpdateScore(points))
+        RefreshScore(true);
+}
+
+void GameWindow::OnScoreGet(const Kestro::MsgPayload& payload) {
+    if (const int* v = std::any_cast<int>(&payload))
+        UpdateScore(*v);
+}
+
+void GameWindow::RefreshScore(bool isAnim) {
+    ui::GObject* txt = Child("topGroup.txtScore");
+    const int score = BlockGameMgr::Instance().score();
+    if (!txt)
+        return;
+    ui::GTween::Kill(txt, false, ui::TweenProp::None);
+    if (!isAnim) {
+        shownScore_ = static_cast<float>(score);
+        txt->SetText(std::to_string(score));
+        return;
+    }
+    float from = static_cast<float>(std::atof(txt->text().c_str()));
+    ui::ObjRef ref(txt);
+    ui::GTween::To(from, static_cast<float>(score), 0.5f)
+        .SetTarget(txt)
+        .SetEase(ui::EaseType::Linear)
+        .OnUpdate([ref](ui::GTweener& tw) {
+            if (ui::GObject* t = ref.get())
+                t->SetText(std::to_string(static_cast<int>(tw.value().x)));
+        });
+}
+
+void GameWindow::RefreshItem() {
+    auto& user = UserDataMgr::Instance();
+    const int rotate = static_cast<int>(user.BlockRotate());
+    if (btnRotate_) {
+        btnRotate_->SetCount(rotate);
+        if (btnRotate_->selected() && rotate <= 0) {
+            btnRotate_->SetSelected(false);
+            SetRotateMode(false);
+        }
+    }
+    if (btnMagnet_)
+        btnMagnet_->SetCount(static_cast<int>(user.Magnet()));
+    RefreshGiftBox();
+}
+
+void GameWindow::RefreshHighScore() {
+    SetTextOf("topGroup.txtHighScore", std::to_string(ScoreMgr::Instance().LifeHighScore()));
+}
+
+void GameWindow::RefreshGiftBox() {
+    auto* btn = AsCom(Child("btnGiftBox"));
+    if (!btn)
+        return;
+    auto& user = UserDataMgr::Instance();
+    const float stars = user.Star(), need = user.StarNeed();
+    const bool ready = stars >= need;
+    btn->SetText("[color=" + std::string(ready ? "#6ce65c" : "#ffffff") + "]" + FloatText(stars) + "/" +
+                 FloatText(need) + "[/color]");
+    if (ui::Transition* t = btn->GetTransition("show")) {
+        if (ready && !t->playing())
+            t->Play({}, -1);
+        else if (!ready && t->playing())
+            t->Stop();
+    }
+}
+
+void GameWindow::OnRotateClick() {
+    if (!btnRotate_)
+        return;
+    if (UserDataMgr::Instance().BlockRotate() > 0) {
+        SetRotateMode(btnRotate_->selected());
+        return;
+    }
+    btnRotate_->SetSelected(false);
+    SetRotateMode(false);
+    if (ui::GButton* buy = btnRotate_->btnBuy())
+        buy->FireClick();
+}
+
+void GameWindow::SetRotateMode(bool isEnable) {
+    board_->panel.SetIsRotateMode(isEnable);
+    for (auto& c : creaters_) {
+        c->SetRotateModeLook(isEnable);
+        if (auto s = c->GetBlockShape())
+            s->SetRotateMode(isEnable);
+    }
+    if (auto s = holder_->GetBlockShape())
+        s->SetRotateMode(isEnable);
+    // A shape still being dragged keeps its mode until it lands.
+}
+
+void GameWindow::BackToHome() {
+    WinTool::SwitchWindow("Home", WindowId::HOME);
+    SyncPrepareData();
+    WinTool::CloseWindow(WindowId::GAME);
+}
+
+void GameWindow::OnPuzzleStart() {
+    WinTool::CloseWindow(WindowId::GAME);
+}
+
+void GameWindow::ResetGame() {
+    isFailed_ = false;
+    auto& mgr = BlockGameMgr::Instance();
+    mgr.RestartGame();
+    rows_ = mgr.puzzlePanelLst();
+    prepare_ = mgr.puzzlePrepareList();
+    if (!rows_)
+        rows_ = std::make_shared<BlockBoard>();
+    if (!prepare_)
+        prepare_ = std::make_shared<SlotList>();
+    completedGuideId_ = -1;
+    board_->panel.ResetGame(*rows_, *prepare_);
+    board_->RefreshAll();
+    RefreshScore(false);
+    SetText(Child("txtMode"), "LB_GAME_" + ModeName(mgr.gameType()));
+    platform::AdService::Get().showInterstitial("GameRestart", {}, [](const std::string&) {});
+}
+
+// ---- game over --------------------------------------------------------------------------------------
+
+bool GameWindow::CheckBlockCanPutWithRotate() {
+    if (!board_->panel.IsRotateMode())
+        return false;
+    for (IBlockHolder* place : Places()) {
+        if (!place || !place->HasShape())
+            continue;
+        BlockShapeInfo* start = &place->Shape()->info();
+        if (board_->panel.CheckShapeCanPut(*start, false))
+            return true;
+        BlockShapeInfo* cur = start;
+        // The catalogue's cycles close; the bound only guards a broken table.
+        for (int guard = 0; guard < 16; ++guard) {
+            cur = BlockFactory::Instance().GetShapeInfo(cur->block_rotate);
+            if (!cur || cur->id == start->id)
+                break;
+            if (board_->panel.CheckShapeCanPut(*cur, false))
+                return true;
+        }
+    }
+    return false;
+}
+
+void GameWindow::CheckGameResult() {
+    if (isFailed_ || !UserDataMgr::Instance().Prefs().HasFinishGuide)
+        return;
+    const bool holderBlocked = !holder_->HasShape() || !holder_->Shape()->IsEnable();
+    bool slotFree = false;
+    for (auto& c : creaters_)
+        if (c->HasShape() && c->Shape()->IsEnable())
+            slotFree = true;
+    const bool rotationFree = CheckBlockCanPutWithRotate();
+    const bool hint = CheckShowHint(false);
+    if (holderBlocked && !slotFree && !hint && !rotationFree) {
+        isFailed_ = true;
+        GameAnalyticsManager::Instance().SendEventGameFinish();
+        GameFailed();
+    }
+}
+
+void GameWindow::ShowGameFailedEff(std::function<void()> onFinish) {
+    std::weak_ptr<bool> alive = alive_;
+    for (int y = 0; y < 10; ++y) {
+        Delay(0.2f * static_cast<float>(y), [this, y] {
+            for (int x = 0; x < 10; ++x) {
+                ComBlock& c = board_->panel.Cell(x, y);
+                if (c.curType() != BlockType::empty)
+                    board_->CellView(x, y).ShowType(BlockType::disable);
+            }
+        });
+    }
+    if (onFinish)
+        Delay(2.0f, std::move(onFinish));
+}
+
+void GameWindow::GameFailed() {
+    WinTool::ShowInputMask();
+    ShowGameFailedEff([this] {
+        WinTool::ShowTips("NO_MORE_MOVES", 1.0f);
+        Delay(3.0f, [] {
+            auto& mgr = BlockGameMgr::Instance();
+            // The window gets the ended game's result: the restart below resets the saved game at once.
+            const int score = mgr.score();
+            const bool record = mgr.highScoreType == HighScoreType::LifeHighScore;
+            WinTool::OpenWindow(WindowId::GAME_FAILED, {score, record});
+            mgr.RestartGame();
+        });
+    });
+}
+
+// ---- tutorial ---------------------------------------------------------------------------------------
+
+std::shared_ptr<GuideInfo> GameWindow::CurrentGuideInfo() const {
+    auto step = BlockGameMgr::Instance().CurrendGuide;
+    if (!step)
+        return nullptr;
+    for (auto& g : BlockGuideMgr::Instance().GuideInfos)
+        if (g && g->id() == step->id)
+            return g;
+    return nullptr;
+}
+
+void GameWindow::CheckGuide(bool showNext) {
+    if (!board_)
+        return;
+    const bool finished = UserDataMgr::Instance().Prefs().HasFinishGuide;
+    SetPage(uiPanel, "GuideMode", finished ? 0 : 1);
+    board_->panel.SetGuideMode(!finished);
+    board_->panel.SetPuzzleMode(finished ? -1 : 1);
+    if (finished)
+        return;
+    auto guide = CurrentGuideInfo();
+    if (!guide)
+        return;
+    // A step whose end is already under way (its pause is running) is not finished again by a shape
+    // dropped meanwhile, e.g. back into the holder.
+    if (completedGuideId_ == guide->id())
+        return;
+    ui::GComponent* group = AsCom(Child("guideGorup"));
+    if (group) {
+        SetText(group->GetChild("txtInfo"), guide->txtInfo());
+        SetPage(group, "HasMask", guide->hasMask() ? 1 : 0);
+    }
+    if (ShowHint(showNext))
+        return;
+    completedGuideId_ = guide->id();
+    if (group)
+        SetText(group->GetChild("txtInfo"), "LB_GUIDE_WELL_DONE");
+    HideHand();
+    Delay(guide->delayTime(), [this] { ShowNextGuide(); });
+}
+
+bool GameWindow::ShowHint(bool showNext) {
+    auto guide = CurrentGuideInfo();
+    if (!guide)
+        return false;
+    const Answer* answer = guide->NextAnswer(answerIndex_, showNext);
+    if (!answer)
+        return false;
+    auto hint = ShowGuideAnswer(board_->panel, Places(), *answer);
+    board_->RefreshAll();
+    if (!hint)
+        return false;
+    ui::GObject* fromView = nullptr;
+    for (int i = 0; i < 3; ++i)
+        if (hint->from == creaters_[static_cast<size_t>(i)].get())
+            fromView = creaters_[static_cast<size_t>(i)]->view();
+    if (hint->from == holder_.get())
+        fromView = holder_->view();
+    ui::Vec2 from = CenterOf(fromView);
+    ui::Vec2 to;
+    if (hint->toHolder) {
+        to = CenterOf(holder_->view());
+    } else {
+        Vec2 c = board_->CellCenter(hint->Target());
+        to = {c.x, c.y};
+    }
+    ShowHand(from, to);
+    return true;
+}
+
+void GameWindow::ShowHand(ui::Vec2 from, ui::Vec2 to) {
+    ui::GComponent* hand = GuideHand();
+    ui::GRoot* r = ui::GRoot::inst();
+    if (!hand && r) {
+        ui::GObject* o = ui::UIPackage::CreateObject("Game", "HintHand");
+        hand = AsCom(o);
+        if (!hand) {
+            if (o)
+                o->Dispose();
+            return;
+        }
+        hand->SetTouchable(false);
+        r->topLayer()->AddChild(hand);
+        guideHand_ = ui::ObjRef(hand);
+    }
+    if (!hand)
+        return;
+    ui::GTween::Kill(hand);
+    hand->SetVisible(true);
+    ui::GComponent* parent = hand->parent();
+    ui::Vec2 a = parent ? parent->GlobalToLocal(from) : from;
+    ui::Vec2 b = parent ? parent->GlobalToLocal(to) : to;
+    hand->SetPosition(a);
+    hand->TweenMove(b, 2.0f).SetRepeat(-1);
+}
+
+void GameWindow::HideHand() {
+    if (ui::GComponent* hand = GuideHand()) {
+        ui::GTween::Kill(hand);
+        hand->SetVisible(false);
+    }
+}
+
+void GameWindow::ShowNextGuide() {
+    auto& mgr = BlockGameMgr::Instance();
+    mgr.ShowNextGuide();
+    completedGuideId_ = -1;
+    if (!UserDataMgr::Instance().Prefs().HasFinishGuide) {
+        rows_ = mgr.puzzlePanelLst();
+        prepare_ = mgr.puzzlePrepareList();
+        if (!rows_ || !prepare_)
+            return;
+        board_->panel.ResetGame(*rows_, *prepare_);
+        board_->RefreshAll();
+        answerIndex_ = 0;
+        CheckGuide(true);
+        return;
+    }
+    HideHand();
+    auto* hint = AsCom(Child("guideGorup.guideHint"));
+    auto after = [this] {
+        Delay(1.5f, [this] {
+            CheckGuide(true);
+            Kestro::Message::Send(MsgType::GAME_RESTART);
+        });
+    };
+    ui::Transition* t = hint ? hint->GetTransition("show") : nullptr;
+    if (!t) {
+        after();
+        return;
+    }
+    hint->SetVisible(true);
+    std::weak_ptr<bool> alive = alive_;
+    t->Play([alive, after] {
+        if (!alive.expired())
+            after();
+    });
+}
+
+// ---- flying rewards ---------------------------------------------------------------------------------
+
+void GameWindow::OnFlyReward(const Kestro::MsgPayload& message) {
+    auto* m = MsgFlyReward::From(message);
+    if (!m)
+        return;
+    std::function<void()> finish = m->OnFlyFinish;
+    UIBtnRotate* target = nullptr;
+    ui::GObject* targetView = nullptr;
+    switch (static_cast<ItemType>(m->rwType)) {
+    case ItemType::Star:
+        targetView = Child("btnGiftBox");
+        break;
+    case ItemType::Magnet:
+        target = btnMagnet_.get();
+        break;
+    case ItemType::BlockRotate:
+        target = btnRotate_.get();
+        break;
+    default:
+        break;
+    }
+    if (target)
+        targetView = target->view();
+    if (!targetView || !targetView->visible()) {
+        if (finish)
+            finish();
+        return;
+    }
+    auto* tc = AsCom(targetView);
+    ui::GObject* icon = tc ? tc->GetChild("imgIcon") : nullptr;
+    ui::Vec2 to = CenterOf(icon ? icon : targetView);
+    ui::ObjRef tref(targetView);
+    auto onArrive = [tref] {
+        auto* c = tref.get() ? tref.get()->As<ui::GComponent>() : nullptr;
+        if (ui::Transition* t = c ? c->GetTransition("iconFade") : nullptr)
+            t->Play();
+    };
+    auto onFinish = [this, finish, alive = std::weak_ptr<bool>(alive_)] {
+        if (!alive.expired())
+            RefreshGiftBox();
+        if (finish)
+            finish();
+    };
+    if (FlyerSlot()) {
+        FlyerSlot()(m->rwType, static_cast<int>(m->rwValue), {m->fromPos.x, m->fromPos.y}, to, onArrive,
+                    onFinish);
+        return;
+    }
+    // Without the flight presentation the target still acknowledges the reward.
+    onArrive();
+    onFinish();
+}
+
+// ---- GameFaildWindow --------------------------------------------------------------------------------
+
+GameFaildWindow::GameFaildWindow(const WinValues& values) {
+    fitType = FitType::Center;
+    modal = true;
+    if (values.size() >= 2) {
+        if (const int* s = std::any_cast<int>(&values[0]))
+            score_ = *s;
+        if (const bool* r = std::any_cast<bool>(&values[1]))
+            newRecord_ = *r;
+    } else {
+        score_ = BlockGameMgr::Instance().score();
+        newRecord_ = BlockGameMgr::Instance().highScoreType == HighScoreType::LifeHighScore;
+    }
+}
+
+void GameFaildWindow::OnInit() {
+    BaseWindow::OnInit();
+    if (!uiPanel)
+        return;
+    if (ui::GObject* t = uiPanel->GetChild("txtScore"))
+        t->SetText(std::to_string(score_));
+    SetPage(uiPanel, "NewRecord", newRecord_ ? 1 : 0);
+    if (ui::GObject* eff = uiPanel->GetChild("caidaiEff"))
+        eff->SetVisible(newRecord_);
+    if (auto* title = AsCom(uiPanel->GetChild("titleAnim")))
+        SetPage(title, "skin", newRecord_ ? 1 : 0);
+    if (ui::GObject* lv = uiPanel->GetChild("barLevel"))
+        barLevel_ = std::make_unique<UIGameLvLoading>(AsCom(lv));
+    const std::string first = newRecord_ ? "victory2_1" : "victory1_1";
+    const std::string loop = newRecord_ ? "victory2_2" : "victory1_2";
+    PlayTitleAnim(first, false, [this, loop] { PlayTitleAnim(loop, true, {}); });
+    if (ui::Transition* t = uiPanel->GetTransition("t0"))
+        t->Play();
+
+    if (ui::GObject* look = uiPanel->GetChild("btnLook")) {
+        look->On(ui::EventType::TouchBegin, [this](ui::EventContext&) { SetLook(true); });
+        look->On(ui::EventType::TouchEnd, [this](ui::EventContext&) { SetLook(false); });
+    }
+    ExtendGObject::SetOnClick(uiPanel->GetChild("btnShop"), page, [] { OpenShopMain(); });
+    ExtendGObject::SetOnClick(uiPanel->GetChild("btnRestart"), page, [this] {
+        Close();
+        GameAnalyticsManager::Instance().SendEventGameReStart();
+        Kestro::Message::Send(MsgType::GAME_RESTART);
+    });
+}
+
+void GameFaildWindow::SetLook(bool looking) {
+    if (!uiPanel)
+        return;
+    // The content hides (its look button stays under the finger) and so does the dimming layer.
+    for (ui::GObject* c : uiPanel->children())
+        if (c->name() != "btnLook")
+            c->SetAlpha(looking ? 0 : 1);
+    if (ui::GRoot* r = ui::GRoot::inst())
+        if (r->modalLayer())
+            r->modalLayer()->SetVisible(!looking && r->hasModalWindow());
+}
+
+void GameFaildWindow::PlayTitleAnim(const std::string& animName, bool isLoop,
+                                    std::function<void()> OnFinish) {
+    titleAnim_ = animName;
+    auto* anim = uiPanel ? uiPanel->GetChildAs<ui::UISkeletalAnim>("titleAnim") : nullptr;
+    if (!anim || !anim->Play(animName, isLoop, 1.0f, std::move(OnFinish)))
+        Kestro::LogUtil::LogWarningFormat("GameFaildWindow: title animation {0} cannot play", animName);
+}
+
+void GameFaildWindow::OnHide() {
+    BaseWindow::OnHide();
+    WinTool::HideInputMask();
+}
+
+void RegisterGameWindows() {
+    auto& wm = WindowManager::Instance();
+    wm.SetWindowClass<GameWindow>(WindowId::GAME);
+    wm.SetWindowClass<GameFaildWindow>(WindowId::GAME_FAILED);
+}
+
+} // namespace kb

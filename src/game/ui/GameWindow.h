@@ -1,0 +1,214 @@
+#pragma once
+// The endless game screen (GAME) and its failure window (GAME_FAILED): the board view over GamePanel,
+// the score, best score, mode, level bar with star boxes, the item buttons, the holder hint, the magnet,
+// flying rewards, game over and the tutorial's hand and texts.
+#include <array>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "defs/GameTypes.h"
+#include "defs/WinTool.h"
+#include "game/core/GamePanel.h"
+#include "game/core/GuideInfo.h"
+#include "game/ui/GameBlocks.h"
+#include "player/PlayerRecords.h"
+#include "shell/BaseWindow.h"
+#include "ui/Widgets.h"
+
+namespace kb {
+
+class GuideInfo;
+
+// The board view: the hundred "ComBlock" cells over the GamePanel rules, their screen geometry, and
+// what the rules play beyond the cells.
+class UIGamePanel : public IBoardGeometry, public IGamePanelView {
+public:
+    // The combo banner lives with the rewards presentation (ComboBanner::ShowCombo, wired at start-up);
+    // until it is wired onFinish runs at once. comboUI is the frame's banner place.
+    using ComboShower =
+        std::function<void(ui::GComponent* comboUI, int lines, std::function<void()> onFinish)>;
+    static void SetComboShower(ComboShower shower);
+
+    explicit UIGamePanel(ui::GComponent* view);
+    ~UIGamePanel() override;
+    UIGamePanel(const UIGamePanel&) = delete;
+    UIGamePanel& operator=(const UIGamePanel&) = delete;
+
+    GamePanel panel;
+    ui::GComponent* view() const;
+    UIComBlock& CellView(int x, int y) { return *cells_[static_cast<size_t>(x + 10 * y)]; }
+    ui::GComponent* CellObject(int x, int y) { return CellView(x, y).view(); }
+    // A previewed cell takes the colour of the dragged shape, so it keeps it once filled.
+    void SetDragColor(int color) { dragColor_ = color; }
+    // Every cell's picture from its record (after the board was rebuilt).
+    void RefreshAll();
+
+    Rect BoardRect() const override;
+    Rect HolderRect() const override;
+    std::optional<CellPos> CellAt(Vec2 p) const override;
+    Vec2 CellCenter(CellPos c) const override;
+    void SetHolderView(ui::GComponent* holder) { holder_ = ui::ObjRef(holder); }
+    void SetComboView(ui::GObject* comboUI) { combo_ = ui::ObjRef(comboUI); }
+
+    void PlaySound(std::string_view name) override;
+    void ShowCombo(int lines, const std::function<void()>& onFinish) override;
+
+private:
+    class CellView_;
+    ui::GComponent* cellsRoot() const;
+    ui::ObjRef view_;
+    ui::ObjRef holder_;
+    ui::ObjRef combo_;
+    std::vector<std::unique_ptr<UIComBlock>> cells_;
+    int dragColor_ = 1;
+    float cell_ = 96;
+};
+
+// The level bar with its three star boxes and the queue of experience animations.
+class UIGameLvLoading {
+public:
+    static constexpr float kExpSpeed = 24; // experience per second
+    explicit UIGameLvLoading(ui::GComponent* view);
+    ~UIGameLvLoading();
+    ui::GProgressBar* bar() const;
+    void ShowCurrent();
+    void OnExpUpdate(const Kestro::MsgPayload& payload);
+    bool animating() const { return running_; }
+    size_t queued() const { return expAnimList.size(); }
+    // The box-opening animation; tests and the failure window reuse the bar.
+    void OpenBox(int index, const RewardInfo& reward);
+
+private:
+    struct ExpAnim {
+        int target = 0;
+        std::map<std::string, RewardInfo> rewards;
+    };
+    void StartNext();
+    void Run(ExpAnim anim);
+    void CheckRewards(ExpAnim& anim);
+    ui::ObjRef view_;
+    std::deque<ExpAnim> expAnimList;
+    bool running_ = false;
+    int level_ = 1;
+    int listenerTag_ = 0;
+};
+
+class GameWindow : public BaseWindow<ui::GComponent> {
+public:
+    // Flies reward icons (the rewards presentation's FlyObjMgr.FlyReward): type, amount, from, to
+    // (design coordinates), a call on every arrival and one at the end.
+    using RewardFlyer = std::function<void(int type, int amount, ui::Vec2 from, ui::Vec2 to,
+                                           std::function<void()> onArrive, std::function<void()> onFinish)>;
+    static void SetRewardFlyer(RewardFlyer flyer);
+    // The star box (OpenStarBox of the profile) and the puzzle dialog; the home and puzzle screens wire
+    // them. Without one the click is logged.
+    static void SetStarBoxOpener(std::function<void(const std::string& source)> opener);
+    static void SetPuzzleDialogOpener(std::function<void()> opener);
+
+    explicit GameWindow(const WinValues& values = {});
+    ~GameWindow() override;
+
+    // Lifecycle and state the tests and the start-up script read.
+    UIGamePanel* board() const { return board_.get(); }
+    GamePanel& panel() { return board_->panel; }
+    UIBlockCreater& creater(int i) { return *creaters_[static_cast<size_t>(i)]; }
+    UIBlockTemp& holder() { return *holder_; }
+    UIBtnRotate* rotateButton() const { return btnRotate_.get(); }
+    UIBtnRotate* magnetButton() const { return btnMagnet_.get(); }
+    UIGameLvLoading* levelBar() const { return barLevel_.get(); }
+    bool isFailed() const { return isFailed_; }
+    int answerIndex() const { return answerIndex_; }
+    ui::GComponent* GuideHand() const;
+    bool handShown() const;
+    bool holderHintShown() const;
+
+    void SyncPrepareData();
+    bool CheckShowHint(bool showHint);
+    void UseMagent();
+    void RefreshScore(bool isAnim);
+    void RefreshItem();
+    void RefreshHighScore();
+    void RefreshGiftBox();
+    void SetRotateMode(bool isEnable);
+    void OnRotateClick();
+    void BackToHome();
+    void ResetGame();
+    void CheckGameResult();
+    bool CheckBlockCanPutWithRotate();
+    void GameFailed();
+    void ShowGameFailedEff(std::function<void()> onFinish);
+    void CheckGuide(bool showNext);
+    bool ShowHint(bool showNext);
+    void ShowHand(ui::Vec2 from, ui::Vec2 to);
+    void HideHand();
+    void ShowNextGuide();
+    void OnFlyReward(const Kestro::MsgPayload& message);
+
+protected:
+    void OnInit() override;
+    void OnShown() override;
+    void OnHide() override;
+
+private:
+    void InitGame();
+    void InitView();
+    void OnBlockAction(ActionType action, const std::any& arg);
+    void OnScoreGet(const Kestro::MsgPayload& payload);
+    void OnPuzzleStart();
+    void RefreshMagnetVisible();
+    void UpdateScore(int points);
+    std::shared_ptr<GuideInfo> CurrentGuideInfo() const;
+    std::array<IBlockHolder*, 4> Places();
+    ui::GObject* Child(const char* path) const;
+    void SetTextOf(const char* path, const std::string& text);
+    static ui::Vec2 CenterOf(ui::GObject* obj);
+    void Delay(float seconds, std::function<void()> fn);
+
+    std::unique_ptr<UIGamePanel> board_;
+    std::array<std::unique_ptr<UIBlockCreater>, 3> creaters_;
+    std::unique_ptr<UIBlockTemp> holder_;
+    std::unique_ptr<UIBtnRotate> btnRotate_;
+    std::unique_ptr<UIBtnRotate> btnMagnet_;
+    std::unique_ptr<UIGameLvLoading> barLevel_;
+    std::shared_ptr<BlockBoard> rows_;
+    std::shared_ptr<SlotList> prepare_;
+    ui::ObjRef guideHand_;
+    bool isFailed_ = false;
+    int answerIndex_ = 0;
+    // The step whose completion is already under way: later drops during its pause must not finish
+    // it a second time.
+    int completedGuideId_ = -1;
+    float shownScore_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+class GameFaildWindow : public BaseWindow<ui::GComponent> {
+public:
+    // values: [score (int), new all-time record (bool)]; without them the current game is read.
+    explicit GameFaildWindow(const WinValues& values = {});
+    int score() const { return score_; }
+    bool newRecord() const { return newRecord_; }
+    void PlayTitleAnim(const std::string& animName, bool isLoop, std::function<void()> OnFinish);
+    const std::string& titleAnimPlaying() const { return titleAnim_; }
+    void SetLook(bool looking);
+
+protected:
+    void OnInit() override;
+    void OnHide() override;
+
+private:
+    int score_ = 0;
+    bool newRecord_ = false;
+    std::string titleAnim_;
+    std::unique_ptr<UIGameLvLoading> barLevel_;
+};
+
+// Binds GameWindow and GameFaildWindow to their ids and the shape views to the shape factory.
+void RegisterGameWindows();
+
+} // namespace kb

@@ -1,0 +1,512 @@
+// The endless game screen played through pointer events: drags onto the board, line clears, the score,
+// the saved game and the slots; refused drops; parking; the stuck board ending in the failure window and
+// a restart; rotate mode and its item; going home and back.
+#include <gtest/gtest.h>
+
+#include "GameUiFixture.h"
+#include "defs/Messages.h"
+#include "defs/MsgType.h"
+#include "game/core/BlockFactory.h"
+#include "game/core/BlockGameMgr.h"
+#include "game/core/ScoreMgr.h"
+#include "player/UserDataMgr.h"
+#include "shell/WindowManager.h"
+#include "ui/Controller.h"
+#include "ui/UIPackage.h"
+#include "util/Message.h"
+
+namespace kbtest {
+namespace {
+
+using kb::BlockGameMgr;
+using kb::BlockType;
+using kb::UserDataMgr;
+using kb::WindowId;
+
+const std::vector<std::string> kEmpty(10, "..........");
+
+class GameScreenTest : public GameUiTest {
+protected:
+    void StartNormal(const std::vector<std::string>& rows, const std::vector<int>& prepare, int score = 0,
+                     float settle = 1.0f) {
+        UserDataMgr::Instance().Prefs().HasFinishGuide = true;
+        BlockGameMgr::Instance().SetgameType(kb::GameType::Normal);
+        BlockGameMgr::Instance().StartGame();
+        Run(0.5f);
+        // The game is set up from the home screen's side: leave, change the saved game, come back.
+        kb::WinTool::CloseWindow(WindowId::GAME);
+        Run(0.5f);
+        SetGame(rows, prepare, score);
+        BlockGameMgr::Instance().StartGame();
+        Run(settle);
+        ASSERT_NE(game(), nullptr);
+    }
+    std::vector<int> Saved() const {
+        auto l = BlockGameMgr::Instance().puzzlePrepareList();
+        return l ? std::vector<int>(l->begin(), l->end()) : std::vector<int>{};
+    }
+    // Failure windows and tips are multi-instance windows, tracked by instance only.
+    bool Opened(WindowId id) const {
+        auto& wm = kb::WindowManager::Instance();
+        return wm.IsOpened(id) || wm.GetWindowsCount(id) > 0;
+    }
+    kb::GameFaildWindow* FailedWindow() const {
+        auto& wm = kb::WindowManager::Instance();
+        for (const auto& uuid : wm.GetWindows(WindowId::GAME_FAILED))
+            if (auto* w = dynamic_cast<kb::GameFaildWindow*>(wm.GetWindow(uuid)))
+                return w;
+        return nullptr;
+    }
+};
+
+TEST_F(GameScreenTest, DraggedShapesFillTheBoardClearLinesAndSaveTheGame) {
+    std::vector<std::string> rows = kEmpty;
+    rows[9] = "..########";
+    StartNormal(rows, {1, 9, 101, -1});
+    auto* g = game();
+    ASSERT_EQ(SlotShape(0)->oriInfo().id, 1);
+    EXPECT_EQ(g->creater(0).view()->GetChild("1"), SlotShape(0)->view());
+
+    // A drop above the board is refused and the shape goes back to its slot at slot scale.
+    auto square = SlotShape(1);
+    DragFingerTo(*square, {540, 250});
+    ASSERT_EQ(SlotShape(1), square);
+    EXPECT_NEAR(square->view()->scaleX(), square->blockScaleDt(), 1e-3);
+    EXPECT_FALSE(square->isDraging());
+
+    // The bar of two completes the bottom row: the row clears, points arrive, the slot empties.
+    DragToCell(*SlotShape(0), 0, 9);
+    Run(1.0f);
+    for (int x = 0; x < 10; ++x)
+        EXPECT_EQ(g->panel().Cell(x, 9).curType(), BlockType::empty) << "column " << x;
+    const int score = BlockGameMgr::Instance().score();
+    EXPECT_GT(score, 0);
+    EXPECT_EQ(g->uiPanel->GetChildByPath("topGroup.txtScore")->text(), std::to_string(score));
+    EXPECT_EQ(Saved(), (std::vector<int>{-1, 9, 101, -1}));
+    EXPECT_TRUE(g->creater(0).IsEmpty());
+
+    // Parking the single in the holder saves it there.
+    DragToHolder(*SlotShape(2));
+    EXPECT_EQ(Saved(), (std::vector<int>{-1, 9, -1, 101}));
+    ASSERT_NE(g->holder().GetBlockShape(), nullptr);
+    EXPECT_EQ(g->holder().GetBlockShape()->oriInfo().id, 101);
+
+    // The last waiting slot shape placed: three new shapes are drawn and saved.
+    DragToCell(*SlotShape(1), 4, 4);
+    EXPECT_EQ(g->panel().Cell(5, 5).curType(), BlockType::normal);
+    auto saved = Saved();
+    ASSERT_EQ(saved.size(), 4u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_GE(saved[static_cast<size_t>(i)], 0);
+        ASSERT_NE(SlotShape(i), nullptr);
+        EXPECT_EQ(SlotShape(i)->oriInfo().id, saved[static_cast<size_t>(i)]);
+    }
+    EXPECT_EQ(saved[3], 101);
+
+    // Going home saves and closes; starting again shows the same board and the same shapes.
+    const std::string board = BoardText();
+    Kestro::Message::Send(kb::MsgType::Back2Home);
+    Run(0.5f);
+    EXPECT_FALSE(Opened(WindowId::GAME));
+    ASSERT_NE(OpenGame(), nullptr);
+    EXPECT_EQ(BoardText(), board);
+    EXPECT_EQ(game()->panel().Cell(5, 5).curType(), BlockType::normal);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(SlotShape(i)->oriInfo().id, saved[static_cast<size_t>(i)]);
+    EXPECT_EQ(game()->holder().GetBlockShape()->oriInfo().id, 101);
+}
+
+TEST_F(GameScreenTest, HolderHintPointsAtTheHolderWhileOnlyAStuckShapeIsLeft) {
+    // Every second cell filled: nothing bigger than one cell fits.
+    std::vector<std::string> rows(10);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            rows[static_cast<size_t>(y)] += ((x + y) % 2) ? '#' : '.';
+    StartNormal(rows, {-1, 9, -1, -1});
+    auto* g = game();
+    ASSERT_FALSE(SlotShape(1)->IsEnable());
+    EXPECT_TRUE(g->holderHintShown());
+    EXPECT_FALSE(g->isFailed());
+    DragToHolder(*SlotShape(1));
+    EXPECT_FALSE(g->holderHintShown());
+    EXPECT_EQ(g->holder().GetBlockShape()->oriInfo().id, 9);
+}
+
+TEST_F(GameScreenTest, AStuckBoardGreysEndsInTheFailureWindowAndRestarts) {
+    // The diagonal is free: single holes only, so the squares fit nowhere.
+    std::vector<std::string> rows(10, "##########");
+    for (int i = 0; i < 10; ++i)
+        rows[static_cast<size_t>(i)][static_cast<size_t>(i)] = '.';
+    StartNormal(rows, {9, 9, 9, -1}, 250, 0.3f);
+    auto* g = game();
+    ASSERT_NE(g, nullptr);
+    EXPECT_TRUE(g->isFailed());
+    EXPECT_TRUE(Opened(WindowId::InputMask));
+    // Greying runs row by row from the top; the tip follows it, the failure window follows the tip.
+    ASSERT_TRUE(RunUntil([&] { return g->board()->CellView(1, 0).shownType() == BlockType::disable; }, 0.5f));
+    EXPECT_EQ(g->board()->CellView(1, 9).shownType(), BlockType::normal);
+    ASSERT_TRUE(RunUntil([&] { return g->board()->CellView(1, 9).shownType() == BlockType::disable; }, 2.5f));
+    EXPECT_EQ(g->board()->CellView(0, 0).shownType(), BlockType::empty);
+    auto tips = [] { return kb::WindowManager::Instance().GetWindowsCount(WindowId::TIPS); };
+    EXPECT_EQ(tips(), 0);
+    ASSERT_TRUE(RunUntil([&] { return tips() > 0; }, 1.0f));
+    EXPECT_FALSE(Opened(WindowId::GAME_FAILED));
+    ASSERT_TRUE(RunUntil([&] { return Opened(WindowId::GAME_FAILED); }, 3.5f));
+    auto* failed = FailedWindow();
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->score(), 250);
+    EXPECT_EQ(failed->uiPanel->GetChild("txtScore")->text(), "250");
+    // 250 was already the record when this game began: no new record.
+    EXPECT_FALSE(failed->newRecord());
+    EXPECT_EQ(failed->uiPanel->GetController("NewRecord")->selectedIndex(), 0);
+    EXPECT_FALSE(failed->uiPanel->GetChild("caidaiEff")->visible());
+    EXPECT_EQ(failed->titleAnimPlaying(), "victory1_1");
+    Run(1.0f);
+    EXPECT_EQ(failed->titleAnimPlaying(), "victory1_2");
+    // The saved game is already fresh while the screen still shows the grey board.
+    EXPECT_EQ(BlockGameMgr::Instance().score(), 0);
+    EXPECT_EQ(g->board()->CellView(1, 0).shownType(), BlockType::disable);
+
+    // Holding the look button shows the board: the window's content and the dimming go while held.
+    auto* look = failed->uiPanel->GetChild("btnLook");
+    kb::ui::Vec2 lp = look->LocalToGlobal({look->width() / 2, look->height() / 2});
+    Pointer(kb::engine::PointerEvent::Kind::Down, lp);
+    EXPECT_FLOAT_EQ(failed->uiPanel->GetChild("txtScore")->alpha(), 0);
+    EXPECT_FALSE(root->modalLayer()->visible());
+    Pointer(kb::engine::PointerEvent::Kind::Up, lp);
+    EXPECT_FLOAT_EQ(failed->uiPanel->GetChild("txtScore")->alpha(), 1);
+    EXPECT_TRUE(root->modalLayer()->visible());
+    Tap(failed->uiPanel->GetChild("btnRestart"));
+    Run(1.0f);
+    EXPECT_FALSE(Opened(WindowId::GAME_FAILED));
+    EXPECT_FALSE(Opened(WindowId::InputMask));
+    EXPECT_FALSE(g->isFailed());
+    std::string fresh;
+    for (int y = 0; y < 10; ++y)
+        fresh += "..........\n";
+    EXPECT_EQ(BoardText(), fresh);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            ASSERT_EQ(g->board()->CellView(x, y).shownType(), BlockType::empty);
+    EXPECT_EQ(g->uiPanel->GetChildByPath("topGroup.txtScore")->text(), "0");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(SlotShape(i), nullptr);
+}
+
+TEST_F(GameScreenTest, AGameThatEndsOnANewRecordShowsTheRecordPage) {
+    // One single fits: it clears row 0 and column 0; then the big squares fit nowhere.
+    std::vector<std::string> rows(10, "##########");
+    for (int i = 0; i < 10; ++i)
+        rows[static_cast<size_t>(i)][static_cast<size_t>(i)] = '.';
+    StartNormal(rows, {101, 10, 10, -1});
+    ASSERT_FALSE(game()->isFailed());
+    DragToCell(*SlotShape(0), 0, 0);
+    const int score = BlockGameMgr::Instance().score();
+    EXPECT_GT(score, 0);
+    ASSERT_TRUE(game()->isFailed());
+    ASSERT_TRUE(RunUntil([&] { return FailedWindow() != nullptr; }, 6.0f));
+    auto* failed = FailedWindow();
+    EXPECT_EQ(failed->score(), score);
+    EXPECT_TRUE(failed->newRecord());
+    EXPECT_EQ(failed->uiPanel->GetController("NewRecord")->selectedIndex(), 1);
+    EXPECT_TRUE(failed->uiPanel->GetChild("caidaiEff")->visible());
+    EXPECT_EQ(failed->titleAnimPlaying(), "victory2_1");
+    Run(1.0f);
+    EXPECT_EQ(failed->titleAnimPlaying(), "victory2_2");
+    EXPECT_EQ(game()->uiPanel->GetChildByPath("topGroup.txtHighScore")->text(), std::to_string(score));
+    Shot("game-failed-record");
+}
+
+TEST_F(GameScreenTest, RotateModeTurnsOnATapAndSpendsOneItemOnlyForAPlacedTurnedShape) {
+    StartNormal(kEmpty, {11, 11, 101, -1});
+    UserDataMgr::Instance().SetBlockRotate(3);
+    Run(0.1f);
+    auto* g = game();
+    EXPECT_EQ(g->rotateButton()->btnUse()->text(), "3");
+    Tap(g->rotateButton()->btnUse());
+    Run(0.1f);
+    ASSERT_TRUE(g->panel().IsRotateMode());
+    auto corner = SlotShape(0);
+    ASSERT_TRUE(corner->IsRotateModeShown());
+    EXPECT_FALSE(SlotShape(2)->IsRotateModeShown()); // a single never turns
+
+    // A quick tap turns it a quarter and swaps its record.
+    Tap(corner->view());
+    Run(0.4f);
+    EXPECT_EQ(corner->info().id, 12);
+    EXPECT_NEAR(corner->shapeRoot()->rotation(), 90, 1e-3);
+    // The turned cells sit where the new record says: the anchor cell lands on the target.
+    DragToCell(*corner, 3, 3);
+    EXPECT_TRUE(g->creater(0).IsEmpty());
+    int filled = 0;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            filled += g->panel().Cell(x, y).curType() == BlockType::normal;
+    EXPECT_EQ(filled, 3);
+    EXPECT_EQ(UserDataMgr::Instance().BlockRotate(), 2);
+
+    // Four taps bring the other corner back to its own record: placing it is free.
+    auto second = SlotShape(1);
+    for (int i = 0; i < 4; ++i) {
+        Tap(second->view());
+        Run(0.4f);
+    }
+    EXPECT_EQ(second->info().id, 11);
+    // Switching rotate mode off puts a turned shape back to rotation 0 and its own record.
+    Tap(second->view());
+    Run(0.4f);
+    EXPECT_EQ(second->info().id, 12);
+    Tap(g->rotateButton()->btnUse());
+    Run(0.1f);
+    EXPECT_FALSE(g->panel().IsRotateMode());
+    EXPECT_FALSE(second->IsRotateModeShown());
+    EXPECT_EQ(second->info().id, 11);
+    EXPECT_NEAR(second->shapeRoot()->rotation(), 0, 1e-3);
+    DragToCell(*second, 6, 6);
+    EXPECT_TRUE(g->creater(1).IsEmpty());
+    EXPECT_EQ(UserDataMgr::Instance().BlockRotate(), 2);
+}
+
+TEST_F(GameScreenTest, EmptyItemStocksOpenTheShopInsteadOfActing) {
+    StartNormal(kEmpty, {9, 9, 9, -1});
+    UserDataMgr::Instance().SetBlockRotate(0);
+    UserDataMgr::Instance().SetMagnet(0);
+    Run(0.1f);
+    auto* g = game();
+    log.clear();
+    Tap(g->rotateButton()->btnUse());
+    Run(0.1f);
+    EXPECT_FALSE(g->panel().IsRotateMode());
+    EXPECT_FALSE(g->rotateButton()->selected());
+    Tap(g->magnetButton()->btnUse());
+    Run(0.1f);
+    EXPECT_GE(CountLog("ShopMain"), 2u);
+}
+
+TEST_F(GameScreenTest, MagnetPullsCellsDownAndScoresTheRowItCompletes) {
+    std::vector<std::string> rows = kEmpty;
+    rows[5] = "#####.....";
+    rows[9] = ".....#####";
+    StartNormal(rows, {9, 9, 9, -1});
+    UserDataMgr::Instance().SetMagnet(1);
+    Run(0.1f);
+    auto* g = game();
+    const int before = BlockGameMgr::Instance().score();
+    Tap(g->magnetButton()->btnUse());
+    Run(1.0f);
+    for (int x = 0; x < 10; ++x) {
+        EXPECT_EQ(g->panel().Cell(x, 9).curType(), BlockType::empty) << x;
+        EXPECT_EQ(g->panel().Cell(x, 5).curType(), BlockType::empty) << x;
+    }
+    EXPECT_GT(BlockGameMgr::Instance().score(), before);
+    EXPECT_EQ(UserDataMgr::Instance().Magnet(), 0);
+}
+
+} // namespace
+} // namespace kbtest
+
+namespace kbtest {
+namespace {
+
+// Mid-game with a shape held over the board: the cells it would fill show its shadow and the row it
+// would complete shows the line hint. Kept for review as <build>/shots/game-midgame.png.
+TEST_F(GameScreenTest, AHeldShapePreviewsItsCellsAndTheLineItCompletes) {
+    std::vector<std::string> rows = kEmpty;
+    rows[6] = "...##.....";
+    rows[7] = "..####..#.";
+    rows[8] = "#.######.#";
+    rows[9] = "####..####";
+    StartNormal(rows, {1, 11, 27, -1}, 1260);
+    auto* g = game();
+    auto bar = SlotShape(0);
+    // Hold the bar over the gap of the bottom row without letting go.
+    auto* v = bar->view();
+    kb::ui::Vec2 start = v->LocalToGlobal({v->width() / 2, v->height() / 2});
+    using K = kb::engine::PointerEvent::Kind;
+    Pointer(K::Down, start);
+    Pointer(K::Move, {start.x, start.y - 20});
+    Run(0.2f);
+    kb::Vec2 c = bar->CellScreenCenter(0);
+    kb::Vec2 target = g->board()->CellCenter({4, 9});
+    kb::ui::Vec2 to{start.x + (target.x - c.x), start.y - 20 + (target.y - c.y)};
+    for (int i = 1; i <= 6; ++i) {
+        float t = static_cast<float>(i) / 6;
+        Pointer(K::Move, {start.x + (to.x - start.x) * t, start.y - 20 + (to.y - start.y + 20) * t});
+        Run(1.0f / 60);
+    }
+    Run(0.3f);
+    EXPECT_EQ(g->panel().Cell(4, 9).curType(), BlockType::shadow);
+    EXPECT_EQ(g->panel().Cell(5, 9).curType(), BlockType::shadow);
+    EXPECT_EQ(g->panel().Cell(0, 9).curType(), BlockType::hint);
+    EXPECT_EQ(g->board()->CellView(0, 9).shownType(), BlockType::hint);
+    EXPECT_EQ(g->panel().Cell(3, 8).curType(), BlockType::normal);
+    // The held shape floats above the finger.
+    EXPECT_LT(bar->CellScreenCenter(0).y, to.y - 200);
+    Shot("game-midgame");
+    // A previewed cell is lighter than an empty well; the hint look differs from a plain cell.
+    kb::Vec2 shadow = g->board()->CellCenter({4, 9});
+    kb::Vec2 empty = g->board()->CellCenter({5, 2});
+    auto ps = ShotPixel(shadow.x, shadow.y), pe = ShotPixel(empty.x, empty.y);
+    EXPECT_GT(ps[0] + ps[1] + ps[2], pe[0] + pe[1] + pe[2] + 60);
+    Pointer(K::Up, to);
+    Run(1.0f);
+    for (int x = 0; x < 10; ++x)
+        EXPECT_EQ(g->panel().Cell(x, 9).curType(), BlockType::empty);
+}
+
+} // namespace
+} // namespace kbtest
+
+namespace kbtest {
+namespace {
+
+// Experience that crosses a level fills the bar, opens the star boxes it passes (their stars fly to
+// the star-box button), restarts the bar at the new level and refreshes the star-box title.
+TEST_F(GameScreenTest, ExperienceFillsTheLevelBarOpensItsBoxesAndFliesTheStars) {
+    // With the animation package the boxes play their opening animation before the stars fly.
+    ASSERT_NE(kb::ui::UIPackage::AddPackage(BuildDir() + "/ui/Anim"), nullptr);
+    UserDataMgr::Instance().FixCurExp(); // start-up settles the level's span
+    StartNormal(kEmpty, {9, 9, 9, -1});
+    struct Flight {
+        int type, amount;
+        kb::ui::Vec2 to;
+    };
+    std::vector<Flight> flights;
+    kb::GameWindow::SetRewardFlyer([&](int type, int amount, kb::ui::Vec2, kb::ui::Vec2 to,
+                                       std::function<void()> onArrive, std::function<void()> onFinish) {
+        flights.push_back({type, amount, to});
+        onArrive();
+        onFinish();
+    });
+    auto* g = game();
+    auto& user = UserDataMgr::Instance();
+    const int level = user.Level();
+    const int span = user.MaxExp() - user.MinExp();
+    ASSERT_GT(span, 0);
+    auto* bar = g->levelBar()->bar();
+    EXPECT_EQ(bar->GetChild("txtLv")->text(), std::to_string(level));
+
+    user.AddExp(span + 1); // past the level's end: every box of the level pays
+    EXPECT_TRUE(g->levelBar()->animating());
+    ASSERT_TRUE(RunUntil([&] { return !g->levelBar()->animating(); }, 120.0f));
+    Run(1.5f); // the last box's flight starts a little after it opens
+    EXPECT_EQ(user.Level(), level + 1);
+    EXPECT_EQ(bar->GetChild("txtLv")->text(), std::to_string(level + 1));
+    EXPECT_NEAR(bar->value(), static_cast<float>(user.Exp()), 1e-3);
+    ASSERT_FALSE(flights.empty());
+    kb::ui::GObject* box = g->uiPanel->GetChild("btnGiftBox");
+    kb::ui::Vec2 boxIcon = box->As<kb::ui::GComponent>()->GetChild("imgIcon")->LocalToGlobal({80, 80});
+    for (const auto& f : flights) {
+        EXPECT_EQ(f.type, static_cast<int>(kb::ItemType::Star));
+        EXPECT_GT(f.amount, 0);
+        EXPECT_NEAR(f.to.x, boxIcon.x, 1.0f);
+    }
+    // The title shows the stars against the next box's need, green once it can be opened.
+    const std::string title = box->text();
+    EXPECT_NE(title.find("/"), std::string::npos);
+    const bool ready = user.Star() >= user.StarNeed();
+    EXPECT_NE(title.find(ready ? "#6ce65c" : "#ffffff"), std::string::npos) << title;
+}
+
+// A reward for an item without a button on this screen still completes its flight at once.
+TEST_F(GameScreenTest, AFlyingRewardWithoutATargetFinishesAtOnce) {
+    StartNormal(kEmpty, {9, 9, 9, -1});
+    int finished = 0;
+    kb::MsgFlyReward::inst().Send(static_cast<int>(kb::ItemType::Exp), 5, [&] { ++finished; });
+    EXPECT_EQ(finished, 1);
+    kb::MsgFlyReward::inst().Send(static_cast<int>(kb::ItemType::Magnet), 1, [&] { ++finished; });
+    EXPECT_EQ(finished, 2);
+    Kestro::Message::Send(kb::MsgType::FLY_REWARD, 7); // not a reward message: ignored
+    Kestro::Message::Send(kb::MsgType::ScoreGet, std::string("x"));
+    EXPECT_EQ(BlockGameMgr::Instance().score(), 0);
+}
+
+// Several lines in one drop go to the combo banner with the frame's banner place.
+TEST_F(GameScreenTest, ADropClearingTwoLinesShowsTheComboBanner) {
+    std::vector<std::string> rows = kEmpty;
+    rows[8] = "..########";
+    rows[9] = "..########";
+    std::vector<int> combos;
+    kb::ui::GComponent* place = nullptr;
+    kb::UIGamePanel::SetComboShower(
+        [&](kb::ui::GComponent* comboUI, int lines, std::function<void()> onFinish) {
+            combos.push_back(lines);
+            place = comboUI;
+            if (onFinish)
+                onFinish();
+        });
+    StartNormal(rows, {9, 101, 101, -1});
+    DragToCell(*SlotShape(0), 0, 8);
+    EXPECT_EQ(combos, (std::vector<int>{2}));
+    EXPECT_EQ(place, game()->uiPanel->GetChild("comboUI"));
+}
+
+} // namespace
+} // namespace kbtest
+
+namespace kbtest {
+namespace {
+
+// A record with a negative offset is laid out shifted right by one cell, its container two cells
+// square, centred in the BLOCK_MAX_SIZE square.
+TEST_F(GameScreenTest, AShapeViewIsLaidOutFromItsRecord) {
+    kb::BlockShapeInfo record;
+    record.id = 77;
+    record.block_rotate = 77;
+    record.shape = "-1:1,0:0";
+    auto shape = kb::UIBlockShape::CreateBlock(record);
+    ASSERT_NE(shape->view(), nullptr);
+    const float w = 96;
+    EXPECT_FLOAT_EQ(kb::UIBlockShape::BlockMaxSize(), 5 * w);
+    EXPECT_FLOAT_EQ(kb::BlockFactory::BLOCK_MAX_SIZE, 5 * w);
+    EXPECT_EQ(shape->view()->name(), "77");
+    EXPECT_FLOAT_EQ(shape->view()->width(), 5 * w);
+    auto* root = shape->shapeRoot();
+    EXPECT_FLOAT_EQ(root->width(), 2 * w);
+    EXPECT_FLOAT_EQ(root->height(), 2 * w);
+    auto* a = root->GetChild("-1_1");
+    auto* b = root->GetChild("0_0");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_FLOAT_EQ(a->x(), 0);
+    EXPECT_FLOAT_EQ(a->y(), w);
+    EXPECT_FLOAT_EQ(b->x(), w);
+    EXPECT_FLOAT_EQ(b->y(), 0);
+    EXPECT_FLOAT_EQ(root->x(), 2.5f * w);
+    shape->SetRoteteMode(true); // turns into itself: no icon
+    EXPECT_EQ(shape->rotateIcon(), nullptr);
+    EXPECT_FALSE(shape->IsRotateModeShown());
+}
+
+// In rotate mode a press held past the tap time starts a drag and does not turn the shape; while it is
+// held its slot counts as empty, and a refused drop gives it back to the slot.
+TEST_F(GameScreenTest, ALongPressInRotateModeDragsWithoutTurning) {
+    StartNormal(kEmpty, {11, 101, 101, -1});
+    UserDataMgr::Instance().SetBlockRotate(1);
+    Run(0.1f);
+    auto* g = game();
+    Tap(g->rotateButton()->btnUse());
+    Run(0.1f);
+    auto corner = SlotShape(0);
+    ASSERT_TRUE(corner->IsRotateModeShown());
+    auto* v = corner->view();
+    kb::ui::Vec2 p = v->LocalToGlobal({v->width() / 2, v->height() / 2});
+    using K = kb::engine::PointerEvent::Kind;
+    Pointer(K::Down, p);
+    Run(0.1f);
+    EXPECT_FALSE(corner->isDraging());
+    Run(0.1f);
+    EXPECT_TRUE(corner->isDraging());
+    EXPECT_TRUE(g->creater(0).IsEmpty());
+    Pointer(K::Move, {p.x, 350});
+    Run(0.05f);
+    Pointer(K::Up, {p.x, 350}); // the shape floats above the board's top: refused
+    Run(0.5f);
+    EXPECT_EQ(corner->info().id, 11);
+    EXPECT_EQ(SlotShape(0), corner);
+    EXPECT_FALSE(g->creater(0).IsEmpty());
+    EXPECT_EQ(UserDataMgr::Instance().BlockRotate(), 1);
+}
+
+} // namespace
+} // namespace kbtest

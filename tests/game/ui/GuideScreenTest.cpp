@@ -1,0 +1,111 @@
+// The whole tutorial on the screen: every step followed by dragging the shape the hand shows to where it
+// points, ending in a fresh Normal game.
+#include <gtest/gtest.h>
+
+#include "GameUiFixture.h"
+#include "game/core/BlockGameMgr.h"
+#include "game/core/BlockGuideMgr.h"
+#include "player/UserDataMgr.h"
+#include "ui/Controller.h"
+
+namespace kbtest {
+namespace {
+
+using kb::BlockGameMgr;
+using kb::BlockType;
+using kb::UserDataMgr;
+
+class GuideScreenTest : public GameUiTest {
+protected:
+    std::shared_ptr<kb::GuideInfo> Current() {
+        auto step = BlockGameMgr::Instance().CurrendGuide;
+        if (!step)
+            return nullptr;
+        for (auto& g : kb::BlockGuideMgr::Instance().GuideInfos)
+            if (g->id() == step->id)
+                return g;
+        return nullptr;
+    }
+    std::shared_ptr<kb::UIBlockShape> Waiting(int sid) {
+        for (int i = 0; i < 3; ++i)
+            if (auto s = SlotShape(i); s && s->info().id == sid)
+                return s;
+        if (auto s = game()->holder().GetBlockShape(); s && s->info().id == sid)
+            return s;
+        return nullptr;
+    }
+    std::string GuideText() { return game()->uiPanel->GetChildByPath("guideGorup.txtInfo")->text(); }
+};
+
+TEST_F(GuideScreenTest, EveryStepFollowedByItsHintEndsInAFreshNormalGame) {
+    ASSERT_FALSE(UserDataMgr::Instance().Prefs().HasFinishGuide);
+    // As start-up does for a player who has not finished the tutorial.
+    BlockGameMgr::Instance().SetgameType(kb::GameType::Guide);
+    BlockGameMgr::Instance().StartGame();
+    Run(0.5f);
+    ASSERT_NE(game(), nullptr);
+    EXPECT_EQ(game()->uiPanel->GetController("GuideMode")->selectedIndex(), 1);
+    const size_t steps = kb::BlockGuideMgr::Instance().GuideInfos.size();
+    ASSERT_GE(steps, 4u);
+
+    std::vector<int> seen;
+    for (int guard = 0; guard < 40 && !UserDataMgr::Instance().Prefs().HasFinishGuide; ++guard) {
+        auto guide = Current();
+        ASSERT_NE(guide, nullptr);
+        if (seen.empty() || seen.back() != guide->id())
+            seen.push_back(guide->id());
+        const int index = game()->answerIndex() - 1;
+        ASSERT_GE(index, 0);
+        ASSERT_LT(static_cast<size_t>(index), guide->answer.size());
+        ASSERT_TRUE(game()->handShown()) << "step " << guide->id();
+        const kb::Answer a = guide->answer[static_cast<size_t>(index)];
+        auto shape = Waiting(a.sid);
+        ASSERT_NE(shape, nullptr) << "step " << guide->id() << " shape " << a.sid;
+
+        // A drop somewhere else is refused and the same hint comes back.
+        if (guard == 0) {
+            Run(0.8f); // the hand half way
+            Shot("game-tutorial");
+            DragToCell(*shape, 0, 0);
+            EXPECT_EQ(game()->answerIndex() - 1, index);
+            EXPECT_EQ(Waiting(a.sid), shape);
+            EXPECT_TRUE(game()->handShown());
+        }
+        const bool last = static_cast<size_t>(index) + 1 == guide->answer.size();
+        if (a.x < 0)
+            DragToHolder(*shape);
+        else
+            DragToCell(*shape, a.y, a.x);
+        if (last) {
+            EXPECT_EQ(GuideText(), "Well done!") << "step " << guide->id();
+            EXPECT_FALSE(game()->handShown());
+            // During the step's pause a dropped shape must not finish the step once more.
+            if (a.x < 0 && game()->holder().GetBlockShape()) {
+                DragToHolder(*game()->holder().GetBlockShape());
+            }
+            Run(guide->delayTime() + 0.3f);
+        }
+    }
+    ASSERT_TRUE(UserDataMgr::Instance().Prefs().HasFinishGuide);
+    EXPECT_EQ(seen.size(), steps);
+    for (size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i], kb::BlockGuideMgr::Instance().GuideInfos[i]->id());
+    EXPECT_EQ(kb::BlockGuideMgr::Instance().GuideFinishList.size(), steps);
+
+    // The closing hint, then a fresh Normal game on the normal layout.
+    EXPECT_TRUE(game()->uiPanel->GetChildByPath("guideGorup.guideHint")->visible());
+    Run(2.0f + 1.5f + 0.5f);
+    EXPECT_EQ(BlockGameMgr::Instance().gameType(), kb::GameType::Normal);
+    EXPECT_EQ(game()->uiPanel->GetController("GuideMode")->selectedIndex(), 0);
+    EXPECT_EQ(BlockGameMgr::Instance().score(), 0);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            ASSERT_EQ(game()->panel().Cell(x, y).curType(), BlockType::empty);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(SlotShape(i), nullptr);
+    EXPECT_EQ(game()->panel().PuzzleMode(), -1);
+    EXPECT_FALSE(game()->panel().GuideMode());
+}
+
+} // namespace
+} // namespace kbtest
