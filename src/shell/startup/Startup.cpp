@@ -38,6 +38,9 @@
 #include "shell/WindowManager.h"
 #include "shell/audio/AudioManager.h"
 #include "shell/home/HomeScreens.h"
+#include "game/ui/GameWindow.h"
+#include "player/ui/ComboBanner.h"
+#include "player/ui/FlyObjMgr.h"
 #include "player/ui/PlayerUI.h"
 #include "shell/lang/LangProxy.h"
 #include "shell/startup/PreloadWindow.h"
@@ -320,6 +323,16 @@ void AppInit::Awake() {
     WinTool::RegisterWindows();
     HomeScreens::Install();
     PlayerUI::Init(); // reward window, score and test-block windows; the profile's reward-window seam
+    RegisterGameWindows();
+    // The game screen reaches the reward presentation (same level, listed after it) through its hooks.
+    UIGamePanel::SetComboShower(&ComboBanner::ShowCombo);
+    GameWindow::SetRewardFlyer([](int type, int amount, ui::Vec2 from, ui::Vec2 to, std::function<void()> onArrive,
+                                  std::function<void()> onFinish) {
+        FlyObjMgr::Instance().FlyReward(type, amount, Kestro::Vector3(from.x, from.y), Kestro::Vector3(to.x, to.y),
+                                        1.0f, 0.0f, std::move(onFinish), std::move(onArrive));
+    });
+    GameWindow::SetStarBoxOpener(
+        [](const std::string& source) { UserDataMgr::Instance().OpenStarBox(source, nullptr); });
     ReturnKeyControl::Instance();
     WindowManager::Instance().SetWindowClass<PreloadWindow>(WindowId::PRELOAD);
     WindowManager::Instance().SetWindowClass<InitWindow>(WindowId::INIT);
