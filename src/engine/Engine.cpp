@@ -205,6 +205,11 @@ int Engine::Run(int64_t maxFrames, float fixedDelta) {
                 SDL_Delay(50);
         }
         Step(dt);
+        // Headless frames take no wall time, so background work (bundle copies and reads) would finish
+        // after a number of frames that depends on the machine's load. Waiting for it here makes a
+        // headless run the same, frame for frame, on every machine; its results arrive next frame.
+        if (isHeadless())
+            Jobs::WaitAll();
         if (!isHeadless()) {
             // Where the display gives no vsync (virtual screens, some drivers) the loop would spin;
             // a short sleep keeps it near 240 frames a second at most.
