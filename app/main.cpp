@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
                    "Language of a first run (en, de, fr, ja, zh_CN ...); a stored choice wins");
     auto* seedOpt = app.add_option("--seed", seed, "Seed of the random source, for reproducible runs");
     app.add_option("--script", scriptFile,
-                   "Input script: lines of 'wait S', 'tap X Y', 'drag X1 Y1 X2 Y2 S', 'key back', "
+                   "Input script: lines of 'wait S', 'tap X Y', 'drag X1 Y1 X2 Y2 S [hold]', 'up X Y', 'key back', "
                    "'shot FILE.png', 'quit' (design coordinates 1080 x 1920)");
     app.add_option("--screenshot", screenshot, "Save the last frame as PNG at this path");
     CLI11_PARSE(app, argc, argv);

@@ -55,11 +55,25 @@ bool ParseLine(const std::vector<std::string>& w, int line, ScriptCommand& c, st
     }
     if (cmd == "drag") {
         c.kind = K::Drag;
-        if (!numbers(5, {&c.x1, &c.y1, &c.x2, &c.y2, &c.seconds}))
-            return false;
+        // "drag X1 Y1 X2 Y2 SECONDS hold" keeps the pointer down, so a shot can show the drag.
+        std::vector<std::string> rest = w;
+        if (rest.size() == 7 && rest.back() == "hold") {
+            c.hold = true;
+            rest.pop_back();
+        }
+        if (rest.size() != 6)
+            return Fail(error, line, "'drag' takes 5 numbers (and 'hold')");
+        float* outs[] = {&c.x1, &c.y1, &c.x2, &c.y2, &c.seconds};
+        for (size_t i = 0; i < 5; ++i)
+            if (!ReadNumber(rest[i + 1], *outs[i]))
+                return Fail(error, line, "'" + rest[i + 1] + "' is not a number");
         if (c.seconds < 0)
             return Fail(error, line, "a drag cannot take negative time");
         return true;
+    }
+    if (cmd == "up") {
+        c.kind = K::Up;
+        return numbers(2, {&c.x1, &c.y1});
     }
     if (cmd == "key") {
         c.kind = K::KeyBack;
@@ -179,9 +193,13 @@ bool ScriptRunner::Step(const ScriptCommand& c) {
         Pointer(PointerEvent::Kind::Move, x, y);
         if (t < 1.0)
             return false;
-        Pointer(PointerEvent::Kind::Up, c.x2, c.y2);
+        if (!c.hold)
+            Pointer(PointerEvent::Kind::Up, c.x2, c.y2);
         return true;
     }
+    case K::Up:
+        Pointer(PointerEvent::Kind::Up, c.x1, c.y1);
+        return true;
     case K::KeyBack:
         if (Engine* e = Engine::Current()) {
             if (phase_ == 0) {

@@ -22,9 +22,10 @@
 namespace kb::engine {
 
 struct ScriptCommand {
-    enum class Kind { Wait, Tap, Drag, KeyBack, Shot, Quit };
+    enum class Kind { Wait, Tap, Drag, Up, KeyBack, Shot, Quit };
     Kind kind = Kind::Wait;
     float x1 = 0, y1 = 0, x2 = 0, y2 = 0, seconds = 0;
+    bool hold = false; // a drag that keeps the pointer down at its end (released by a later "up X Y")
     std::string path;
     int line = 0;
 };

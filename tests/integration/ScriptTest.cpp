@@ -35,6 +35,14 @@ TEST(Script, ReadsEveryCommandAndSkipsBlankAndCommentLines) {
     EXPECT_EQ(s->commands[4].path, "out/first.png");
     EXPECT_EQ(s->commands[5].kind, K::Quit);
     EXPECT_EQ(s->commands[5].line, 8);
+    EXPECT_FALSE(s->commands[2].hold);
+
+    // A held drag leaves the pointer down for a later "up".
+    auto held = Script::Parse("drag 1 2 3 4 0.5 hold\nup 3 4\n");
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(held->commands[0].hold);
+    EXPECT_EQ(held->commands[1].kind, K::Up);
+    EXPECT_FLOAT_EQ(held->commands[1].y1, 4);
 }
 
 TEST(Script, RefusesBadLinesNamingTheLine) {
@@ -47,7 +55,9 @@ TEST(Script, RefusesBadLinesNamingTheLine) {
         {"wait 1s", "line 1: '1s' is not a number"},
         {"wait nan", "line 1: 'nan' is not a number"},
         {"tap 1 2 3", "line 1: 'tap' takes 2 numbers"},
-        {"quit\ndrag 1 2 3 4", "line 2: 'drag' takes 5 numbers"},
+        {"quit\ndrag 1 2 3 4", "line 2: 'drag' takes 5 numbers (and 'hold')"},
+        {"drag 1 2 3 4 5 keep", "line 1: 'drag' takes 5 numbers (and 'hold')"},
+        {"up 1", "line 1: 'up' takes 2 numbers"},
         {"key home", "line 1: the only key is 'back'"},
         {"shot picture.jpg", "line 1: a shot is saved as .png"},
         {"shot", "line 1: 'shot' takes one file name"},
