@@ -9,14 +9,22 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # A returning player's save store, written as plain JSON (the store reads it and encrypts it on the next
-# write). $1 folder, $2 mode switch unlocked (true/false), $3 language code.
+# write). $1 folder, $2 mode switch unlocked (true/false), $3 language code, $4 "endgame" for a saved
+# Normal game where one bar of two clears the bottom row and then nothing fits (a new record).
 profile() {
     mkdir -p "$1"
-    python3 - "$1" "$2" "$3" <<'PY'
+    python3 - "$1" "$2" "$3" "${4:-}" <<'PY'
 import json, sys
-folder, unlocked, lang = sys.argv[1], sys.argv[2] == "true", sys.argv[3]
-prefs = {"appOpenCnt": 5, "HasFinishGuide": True, "EnableSelectMode": unlocked,
-         "UserItemDic": {"1": 3.0, "2": 2.0, "3": 7.0}, "mGameData": {"gameType": 0, "gameDataDic": {}}}
+folder, unlocked, lang, game = sys.argv[1], sys.argv[2] == "true", sys.argv[3], sys.argv[4]
+games = {}
+if game == "endgame":
+    def cell(filled):
+        return {"life": 1 if filled else 0, "icon": "", "type": 0 if filled else 4}
+    rows = [[cell((x + y) % 2 == 1) for x in range(10)] for y in range(9)]
+    rows.append([cell(x >= 2) for x in range(10)])
+    games = {"0": {"puzzlePanelLst": rows, "puzzlePrepareList": [1, 9, 10, -1], "score": 150}}
+prefs = {"appOpenCnt": 5, "HasFinishGuide": True, "HasInitCheck": True, "EnableSelectMode": unlocked,
+         "UserItemDic": {"1": 3.0, "2": 2.0, "3": 7.0}, "mGameData": {"gameType": 0, "gameDataDic": games}}
 store = {"StringData": [{"Key": "user_GamePrefs", "Value": json.dumps(prefs, separators=(",", ":"))},
                         {"Key": "user_KEY_USER_LANG", "Value": lang}],
          "IntData": [], "UintData": [], "FloatData": [], "BoolData": [], "LongData": []}
@@ -24,10 +32,16 @@ json.dump(store, open(folder + "/prefsData.txt", "w"), separators=(",", ":"))
 PY
 }
 
-run() { # $1 data folder, $2 script text
+run() { # $1 data folder, $2 script text [, $3 "window": a real window under Xvfb when it is installed]
     printf '%s\n' "$2" > "$work/script.txt"
-    "$bin" --headless --data-dir "$1" --script "$work/script.txt" > "$work/log.txt" 2>&1 ||
-        { cat "$work/log.txt"; exit 1; }
+    if [[ "${3:-}" == window ]] && command -v xvfb-run >/dev/null; then
+        xvfb-run -a -s '-screen 0 1280x1024x24' env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
+            "$bin" --data-dir "$1" --script "$work/script.txt" > "$work/log.txt" 2>&1 ||
+            { cat "$work/log.txt"; exit 1; }
+    else
+        "$bin" --headless --data-dir "$1" --script "$work/script.txt" > "$work/log.txt" 2>&1 ||
+            { cat "$work/log.txt"; exit 1; }
+    fi
 }
 
 run "$work/fresh" "wait 1.4
@@ -59,4 +73,26 @@ key back
 wait 0.8
 shot $out/dialog-zh.png
 quit"
+# The game itself, in a real window: the tutorial's first step with the hand and a drag, then a saved
+# game played to its end (drag preview with its line hint, the clear, the failure window with a record).
+run "$work/tutorial" "wait 4.5
+drag 144 1570 492 1640 0.5 hold
+wait 0.1
+shot $out/game-tutorial.png
+up 492 1640
+quit" window
+
+profile "$work/endgame" false en endgame
+run "$work/endgame" "wait 5
+tap 540 1230
+wait 1.5
+drag 144 1570 153 1640 0.5 hold
+wait 0.2
+shot $out/game-midgame.png
+up 153 1640
+wait 0.12
+shot $out/game-line-clear.png
+wait 7
+shot $out/game-failed-record.png
+quit" window
 echo "screenshots written to $out"
