@@ -1,7 +1,7 @@
 # Script mode (cmake -P): joins the component XML files of one UI package into "<Package>.uipkg" and lists
 # the package's pictures. Arguments: NAME (package), DIR (authored folder), OUT (package file).
 file(GLOB _xmls ${DIR}/*.xml)
-file(GLOB _svgs ${DIR}/*.svg)
+file(GLOB _svgs ${DIR}/*.svg ${DIR}/art/*.svg)
 list(SORT _xmls)
 list(SORT _svgs)
 set(_body "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<package name=\"${NAME}\">\n")
