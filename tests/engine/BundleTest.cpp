@@ -40,11 +40,11 @@ class Bundles : public ::testing::Test {
 protected:
     kbtest::TempDir streaming, data;
 
-    struct Spec {
+    struct BundleDef {
         std::vector<BundleEntry> entries;
         std::vector<std::string> deps;
     };
-    std::map<std::string, Spec> specs;
+    std::map<std::string, BundleDef> defs;
 
     void SetUp() override {
         Application::SetStreamingAssetsPath(streaming.str());
@@ -52,9 +52,9 @@ protected:
         Kestro::Loom::SetQuitting(false);
         Kestro::Loom::Current()->Clear();
         Restart();
-        specs["alpha"] = {{{"one.txt", Bytes("first")}, {"GameConfig", Bytes("cfg")}}, {}};
-        specs["beta"] = {{{"two.txt", Bytes("second")}}, {"alpha"}};
-        specs["gamma"] = {{{"three.txt", Bytes("third")}}, {}};
+        defs["alpha"] = {{{"one.txt", Bytes("first")}, {"GameConfig", Bytes("cfg")}}, {}};
+        defs["beta"] = {{{"two.txt", Bytes("second")}}, {"alpha"}};
+        defs["gamma"] = {{{"three.txt", Bytes("third")}}, {}};
         Publish();
     }
     void TearDown() override {
@@ -76,8 +76,8 @@ protected:
         fs::path dir = streaming.path() / "Android";
         fs::create_directories(dir);
         std::vector<AssetBundleManifest::Record> records;
-        for (auto& [name, spec] : specs) {
-            auto bytes = EncodeBundle(spec.entries);
+        for (auto& [name, def] : defs) {
+            auto bytes = EncodeBundle(def.entries);
             std::string content(bytes.begin(), bytes.end());
             char hash[33];
             std::snprintf(hash, sizeof hash, "%016zx%016zx", std::hash<std::string>{}(content),
@@ -86,7 +86,7 @@ protected:
             std::ofstream(dir / name, std::ios::binary)
                 .write(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
             std::ofstream(dir / (name + ".manifest")) << "Hash: " << hash << "\n";
-            records.push_back({name, hash, spec.deps});
+            records.push_back({name, hash, def.deps});
         }
         auto manifest =
             EncodeBundle({{AssetBundleManifest::kAssetName, Bytes(AssetBundleManifest::Encode(records))}});
@@ -163,7 +163,7 @@ TEST_F(Bundles, AStartWithNothingChangedCallsBackBeforeReturningAndStillWritesTh
 TEST_F(Bundles, AnUpdateOfOneBundleCopiesExactlyThatBundleAndItsManifest) {
     ASSERT_EQ(CopyAndCount(), 1);
     StaleAllPrivateCopies();
-    specs["gamma"].entries[0].data = Bytes("third, revised");
+    defs["gamma"].entries[0].data = Bytes("third, revised");
     Publish();
     Restart();
     EXPECT_EQ(CopyAndCount(), 1);
@@ -270,7 +270,7 @@ class Marker : public Component {};
 
 TEST_F(Bundles, AssetLoaderPlacesTheTemplateUnderItsRoot) {
     ObjectTemplate::RegisterComponent<Marker>("Marker");
-    specs["appinit"] = {{{"Boot.json", Bytes(R"({"name":"x","components":["Marker"]})")}}, {}};
+    defs["appinit"] = {{{"Boot.json", Bytes(R"({"name":"x","components":["Marker"]})")}}, {}};
     Publish();
     Restart();
     ASSERT_EQ(CopyAndCount(), 1);

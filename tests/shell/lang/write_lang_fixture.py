@@ -11,8 +11,8 @@ import sys
 import zlib
 
 with open(sys.argv[1], encoding="utf-8") as f:
-    spec = json.load(f)
-data = plistlib.dumps(spec["root"], fmt=plistlib.FMT_XML, sort_keys=False)
-data += bytes.fromhex(spec.get("trailing_hex", ""))
+    fixture = json.load(f)
+data = plistlib.dumps(fixture["root"], fmt=plistlib.FMT_XML, sort_keys=False)
+data += bytes.fromhex(fixture.get("trailing_hex", ""))
 with open(sys.argv[2], "wb") as f:
     f.write(zlib.compress(data))
