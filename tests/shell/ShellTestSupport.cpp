@@ -13,6 +13,8 @@
 #include "ui/Text.h"
 #include "ui/UIPackage.h"
 
+#include "UiDrive.h"
+
 namespace kbtest {
 
 std::string BuildDir() {
@@ -66,24 +68,11 @@ void ShellTest::TearDown() {
 }
 
 void ShellTest::Run(float seconds) {
-    const float step = 1.0f / 60;
-    while (seconds > 1e-6f) {
-        float dt = seconds < step ? seconds : step;
-        root->Tick(dt);
-        seconds -= dt;
-    }
+    kbtest::RunUi(root.get(), seconds);
 }
 
 void ShellTest::Tap(kb::ui::GObject* obj) {
-    ASSERT_NE(obj, nullptr);
-    kb::ui::Vec2 p = obj->LocalToGlobal({obj->width() / 2, obj->height() / 2});
-    kb::engine::PointerEvent e;
-    e.x = p.x;
-    e.y = p.y;
-    e.kind = kb::engine::PointerEvent::Kind::Down;
-    root->OnPointer(e);
-    e.kind = kb::engine::PointerEvent::Kind::Up;
-    root->OnPointer(e);
+    kbtest::TapCentre(root.get(), obj);
 }
 
 size_t ShellTest::CountLog(const std::string& text) const {

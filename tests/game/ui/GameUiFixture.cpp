@@ -30,6 +30,8 @@
 #include "util/Loom.h"
 #include "util/Random.h"
 
+#include "UiDrive.h"
+
 namespace kbtest {
 
 std::string BuildDir() {
@@ -117,16 +119,12 @@ void GameUiTest::TearDown() {
 }
 
 void GameUiTest::Run(float seconds) {
-    const float step = 1.0f / 60;
-    while (seconds > 1e-6f) {
-        float dt = seconds < step ? seconds : step;
-        root->Tick(dt);
+    kbtest::RunUi(root.get(), seconds, [this](float dt) {
         frameTime += dt;
         if (auto* loom = Kestro::Loom::Current())
             loom->Update(frameTime);
         Kestro::AppEvents::RaiseEndOfFrame();
-        seconds -= dt;
-    }
+    });
 }
 
 bool GameUiTest::RunUntil(const std::function<bool()>& done, float limit) {

@@ -19,6 +19,8 @@
 #include "ui/UIPackage.h"
 #include "util/Random.h"
 
+#include "UiDrive.h"
+
 namespace kbtest {
 namespace {
 std::string Env(const char* name) {
@@ -81,24 +83,11 @@ void PlayerUiTest::ResetSingletons() {
 }
 
 void PlayerUiTest::Run(float seconds) {
-    const float step = 1.0f / 60;
-    while (seconds > 1e-6f) {
-        float dt = seconds < step ? seconds : step;
-        root->Tick(dt);
-        seconds -= dt;
-    }
+    kbtest::RunUi(root.get(), seconds);
 }
 
 void PlayerUiTest::Tap(kb::ui::GObject* obj) {
-    ASSERT_NE(obj, nullptr);
-    kb::ui::Vec2 p = obj->LocalToGlobal({obj->width() / 2, obj->height() / 2});
-    kb::engine::PointerEvent e;
-    e.x = p.x;
-    e.y = p.y;
-    e.kind = kb::engine::PointerEvent::Kind::Down;
-    root->OnPointer(e);
-    e.kind = kb::engine::PointerEvent::Kind::Up;
-    root->OnPointer(e);
+    kbtest::TapCentre(root.get(), obj);
 }
 
 void PlayerUiTest::LoadStarBoxes(float rwBit, std::vector<std::pair<int, int>> boxes) {

@@ -29,6 +29,8 @@
 #include "ui/UIPackage.h"
 #include "util/Loom.h"
 
+#include "UiDrive.h"
+
 namespace kbtest {
 
 std::string BuildDir() {
@@ -152,24 +154,11 @@ void HomeTest::TearDown() {
 }
 
 void HomeTest::Run(float seconds) {
-    const float step = 1.0f / 60;
-    while (seconds > 1e-6f) {
-        float dt = seconds < step ? seconds : step;
-        root->Tick(dt);
-        seconds -= dt;
-    }
+    kbtest::RunUi(root.get(), seconds);
 }
 
 void HomeTest::Tap(kb::ui::GObject* obj) {
-    ASSERT_NE(obj, nullptr);
-    kb::ui::Vec2 p = obj->LocalToGlobal({obj->width() / 2, obj->height() / 2});
-    kb::engine::PointerEvent e;
-    e.x = p.x;
-    e.y = p.y;
-    e.kind = kb::engine::PointerEvent::Kind::Down;
-    root->OnPointer(e);
-    e.kind = kb::engine::PointerEvent::Kind::Up;
-    root->OnPointer(e);
+    kbtest::TapCentre(root.get(), obj);
 }
 
 size_t HomeTest::CountLog(const std::string& part) const {
