@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "TestDirs.h"
+#include "TempDir.h"
 
 namespace fs = std::filesystem;
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <sstream>
 
-#include "TestDirs.h"
+#include "TempDir.h"
 #include "engine/ABTools.h"
 #include "engine/Application.h"
 #include "engine/AssetBundle.h"

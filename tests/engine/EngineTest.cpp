@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "TestDirs.h"
+#include "TempDir.h"
 #include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "TestDirs.h"
+#include "TempDir.h"
 #include "engine/PlayerPrefs.h"
 
 using kb::engine::PlayerPrefs;

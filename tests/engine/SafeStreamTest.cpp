@@ -3,7 +3,7 @@
 #include <fstream>
 #include <vector>
 
-#include "TestDirs.h"
+#include "TempDir.h"
 #include "engine/SafeStream.h"
 
 using Kestro::FileAccess;

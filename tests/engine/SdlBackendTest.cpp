@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "TestDirs.h"
+#include "TempDir.h"
 #include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"

@@ -9,32 +9,14 @@
 #include <sstream>
 #include <string>
 
+#include "TempDir.h"
+
 namespace kbtest {
 
 inline std::string BuildDir() {
     const char* build = std::getenv("KB_BUILD_DIR");
     return build ? build : ".";
 }
-
-class TempDir {
-public:
-    TempDir() {
-        static std::atomic<int> n{0};
-        path_ = std::filesystem::temp_directory_path() /
-                ("kb-integration-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
-    std::string str() const { return path_.string(); }
-
-private:
-    std::filesystem::path path_;
-};
 
 struct RunResult {
     int exitCode = -1;

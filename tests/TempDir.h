@@ -13,7 +13,7 @@ public:
     TempDir() {
         static std::atomic<int> n{0};
         path_ = std::filesystem::temp_directory_path() /
-                ("kb-engine-test-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
+                ("kb-test-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }
