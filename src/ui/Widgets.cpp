@@ -16,6 +16,13 @@
 
 namespace kb::ui {
 
+static FillMethod ParseFillMethod(std::string_view m) {
+    return m == "horizontal"  ? FillMethod::Horizontal
+           : m == "vertical"  ? FillMethod::Vertical
+           : m == "radial360" ? FillMethod::Radial360
+                              : FillMethod::None;
+}
+
 namespace {
 constexpr float kPi = 3.14159265358979f;
 
@@ -89,13 +96,8 @@ void GImage::Setup(const pugi::xml_node& node, BuildContext& ctx) {
         }
         SetScale9(v[0], v[1], v[2], v[3]);
     }
-    if (auto a = node.attribute("fillMethod")) {
-        std::string m = a.as_string();
-        fillMethod_ = m == "horizontal"  ? FillMethod::Horizontal
-                      : m == "vertical"  ? FillMethod::Vertical
-                      : m == "radial360" ? FillMethod::Radial360
-                                         : FillMethod::None;
-    }
+    if (auto a = node.attribute("fillMethod"))
+        fillMethod_ = ParseFillMethod(a.as_string());
     if (auto a = node.attribute("fillAmount"))
         SetFillAmount(a.as_float(1));
 }
@@ -388,13 +390,8 @@ void GLoader::Setup(const pugi::xml_node& node, BuildContext& ctx) {
     verticalAlign = al(node.attribute("vAlign").as_string(), Align::Center);
     if (auto a = node.attribute("color"))
         Color::Parse(a.as_string(), color_);
-    if (auto a = node.attribute("fillMethod")) {
-        std::string m = a.as_string();
-        fillMethod_ = m == "horizontal"  ? FillMethod::Horizontal
-                      : m == "vertical"  ? FillMethod::Vertical
-                      : m == "radial360" ? FillMethod::Radial360
-                                         : FillMethod::None;
-    }
+    if (auto a = node.attribute("fillMethod"))
+        fillMethod_ = ParseFillMethod(a.as_string());
     if (auto a = node.attribute("fillAmount"))
         SetFillAmount(a.as_float(1));
     std::string url = node.attribute("url").as_string();

@@ -9,25 +9,15 @@
 #include "player/ui/TestBlockWindow.h"
 #include "shell/WindowFramework.h"
 #include "shell/WindowManager.h"
+#include "ui/Binding.h"
 #include "ui/UIBundle.h"
 #include "ui/UIPackage.h"
 #include "util/LogUtil.h"
 
 namespace kb {
 namespace {
-template <class T> T* Child(ui::GComponent* parent, const char* name) {
-    ui::GObject* o = parent->GetChild(name);
-    T* t = o ? o->As<T>() : nullptr;
-    if (!t)
-        Kestro::LogUtil::LogErrorFormat("@{0} child {1} missing or of another kind", parent->name(), name);
-    return t;
-}
-ui::Transition* Trans(ui::GComponent* c, const char* name) {
-    ui::Transition* t = c->GetTransition(name);
-    if (!t)
-        Kestro::LogUtil::LogErrorFormat("@{0} transition {1} missing", c->name(), name);
-    return t;
-}
+using ui::Child;
+using ui::Trans;
 } // namespace
 
 std::string GetItemIconUIUrl(int itemType, bool isBig) {

@@ -2,26 +2,14 @@
 
 #include "defs/platform/PuzzleEntry.h"
 #include "player/UserDataMgr.h"
+#include "ui/Binding.h"
 #include "ui/UIPackage.h"
 #include "util/LogUtil.h"
 
 namespace kb {
 namespace {
-template <class T> T* Child(ui::GComponent* parent, const char* name, bool required = true) {
-    if (!parent)
-        return nullptr;
-    ui::GObject* o = parent->GetChild(name);
-    T* t = o ? o->As<T>() : nullptr;
-    if (!t && required)
-        Kestro::LogUtil::LogErrorFormat("@{0} child {1} missing or of another kind", parent->name(), name);
-    return t;
-}
-ui::Controller* Ctrl(ui::GComponent* c, const char* name) {
-    ui::Controller* ctrl = c->GetController(name);
-    if (!ctrl)
-        Kestro::LogUtil::LogErrorFormat("@{0} controller {1} missing", c->name(), name);
-    return ctrl;
-}
+using ui::Child;
+using ui::Ctrl;
 } // namespace
 
 RedType ParseRedType(const std::string& text) {
