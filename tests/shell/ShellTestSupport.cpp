@@ -14,6 +14,7 @@
 #include "ui/UIPackage.h"
 
 #include "UiDrive.h"
+#include "UiWorldReset.h"
 
 namespace kbtest {
 
@@ -52,17 +53,7 @@ void ShellTest::SetUp() {
 }
 
 void ShellTest::TearDown() {
-    kb::WindowFramework::Uninstall();
-    kb::DialogUIMgr::Destroy();
-    kb::UITool::Reset();
-    root.reset();
-    kb::ui::UIPackage::RemoveAllPackages();
-    kb::ui::UIObjectFactory::ClearExtensions();
-    kb::ui::UITime::Reset();
-    // The glyph cache holds textures of the renderers used here; dropping it now keeps its teardown at
-    // exit from reaching the texture cache after that one is gone.
-    kb::ui::FontManager::Get().ClearCaches();
-    kb::LangProxy::Destroy();
+    kbtest::ResetUiWorld(root);
     Kestro::LogUtil::SetSink(nullptr, nullptr);
     Kestro::LogUtil::SetQuiet(false);
 }

@@ -20,6 +20,7 @@
 #include "util/Random.h"
 
 #include "UiDrive.h"
+#include "UiWorldReset.h"
 
 namespace kbtest {
 namespace {
@@ -63,15 +64,7 @@ void PlayerUiTest::SetUp() {
 }
 
 void PlayerUiTest::TearDown() {
-    kb::WindowFramework::Uninstall();
-    kb::DialogUIMgr::Destroy();
-    kb::UITool::Reset();
-    root.reset();
-    kb::ui::UIPackage::RemoveAllPackages();
-    kb::ui::UIObjectFactory::ClearExtensions();
-    kb::ui::UITime::Reset();
-    kb::ui::FontManager::Get().ClearCaches();
-    kb::LangProxy::Destroy();
+    kbtest::ResetUiWorld(root);
     PlayerEnv::TearDown();
 }
 

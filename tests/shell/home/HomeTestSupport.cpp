@@ -30,6 +30,7 @@
 #include "util/Loom.h"
 
 #include "UiDrive.h"
+#include "UiWorldReset.h"
 
 namespace kbtest {
 
@@ -130,14 +131,7 @@ void HomeTest::SetUp() {
 }
 
 void HomeTest::TearDown() {
-    kb::WindowFramework::Uninstall();
-    kb::DialogUIMgr::Destroy();
-    kb::UITool::Reset();
-    root.reset();
-    kb::ui::UIPackage::RemoveAllPackages();
-    kb::ui::UIObjectFactory::ClearExtensions();
-    kb::ui::UITime::Reset();
-    kb::LangProxy::Destroy();
+    kbtest::ResetUiWorld(root);
     kb::platform::PuzzleEntry::Set(nullptr);
     kb::platform::GamesServices::SetRankOpener({});
     kb::platform::AdTracking::SetAdvertisingIdSource({});
