@@ -176,14 +176,6 @@ void RateMgr::GoToRate(std::function<void()> onFinish) {
     StartCoroutine(rater_->StartReview(std::move(onFinish)));
 }
 
-void RateMgr::ResetForTests() {
-    StopAllCoroutines();
-    rater_.reset();
-    isInited_ = false;
-    Config = RateConfig{};
-    showHideLoadingAction_ = {};
-}
-
 // ---- RatePrompt -------------------------------------------------------------------------------------
 
 void RatePrompt::Init(const std::string& rateConfigJson, std::function<void(bool)> showHideLoading) {

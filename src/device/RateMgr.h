@@ -88,9 +88,6 @@ public:
     IRater* backend() const { return rater_.get(); }
     RateConfig Config;
 
-    // Forgets the run's state (tests); the preference store is left as it is.
-    void ResetForTests();
-
 private:
     void onAwake() override {}
     std::unique_ptr<IRater> rater_;
