@@ -1,0 +1,139 @@
+// The games-services stand-in on a UI root: local sign-in and its failing setting, scores kept only when
+// signed in, and the leaderboard window's pages, rows, highlighted best and close button.
+#include "StandInTestSupport.h"
+
+#include "TempDir.h"
+#include "services/games/LocalGamesServices.h"
+#include "util/Clock.h"
+#include "util/DateTime.h"
+#include "util/LogCapture.h"
+
+namespace {
+
+using kb::services::LocalGamesServices;
+using P = LocalGamesServices::Period;
+
+class LocalGamesServicesTest : public kbtest::StandInTest {
+protected:
+    void SetUp() override {
+        StandInTest::SetUp();
+        Kestro::Clock::SetFixedOffsetSeconds(0);
+        Kestro::Clock::SetFixedUtcMillis(Kestro::DateTime(2024, 3, 13, 20, 0).StampMillis());
+        games = std::make_shared<LocalGamesServices>(dir.str());
+    }
+    void TearDown() override {
+        games.reset();
+        Kestro::Clock::Reset();
+        StandInTest::TearDown();
+    }
+    bool SignIn() {
+        bool answer = false, answered = false;
+        games->Activate();
+        games->Authenticate([&](bool ok) {
+            answer = ok;
+            answered = true;
+        });
+        EXPECT_FALSE(answered) << "answered inside the call";
+        Run(0.05f);
+        EXPECT_TRUE(answered);
+        return answer;
+    }
+    void Report(long long score) {
+        games->ReportScore(score, board, {});
+        Run(0.05f);
+    }
+    kb::ui::GComponent* Panel() {
+        auto* w = dynamic_cast<kb::ui::Window*>(games->window());
+        return w ? w->contentPane()->GetChild("panel")->As<kb::ui::GComponent>() : nullptr;
+    }
+    kb::ui::GComponent* Row(int i) {
+        auto* rows = Panel()->GetChild("rows")->As<kb::ui::GComponent>();
+        auto* r = rows->GetChild("row" + std::to_string(i));
+        return r ? r->As<kb::ui::GComponent>() : nullptr;
+    }
+    std::string Cell(int row, const char* name) { return Row(row)->GetChild(name)->text(); }
+
+    kbtest::TempDir dir;
+    std::shared_ptr<LocalGamesServices> games;
+    const std::string board = "CgkIkestroBlocks01";
+};
+
+TEST_F(LocalGamesServicesTest, SignInSucceedsLocallyUnlessTheSettingMakesItFail) {
+    kbtest::LogCapture quiet;
+    EXPECT_TRUE(SignIn());
+    Settings("{\"GamesSignInFails\":true}");
+    EXPECT_FALSE(SignIn());
+    EXPECT_FALSE(games->signedIn());
+    bool stored = true;
+    games->ReportScore(99, board, [&](bool ok) { stored = ok; });
+    Run(0.05f);
+    EXPECT_FALSE(stored) << "a score was kept while signed out";
+    EXPECT_EQ(games->store().Count(board), 0u);
+}
+
+TEST_F(LocalGamesServicesTest, TheWindowOpensOnAllTimeWithTheBestHighlightedAndPagesByPeriod) {
+    kbtest::LogCapture quiet;
+    ASSERT_TRUE(SignIn());
+    // Last month's 900, then today's runs.
+    Kestro::Clock::SetFixedUtcMillis(Kestro::DateTime(2024, 2, 20, 10, 0).StampMillis());
+    Report(900);
+    Kestro::Clock::SetFixedUtcMillis(Kestro::DateTime(2024, 3, 13, 20, 0).StampMillis());
+    Report(150);
+    Report(162);
+    games->ShowLeaderboardUI(board);
+    Run(0.1f);
+    ASSERT_NE(Panel(), nullptr);
+    EXPECT_EQ(games->page(), P::AllTime);
+    EXPECT_EQ(Cell(0, "score"), "900");
+    EXPECT_EQ(Row(0)->data(), "best");
+    EXPECT_EQ(Cell(1, "score"), "162");
+    EXPECT_EQ(Row(1)->data(), "");
+    EXPECT_EQ(Row(2), nullptr);
+    EXPECT_NE(Cell(0, "time").find("2024-02-20 10:00"), std::string::npos);
+
+    Tap(Panel()->GetChild("tab0")); // today
+    Run(0.1f);
+    EXPECT_EQ(games->page(), P::Day);
+    EXPECT_EQ(Cell(0, "score"), "162");
+    EXPECT_EQ(Row(0)->data(), "") << "today's best is not the all-time best";
+    EXPECT_EQ(Row(1), nullptr);
+
+    // A score reported while the window is up appears in it.
+    Report(1000);
+    EXPECT_EQ(Cell(0, "score"), "1000");
+    EXPECT_EQ(Row(0)->data(), "best");
+
+    Tap(Panel()->GetChild("closeBtn"));
+    Run(0.1f);
+    EXPECT_EQ(games->window(), nullptr);
+    EXPECT_FALSE(root->hasModalWindow());
+}
+
+TEST_F(LocalGamesServicesTest, AnEmptyOrSignedOutBoardSaysSoAndTheShotShowsTheHighlightedBest) {
+    kbtest::LogCapture quiet;
+    games->ShowLeaderboardUI(board);
+    Run(0.1f);
+    auto* rows = Panel()->GetChild("rows")->As<kb::ui::GComponent>();
+    EXPECT_EQ(rows->GetChild("empty")->text(), "Not signed in");
+    games->CloseWindow();
+    ASSERT_TRUE(SignIn());
+    games->ShowLeaderboardUI(board);
+    Run(0.1f);
+    EXPECT_EQ(Panel()->GetChild("rows")->As<kb::ui::GComponent>()->GetChild("empty")->text(), "No runs yet");
+
+    for (long long s : {420, 1290, 880})
+        Report(s);
+    Run(0.2f);
+    SDL_Surface* shot = Shot("leaderboard.png");
+    // The first row is gold (the highlighted best), the second the plain row colour.
+    kb::ui::GObject* first = Row(0);
+    kb::ui::Vec2 p = first->LocalToGlobal({30, 20});
+    SDL_Color c = PixelAt(shot, p.x, p.y);
+    EXPECT_GT(c.r, 230);
+    EXPECT_GT(c.g, 170);
+    EXPECT_LT(c.b, 100);
+    EXPECT_EQ(Cell(0, "score"), "1290");
+    SDL_FreeSurface(shot);
+}
+
+} // namespace
