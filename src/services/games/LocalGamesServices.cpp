@@ -67,11 +67,13 @@ void LocalGamesServices::ReportScore(long long score, const std::string& leaderb
     Kestro::Loom::QueueOnMainThread([weak, score, leaderboardId, done] {
         auto self = weak.lock();
         bool ok = false;
-        if (self && self->signedIn_) {
+        if (self && self->signedIn_ && score <= 0) {
+            ok = true; // a player without a best has no run to keep
+        } else if (self && self->signedIn_) {
             ok = self->store_.Add(leaderboardId, score, Kestro::Clock::UtcMillis(), Kestro::Clock::LocalMillis());
             // An open leaderboard shows a score that arrives while it is up.
             if (ok && self->window_.get() && self->shownBoard_ == leaderboardId)
-                self->Fill();
+                self->Fill(false);
         }
         if (done)
             done(ok);
@@ -102,6 +104,7 @@ void LocalGamesServices::ShowLeaderboardUI(const std::string& leaderboardId) {
                           self->ShowPage(p);
                   });
     }
+    AddLabel(panel, "Your best run of each day", 60, 238, kPanelW - 120, 70, 38, kMuted)->SetName("subtitle");
     auto* rows = new ui::GComponent();
     rows->SetName("rows");
     rows->SetPosition(50, kRowsTop);
@@ -116,14 +119,14 @@ void LocalGamesServices::ShowLeaderboardUI(const std::string& leaderboardId) {
 
 void LocalGamesServices::ShowPage(Period page) {
     page_ = page;
-    Fill();
+    Fill(true);
 }
 
 void LocalGamesServices::CloseWindow() {
     DisposeWindow(window_);
 }
 
-void LocalGamesServices::Fill() {
+void LocalGamesServices::Fill(bool log) {
     auto* win = dynamic_cast<ui::Window*>(window_.get());
     if (!win)
         return;
@@ -167,6 +170,8 @@ void LocalGamesServices::Fill() {
             ->SetName("time");
         rows->AddChild(row);
     }
+    if (!log)
+        return;
     LogUtil::LogFormat("leaderboard {0} \"{1}\": {2} runs{3}", shownBoard_, PeriodName(page_), runs.size(),
                        runs.empty() ? std::string()
                                     : fmt::format(", first {0}{1}", runs.front().score,

@@ -36,7 +36,8 @@ public:
     static const char* PeriodName(Period page);
 
 private:
-    void Fill();
+    // Rebuilds the rows of the page; `log` writes one line of what the page shows.
+    void Fill(bool log);
     LeaderboardStore store_;
     bool activated_ = false;
     bool signedIn_ = false;
