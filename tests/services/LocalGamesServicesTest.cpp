@@ -121,18 +121,29 @@ TEST_F(LocalGamesServicesTest, AnEmptyOrSignedOutBoardSaysSoAndTheShotShowsTheHi
     Run(0.1f);
     EXPECT_EQ(Panel()->GetChild("rows")->As<kb::ui::GComponent>()->GetChild("empty")->text(), "No runs yet");
 
-    for (long long s : {420, 1290, 880})
-        Report(s);
+    // Runs on four days of the month, the best in the middle of them.
+    const struct {
+        int day, hour;
+        long long score;
+    } runs[] = {{1, 9, 420}, {5, 21, 1290}, {12, 18, 880}, {13, 19, 300}};
+    for (const auto& r : runs) {
+        Kestro::Clock::SetFixedUtcMillis(Kestro::DateTime(2024, 3, r.day, r.hour, 30).StampMillis());
+        Report(r.score);
+    }
     Run(0.2f);
-    SDL_Surface* shot = Shot("leaderboard.png");
-    // The first row is gold (the highlighted best), the second the plain row colour.
-    kb::ui::GObject* first = Row(0);
-    kb::ui::Vec2 p = first->LocalToGlobal({30, 20});
-    SDL_Color c = PixelAt(shot, p.x, p.y);
-    EXPECT_GT(c.r, 230);
-    EXPECT_GT(c.g, 170);
-    EXPECT_LT(c.b, 100);
     EXPECT_EQ(Cell(0, "score"), "1290");
+    EXPECT_EQ(Cell(3, "score"), "300");
+    SDL_Surface* shot = Shot("leaderboard.png");
+    // The first row is gold (the highlighted best), the others the plain row colour.
+    for (int i = 0; i < 4; ++i) {
+        kb::ui::Vec2 p = Row(i)->LocalToGlobal({30, 20});
+        SDL_Color c = PixelAt(shot, p.x, p.y);
+        if (i == 0) {
+            EXPECT_TRUE(c.r > 230 && c.g > 170 && c.b < 100) << "the best is not highlighted";
+        } else {
+            EXPECT_TRUE(c.r > 220 && c.g > 210 && c.b > 190) << "row " << i << " is highlighted";
+        }
+    }
     SDL_FreeSurface(shot);
 }
 
