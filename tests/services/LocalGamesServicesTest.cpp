@@ -115,10 +115,8 @@ TEST_F(LocalGamesServicesTest, AnEmptyOrSignedOutBoardSaysSoAndTheShotShowsTheHi
     Run(0.1f);
     auto* rows = Panel()->GetChild("rows")->As<kb::ui::GComponent>();
     EXPECT_EQ(rows->GetChild("empty")->text(), "Not signed in");
-    games->CloseWindow();
+    // Opened before the sign-in answered, it shows the player's board once signed in.
     ASSERT_TRUE(SignIn());
-    games->ShowLeaderboardUI(board);
-    Run(0.1f);
     EXPECT_EQ(Panel()->GetChild("rows")->As<kb::ui::GComponent>()->GetChild("empty")->text(), "No runs yet");
 
     // Runs on four days of the month, the best in the middle of them.

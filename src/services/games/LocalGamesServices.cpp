@@ -51,8 +51,10 @@ void LocalGamesServices::Authenticate(Done done) {
     Kestro::Loom::QueueOnMainThread([weak, done] {
         auto self = weak.lock();
         const bool ok = self && self->activated_ && !platform::KeySetting<bool>("GamesSignInFails", false);
-        if (self)
+        if (self) {
             self->signedIn_ = ok;
+            self->Fill(false); // a leaderboard opened before the answer shows the player's runs now
+        }
         if (ok)
             LogUtil::Log("games services: signed in locally");
         else
