@@ -42,7 +42,8 @@ engine::Routine DefaultRater::StartReview(std::function<void()> onFinish) {
 
 // ---- StoreRater -------------------------------------------------------------------------------------
 
-StoreRater::StoreRater(engine::Component* host, platform::IStoreReview& store, std::function<void(bool)> overlay)
+StoreRater::StoreRater(engine::Component* host, platform::IStoreReview& store,
+                       std::function<void(bool)> overlay)
     : host_(host), store_(store), overlay_(std::move(overlay)) {}
 
 StoreRater::~StoreRater() {
@@ -131,11 +132,10 @@ void RateMgr::Init(const RateConfig& config, std::function<void(bool)> showHideL
     Config = config;
     showHideLoadingAction_ = std::move(showHideLoadingAction);
     if (platform::StoreReview::IsSet())
-        rater_ = std::make_unique<StoreRater>(this, platform::StoreReview::Get(),
-                                              [this](bool show) {
-                                                  if (showHideLoadingAction_)
-                                                      showHideLoadingAction_(show);
-                                              });
+        rater_ = std::make_unique<StoreRater>(this, platform::StoreReview::Get(), [this](bool show) {
+            if (showHideLoadingAction_)
+                showHideLoadingAction_(show);
+        });
     else
         rater_ = std::make_unique<DefaultRater>();
 }

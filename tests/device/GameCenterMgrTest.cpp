@@ -55,7 +55,8 @@ TEST(GameCenterMgr, ANewBestWhileSignedOutSignsInOnceAndSubmitsOnce) {
     HeldPlatform p;
     GameCenterMgr mgr(&p);
     int done = 0;
-    mgr.ReportScore(150, [&] { ++done; }, false);
+    mgr.ReportScore(
+        150, [&] { ++done; }, false);
     EXPECT_TRUE(mgr.isIniting());
     ASSERT_EQ(p.auths.size(), 1u);
     EXPECT_EQ(p.activations, 1);
@@ -155,7 +156,8 @@ TEST(GameCenterMgr, AnAnswerAfterTheManagerIsGoneReachesNothing) {
     int finished = 0;
     {
         GameCenterMgr mgr(&p);
-        mgr.ReportScore(150, [&] { ++finished; }, false);
+        mgr.ReportScore(
+            150, [&] { ++finished; }, false);
     }
     p.AnswerSignIn(true);
     EXPECT_TRUE(p.reports.empty());

@@ -94,11 +94,13 @@ protected:
 };
 
 TEST_F(RateMgrTest, TheBuiltInConfigurationNeverUnlocksThePrompt) {
-    for (const char* json : {"{}", "{\"RateNextWeekLevelCnt\":3}", "not json", "{\"RateStartLevelCnt\":\"3\"}"}) {
+    for (const char* json :
+         {"{}", "{\"RateNextWeekLevelCnt\":3}", "not json", "{\"RateStartLevelCnt\":\"3\"}"}) {
         kbtest::LogCapture quiet;
         EXPECT_EQ(RateConfig::FromJson(json).RateStartLevelCnt, 2147483647) << json;
     }
-    EXPECT_EQ(RateConfig::FromJson("{\"RateStartLevelCnt\":3,\"RateNextWeekLevelCnt\":2}").RateStartLevelCnt, 3);
+    EXPECT_EQ(RateConfig::FromJson("{\"RateStartLevelCnt\":3,\"RateNextWeekLevelCnt\":2}").RateStartLevelCnt,
+              3);
     Mgr().Init(RateConfig::FromJson("{}"), {});
     for (int i = 0; i < 200; ++i)
         EXPECT_FALSE(LevelUp());

@@ -24,15 +24,16 @@ void WriteEndgamePlayer(const kbtest::TempDir& data) {
         rows << (y ? "," : "") << "[";
         for (int x = 0; x < 10; ++x) {
             const bool filled = y < 9 ? (x + y) % 2 == 1 : x >= 2;
-            rows << (x ? "," : "") << "{\"life\":" << (filled ? 1 : 0) << ",\"icon\":\"\",\"type\":"
-                 << (filled ? 0 : 4) << "}";
+            rows << (x ? "," : "") << "{\"life\":" << (filled ? 1 : 0)
+                 << ",\"icon\":\"\",\"type\":" << (filled ? 0 : 4) << "}";
         }
         rows << "]";
     }
     rows << "]";
     const std::string prefs =
         "{\"appOpenCnt\":5,\"HasFinishGuide\":true,\"HasInitCheck\":true,\"EnableSelectMode\":false,"
-        "\"UserItemDic\":{\"1\":3.0,\"2\":2.0,\"3\":7.0},\"mGameData\":{\"gameType\":0,\"gameDataDic\":{\"0\":"
+        "\"UserItemDic\":{\"1\":3.0,\"2\":2.0,\"3\":7.0},\"mGameData\":{\"gameType\":0,\"gameDataDic\":{"
+        "\"0\":"
         "{\"puzzlePanelLst\":" +
         rows.str() + ",\"puzzlePrepareList\":[1,9,10,-1],\"score\":150}}}}";
     std::string escaped;
@@ -61,13 +62,14 @@ TEST(LeaderboardRun, ANewBestIsAtTheTopOfTheAllTimePageFromTheGameAndTheHomeScre
     const auto home = data.path() / "leaderboard-home.png";
     // Play the saved game to its end, play again, open the in-game settings and their leaderboard,
     // close it, go home from the settings, then the home screen's leaderboard button.
-    std::ofstream(data.path() / "run.script") << "wait 5\ntap 540 1230\nwait 1.5\n"
-                                                 "drag 144 1570 153 1640 0.5\nwait 7\ntap 540 1354\nwait 1.5\n"
-                                                 "tap 970 114\nwait 1\ntap 808 1200\nwait 1\nshot "
-                                              << inGame.string()
-                                              << "\ntap 960 240\nwait 0.5\ntap 268 1200\nwait 2\n"
-                                                 "tap 868 1644\nwait 1\nshot "
-                                              << home.string() << "\nquit\n";
+    std::ofstream(data.path() / "run.script")
+        << "wait 5\ntap 540 1230\nwait 1.5\n"
+           "drag 144 1570 153 1640 0.5\nwait 7\ntap 540 1354\nwait 1.5\n"
+           "tap 970 114\nwait 1\ntap 808 1200\nwait 1\nshot "
+        << inGame.string()
+        << "\ntap 960 240\nwait 0.5\ntap 268 1200\nwait 2\n"
+           "tap 868 1644\nwait 1\nshot "
+        << home.string() << "\nquit\n";
     auto run = kbtest::RunApp(data, "--frames 6000 --script " + (data.path() / "run.script").string());
     ASSERT_EQ(run.exitCode, 0) << run.log;
     ASSERT_TRUE(run.Logged("page:GAME_FAILED")) << "the saved game did not end";
@@ -79,8 +81,8 @@ TEST(LeaderboardRun, ANewBestIsAtTheTopOfTheAllTimePageFromTheGameAndTheHomeScre
                            Kestro::Clock::LocalMillis());
     ASSERT_EQ(best.size(), 1u) << "one day, one best";
     EXPECT_GT(best[0].score, 150);
-    const std::string shown =
-        "leaderboard CgkIkestroBlocks01 \"All time\": 1 runs, first " + std::to_string(best[0].score) + " (best)";
+    const std::string shown = "leaderboard CgkIkestroBlocks01 \"All time\": 1 runs, first " +
+                              std::to_string(best[0].score) + " (best)";
     EXPECT_EQ(Count(run.log, shown), 2u) << "not shown from both buttons:\n" << run.log;
 
     // On screen: the first row is the gold highlight, the place of a second row is the plain panel.

@@ -25,7 +25,7 @@ TEST(LeaderboardStore, PeriodsStartOnTheLocalDayMondayMonthAndYear) {
         int64_t now, start;
     } cases[] = {
         {P::Day, At(2024, 3, 13, 23, 59), At(2024, 3, 13, 0)},
-        {P::Week, At(2024, 3, 13), At(2024, 3, 11, 0)},       // Wednesday
+        {P::Week, At(2024, 3, 13), At(2024, 3, 11, 0)},        // Wednesday
         {P::Week, At(2024, 3, 17, 23, 0), At(2024, 3, 11, 0)}, // Sunday belongs to the week before
         {P::Week, At(2024, 3, 11, 0, 0), At(2024, 3, 11, 0)},  // Monday starts it
         {P::Week, At(2025, 1, 1), At(2024, 12, 30, 0)},        // across the year end
@@ -34,7 +34,8 @@ TEST(LeaderboardStore, PeriodsStartOnTheLocalDayMondayMonthAndYear) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(LeaderboardStore::PeriodStart(c.period, c.now), c.start)
-            << static_cast<int>(c.period) << " " << DateTime::FromStampMillis(c.now).ToString("yyyy-MM-dd HH:mm");
+            << static_cast<int>(c.period) << " "
+            << DateTime::FromStampMillis(c.now).ToString("yyyy-MM-dd HH:mm");
     EXPECT_LT(LeaderboardStore::PeriodStart(P::AllTime, At(2024, 1, 1)), At(1970, 1, 1));
 }
 
@@ -74,7 +75,8 @@ TEST(LeaderboardStore, ScoresSurviveReopeningAndADamagedFileIsSetAside) {
         ASSERT_TRUE(store.Add("b", 42, 1, At(2024, 1, 1)));
     }
     EXPECT_EQ(LeaderboardStore(path).Count("b"), 1u);
-    std::ofstream(path, std::ios::trunc) << "this is not a database, it is a note of ~64 bytes or more........";
+    std::ofstream(path, std::ios::trunc)
+        << "this is not a database, it is a note of ~64 bytes or more........";
     kbtest::LogCapture log;
     LeaderboardStore store(path);
     EXPECT_TRUE(store.Add("b", 7, 1, At(2024, 1, 1)));

@@ -46,7 +46,9 @@ protected:
         Kestro::Loom::Current()->Clear();
         Kestro::TimerManager::Reset();
     }
-    void Settings(const std::string& json) { kb::platform::KeyConfig::Set(std::make_shared<KeyConfigText>(json)); }
+    void Settings(const std::string& json) {
+        kb::platform::KeyConfig::Set(std::make_shared<KeyConfigText>(json));
+    }
     // Frames of 1/60 s: the queue, the timers (game and real time alike) and the UI.
     void Run(float seconds) {
         RunUi(root.get(), seconds, [this](float dt) {

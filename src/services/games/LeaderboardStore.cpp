@@ -47,7 +47,8 @@ LeaderboardStore::~LeaderboardStore() {
 }
 
 bool LeaderboardStore::OpenFile() {
-    if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
         LogUtil::LogErrorFormat("leaderboard store: cannot open {0}: {1}", path_,
                                 db_ ? sqlite3_errmsg(db_) : "out of memory");
         sqlite3_close(db_);
@@ -85,7 +86,8 @@ bool LeaderboardStore::Open() {
     return false;
 }
 
-bool LeaderboardStore::Add(const std::string& board, long long score, int64_t utcMillis, int64_t localMillis) {
+bool LeaderboardStore::Add(const std::string& board, long long score, int64_t utcMillis,
+                           int64_t localMillis) {
     if (!Open())
         return false;
     Stmt s(db_, "INSERT INTO scores (board, score, time, local_time) VALUES (?, ?, ?, ?)");

@@ -72,7 +72,8 @@ void LocalGamesServices::ReportScore(long long score, const std::string& leaderb
         if (self && self->signedIn_ && score <= 0) {
             ok = true; // a player without a best has no run to keep
         } else if (self && self->signedIn_) {
-            ok = self->store_.Add(leaderboardId, score, Kestro::Clock::UtcMillis(), Kestro::Clock::LocalMillis());
+            ok = self->store_.Add(leaderboardId, score, Kestro::Clock::UtcMillis(),
+                                  Kestro::Clock::LocalMillis());
             // An open leaderboard shows a score that arrives while it is up.
             if (ok && self->window_.get() && self->shownBoard_ == leaderboardId)
                 self->Fill(false);
@@ -90,11 +91,10 @@ void LocalGamesServices::ShowLeaderboardUI(const std::string& leaderboardId) {
     const float x = (pane->width() - kPanelW) / 2, y = std::max(90.0f, (pane->height() - kPanelH) / 2);
     ui::GComponent* panel = AddPanel(pane, x, y, kPanelW, kPanelH, "Leaderboard", kPurple, kPurpleLip);
     std::weak_ptr<LocalGamesServices> weak = weak_from_this();
-    AddButton(panel, "closeBtn", "\u2715", kPanelW - 130, -40, 140, 140, kRed, kRedLip, kWhite,
-                            [weak] {
-                                if (auto self = weak.lock())
-                                    self->CloseWindow();
-                            });
+    AddButton(panel, "closeBtn", "\u2715", kPanelW - 130, -40, 140, 140, kRed, kRedLip, kWhite, [weak] {
+        if (auto self = weak.lock())
+            self->CloseWindow();
+    });
     // The five period tabs.
     const float tabW = 168, tabGap = 8, tabsLeft = (kPanelW - 5 * tabW - 4 * tabGap) / 2;
     for (size_t i = 0; i < std::size(kPages); ++i) {
@@ -112,7 +112,8 @@ void LocalGamesServices::ShowLeaderboardUI(const std::string& leaderboardId) {
     rows->SetPosition(50, kRowsTop);
     rows->SetSize(kPanelW - 100, kRowH * kRows);
     panel->AddChild(rows);
-    AddLabel(panel, "Test leaderboard \u00b7 " + leaderboardId, 60, kPanelH - 110, kPanelW - 120, 60, 30, kMuted)
+    AddLabel(panel, "Test leaderboard \u00b7 " + leaderboardId, 60, kPanelH - 110, kPanelW - 120, 60, 30,
+             kMuted)
         ->SetName("caption");
     window_ = ui::ObjRef(win);
     win->Show();
@@ -154,7 +155,8 @@ void LocalGamesServices::Fill(bool log) {
     }
     const float w = rows->width();
     if (runs.empty())
-        AddLabel(rows, signedIn_ ? "No runs yet" : "Not signed in", 0, 40, w, 100, 44, kMuted)->SetName("empty");
+        AddLabel(rows, signedIn_ ? "No runs yet" : "Not signed in", 0, 40, w, 100, 44, kMuted)
+            ->SetName("empty");
     for (size_t i = 0; i < runs.size(); ++i) {
         const auto& run = runs[i];
         const bool best = run.id == bestId;
@@ -168,7 +170,8 @@ void LocalGamesServices::Fill(bool log) {
         AddLabel(row, std::to_string(run.score), 120, 0, 300, kRowH - 12, 48, kInk, ui::AlignType::Left)
             ->SetName("score");
         const auto when = Kestro::DateTime::FromStampMillis(run.localMillis).ToString("yyyy-MM-dd HH:mm");
-        AddLabel(row, best ? "Best  " + when : when, 420, 0, w - 440, kRowH - 12, 36, kInk, ui::AlignType::Right)
+        AddLabel(row, best ? "Best  " + when : when, 420, 0, w - 440, kRowH - 12, 36, kInk,
+                 ui::AlignType::Right)
             ->SetName("time");
         rows->AddChild(row);
     }

@@ -2,9 +2,9 @@
 
 #include "defs/platform/KeySettings.h"
 #include "services/review/StandInUi.h"
-#include "util/Timer.h"
 #include "util/LogUtil.h"
 #include "util/Loom.h"
+#include "util/Timer.h"
 
 namespace kb::services {
 

@@ -12,7 +12,8 @@
 
 namespace kb::services {
 
-class LocalStoreReview : public platform::IStoreReview, public std::enable_shared_from_this<LocalStoreReview> {
+class LocalStoreReview : public platform::IStoreReview,
+                         public std::enable_shared_from_this<LocalStoreReview> {
 public:
     ~LocalStoreReview() override;
     void RequestReviewInfo(Done done) override;

@@ -2,7 +2,8 @@
 
 namespace kb::services::standin {
 
-ui::GGraph* AddRect(ui::GComponent* parent, float x, float y, float w, float h, ui::Color fill, float radius) {
+ui::GGraph* AddRect(ui::GComponent* parent, float x, float y, float w, float h, ui::Color fill,
+                    float radius) {
     auto* g = new ui::GGraph();
     g->DrawRect(w, h, fill, radius);
     g->SetPosition(x, y);

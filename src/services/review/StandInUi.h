@@ -29,7 +29,8 @@ inline constexpr ui::Color kPurpleLip{95, 54, 181, 255};
 inline constexpr ui::Color kGrey{154, 163, 184, 255};
 inline constexpr ui::Color kGreyLip{107, 115, 137, 255};
 
-ui::GGraph* AddRect(ui::GComponent* parent, float x, float y, float w, float h, ui::Color fill, float radius = 0);
+ui::GGraph* AddRect(ui::GComponent* parent, float x, float y, float w, float h, ui::Color fill,
+                    float radius = 0);
 ui::GTextField* AddLabel(ui::GComponent* parent, const std::string& text, float x, float y, float w, float h,
                          int size, ui::Color color, ui::AlignType align = ui::AlignType::Center);
 // A raised button: a darker lip under the face, the title centred; onClick runs on a click.

@@ -192,7 +192,8 @@ void WireSeams() {
     platform::RatingPrompt::Set(std::make_shared<RatePrompt>());
     platform::GamesPlatform::Set(std::make_shared<services::LocalGamesServices>(data));
     platform::Leaderboard::Set(std::make_shared<GameCenterLeaderboard>());
-    platform::GamesServices::SetRankOpener([](int curScore) { GameCenterMgr::Instance().OpenRankUI(curScore); });
+    platform::GamesServices::SetRankOpener(
+        [](int curScore) { GameCenterMgr::Instance().OpenRankUI(curScore); });
     ScoreMgr::SetLeaderboard({[] { platform::Leaderboard::Get().Init(); },
                               [](int score) { platform::Leaderboard::Get().ReportScore(score); }});
 
