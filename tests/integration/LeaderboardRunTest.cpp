@@ -1,6 +1,7 @@
-// The real program, headless: a saved game that ends with a new best, then the in-game settings' and the
-// home screen's leaderboard buttons open the leaderboard on its all-time page with that score at the top,
-// highlighted. Checked on the log the leaderboard writes, on the local store and on the shot's pixels.
+// The real program, headless: a saved game that ends with a new best, then the in-game settings', the
+// home screen's and the home settings' leaderboard buttons each open the leaderboard on its all-time page
+// with that score at the top, highlighted. Checked on the log the leaderboard writes, on the local store
+// and on the shots' pixels.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -55,21 +56,21 @@ size_t Count(const std::string& text, const std::string& part) {
     return n;
 }
 
-TEST(LeaderboardRun, ANewBestIsAtTheTopOfTheAllTimePageFromTheGameAndTheHomeScreen) {
+TEST(LeaderboardRun, ANewBestTopsTheAllTimePageFromEveryLeaderboardButton) {
     kbtest::TempDir data;
     WriteEndgamePlayer(data);
     const auto inGame = data.path() / "leaderboard-ingame.png";
     const auto home = data.path() / "leaderboard-home.png";
+    const auto homeSettings = data.path() / "leaderboard-settings.png";
     // Play the saved game to its end, play again, open the in-game settings and their leaderboard,
-    // close it, go home from the settings, then the home screen's leaderboard button.
+    // close it, go home from the settings, the home screen's leaderboard button, close it, then the home
+    // settings window's leaderboard button.
     std::ofstream(data.path() / "run.script")
-        << "wait 5\ntap 540 1230\nwait 1.5\n"
-           "drag 144 1570 153 1640 0.5\nwait 7\ntap 540 1354\nwait 1.5\n"
-           "tap 970 114\nwait 1\ntap 808 1200\nwait 1\nshot "
-        << inGame.string()
-        << "\ntap 960 240\nwait 0.5\ntap 268 1200\nwait 2\n"
-           "tap 868 1644\nwait 1\nshot "
-        << home.string() << "\nquit\n";
+        << "wait 5\ntap 540 1230\nwait 1.5\ndrag 144 1570 153 1640 0.5\nwait 7\ntap 540 1354\nwait 1.5\n"
+        << "tap 970 114\nwait 1\ntap 808 1200\nwait 1\nshot " << inGame.string() << "\n"
+        << "tap 960 240\nwait 0.5\ntap 268 1200\nwait 2\ntap 868 1644\nwait 1\nshot " << home.string() << "\n"
+        << "tap 960 240\nwait 0.5\ntap 210 1644\nwait 1\ntap 538 1200\nwait 1\nshot " << homeSettings.string()
+        << "\nquit\n";
     auto run = kbtest::RunApp(data, "--frames 6000 --script " + (data.path() / "run.script").string());
     ASSERT_EQ(run.exitCode, 0) << run.log;
     ASSERT_TRUE(run.Logged("page:GAME_FAILED")) << "the saved game did not end";
@@ -83,10 +84,10 @@ TEST(LeaderboardRun, ANewBestIsAtTheTopOfTheAllTimePageFromTheGameAndTheHomeScre
     EXPECT_GT(best[0].score, 150);
     const std::string shown = "leaderboard CgkIkestroBlocks01 \"All time\": 1 runs, first " +
                               std::to_string(best[0].score) + " (best)";
-    EXPECT_EQ(Count(run.log, shown), 2u) << "not shown from both buttons:\n" << run.log;
+    EXPECT_EQ(Count(run.log, shown), 3u) << "not shown from all three buttons:\n" << run.log;
 
     // On screen: the first row is the gold highlight, the place of a second row is the plain panel.
-    for (const auto& shot : {inGame, home}) {
+    for (const auto& shot : {inGame, home, homeSettings}) {
         SDL_Surface* img = IMG_Load(shot.string().c_str());
         ASSERT_NE(img, nullptr) << shot;
         SDL_Surface* s = SDL_ConvertSurfaceFormat(img, SDL_PIXELFORMAT_ARGB8888, 0);
