@@ -214,4 +214,26 @@ TEST_F(RateMgrTest, WithoutAStoreTheDefaultBackendFinishesAtOnce) {
     EXPECT_EQ(PlayerPrefs::GetInt(RateMgr::KEY_RATE_HAS_RATED), 1);
 }
 
+TEST_F(RateMgrTest, TheInstalledPromptReadsRateConfigAndCountsThenAsksAtEachLevelUp) {
+    kbtest::LogCapture log;
+    store->answerAtOnce = true;
+    kb::RatePrompt prompt;
+    prompt.OnLevelUp(2); // before the configuration is installed: counted, nothing shown
+    EXPECT_TRUE(log.Contains("Rate Mgr is not Init!!!!!!!!"));
+    {
+        prompt.Init("{\"RateStartLevelCnt\":3,\"RateNextWeekLevelCnt\":1}",
+                    [this](bool s) { overlay.push_back(s); });
+    }
+    EXPECT_EQ(Mgr().Config.RateStartLevelCnt, 3);
+    prompt.OnLevelUp(3);
+    EXPECT_EQ(store->infoRequests, 0);
+    prompt.OnLevelUp(4);
+    EXPECT_EQ(store->infoRequests, 1) << "the third counted level-up shows the prompt";
+    Frame();
+    Frame();
+    EXPECT_EQ(overlay, (std::vector<bool>{true, false}));
+    prompt.OnLevelUp(5);
+    EXPECT_EQ(store->infoRequests, 1);
+}
+
 } // namespace
