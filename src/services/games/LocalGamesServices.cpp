@@ -177,10 +177,14 @@ void LocalGamesServices::Fill(bool log) {
     }
     if (!log)
         return;
+    // What the page shows, read back from its first row.
+    std::string first;
+    if (auto* row = rows->GetChild("row0"))
+        if (auto* c = row->As<ui::GComponent>())
+            first = fmt::format(", first {0}{1}", c->GetChild("score")->text(),
+                                c->data() == "best" ? " (best)" : "");
     LogUtil::LogFormat("leaderboard {0} \"{1}\": {2} runs{3}", shownBoard_, PeriodName(page_), runs.size(),
-                       runs.empty() ? std::string()
-                                    : fmt::format(", first {0}{1}", runs.front().score,
-                                                  runs.front().id == bestId ? " (best)" : ""));
+                       first);
 }
 
 } // namespace kb::services
