@@ -3,6 +3,7 @@
 // configuration installed later in start-up is seen. A missing member, one of another type or a text
 // that is not a JSON object gives the built-in default.
 #include <string>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 

@@ -85,6 +85,10 @@ void LocalGamesServices::ReportScore(long long score, const std::string& leaderb
 
 void LocalGamesServices::ShowLeaderboardUI(const std::string& leaderboardId) {
     DisposeWindow(window_);
+    if (!ui::GRoot::inst()) {
+        LogUtil::LogWarning("games services: no screen to show the leaderboard on");
+        return;
+    }
     shownBoard_ = leaderboardId;
     ui::Window* win = NewScreenWindow("Leaderboard");
     ui::GComponent* pane = win->contentPane();

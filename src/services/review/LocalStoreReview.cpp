@@ -34,6 +34,12 @@ void LocalStoreReview::LaunchReviewFlow(Done done) {
             done(platform::ReviewErrorCode::InvalidRequest);
         return;
     }
+    if (!ui::GRoot::inst()) {
+        Kestro::LogUtil::LogWarning("store review: no screen to show the review on");
+        if (done)
+            done(platform::ReviewErrorCode::InternalError);
+        return;
+    }
     ui::Window* win = NewScreenWindow("StoreReview");
     ui::GComponent* pane = win->contentPane();
     const float w = 900, h = 700;
