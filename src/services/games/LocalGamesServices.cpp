@@ -103,14 +103,17 @@ void LocalGamesServices::ShowLeaderboardUI(const std::string& leaderboardId) {
     const float tabW = 168, tabGap = 8, tabsLeft = (kPanelW - 5 * tabW - 4 * tabGap) / 2;
     for (size_t i = 0; i < std::size(kPages); ++i) {
         Period p = kPages[i];
-        AddButton(panel, std::string("tab") + std::to_string(i), PeriodName(p),
-                  tabsLeft + static_cast<float>(i) * (tabW + tabGap), 110, tabW, 110, kBlue, kBlueLip, kWhite,
-                  [weak, p] {
-                      if (auto self = weak.lock())
-                          self->ShowPage(p);
-                  });
+        auto* tab = AddButton(panel, std::string("tab") + std::to_string(i), PeriodName(p),
+                              tabsLeft + static_cast<float>(i) * (tabW + tabGap), 104, tabW, 124, kBlue,
+                              kBlueLip, kWhite, [weak, p] {
+                                  if (auto self = weak.lock())
+                                      self->ShowPage(p);
+                              });
+        // One size for every tab title, the longest fitting.
+        if (auto* title = dynamic_cast<ui::GTextField*>(tab->GetChildAt(3)))
+            title->SetFontSize(36);
     }
-    AddLabel(panel, "Your best run of each day", 60, 238, kPanelW - 120, 70, 38, kMuted)->SetName("subtitle");
+    AddLabel(panel, "Your best run of each day", 60, 244, kPanelW - 120, 70, 38, kMuted)->SetName("subtitle");
     auto* rows = new ui::GComponent();
     rows->SetName("rows");
     rows->SetPosition(50, kRowsTop);
