@@ -1,5 +1,6 @@
 #include "shell/WindowExtend.h"
 
+#include "engine/Screen.h"
 #include "shell/WindowManager.h"
 #include "ui/UIPackage.h"
 #include "util/LogUtil.h"
@@ -70,12 +71,17 @@ void WindowExtend::ApplyFit() {
     case FitType::Center:
         SetPosition((rw - width()) / 2, (rh - height()) / 2);
         break;
-    case FitType::FullScreen:
-        SetPosition(0, 0);
-        SetSize(rw, rh);
-        if (contentPane())
-            contentPane()->SetSize(rw, rh);
+    case FitType::FullScreen: {
+        engine::Rect frame = engine::Screen::FrameFor({rw, rh});
+        SetPosition(frame.x, frame.y);
+        SetSize(frame.width, frame.height);
+        if (ui::GComponent* content = contentPane()) {
+            content->SetSize(frame.width, frame.height);
+            // Coverings follow the root even when the frame kept its size (a landscape window widened).
+            content->RefreshCoverings();
+        }
         break;
+    }
     default:
         Kestro::LogUtil::LogWarningFormat("@WindowExtend unhandle fitType {0}", static_cast<int>(fitType));
         break;
@@ -83,6 +89,7 @@ void WindowExtend::ApplyFit() {
 }
 
 void WindowExtend::DoShowAnimation() {
+    ApplyFit(); // the root may have changed size while the window was hidden
     if (modalAlpha >= 0)
         if (ui::GRoot* r = root())
             r->SetModalAlpha(modalAlpha);
