@@ -88,6 +88,14 @@ bool ParseLine(const std::vector<std::string>& w, int line, ScriptCommand& c, st
         }
         return numbers(2, {&c.x1, &c.y1});
     }
+    if (cmd == "move") {
+        c.kind = K::Move;
+        if (!numbers(3, {&c.x2, &c.y2, &c.seconds}))
+            return false;
+        if (c.seconds < 0)
+            return Fail(error, line, "a move cannot take negative time");
+        return true;
+    }
     if (cmd == "resize") {
         c.kind = K::Resize;
         if (!numbers(2, {&c.x1, &c.y1}))
@@ -217,6 +225,28 @@ bool ScriptRunner::Step(const ScriptCommand& c) {
         if (!c.hold)
             Pointer(PointerEvent::Kind::Up, c.x2, c.y2);
         return true;
+    }
+    case K::Move: {
+        // From where the held finger is now (design coordinates) to the target (script units).
+        Engine* e = Engine::Current();
+        if (!e)
+            return true;
+        if (phase_ == 0) {
+            if (!e->HeldPointer(0, moveFrom_[0], moveFrom_[1])) {
+                Kestro::LogUtil::LogWarningFormat("script line {0}: no pointer is down", c.line);
+                return true;
+            }
+            phase_ = 1;
+        }
+        float tx = 0, ty = 0;
+        Vec2Design(c.x2, c.y2, tx, ty);
+        double t = c.seconds <= 0 ? 1.0 : std::min(1.0, (now - start_) / c.seconds);
+        PointerEvent p;
+        p.kind = PointerEvent::Kind::Move;
+        p.x = static_cast<float>(moveFrom_[0] + (tx - moveFrom_[0]) * t);
+        p.y = static_cast<float>(moveFrom_[1] + (ty - moveFrom_[1]) * t);
+        e->InjectPointer(p);
+        return t >= 1.0;
     }
     case K::Up:
         if (c.here) {

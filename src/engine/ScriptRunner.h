@@ -7,6 +7,7 @@
 //   wait SECONDS               nothing happens for that long
 //   tap X Y                    pointer down, and up on the next frame
 //   drag X1 Y1 X2 Y2 SECONDS   pointer down at the start, moved every frame, up at the end
+//   move X Y SECONDS           a held pointer moves from where it is to X Y, every frame
 //   up [X Y]                   pointer up (ends a held drag; alone: where the finger is now)
 //   resize W H                 the window (headless: the offscreen target) becomes W x H pixels
 //   key back                   the back key, down and up
@@ -26,7 +27,7 @@
 namespace kb::engine {
 
 struct ScriptCommand {
-    enum class Kind { Wait, Tap, Drag, Up, Resize, KeyBack, Shot, Quit };
+    enum class Kind { Wait, Tap, Drag, Move, Up, Resize, KeyBack, Shot, Quit };
     Kind kind = Kind::Wait;
     float x1 = 0, y1 = 0, x2 = 0, y2 = 0, seconds = 0;
     bool hold = false; // a drag that keeps the pointer down at its end (released by a later "up X Y")
@@ -58,6 +59,7 @@ private:
     size_t next_ = 0;
     int phase_ = 0;    // 0: not begun; then per command
     double start_ = 0; // real time the command began
+    float moveFrom_[2] = {0, 0};
 };
 
 } // namespace kb::engine
