@@ -241,9 +241,9 @@ void GComponent::OnResizedBy(float dw, float dh) {
 
 void GComponent::RefreshCoverings() {
     for (GObject* c : std::vector<GObject*>(children_)) {
-        if (const Relations* r = c->relations(); r && r->fill == Relations::Fill::Cover)
+        if (const Relations* r = c->relations(); r && r->followsScreen())
             c->CoverRoot();
-        else if (auto* comp = c->As<GComponent>())
+        if (auto* comp = c->As<GComponent>())
             comp->RefreshCoverings();
     }
 }

@@ -92,9 +92,10 @@ void GObject::FollowParent(float dw, float dh) {
     Relations* r = relations_.get();
     if (!r)
         return;
-    if (r->fill == Relations::Fill::Cover) {
+    if (r->followsScreen()) {
         CoverRoot();
-        return;
+        if (r->fill == Relations::Fill::Cover)
+            return;
     }
     if (r->fill == Relations::Fill::Fit) {
         r->box.w = std::max(0.0f, r->box.w + dw);
@@ -124,6 +125,8 @@ void GObject::FollowParent(float dw, float dh) {
     case Relations::X::Width:
         nw = width_ + dw;
         break;
+    case Relations::X::ScreenWidth:
+        break; // placed by CoverRoot
     }
     switch (r->y) {
     case Relations::Y::Top:
@@ -149,7 +152,7 @@ void GObject::FollowParent(float dw, float dh) {
 void GObject::CoverRoot() {
     Relations* r = relations_.get();
     GRoot* root = GRoot::inst();
-    if (!r || r->fill != Relations::Fill::Cover || !root)
+    if (!r || !r->followsScreen() || !root)
         return;
     // The parent's place on the root, by positions only: a window growing in from scale 0 must not make
     // its background tiny.
@@ -158,6 +161,13 @@ void GObject::CoverRoot() {
         offset += p->position();
         if (const GComponent* pp = p->parent(); pp && pp != root)
             offset += pp->contentOffset();
+    }
+    if (r->fill != Relations::Fill::Cover) { // the screen's width, the height as it is
+        float px = pivotAsAnchor_ ? pivot_.x * root->width() : 0;
+        r->shift.x += -offset.x + px - x_;
+        SetSize(root->width(), height_);
+        SetPosition(-offset.x + px, y_);
+        return;
     }
     float bw = std::max(1.0f, r->baseSize.x), bh = std::max(1.0f, r->baseSize.y);
     float s = std::max(root->width() / bw, root->height() / bh);

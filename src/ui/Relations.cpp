@@ -24,8 +24,11 @@ std::optional<Relations> Relations::Parse(std::string_view text, std::string* er
         start = comma == std::string_view::npos ? text.size() + 1 : comma + 1;
         if (word.empty())
             continue;
-        static const std::pair<std::string_view, X> kX[] = {
-            {"left", X::Left}, {"right", X::Right}, {"center", X::Center}, {"width", X::Width}};
+        static const std::pair<std::string_view, X> kX[] = {{"left", X::Left},
+                                                            {"right", X::Right},
+                                                            {"center", X::Center},
+                                                            {"width", X::Width},
+                                                            {"screenwidth", X::ScreenWidth}};
         static const std::pair<std::string_view, Y> kY[] = {
             {"top", Y::Top}, {"bottom", Y::Bottom}, {"middle", Y::Middle}, {"height", Y::Height}};
         bool known = false;
@@ -60,7 +63,7 @@ std::optional<Relations> Relations::Parse(std::string_view text, std::string* er
 std::string Relations::ToString() const {
     if (fill != Fill::None)
         return fill == Fill::Fit ? "fit" : "cover";
-    static const char* kX[] = {"left", "right", "center", "width"};
+    static const char* kX[] = {"left", "right", "center", "width", "screenwidth"};
     static const char* kY[] = {"top", "bottom", "middle", "height"};
     return std::string(kX[static_cast<int>(x)]) + "," + kY[static_cast<int>(y)];
 }

@@ -5,6 +5,8 @@
 //
 //   left | right | center | width    the left edge stays, the right margin stays, the centre stays, or
 //                                    both margins stay (the width follows)
+//   screenwidth                      spans the whole screen's width (a dimming band over a landscape
+//                                    screen, wider than the layout frame)
 //   top | bottom | middle | height   the same, vertically
 //   fit                              uniformly scaled to fit its box, centred in it; the box keeps its
 //                                    margins to all four parent edges (the space between pinned groups)
@@ -22,7 +24,7 @@
 namespace kb::ui {
 
 struct Relations {
-    enum class X : unsigned char { Left, Right, Center, Width };
+    enum class X : unsigned char { Left, Right, Center, Width, ScreenWidth };
     enum class Y : unsigned char { Top, Bottom, Middle, Height };
     enum class Fill : unsigned char { None, Fit, Cover };
     X x = X::Left;
@@ -35,6 +37,8 @@ struct Relations {
     Rect box;
     Vec2 shift;
 
+    // Placed by the screen rather than by the parent: laid out again when the root changes size.
+    bool followsScreen() const { return fill == Fill::Cover || x == X::ScreenWidth; }
     bool operator==(const Relations& o) const { return x == o.x && y == o.y && fill == o.fill; }
     // The words of the attribute; nullopt with the reason in error for an unknown or clashing word.
     static std::optional<Relations> Parse(std::string_view text, std::string* error = nullptr);

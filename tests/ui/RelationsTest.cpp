@@ -33,6 +33,7 @@ TEST(RelationsParse, ReadsOneWordPerAxisOrOneFill) {
         {"center, middle", X::Center, Y::Middle, F::None},
         {"height,width", X::Width, Y::Height, F::None},
         {"right,bottom", X::Right, Y::Bottom, F::None},
+        {"screenwidth,top", X::ScreenWidth, Y::Top, F::None},
         {"fit", X::Left, Y::Top, F::Fit},
         {"cover", X::Left, Y::Top, F::Cover},
     };
@@ -138,6 +139,19 @@ TEST_F(UiTest, ACoveringBackgroundCoversTheWholeRootWithItsProportions) {
     EXPECT_NEAR(seen.h, 3413.33f * 1920 / 1080, 0.1);
     EXPECT_NEAR(seen.y + seen.h / 2, 960, 0.05);
 
+    // A dimming band spans the screen's width and keeps its height and place.
+    auto* band = new GGraph();
+    band->SetPosition(0, 40);
+    band->SetSize(1080, 380);
+    band->SetRelations(Relations::Parse("screenwidth"));
+    frame->AddChild(band);
+    frame->SetSize(1441, 1920);
+    Rect b = band->LocalToGlobalRect({0, 0, band->width(), band->height()});
+    EXPECT_NEAR(b.x, 0, 0.05);
+    EXPECT_NEAR(b.w, 3413.33f, 0.05);
+    EXPECT_NEAR(b.y, 40, 0.05);
+    EXPECT_NEAR(b.h, 380, 0.05);
+
     // The screen turns tall while the frame keeps its size: a refresh covers it again.
     root->SetDesignSize(1080, 2400);
     frame->SetPosition(0, 0);
@@ -147,6 +161,9 @@ TEST_F(UiTest, ACoveringBackgroundCoversTheWholeRootWithItsProportions) {
     EXPECT_NEAR(seen.w, 1350, 0.05);
     EXPECT_NEAR(seen.x, -135, 0.05);
     EXPECT_NEAR(seen.y, 0, 0.05);
+    b = band->LocalToGlobalRect({0, 0, band->width(), band->height()});
+    EXPECT_NEAR(b.x, 0, 0.05);
+    EXPECT_NEAR(b.w, 1080, 0.05);
 }
 
 TEST_F(UiTest, ThePackageReaderTakesRelationsAndIgnoresBadOnesWithAWarning) {
