@@ -204,6 +204,10 @@ void Engine::Render() {
     SDL_Renderer* r = renderer();
     if (!r)
         return;
+    // A target resized since the input phase (ResizeWindow during the frame) is laid out before drawing,
+    // so no frame shows the old layout on the new size.
+    if (backend_->pixelWidth() != Screen::width() || backend_->pixelHeight() != Screen::height())
+        OnResize(backend_->pixelWidth(), backend_->pixelHeight());
     SDL_SetRenderDrawColor(r, clear_[0], clear_[1], clear_[2], 255);
     SDL_RenderClear(r);
     UiHost::Render(r, view());

@@ -174,6 +174,26 @@ TEST(ScreenShape, ADragHeldThroughAResizeLandsWhereTheFingerIs) {
     EXPECT_NE(afterResize, SavedBoard(stale));
 }
 
+TEST(ScreenShape, TheFrameRightAfterAResizeAlreadyShowsTheNewLayout) {
+    TempDir data;
+    WriteReturningPlayer(data);
+    auto png = data.path() / "turned.png";
+    auto run =
+        RunScript(data, "540x960",
+                  "wait 4.5\ntap 540 1240\nwait 1.5\nresize 1280 720\nshot " + png.string() + "\nquit\n");
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    Shot shot(png);
+    ASSERT_NE(shot.s, nullptr);
+    ASSERT_EQ(shot.s->w, 1280);
+    const ShapeCase& c = kShapes[2];
+    auto at = [&](float dx, float dy) {
+        return shot.At(static_cast<int>(dx * c.scale), static_cast<int>(dy * c.scale));
+    };
+    EXPECT_FALSE(NearBackground(at(c.boardX + 30, c.boardY + 30)));
+    EXPECT_TRUE(NearBackground(at(c.boardX - 15, c.boardY + 500)));
+    EXPECT_TRUE(NearBackground(shot.At(1275, 715)));
+}
+
 TEST(ScreenShape, AWindowResizedUnderXvfbRelayoutsTheGame) {
     if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "xvfb-run is not installed";
