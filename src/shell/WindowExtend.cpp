@@ -65,6 +65,7 @@ void WindowExtend::ApplyFit() {
     ui::GRoot* r = ui::GRoot::inst();
     float rw = r ? r->width() : ui::GRoot::kDesignWidth;
     float rh = r ? r->height() : ui::GRoot::kDesignHeight;
+    fittedFor_ = {rw, rh};
     switch (fitType) {
     case FitType::None:
         break;
@@ -89,7 +90,10 @@ void WindowExtend::ApplyFit() {
 }
 
 void WindowExtend::DoShowAnimation() {
-    ApplyFit(); // the root may have changed size while the window was hidden
+    // The root may have changed size while the window was hidden; otherwise a place the window's own
+    // code gave it after its first fit stays.
+    if (ui::GRoot* r = ui::GRoot::inst(); r && r->size() != fittedFor_)
+        ApplyFit();
     if (modalAlpha >= 0)
         if (ui::GRoot* r = root())
             r->SetModalAlpha(modalAlpha);

@@ -82,6 +82,7 @@ private:
     void FinishHide();
     std::string uuid_;
     const WindowInfo* windowInfo_ = nullptr;
+    ui::Vec2 fittedFor_; // the root size of the last fit
 };
 
 } // namespace kb
