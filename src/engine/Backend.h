@@ -56,9 +56,13 @@ public:
     virtual int pixelHeight() const = 0;
     virtual void Present() = 0;
     virtual bool isHeadless() const = 0;
+    // Asks for a new window (or offscreen target) size in pixels. The backend reports the size it got as
+    // a ResizeInput on the next poll; false when it could not change.
+    virtual bool Resize(int width, int height) = 0;
 };
 
-// Design coordinates -> pixels for a render target of the given size: uniform scale, centred.
+// Design coordinates -> pixels for a render target of the given size: uniform scale of the target's
+// logical size (Screen::LogicalFor), which fills it.
 ViewTransform MakeViewTransform(int pixelWidth, int pixelHeight);
 // Window pixels -> design coordinates with the same transform.
 void PixelToDesign(const ViewTransform& view, float px, float py, float& dx, float& dy);

@@ -38,9 +38,13 @@ ViewTransform MakeViewTransform(int pixelWidth, int pixelHeight) {
     v.pixelHeight = pixelHeight;
     if (pixelWidth <= 0 || pixelHeight <= 0)
         return v;
-    v.scale = std::min(float(pixelWidth) / Screen::kDesignWidth, float(pixelHeight) / Screen::kDesignHeight);
-    v.offsetX = (float(pixelWidth) - Screen::kDesignWidth * v.scale) * 0.5f;
-    v.offsetY = (float(pixelHeight) - Screen::kDesignHeight * v.scale) * 0.5f;
+    // The logical size has the screen's aspect, so the uniform scale fills the target on both axes.
+    LogicalSize logical = Screen::LogicalFor(pixelWidth, pixelHeight);
+    v.designWidth = logical.width;
+    v.designHeight = logical.height;
+    v.scale = std::min(float(pixelWidth) / logical.width, float(pixelHeight) / logical.height);
+    v.offsetX = (float(pixelWidth) - logical.width * v.scale) * 0.5f;
+    v.offsetY = (float(pixelHeight) - logical.height * v.scale) * 0.5f;
     return v;
 }
 
@@ -136,6 +140,12 @@ void Engine::HandleInput() {
     injected_.clear();
     for (auto& ev : events_) {
         if (auto* p = std::get_if<PointerEvent>(&ev)) {
+            if (p->kind == PointerEvent::Kind::Down || p->kind == PointerEvent::Kind::Move) {
+                if (p->kind == PointerEvent::Kind::Down || heldPointers_.count(p->pointerId))
+                    heldPointers_[p->pointerId] = {p->x, p->y};
+            } else {
+                heldPointers_.erase(p->pointerId);
+            }
             Input::OnPointer(*p);
             UiHost::Pointer(*p);
         } else if (auto* k = std::get_if<KeyInput>(&ev)) {
@@ -149,15 +159,55 @@ void Engine::HandleInput() {
         } else if (std::get_if<QuitInput>(&ev)) {
             Application::Quit();
         } else if (auto* r = std::get_if<ResizeInput>(&ev)) {
-            Screen::SetSize(r->width, r->height);
+            OnResize(r->width, r->height);
         }
     }
+}
+
+void Engine::OnResize(int width, int height) {
+    ViewTransform before = MakeViewTransform(Screen::width(), Screen::height());
+    Screen::SetSize(width, height);
+    ViewTransform after = MakeViewTransform(width, height);
+    if (before.designWidth == after.designWidth && before.designHeight == after.designHeight &&
+        before.scale == after.scale)
+        return;
+    UiHost::Resize(after.designWidth, after.designHeight);
+    // A finger held through the change stays on the same pixel, which now has other design coordinates:
+    // tell the UI where it is, so a drag in progress follows it into the new layout.
+    for (auto& [id, pos] : heldPointers_) {
+        float px = pos.first * before.scale + before.offsetX;
+        float py = pos.second * before.scale + before.offsetY;
+        PointerEvent move;
+        move.kind = PointerEvent::Kind::Move;
+        move.pointerId = id;
+        PixelToDesign(after, px, py, move.x, move.y);
+        pos = {move.x, move.y};
+        Input::OnPointer(move);
+        UiHost::Pointer(move);
+    }
+}
+
+bool Engine::HeldPointer(int pointerId, float& x, float& y) const {
+    auto it = heldPointers_.find(pointerId);
+    if (it == heldPointers_.end())
+        return false;
+    x = it->second.first;
+    y = it->second.second;
+    return true;
+}
+
+bool Engine::ResizeWindow(int width, int height) {
+    return backend_ && backend_->Resize(width, height);
 }
 
 void Engine::Render() {
     SDL_Renderer* r = renderer();
     if (!r)
         return;
+    // A target resized since the input phase (ResizeWindow during the frame) is laid out before drawing,
+    // so no frame shows the old layout on the new size.
+    if (backend_->pixelWidth() != Screen::width() || backend_->pixelHeight() != Screen::height())
+        OnResize(backend_->pixelWidth(), backend_->pixelHeight());
     SDL_SetRenderDrawColor(r, clear_[0], clear_[1], clear_[2], 255);
     SDL_RenderClear(r);
     UiHost::Render(r, view());

@@ -11,6 +11,7 @@
 // Loom::SetQuitting, AppEvents::RaiseQuit, OnApplicationQuit.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -46,6 +47,12 @@ public:
     void InjectPause(bool paused);
     void InjectQuit();
 
+    // Resizes the window (headless: the offscreen target); the UI relayouts in the next input phase and
+    // pointers held down keep their place on screen.
+    bool ResizeWindow(int width, int height);
+    // Where a pointer that is down is now, in design coordinates; false when it is up.
+    bool HeldPointer(int pointerId, float& x, float& y) const;
+
     // Asks for the next rendered frame to be saved as PNG (read back through the renderer).
     void RequestScreenshot(std::string path);
     // Reads the current render target into a PNG now. Returns false (and logs) on failure.
@@ -64,11 +71,13 @@ private:
     void HandleInput();
     void Render();
     void SetPaused(bool paused);
+    void OnResize(int width, int height);
 
     EngineConfig config_;
     std::unique_ptr<Backend> backend_;
     std::vector<InputEvent> injected_;
     std::vector<InputEvent> events_;
+    std::map<int, std::pair<float, float>> heldPointers_; // pointer id -> design position while down
     std::string screenshotPath_;
     uint8_t clear_[3] = {24, 28, 48};
     uint64_t frames_ = 0;

@@ -1,6 +1,6 @@
 #pragma once
 // Per-frame input state. Keys are SDL key codes (SDLK_*); the back key (Escape, and the Android back
-// key) reads as kKeyBack. Pointer positions are design coordinates (1080 x 1920, y down); mouse and
+// key) reads as kKeyBack. Pointer positions are design coordinates of the logical size (y down); mouse and
 // touch are one pointer stream (mouse = id 0, touches 1..n).
 #include <cstdint>
 #include <vector>

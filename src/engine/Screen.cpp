@@ -1,5 +1,8 @@
 #include "engine/Screen.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace kb::engine {
 
 namespace {
@@ -17,6 +20,27 @@ int Screen::height() {
 Rect Screen::safeArea() {
     return g_safeSet ? g_safe : Rect{0, 0, float(g_width), float(g_height)};
 }
+
+LogicalSize Screen::LogicalFor(int pixelWidth, int pixelHeight) {
+    if (pixelWidth <= 0 || pixelHeight <= 0)
+        return {};
+    const float aspect = float(pixelWidth) / float(pixelHeight);
+    const float design = float(kDesignWidth) / float(kDesignHeight);
+    // Integer pixel sizes give aspects a hair off 9:16 (540 x 960 is exact, 1081 x 1921 is not); compare
+    // with the cross products so an exact 9:16 screen gets exactly the design size.
+    if (int64_t(pixelWidth) * kDesignHeight == int64_t(pixelHeight) * kDesignWidth)
+        return {float(kDesignWidth), float(kDesignHeight)};
+    if (aspect < design)
+        return {float(kDesignWidth), float(kDesignWidth) / aspect};
+    return {float(kDesignHeight) * aspect, float(kDesignHeight)};
+}
+
+Rect Screen::FrameFor(const LogicalSize& logical) {
+    float w = std::min(logical.width, logical.height * kMaxFrameAspect);
+    w = std::max(w, std::min(logical.width, float(kDesignWidth)));
+    return {(logical.width - w) / 2, 0, w, logical.height};
+}
+
 void Screen::SetSize(int width, int height) {
     g_width = width;
     g_height = height;

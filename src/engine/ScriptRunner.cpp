@@ -9,11 +9,19 @@
 #include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
+#include "engine/Screen.h"
 #include "engine/Time.h"
 #include "util/LogUtil.h"
 
 namespace kb::engine {
 namespace {
+
+// Script x is measured in the 1080-wide design column, centred on screens wider than 9:16.
+void Vec2Design(float x, float y, float& outX, float& outY) {
+    LogicalSize logical = Screen::logicalSize();
+    outX = x + (logical.width - float(Screen::kDesignWidth)) / 2;
+    outY = y;
+}
 
 bool ReadNumber(const std::string& word, float& out) {
     const char* b = word.data();
@@ -73,7 +81,29 @@ bool ParseLine(const std::vector<std::string>& w, int line, ScriptCommand& c, st
     }
     if (cmd == "up") {
         c.kind = K::Up;
+        // "up" alone lifts the finger where it is now (after a resize that is another design point).
+        if (w.size() == 1) {
+            c.here = true;
+            return true;
+        }
         return numbers(2, {&c.x1, &c.y1});
+    }
+    if (cmd == "move") {
+        c.kind = K::Move;
+        if (!numbers(3, {&c.x2, &c.y2, &c.seconds}))
+            return false;
+        if (c.seconds < 0)
+            return Fail(error, line, "a move cannot take negative time");
+        return true;
+    }
+    if (cmd == "resize") {
+        c.kind = K::Resize;
+        if (!numbers(2, {&c.x1, &c.y1}))
+            return false;
+        if (c.x1 < 1 || c.y1 < 1 || c.x1 > 16384 || c.y1 > 16384 || c.x1 != std::floor(c.x1) ||
+            c.y1 != std::floor(c.y1))
+            return Fail(error, line, "a window size is two whole numbers of pixels from 1 to 16384");
+        return true;
     }
     if (cmd == "key") {
         c.kind = K::KeyBack;
@@ -105,8 +135,7 @@ void Pointer(PointerEvent::Kind kind, float x, float y) {
     if (Engine* e = Engine::Current()) {
         PointerEvent p;
         p.kind = kind;
-        p.x = x;
-        p.y = y;
+        Vec2Design(x, y, p.x, p.y);
         e->InjectPointer(p);
     }
 }
@@ -197,8 +226,45 @@ bool ScriptRunner::Step(const ScriptCommand& c) {
             Pointer(PointerEvent::Kind::Up, c.x2, c.y2);
         return true;
     }
+    case K::Move: {
+        // From where the held finger is now (design coordinates) to the target (script units).
+        Engine* e = Engine::Current();
+        if (!e)
+            return true;
+        if (phase_ == 0) {
+            if (!e->HeldPointer(0, moveFrom_[0], moveFrom_[1])) {
+                Kestro::LogUtil::LogWarningFormat("script line {0}: no pointer is down", c.line);
+                return true;
+            }
+            phase_ = 1;
+        }
+        float tx = 0, ty = 0;
+        Vec2Design(c.x2, c.y2, tx, ty);
+        double t = c.seconds <= 0 ? 1.0 : std::min(1.0, (now - start_) / c.seconds);
+        PointerEvent p;
+        p.kind = PointerEvent::Kind::Move;
+        p.x = static_cast<float>(moveFrom_[0] + (tx - moveFrom_[0]) * t);
+        p.y = static_cast<float>(moveFrom_[1] + (ty - moveFrom_[1]) * t);
+        e->InjectPointer(p);
+        return t >= 1.0;
+    }
     case K::Up:
+        if (c.here) {
+            if (Engine* e = Engine::Current()) {
+                PointerEvent p;
+                p.kind = PointerEvent::Kind::Up;
+                if (!e->HeldPointer(0, p.x, p.y))
+                    Kestro::LogUtil::LogWarningFormat("script line {0}: no pointer is down", c.line);
+                else
+                    e->InjectPointer(p);
+            }
+            return true;
+        }
         Pointer(PointerEvent::Kind::Up, c.x1, c.y1);
+        return true;
+    case K::Resize:
+        if (Engine* e = Engine::Current(); !e || !e->ResizeWindow(int(c.x1), int(c.y1)))
+            Kestro::LogUtil::LogWarningFormat("script line {0}: the window cannot be resized", c.line);
         return true;
     case K::KeyBack:
         if (Engine* e = Engine::Current()) {

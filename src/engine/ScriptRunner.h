@@ -1,10 +1,15 @@
 #pragma once
-// Scripted input for tests and demonstrations (--script FILE). One command a line, coordinates in design
-// units (1080 x 1920, y down), seconds of real time:
+// Scripted input for tests and demonstrations (--script FILE). One command a line, seconds of real time,
+// coordinates in design units, y down: x in the 1080-wide design column (centred on screens wider than
+// 9:16), y from the top over the logical height (1920 at 9:16 and wider, 2400 at 1080 x 2400; see
+// engine/Screen.h):
 //
 //   wait SECONDS               nothing happens for that long
 //   tap X Y                    pointer down, and up on the next frame
 //   drag X1 Y1 X2 Y2 SECONDS   pointer down at the start, moved every frame, up at the end
+//   move X Y SECONDS           a held pointer moves from where it is to X Y, every frame
+//   up [X Y]                   pointer up (ends a held drag; alone: where the finger is now)
+//   resize W H                 the window (headless: the offscreen target) becomes W x H pixels
 //   key back                   the back key, down and up
 //   shot FILE.png              the next rendered frame saved as PNG (window or headless)
 //   quit                       the program ends after this frame
@@ -22,10 +27,11 @@
 namespace kb::engine {
 
 struct ScriptCommand {
-    enum class Kind { Wait, Tap, Drag, Up, KeyBack, Shot, Quit };
+    enum class Kind { Wait, Tap, Drag, Move, Up, Resize, KeyBack, Shot, Quit };
     Kind kind = Kind::Wait;
     float x1 = 0, y1 = 0, x2 = 0, y2 = 0, seconds = 0;
     bool hold = false; // a drag that keeps the pointer down at its end (released by a later "up X Y")
+    bool here = false; // "up" without coordinates
     std::string path;
     int line = 0;
 };
@@ -53,6 +59,7 @@ private:
     size_t next_ = 0;
     int phase_ = 0;    // 0: not begun; then per command
     double start_ = 0; // real time the command began
+    float moveFrom_[2] = {0, 0};
 };
 
 } // namespace kb::engine

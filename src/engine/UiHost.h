@@ -1,8 +1,8 @@
 #pragma once
 // The seam between the engine and the UI toolkit. The engine owns the frame loop, the window and the
 // input; the UI layer plugs its per-frame time step, its drawing and its input handling in here.
-// Coordinates given to the UI are design coordinates (1080 x 1920 portrait, y down); the engine maps
-// window pixels to them.
+// Coordinates given to the UI are design coordinates (y down) of the logical size (engine/Screen.h: 1080
+// wide in portrait, the height following the screen's aspect); the engine maps window pixels to them.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -33,6 +33,9 @@ struct ViewTransform {
     float offsetY = 0.0f;
     int pixelWidth = 0;
     int pixelHeight = 0;
+    // The logical size the target shows (design units).
+    float designWidth = 1080;
+    float designHeight = 1920;
 };
 
 class UiHost {
@@ -43,6 +46,7 @@ public:
     using KeyFn = std::function<void(const KeyEvent& e)>;
     using TextFn = std::function<void(const std::string& utf8)>;
     using RendererGoneFn = std::function<void(SDL_Renderer* renderer)>;
+    using ResizeFn = std::function<void(float designWidth, float designHeight)>;
 
     // Set by the UI layer (one of each; a new one replaces the old).
     static void SetTick(TickFn fn) { Slots().tick = std::move(fn); }
@@ -52,27 +56,39 @@ public:
     static void SetText(TextFn fn) { Slots().text = std::move(fn); }
     // Told just before the engine destroys a renderer, so textures made on it can be released first.
     static void SetRendererGone(RendererGoneFn fn) { Slots().rendererGone = std::move(fn); }
+    // Told when the logical size changes (the window was resized or turned), before the next input.
+    static void SetResize(ResizeFn fn) { Slots().resize = std::move(fn); }
 
     // Called by the engine: Tick after the timers and the main-thread queue, Render in the render phase
     // (on the window's renderer, or headless on an offscreen software renderer), Pointer in the input phase.
     static void Tick(float realDelta) {
-        if (Slots().tick) Slots().tick(realDelta);
+        if (Slots().tick)
+            Slots().tick(realDelta);
     }
     static void Render(SDL_Renderer* renderer, const ViewTransform& view) {
-        if (Slots().render) Slots().render(renderer, view);
+        if (Slots().render)
+            Slots().render(renderer, view);
     }
     static void Pointer(const PointerEvent& e) {
-        if (Slots().pointer) Slots().pointer(e);
+        if (Slots().pointer)
+            Slots().pointer(e);
     }
     // Key and text input, in the input phase, in arrival order with the pointer events.
     static void Key(const KeyEvent& e) {
-        if (Slots().key) Slots().key(e);
+        if (Slots().key)
+            Slots().key(e);
     }
     static void Text(const std::string& utf8) {
-        if (Slots().text) Slots().text(utf8);
+        if (Slots().text)
+            Slots().text(utf8);
     }
     static void RendererGone(SDL_Renderer* renderer) {
-        if (Slots().rendererGone) Slots().rendererGone(renderer);
+        if (Slots().rendererGone)
+            Slots().rendererGone(renderer);
+    }
+    static void Resize(float designWidth, float designHeight) {
+        if (Slots().resize)
+            Slots().resize(designWidth, designHeight);
     }
     static bool HasRender() { return static_cast<bool>(Slots().render); }
     static void Clear() { Slots() = {}; }
@@ -85,6 +101,7 @@ private:
         KeyFn key;
         TextFn text;
         RendererGoneFn rendererGone;
+        ResizeFn resize;
     };
     static SlotSet& Slots() {
         static SlotSet slots;

@@ -1,5 +1,6 @@
 #include "shell/WindowExtend.h"
 
+#include "engine/Screen.h"
 #include "shell/WindowManager.h"
 #include "ui/UIPackage.h"
 #include "util/LogUtil.h"
@@ -64,18 +65,24 @@ void WindowExtend::ApplyFit() {
     ui::GRoot* r = ui::GRoot::inst();
     float rw = r ? r->width() : ui::GRoot::kDesignWidth;
     float rh = r ? r->height() : ui::GRoot::kDesignHeight;
+    fittedFor_ = {rw, rh};
     switch (fitType) {
     case FitType::None:
         break;
     case FitType::Center:
         SetPosition((rw - width()) / 2, (rh - height()) / 2);
         break;
-    case FitType::FullScreen:
-        SetPosition(0, 0);
-        SetSize(rw, rh);
-        if (contentPane())
-            contentPane()->SetSize(rw, rh);
+    case FitType::FullScreen: {
+        engine::Rect frame = engine::Screen::FrameFor({rw, rh});
+        SetPosition(frame.x, frame.y);
+        SetSize(frame.width, frame.height);
+        if (ui::GComponent* content = contentPane()) {
+            content->SetSize(frame.width, frame.height);
+            // Coverings follow the root even when the frame kept its size (a landscape window widened).
+            content->RefreshCoverings();
+        }
         break;
+    }
     default:
         Kestro::LogUtil::LogWarningFormat("@WindowExtend unhandle fitType {0}", static_cast<int>(fitType));
         break;
@@ -83,6 +90,10 @@ void WindowExtend::ApplyFit() {
 }
 
 void WindowExtend::DoShowAnimation() {
+    // The root may have changed size while the window was hidden; otherwise a place the window's own
+    // code gave it after its first fit stays.
+    if (ui::GRoot* r = ui::GRoot::inst(); r && r->size() != fittedFor_)
+        ApplyFit();
     if (modalAlpha >= 0)
         if (ui::GRoot* r = root())
             r->SetModalAlpha(modalAlpha);

@@ -64,11 +64,15 @@ protected:
     void OnInit() override;
     void DoShowAnimation() override;
     void DoHideAnimation() override;
+    void OnRootResized() override { ApplyFit(); }
     // The content: the registered component of the registered package.
     virtual ui::GComponent* CreateContent();
     // Called right before onOpened / onClosed fire; the game's base sends the window messages here.
     virtual void NotifyOpened() {}
     virtual void NotifyClosed() {}
+    // Places the window by its fit type in the root's current size: None as authored, Center centred on
+    // the root, FullScreen over the layout frame (the whole root, at most 3:4 wide and centred), its
+    // content sized to it so the content's relations lay the children out.
     void ApplyFit();
 
 private:
@@ -78,6 +82,7 @@ private:
     void FinishHide();
     std::string uuid_;
     const WindowInfo* windowInfo_ = nullptr;
+    ui::Vec2 fittedFor_; // the root size of the last fit
 };
 
 } // namespace kb

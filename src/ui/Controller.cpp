@@ -172,11 +172,13 @@ void GearXY::SetDefault(std::string_view text) {
 }
 void GearXY::Apply() {
     const XYValue& v = Current();
+    // The values are authored for the authored layout; relations may have moved the object since.
+    Vec2 shift = owner_->relationShift();
     GTween::Kill(owner_, false, TweenProp::XY);
     if (tween && owner_->onStage())
-        owner_->TweenMove({v.x, v.y}, tweenDuration).SetEase(tweenEase);
+        owner_->TweenMove({v.x + shift.x, v.y + shift.y}, tweenDuration).SetEase(tweenEase);
     else
-        owner_->SetPosition(v.x, v.y);
+        owner_->SetPosition(v.x + shift.x, v.y + shift.y);
 }
 
 void GearSize::CaptureDefault() {

@@ -229,6 +229,25 @@ void GComponent::Update(float dt) {
         children_[i]->Update(dt);
 }
 
+void GComponent::OnResizedBy(float dw, float dh) {
+    if (building_)
+        return; // the authored size is being set; nothing to follow yet
+    // A copy: a child's relayout may change the list (a list re-creating its items).
+    std::vector<ObjRef> kids(children_.begin(), children_.end());
+    for (ObjRef& ref : kids)
+        if (GObject* c = ref.get(); c && c->relations())
+            c->FollowParent(dw, dh);
+}
+
+void GComponent::RefreshCoverings() {
+    for (GObject* c : std::vector<GObject*>(children_)) {
+        if (const Relations* r = c->relations(); r && r->followsScreen())
+            c->CoverRoot();
+        if (auto* comp = c->As<GComponent>())
+            comp->RefreshCoverings();
+    }
+}
+
 void GComponent::Setup(const pugi::xml_node& node, BuildContext& ctx) {
     GObject::Setup(node, ctx);
     if (auto a = node.attribute("clip"))

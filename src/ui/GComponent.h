@@ -66,6 +66,10 @@ public:
     const std::string& resourceURL() const { return resourceURL_; }
     const PackageItem* packageItem() const { return packageItem_; }
 
+    // Covering children (relations "cover") cover the root again, through the whole subtree: after the
+    // root changed size while this component kept its own.
+    void RefreshCoverings();
+
     // Builds children, controllers and transitions from a component item.
     void ConstructFromItem(const PackageItem& item, UIPackage& pkg);
     GObject* HitTest(const Affine& parentGlobal, Vec2 globalPoint) override;
@@ -79,6 +83,7 @@ protected:
     // After everything is built; binding classes look up their children here.
     virtual void OnConstruct() {}
     void DrawChildren(RenderContext& ctx, const Affine& global, float alpha) override;
+    void OnResizedBy(float dw, float dh) override;
     Affine ChildSpace(const Affine& global) const;
 
     std::vector<GObject*> children_;

@@ -13,6 +13,7 @@
 #include "ui/Render.h"
 #include "ui/UIPackage.h"
 #include "ui/Widgets.h"
+#include "util/LogUtil.h"
 
 namespace kb::ui {
 
@@ -69,9 +70,114 @@ void GObject::SetSize(float w, float h) {
     h = std::max(0.0f, h);
     if (w == width_ && h == height_)
         return;
+    float dw = w - width_, dh = h - height_;
     width_ = w;
     height_ = h;
     OnSizeChanged();
+    OnResizedBy(dw, dh);
+}
+
+void GObject::SetRelations(std::optional<Relations> relations) {
+    if (!relations) {
+        relations_.reset();
+        return;
+    }
+    relations_ = std::make_unique<Relations>(*relations);
+    relations_->baseSize = {width_, height_};
+    relations_->box = {x_, y_, width_, height_};
+    relations_->shift = {};
+}
+
+void GObject::FollowParent(float dw, float dh) {
+    Relations* r = relations_.get();
+    if (!r)
+        return;
+    if (r->followsScreen()) {
+        CoverRoot();
+        if (r->fill == Relations::Fill::Cover)
+            return;
+    }
+    if (r->fill == Relations::Fill::Fit) {
+        r->box.w = std::max(0.0f, r->box.w + dw);
+        r->box.h = std::max(0.0f, r->box.h + dh);
+        float bw = std::max(1.0f, r->baseSize.x), bh = std::max(1.0f, r->baseSize.y);
+        float s = std::min(r->box.w / bw, r->box.h / bh);
+        SetScale(s, s);
+        // Where the scaled box's top-left lands for a position (x, y) depends on the pivot.
+        float px = pivot_.x * width_, py = pivot_.y * height_;
+        float left = r->box.x + (r->box.w - bw * s) / 2, top = r->box.y + (r->box.h - bh * s) / 2;
+        float nx = pivotAsAnchor_ ? left + px * s : left - px + px * s;
+        float ny = pivotAsAnchor_ ? top + py * s : top - py + py * s;
+        r->shift += Vec2{nx - x_, ny - y_};
+        SetPosition(nx, ny);
+        return;
+    }
+    float mx = 0, my = 0, nw = width_, nh = height_;
+    switch (r->x) {
+    case Relations::X::Left:
+        break;
+    case Relations::X::Right:
+        mx = dw;
+        break;
+    case Relations::X::Center:
+        mx = dw / 2;
+        break;
+    case Relations::X::Width:
+        nw = width_ + dw;
+        break;
+    case Relations::X::ScreenWidth:
+        break; // placed by CoverRoot
+    }
+    switch (r->y) {
+    case Relations::Y::Top:
+        break;
+    case Relations::Y::Bottom:
+        my = dh;
+        break;
+    case Relations::Y::Middle:
+        my = dh / 2;
+        break;
+    case Relations::Y::Height:
+        nh = height_ + dh;
+        break;
+    }
+    if (mx != 0 || my != 0) {
+        r->shift += Vec2{mx, my};
+        SetPosition(x_ + mx, y_ + my);
+    }
+    if (nw != width_ || nh != height_)
+        SetSize(nw, nh);
+}
+
+void GObject::CoverRoot() {
+    Relations* r = relations_.get();
+    GRoot* root = GRoot::inst();
+    if (!r || !r->followsScreen() || !root)
+        return;
+    // The parent's place on the root, by positions only: a window growing in from scale 0 must not make
+    // its background tiny.
+    Vec2 offset;
+    for (const GComponent* p = parent_; p && p != root; p = p->parent()) {
+        offset += p->position();
+        if (const GComponent* pp = p->parent(); pp && pp != root)
+            offset += pp->contentOffset();
+    }
+    if (r->fill != Relations::Fill::Cover) { // the screen's width, the height as it is
+        float px = pivotAsAnchor_ ? pivot_.x * root->width() : 0;
+        r->shift.x += -offset.x + px - x_;
+        SetSize(root->width(), height_);
+        SetPosition(-offset.x + px, y_);
+        return;
+    }
+    float bw = std::max(1.0f, r->baseSize.x), bh = std::max(1.0f, r->baseSize.y);
+    float s = std::max(root->width() / bw, root->height() / bh);
+    float w = bw * s, h = bh * s;
+    SetScale(1, 1);
+    SetSize(w, h);
+    float left = -offset.x + (root->width() - w) / 2, top = -offset.y + (root->height() - h) / 2;
+    float px = pivotAsAnchor_ ? pivot_.x * w : 0, py = pivotAsAnchor_ ? pivot_.y * h : 0;
+    r->shift += Vec2{left + px - x_, top + py - y_};
+    SetPosition(left + px, top + py);
 }
 
 void GObject::SetPivot(float px, float py, bool asAnchor) {
@@ -436,6 +542,14 @@ void GObject::Setup(const pugi::xml_node& node, BuildContext&) {
 }
 
 void GObject::SetupAfterAdd(const pugi::xml_node& node, BuildContext& ctx) {
+    if (const char* text = node.attribute("relations").as_string(nullptr)) {
+        std::string why;
+        if (auto rel = Relations::Parse(text, &why))
+            SetRelations(*rel);
+        else
+            Kestro::LogUtil::LogWarningFormat("@UIPackage {0}: relations=\"{1}\" ignored: {2}", name_, text,
+                                              why);
+    }
     if (!ctx.owner)
         return;
     if (const char* g = node.attribute("group").as_string(nullptr))

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ui/GTween.h"
+#include "ui/Relations.h"
 #include "ui/UITypes.h"
 
 namespace pugi {
@@ -161,6 +162,16 @@ public:
     GTweener& TweenRotate(float end, float duration);
     virtual void ApplyTween(TweenProp prop, const TweenValue& v);
 
+    // How the object follows its parent's size (ui/Relations.h); nullopt removes them. The current
+    // geometry is the authored one the relations keep.
+    const Relations* relations() const { return relations_.get(); }
+    void SetRelations(std::optional<Relations> relations);
+    // The move the relations made so far (position gears add it to their values).
+    Vec2 relationShift() const { return relations_ ? relations_->shift : Vec2{}; }
+    // Applies the relations for a parent that grew by (dw, dh); covering objects cover the root again.
+    void FollowParent(float dw, float dh);
+    void CoverRoot();
+
     Gear* GetGear(GearType type) const { return gears_[static_cast<size_t>(type)].get(); }
     Gear& EnsureGear(GearType type);
     void HandleControllerChanged(Controller* c);
@@ -183,6 +194,8 @@ protected:
     virtual void DrawChildren(RenderContext& ctx, const Affine& global, float alpha) {}
     virtual void OnSizeChanged() {}
     virtual void OnPositionChanged() {}
+    // After OnSizeChanged, with the change: components lay out the children that have relations.
+    virtual void OnResizedBy(float dw, float dh) {}
     bool HitSelf(const Affine& parentGlobal, Vec2 globalPoint) const;
 
     std::string name_;
@@ -200,6 +213,7 @@ protected:
     EventDispatcher events_;
     std::array<std::unique_ptr<Gear>, static_cast<size_t>(GearType::Count)> gears_;
     std::shared_ptr<GObject*> self_;
+    std::unique_ptr<Relations> relations_;
 
     friend class GComponent;
     friend class ObjRef;

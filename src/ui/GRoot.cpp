@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/Screen.h"
 #include "ui/Text.h"
 #include "ui/Widgets.h"
 #include "util/LogUtil.h"
@@ -117,6 +118,9 @@ void GRoot::AttachToHost() {
         if (lastRenderer_ == r)
             lastRenderer_ = nullptr;
     });
+    engine::UiHost::SetResize([this](float w, float h) { SetDesignSize(w, h); });
+    engine::LogicalSize logical = engine::Screen::logicalSize();
+    SetDesignSize(logical.width, logical.height);
     // Only the editing keys reach the UI; the back key is watched by the app core.
     engine::UiHost::SetKey([this](const engine::KeyEvent& e) {
         if (!e.down)
@@ -126,6 +130,21 @@ void GRoot::AttachToHost() {
         else if (e.key == SDLK_RETURN || e.key == SDLK_KP_ENTER)
             InputKey(Key::Enter);
     });
+}
+
+void GRoot::SetDesignSize(float w, float h) {
+    if (w <= 0 || h <= 0 || (w == width_ && h == height_))
+        return;
+    CallbackScope scope;
+    SetSize(w, h);
+    modalLayer_->DrawRect(w, h, {0, 0, 0, 255});
+    topLayer_->SetSize(w, h);
+    for (Window* win : Windows())
+        win->OnRootResized();
+    for (auto& ref : popups_)
+        if (GObject* p = ref.get())
+            p->SetPosition(std::clamp(p->x(), 0.0f, std::max(0.0f, w - p->width())),
+                           std::clamp(p->y(), 0.0f, std::max(0.0f, h - p->height())));
 }
 
 void GRoot::Tick(float dt) {

@@ -1,5 +1,6 @@
 #pragma once
-// The root of the UI: a 1080 x 1920 design surface shown uniformly scaled in the window. It holds the
+// The root of the UI: a design surface of the screen's logical size (1080 x 1920 on a 9:16 screen; see
+// engine/Screen.h for other shapes) shown uniformly scaled in the window. It holds the
 // windows (with the modal layer under the top-most modal one), the top layer (popups, dragged objects)
 // and turns pointer events into touch, click and drag events on the objects under the pointer.
 #include <functional>
@@ -37,6 +38,8 @@ protected:
     virtual void OnInit() {}
     virtual void OnShown() {}
     virtual void OnHide() {}
+    // The root changed size while the window was on it; the window framework places it again.
+    virtual void OnRootResized() {}
     // Defaults show and hide at once; overrides call OnShown / HideImmediately when their animation ends.
     virtual void DoShowAnimation() { OnShown(); }
     virtual void DoHideAnimation() { HideImmediately(); }
@@ -64,7 +67,10 @@ public:
     // One frame of UI time: tweens, transitions, timers, self-animating objects.
     void Tick(float dt);
     void Render(SDL_Renderer* renderer, const engine::ViewTransform& view);
-    // Uniform fit of the design size into a target of pixelW x pixelH, centred.
+    // The logical size: the root, its modal and top layers take it, and every window on the root is told.
+    void SetDesignSize(float width, float height);
+    // Uniform fit of the design size (1080 x 1920) into a target of pixelW x pixelH, centred: for
+    // pictures of a tree laid out at the design size. The running app's view is engine::MakeViewTransform.
     static engine::ViewTransform ComputeView(int pixelW, int pixelH);
     static Vec2 PixelToDesign(const engine::ViewTransform& view, float px, float py);
     const RenderStats& lastStats() const { return stats_; }

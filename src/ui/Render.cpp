@@ -112,6 +112,12 @@ void RenderContext::DrawQuad(SDL_Surface* texture, const Vec2 q[4], float u0, fl
     Begin(texture);
     SDL_Vertex a = Vertex(q[0], u0, v0, c), b = Vertex(q[1], u1, v0, c), d = Vertex(q[2], u1, v1, c),
                e = Vertex(q[3], u0, v1, c);
+    // Quads side by side (the slices of a nine-sliced picture) share edges; at scales that put those
+    // edges between pixels the rasteriser leaves hairline gaps. Whole-pixel corners close them.
+    for (SDL_Vertex* v : {&a, &b, &d, &e}) {
+        v->position.x = std::round(v->position.x);
+        v->position.y = std::round(v->position.y);
+    }
     vertices_.insert(vertices_.end(), {a, b, d, a, d, e});
 }
 

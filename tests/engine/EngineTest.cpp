@@ -13,6 +13,7 @@
 #include "engine/Input.h"
 #include "engine/Object.h"
 #include "engine/PlayerPrefs.h"
+#include "engine/Screen.h"
 #include "engine/Time.h"
 #include "engine/UiHost.h"
 #include "util/AppEvents.h"
@@ -188,9 +189,11 @@ TEST(ViewTransform, WindowPixelsMapToDesignCoordinatesWithOneScale) {
     const MapCase cases[] = {
         {540, 960, 270, 480, 540, 960}, // half size: centre maps to centre
         {540, 960, 0, 0, 0, 0},
-        {1080, 1080, 540, 0, 540, 0}, // square: letterboxed left and right
-        {1080, 1080, 236.25f, 1080, 0, 1920},
-        {1920, 1080, 960, 540, 540, 960}, // landscape desktop window
+        {1080, 1080, 540, 0, 960, 0}, // square: 1920 x 1920, no bars
+        {1080, 1080, 1080, 1080, 1920, 1920},
+        {1920, 1080, 960, 540, 1706.67f, 960}, // landscape desktop window: 3413 x 1920
+        {1080, 2400, 1080, 2400, 1080, 2400},  // 9:20 phone: the height grows
+        {1200, 1600, 600, 1600, 720, 1920},    // 3:4 tablet: the width grows
     };
     for (auto& c : cases) {
         auto v = MakeViewTransform(c.w, c.h);
@@ -198,6 +201,42 @@ TEST(ViewTransform, WindowPixelsMapToDesignCoordinatesWithOneScale) {
         PixelToDesign(v, c.px, c.py, dx, dy);
         EXPECT_NEAR(dx, c.dx, 0.01) << c.w << "x" << c.h;
         EXPECT_NEAR(dy, c.dy, 0.01) << c.w << "x" << c.h;
+        // The logical size fills the target: no bars on either axis.
+        EXPECT_NEAR(v.offsetX, 0, 0.01) << c.w << "x" << c.h;
+        EXPECT_NEAR(v.offsetY, 0, 0.01) << c.w << "x" << c.h;
+        EXPECT_NEAR(v.designWidth * v.scale, c.w, 0.05) << c.w << "x" << c.h;
+        EXPECT_NEAR(v.designHeight * v.scale, c.h, 0.05) << c.w << "x" << c.h;
+    }
+}
+
+struct LogicalCase {
+    int w, h;
+    float lw, lh; // logical size
+    float fx, fw; // layout frame: left and width (full height)
+};
+
+TEST(Screen, OneAxisKeepsItsDesignLengthAndFullScreenWindowsStayPortrait) {
+    const LogicalCase cases[] = {
+        {540, 960, 1080, 1920, 0, 1080}, // the design's 9:16
+        {1080, 1920, 1080, 1920, 0, 1080},
+        {1081, 1921, 1080.44f, 1920, 0, 1080.44f}, // a hair wider than 9:16
+        {1080, 2400, 1080, 2400, 0, 1080},         // 9:20: taller
+        {720, 1600, 1080, 2400, 0, 1080},
+        {1200, 1600, 1440, 1920, 0, 1440}, // 3:4 tablet: wider, the whole width is the frame
+        {1536, 2048, 1440, 1920, 0, 1440},
+        {1280, 720, 3413.33f, 1920, 986.67f, 1440}, // landscape: a 3:4 column at full height, centred
+        {1000, 1000, 1920, 1920, 240, 1440},
+        {0, 0, 1080, 1920, 0, 1080}, // nothing yet: the design size
+    };
+    for (auto& c : cases) {
+        LogicalSize l = Screen::LogicalFor(c.w, c.h);
+        EXPECT_NEAR(l.width, c.lw, 0.01) << c.w << "x" << c.h;
+        EXPECT_NEAR(l.height, c.lh, 0.01) << c.w << "x" << c.h;
+        kb::engine::Rect f = Screen::FrameFor(l);
+        EXPECT_NEAR(f.x, c.fx, 0.01) << c.w << "x" << c.h;
+        EXPECT_NEAR(f.width, c.fw, 0.01) << c.w << "x" << c.h;
+        EXPECT_EQ(f.y, 0) << c.w << "x" << c.h;
+        EXPECT_NEAR(f.height, c.lh, 0.01) << c.w << "x" << c.h;
     }
 }
 

@@ -43,6 +43,19 @@ TEST(Script, ReadsEveryCommandAndSkipsBlankAndCommentLines) {
     EXPECT_TRUE(held->commands[0].hold);
     EXPECT_EQ(held->commands[1].kind, K::Up);
     EXPECT_FLOAT_EQ(held->commands[1].y1, 4);
+
+    // A held finger can move on, stay through a window resize and lift where it is.
+    auto resized = Script::Parse("drag 1 2 3 4 0.5 hold\nmove 30 40 0.25\nresize 1280 720\nup\n");
+    ASSERT_TRUE(resized);
+    EXPECT_EQ(resized->commands[1].kind, K::Move);
+    EXPECT_FLOAT_EQ(resized->commands[1].x2, 30);
+    EXPECT_FLOAT_EQ(resized->commands[1].seconds, 0.25f);
+    EXPECT_EQ(resized->commands[2].kind, K::Resize);
+    EXPECT_FLOAT_EQ(resized->commands[2].x1, 1280);
+    EXPECT_FLOAT_EQ(resized->commands[2].y1, 720);
+    EXPECT_EQ(resized->commands[3].kind, K::Up);
+    EXPECT_TRUE(resized->commands[3].here);
+    EXPECT_FALSE(held->commands[1].here);
 }
 
 TEST(Script, RefusesBadLinesNamingTheLine) {
@@ -58,6 +71,11 @@ TEST(Script, RefusesBadLinesNamingTheLine) {
         {"quit\ndrag 1 2 3 4", "line 2: 'drag' takes 5 numbers (and 'hold')"},
         {"drag 1 2 3 4 5 keep", "line 1: 'drag' takes 5 numbers (and 'hold')"},
         {"up 1", "line 1: 'up' takes 2 numbers"},
+        {"move 1 2", "line 1: 'move' takes 3 numbers"},
+        {"move 1 2 -1", "line 1: a move cannot take negative time"},
+        {"resize 1280", "line 1: 'resize' takes 2 numbers"},
+        {"resize 0 720", "line 1: a window size is two whole numbers of pixels from 1 to 16384"},
+        {"resize 1280.5 720", "line 1: a window size is two whole numbers of pixels from 1 to 16384"},
         {"key home", "line 1: the only key is 'back'"},
         {"shot picture.jpg", "line 1: a shot is saved as .png"},
         {"shot", "line 1: 'shot' takes one file name"},

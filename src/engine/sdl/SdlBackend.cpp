@@ -59,7 +59,22 @@ void SdlBackend::UpdateSize() {
     SDL_GetWindowSize(window_, &ww_, &wh_);
 }
 
+bool SdlBackend::Resize(int width, int height) {
+    if (!window_ || width <= 0 || height <= 0)
+        return false;
+    SDL_SetWindowSize(window_, width, height);
+    // Window managers answer asynchronously (or not at all without one); report what the renderer has
+    // now, and the size-changed event reports any later change.
+    UpdateSize();
+    resized_ = true;
+    return true;
+}
+
 void SdlBackend::PollEvents(std::vector<InputEvent>& out) {
+    if (resized_) {
+        resized_ = false;
+        out.emplace_back(ResizeInput{pw_, ph_});
+    }
     ViewTransform view = MakeViewTransform(pw_, ph_);
     auto toDesign = [&](float wx, float wy, PointerEvent& p) {
         float sx = ww_ > 0 ? float(pw_) / float(ww_) : 1.0f;

@@ -19,6 +19,8 @@ public:
     int pixelHeight() const override { return ph_; }
     void Present() override;
     bool isHeadless() const override { return false; }
+    // Sets the window's size; the size change arrives as a ResizeInput on the next poll.
+    bool Resize(int width, int height) override;
 
 private:
     void UpdateSize();
@@ -27,6 +29,7 @@ private:
     int pw_ = 0, ph_ = 0; // renderer output in pixels
     int ww_ = 0, wh_ = 0; // window size in window units (differs on high-DPI screens)
     bool mouseDown_ = false;
+    bool resized_ = false;
     std::map<long long, int> fingers_; // finger id -> pointer id
 };
 

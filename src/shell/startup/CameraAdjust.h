@@ -1,7 +1,8 @@
 #pragma once
 // Camera fitting for portrait screens narrower than the design's 1080 x 1920. Our renderer draws the
-// UI through one uniform design-to-pixel transform (engine::MakeViewTransform), which already letterboxes;
-// these are the rules for scene cameras, kept as plain functions so a world camera can apply them.
+// UI through one uniform design-to-pixel transform of the root's logical size (engine::MakeViewTransform),
+// which already fills every screen shape; these are the rules for scene cameras, kept as plain functions
+// so a world camera can apply them.
 namespace kb {
 
 class CameraAdjust {

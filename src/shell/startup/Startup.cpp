@@ -32,9 +32,13 @@
 #include "game/core/BlockFactory.h"
 #include "game/core/BlockGameMgr.h"
 #include "game/core/ScoreMgr.h"
+#include "game/ui/GameWindow.h"
 #include "player/PrefsHelper.h"
 #include "player/PrefsManager.h"
 #include "player/UserDataMgr.h"
+#include "player/ui/ComboBanner.h"
+#include "player/ui/FlyObjMgr.h"
+#include "player/ui/PlayerUI.h"
 #include "services/device/LocalDeviceBridge.h"
 #include "services/games/LocalGamesServices.h"
 #include "services/review/LocalStoreReview.h"
@@ -45,10 +49,6 @@
 #include "shell/WindowManager.h"
 #include "shell/audio/AudioManager.h"
 #include "shell/home/HomeScreens.h"
-#include "game/ui/GameWindow.h"
-#include "player/ui/ComboBanner.h"
-#include "player/ui/FlyObjMgr.h"
-#include "player/ui/PlayerUI.h"
 #include "shell/lang/LangProxy.h"
 #include "shell/startup/PreloadWindow.h"
 #include "ui/GRoot.h"
@@ -204,11 +204,9 @@ void WireSeams() {
     platform::AnalyticsHub::Set(std::make_shared<GameAnalyticsHub>());
 
     ScreenInfo::SetProvider([] {
-        // The visible area in design units: the design width or height, whichever the screen fits.
-        float w = static_cast<float>(std::max(1, engine::Screen::width()));
-        float h = static_cast<float>(std::max(1, engine::Screen::height()));
-        float scale = std::min(w / engine::Screen::kDesignWidth, h / engine::Screen::kDesignHeight);
-        return ScreenSize{w / scale, h / scale};
+        // The root's logical size: the whole screen in design units.
+        engine::LogicalSize logical = engine::Screen::logicalSize();
+        return ScreenSize{logical.width, logical.height};
     });
     BaseWindowCore::SetNotchProvider([] { return platform::DeviceBridge::Get().hasNotchInScreen(); });
 }
@@ -341,10 +339,11 @@ void AppInit::Awake() {
     RegisterGameWindows();
     // The game screen reaches the reward presentation (same level, listed after it) through its hooks.
     UIGamePanel::SetComboShower(&ComboBanner::ShowCombo);
-    GameWindow::SetRewardFlyer([](int type, int amount, ui::Vec2 from, ui::Vec2 to, std::function<void()> onArrive,
-                                  std::function<void()> onFinish) {
-        FlyObjMgr::Instance().FlyReward(type, amount, Kestro::Vector3(from.x, from.y), Kestro::Vector3(to.x, to.y),
-                                        1.0f, 0.0f, std::move(onFinish), std::move(onArrive));
+    GameWindow::SetRewardFlyer([](int type, int amount, ui::Vec2 from, ui::Vec2 to,
+                                  std::function<void()> onArrive, std::function<void()> onFinish) {
+        FlyObjMgr::Instance().FlyReward(type, amount, Kestro::Vector3(from.x, from.y),
+                                        Kestro::Vector3(to.x, to.y), 1.0f, 0.0f, std::move(onFinish),
+                                        std::move(onArrive));
     });
     GameWindow::SetStarBoxOpener(
         [](const std::string& source) { UserDataMgr::Instance().OpenStarBox(source, nullptr); });
