@@ -10,18 +10,21 @@ namespace Kestro::Prefs {
 
 std::string BuiltInJson::ToJson(const kb::json::Json& obj, const char* typeName) {
     std::string text = kb::json::Dump(obj);
-    LogUtil::LogWarningFormat("BuiltInJsonHelper.ToJson object:{0}, {1}", typeName ? typeName : "", text);
+    // The size only: save contents never reach the log.
+    LogUtil::LogWarningFormat("BuiltInJsonHelper.ToJson object:{0}, {1}", typeName ? typeName : "",
+                              std::to_string(text.size()) + " bytes");
     return text;
 }
 
 std::string BuiltInJson::ToJson(const PrefsModel& model) {
     std::string text = model.ToText();
-    LogUtil::LogWarningFormat("BuiltInJsonHelper.ToJson object:{0}, {1}", "PrefsModel", text);
+    LogUtil::LogWarningFormat("BuiltInJsonHelper.ToJson object:{0}, {1}", "PrefsModel",
+                              std::to_string(text.size()) + " bytes");
     return text;
 }
 
 kb::json::Json BuiltInJson::ToObject(const std::string& text) {
-    return kb::json::Json::parse(text);
+    return kb::json::ParseTolerant(text);
 }
 
 std::string PrefsHelper::Helper::Encode(const std::string& text) {
@@ -55,7 +58,7 @@ std::string PrefsHelper::Helper::ToJson(const PrefsModel& model) {
 }
 
 kb::json::Json PrefsHelper::Helper::ToObject(const std::string& text) {
-    return kb::json::Json::parse(text);
+    return kb::json::ParseTolerant(text);
 }
 
 void PrefsHelper::Init() {

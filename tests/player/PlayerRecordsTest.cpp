@@ -56,12 +56,21 @@ TEST(PrefsModelTest, NullValuesKeepTheDefaultAndWholeNumbersReadAsIntegers) {
     EXPECT_EQ(m->GetValueFromKey("a", 0), 3);
     EXPECT_EQ(m->GetValueFromKey("b", 7), 0);
     EXPECT_EQ(m->GetValueFromKey("f", 1.5), 0.0);
-    std::string error;
-    EXPECT_FALSE(Kestro::Prefs::PrefsModel::FromJson(
-        ordered_json::parse(R"({"IntData":[{"Key":"a","Value":3.5}]})"), &error));
-    EXPECT_NE(error.find("IntData"), std::string::npos);
-    EXPECT_FALSE(
-        Kestro::Prefs::PrefsModel::FromJson(ordered_json::parse(R"({"UintData":[{"Key":"u","Value":-1}]})")));
+    // A value of the wrong type costs only its own entry, named with its list and key.
+    std::vector<std::string> dropped;
+    auto partial = Kestro::Prefs::PrefsModel::FromJson(
+        ordered_json::parse(R"({"IntData":[{"Key":"a","Value":3.5},{"Key":"c","Value":4}]})"), nullptr,
+        &dropped);
+    ASSERT_TRUE(partial);
+    EXPECT_FALSE(partial->HasKey("a"));
+    EXPECT_EQ(partial->GetValueFromKey("c", 0), 4);
+    ASSERT_EQ(dropped.size(), 1u);
+    EXPECT_NE(dropped[0].find("IntData key \"a\""), std::string::npos);
+    auto unsignedList = Kestro::Prefs::PrefsModel::FromJson(
+        ordered_json::parse(R"({"UintData":[{"Key":"u","Value":-1}]})"), nullptr, &dropped);
+    ASSERT_TRUE(unsignedList);
+    EXPECT_FALSE(unsignedList->HasKey("u"));
+    EXPECT_EQ(dropped.size(), 1u);
 }
 
 TEST(PlayerRecordsTest, AProfileSurvivesItsOwnTextAndEnumNamesAreAccepted) {

@@ -109,7 +109,10 @@ TEST_F(UserDataMgrTest, ProfileThatCannotBeReadWholeIsKeptAside) {
         EXPECT_EQ(user().Level(), 1);
     }
     // A member of the wrong type keeps its default, the readable rest is kept.
-    EXPECT_EQ(user().Prefs().appOpenCnt, 0); // "plain words" gave a new player
+    // "plain words" is lost, but a profile was there: the player is not new and keeps counting.
+    EXPECT_EQ(user().Prefs().appOpenCnt, 1);
+    ASSERT_TRUE(user().Prefs().mUserData);
+    EXPECT_FALSE(user().Prefs().mUserData->isNewUser);
     Relaunch();
     PrefsManager::Instance().SetString("user_GamePrefs",
                                        R"({"Level":"three","appOpenCnt":4,"mUserData":{}})");

@@ -27,9 +27,13 @@
 #include "game/core/BlockFactory.h"
 #include "game/core/BlockGameMgr.h"
 #include "game/core/ScoreMgr.h"
+#include "game/ui/GameWindow.h"
 #include "player/PrefsHelper.h"
 #include "player/PrefsManager.h"
 #include "player/UserDataMgr.h"
+#include "player/ui/ComboBanner.h"
+#include "player/ui/FlyObjMgr.h"
+#include "player/ui/PlayerUI.h"
 #include "services/device/LocalDeviceBridge.h"
 #include "shell/BaseWindow.h"
 #include "shell/ReturnKeyControl.h"
@@ -38,16 +42,13 @@
 #include "shell/WindowManager.h"
 #include "shell/audio/AudioManager.h"
 #include "shell/home/HomeScreens.h"
-#include "game/ui/GameWindow.h"
-#include "player/ui/ComboBanner.h"
-#include "player/ui/FlyObjMgr.h"
-#include "player/ui/PlayerUI.h"
 #include "shell/lang/LangProxy.h"
 #include "shell/startup/PreloadWindow.h"
 #include "ui/GRoot.h"
 #include "ui/Text.h"
 #include "ui/UIBundle.h"
 #include "ui/UIPackage.h"
+#include "util/AppEvents.h"
 #include "util/Clock.h"
 #include "util/LogUtil.h"
 #include "util/Loom.h"
@@ -157,6 +158,19 @@ void WireSeams() {
     const std::string data = engine::Application::persistentDataPath();
     Kestro::Prefs::PrefsManager::SetDataFolder(data);
     platform::DeviceBridge::Set(std::make_shared<services::LocalDeviceBridge>(data));
+
+    // A save that cannot be written is told to the player once per run, on the screen they land on.
+    Kestro::Prefs::PrefsManager::SetSaveFailureNotice([](const std::string&) {
+        auto handle = std::make_shared<int>(0);
+        *handle = Kestro::AppEvents::AddEndOfFrame([handle] {
+            if (!WinTool::IsShowing(WindowId::HOME) && !WinTool::IsShowing(WindowId::GAME))
+                return;
+            Kestro::AppEvents::Remove(*handle);
+            WinTool::ShowTips("LB_SAVE_FAILED", 4.0f);
+            LogUtil::LogWarningFormat("start-up: the player was told that progress cannot be saved (tip {0})",
+                                      WinTool::IsShowing(WindowId::TIPS) ? "on screen" : "not shown");
+        });
+    });
 
     auto& user = UserDataMgr::Instance();
     user.SetDeviceIdSource([] { return platform::DeviceBridge::Get().GetDeviceIdfa(); });
@@ -326,10 +340,11 @@ void AppInit::Awake() {
     RegisterGameWindows();
     // The game screen reaches the reward presentation (same level, listed after it) through its hooks.
     UIGamePanel::SetComboShower(&ComboBanner::ShowCombo);
-    GameWindow::SetRewardFlyer([](int type, int amount, ui::Vec2 from, ui::Vec2 to, std::function<void()> onArrive,
-                                  std::function<void()> onFinish) {
-        FlyObjMgr::Instance().FlyReward(type, amount, Kestro::Vector3(from.x, from.y), Kestro::Vector3(to.x, to.y),
-                                        1.0f, 0.0f, std::move(onFinish), std::move(onArrive));
+    GameWindow::SetRewardFlyer([](int type, int amount, ui::Vec2 from, ui::Vec2 to,
+                                  std::function<void()> onArrive, std::function<void()> onFinish) {
+        FlyObjMgr::Instance().FlyReward(type, amount, Kestro::Vector3(from.x, from.y),
+                                        Kestro::Vector3(to.x, to.y), 1.0f, 0.0f, std::move(onFinish),
+                                        std::move(onArrive));
     });
     GameWindow::SetStarBoxOpener(
         [](const std::string& source) { UserDataMgr::Instance().OpenStarBox(source, nullptr); });
@@ -452,14 +467,12 @@ engine::Routine GameInit::WaitAppInit(std::shared_ptr<bool> done) {
             return;
         }
         auto& user = UserDataMgr::Instance();
-        auto& prefs = user.Prefs();
-        if (prefs.mUserData && prefs.mUserData->isNewUser) {
-            user.FixCurExp();
-            for (const auto& row : GameConfig::getConfig().inits())
-                user.ChangeItem(row.itemid(), static_cast<float>(row.itemvalue()), false);
-            LogUtil::LogFormat("start-up: new player, {0} starting items",
-                               GameConfig::getConfig().inits_size());
-        }
+        std::vector<std::pair<int, float>> starting;
+        for (const auto& row : GameConfig::getConfig().inits())
+            starting.emplace_back(row.itemid(), static_cast<float>(row.itemvalue()));
+        if (user.GrantStartingItems(starting))
+            LogUtil::LogFormat("start-up: new player, {0} starting items", starting.size());
+        user.ResumeAfterLaunch(); // a star box opened and not claimed before the last exit
         // The shape factory reads its catalogue when first made, so it is made once the tables are in.
         BlockFactory::Instance().SetScoreSource([] { return BlockGameMgr::Instance().score(); });
         if (S().puzzleInit)
