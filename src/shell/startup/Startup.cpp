@@ -167,8 +167,18 @@ void WireSeams() {
                 return;
             Kestro::AppEvents::Remove(*handle);
             WinTool::ShowTips("LB_SAVE_FAILED", 4.0f);
-            LogUtil::LogWarningFormat("start-up: the player was told that progress cannot be saved (tip {0})",
-                                      WinTool::IsShowing(WindowId::TIPS) ? "on screen" : "not shown");
+            LogUtil::LogWarning("start-up: the player is told that progress cannot be saved");
+            auto frames = std::make_shared<int>(0);
+            auto shown = std::make_shared<int>(0);
+            *shown = Kestro::AppEvents::AddEndOfFrame([shown, frames] {
+                // Tips may be open several at once, so the manager does not list them as opened.
+                WindowExtend* tip = WindowManager::Instance().GetWindow(WindowId::TIPS);
+                const bool onScreen = tip && tip->isShowing();
+                if (!onScreen && ++*frames < 120)
+                    return;
+                Kestro::AppEvents::Remove(*shown);
+                LogUtil::LogFormat("start-up: the save-failure tip is {0}", onScreen ? "on screen" : "not shown");
+            });
         });
     });
 
