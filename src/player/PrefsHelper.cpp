@@ -5,6 +5,7 @@
 #include "player/PrefsManager.h"
 #include "util/AesUtil.h"
 #include "util/LogUtil.h"
+#include "util/MD5Util.h"
 
 namespace Kestro::Prefs {
 
@@ -41,10 +42,15 @@ std::string PrefsHelper::Helper::Encode(const std::string& text) {
 std::string PrefsHelper::Helper::Decode(const std::string& text) {
     if (!text.empty() && text.front() == '{')
         return text;
+    if (text.empty())
+        return text;
     try {
-        return ThirdInnerSdk::AesUtil::decryptWithAES(text);
+        // The raw step: the logging wrapper would quote the text, and save contents stay out of the log.
+        static const std::vector<uint8_t> key =
+            MD5Util::MD5Byte(ThirdInnerSdk::AesUtil::KEY()).value_or(std::vector<uint8_t>{});
+        return ThirdInnerSdk::AesUtil::AESDecrypt(text, key, ThirdInnerSdk::AesUtil::IV());
     } catch (const std::exception& e) {
-        LogUtil::LogErrorFormat("PrefsHelper Decode failed: {0}", e.what());
+        LogUtil::LogErrorFormat("PrefsHelper Decode failed ({0} bytes): {1}", text.size(), e.what());
         return text;
     }
 }

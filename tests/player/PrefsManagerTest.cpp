@@ -163,6 +163,78 @@ TEST_F(PrefsManagerTest, UnreadableFileIsSetAsideAndTheGameGoesOn) {
     }
 }
 
+TEST_F(PrefsManagerTest, OneBadEntryCostsOnlyThatEntry) {
+    const struct {
+        const char* name;
+        const char* badEntry; // planted in IntData next to a good one
+        const char* logged;
+    } cases[] = {
+        {"wrong value type", R"({"Key":"SoundSwitch","Value":"abc"})", "IntData key \"SoundSwitch\""},
+        {"number no double holds", R"({"Key":"big","Value":1e400})", "IntData key \"big\""},
+        {"integer past 32 bits", R"({"Key":"wide","Value":4294967296})", "IntData key \"wide\""},
+        {"entry without a key", R"({"Value":3})", "IntData entry 0 has no text Key"},
+        {"entry that is not an object", R"(17)", "IntData entry 0 is not an object"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Relaunch();
+        for (const auto& old : CorruptCopies())
+            std::filesystem::remove(old);
+        const std::string original =
+            std::string(R"({"StringData":[{"Key":"name","Value":"Ann"}],"IntData":[)") + c.badEntry +
+            R"(,{"Key":"n","Value":4}],"BoolData":"oops"})";
+        WriteAll(SavePath(), original);
+        log.Clear();
+        EXPECT_EQ(store().GetInt("n", 0), 4);
+        EXPECT_EQ(store().GetString("name", ""), "Ann");
+        EXPECT_TRUE(log.Contains(std::string("a save entry cannot be read and is left out: ") + c.logged));
+        EXPECT_TRUE(log.Contains("BoolData is not a list"));
+        EXPECT_FALSE(log.Contains("SAVE FILE IN WRONG FORMAT"));
+        auto copies = CorruptCopies();
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(ReadAll(copies[0]), original);
+        // The next write stores what was kept.
+        store().SetInt("m", 1);
+        EXPECT_EQ(FileDoc()["IntData"].size(), 2u);
+    }
+}
+
+TEST_F(PrefsManagerTest, SaveContentsNeverReachTheLog) {
+    const std::string secret = "SECRET-PAYLOAD-42";
+    for (const std::string& plain : {"{\"StringData\":[{\"Key\":\"" + secret + "\"", secret + " not json"}) {
+        SCOPED_TRACE(plain);
+        const std::string cipher = ThirdInnerSdk::AesUtil::encryptWithAES(plain);
+        for (const std::string& file : {plain, cipher}) {
+            Relaunch();
+            WriteAll(SavePath(), file);
+            log.Clear();
+            store().GetInt("n", 0);
+            EXPECT_TRUE(log.Contains("SAVE FILE IN WRONG FORMAT"));
+            EXPECT_FALSE(log.Contains(secret));
+            EXPECT_FALSE(log.Contains(cipher.substr(0, 24)));
+        }
+    }
+}
+
+TEST_F(PrefsManagerTest, HeldWritesReachTheFileTogether) {
+    store().SetInt("a", 1);
+    const auto writes = store().stats().writes;
+    {
+        PrefsManager::HoldWrites outer;
+        store().SetInt("a", 2);
+        {
+            PrefsManager::HoldWrites inner;
+            store().SetString("b", "x");
+        }
+        store().DeleteKey("a");
+        EXPECT_EQ(store().stats().writes, writes);
+    }
+    EXPECT_EQ(store().stats().writes, writes + 1);
+    Relaunch();
+    EXPECT_FALSE(store().HasKey("a"));
+    EXPECT_EQ(store().GetString("b", ""), "x");
+}
+
 TEST_F(PrefsManagerTest, OnlyTheNewestUnreadableFilesAreKept) {
     Kestro::Clock::SetFixedUtcMillis(1'700'000'000'000);
     for (int i = 0; i < PrefsManager::kKeepCorruptFiles + 2; ++i) {
