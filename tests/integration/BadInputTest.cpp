@@ -19,6 +19,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <SDL.h>
+#include <SDL_image.h>
 #include <nlohmann/json.hpp>
 
 #include "AppRun.h"
@@ -231,6 +233,22 @@ void ReturningPlayerAfterOneRun(const TempDir& data) {
     ASSERT_EQ(warm.exitCode, 0) << warm.log;
 }
 
+// The mean of red, green and blue at a point given as fractions of the picture's size; -1 unreadable.
+int Brightness(const fs::path& png, float fx, float fy) {
+    SDL_Surface* img = IMG_Load(png.string().c_str());
+    if (!img)
+        return -1;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(img, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(img);
+    if (!rgba)
+        return -1;
+    const int x = static_cast<int>(fx * rgba->w), y = static_cast<int>(fy * rgba->h);
+    const auto* p = static_cast<const uint8_t*>(rgba->pixels) + y * rgba->pitch + x * 4;
+    const int mean = (p[0] + p[1] + p[2]) / 3;
+    SDL_FreeSurface(rgba);
+    return mean;
+}
+
 struct Row {
     const char* name;
     std::function<void(const TempDir&)> run; // arranges, runs the app or the store, and checks
@@ -374,11 +392,17 @@ const Row kRows[] = {
          const std::string before = ReadText(data.path() / PrefsManager::SaveFileName);
          fs::permissions(data.path(), fs::perms::owner_read | fs::perms::owner_exec);
          // Root writes anywhere; without these capabilities the folder's permissions hold.
+         const fs::path shot = data.path().parent_path() / (data.path().filename().string() + "-tip.png");
+         auto script = Script(data, "tip", "wait 4.7\nshot " + shot.string() + "\nquit\n");
          auto run = RunAppWith(data,
                                "setpriv --inh-caps=-dac_override,-dac_read_search "
                                "--bounding-set=-dac_override,-dac_read_search",
-                               "--frames 480");
+                               "--frames 480 --script " + script.string());
          fs::permissions(data.path(), fs::perms::owner_all);
+         // On the picture: the tip's dark band across the home screen, where the backdrop is bright.
+         EXPECT_LT(Brightness(shot, 0.11f, 0.66f), 60) << "no tip band on the home screen";
+         EXPECT_GT(Brightness(shot, 0.11f, 0.80f), 75) << "the home backdrop is not there";
+         fs::remove(shot);
          ASSERT_EQ(run.exitCode, 0) << run.log;
          EXPECT_TRUE(run.Logged("the save file cannot be written")) << run.log;
          EXPECT_TRUE(run.Logged("the save-failure tip is on screen")) << run.log;
