@@ -405,6 +405,20 @@ TEST_F(UserDataMgrTest, StartingItemsAreHandedOutOncePerInstallEvenWhenTheProfil
     EXPECT_EQ(PrefsManager::Instance().GetInt("user_StartingItemsGranted", 0), 1);
 }
 
+TEST_F(UserDataMgrTest, AnOverflowingNumberCostsOnlyItsMemberAndNoTextIsLogged) {
+    PrefsManager::Instance().SetString(
+        "user_GamePrefs", R"({"mUserData":{"userToken":"t"},"UserItemDic":{"3":7,"4":1e400},"Level":4})");
+    EXPECT_EQ(user().Level(), 4);
+    EXPECT_EQ(user().Star(), 7.0f);
+    EXPECT_EQ(user().TOKEN(), "t");
+    Relaunch();
+    PrefsManager::Instance().SetString("user_GamePrefs", R"({"Level":4,"secret-words")");
+    log.Clear();
+    user().Prefs();
+    EXPECT_TRUE(log.Contains("cannot be read whole"));
+    EXPECT_FALSE(log.Contains("secret-words"));
+}
+
 TEST_F(UserDataMgrTest, TheLastThreeUnreadableProfilesAreKept) {
     for (int i = 1; i <= 4; ++i) {
         Relaunch();
