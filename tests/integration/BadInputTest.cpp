@@ -394,10 +394,10 @@ const Row kRows[] = {
          // Root writes anywhere; without these capabilities the folder's permissions hold.
          const fs::path shot = data.path().parent_path() / (data.path().filename().string() + "-tip.png");
          auto script = Script(data, "tip", "wait 4.7\nshot " + shot.string() + "\nquit\n");
-         auto run = RunAppWith(data,
-                               "setpriv --inh-caps=-dac_override,-dac_read_search "
-                               "--bounding-set=-dac_override,-dac_read_search",
-                               "--frames 480 --script " + script.string());
+         const std::string asPlayer = geteuid() == 0 ? "setpriv --inh-caps=-dac_override,-dac_read_search "
+                                                       "--bounding-set=-dac_override,-dac_read_search"
+                                                     : "";
+         auto run = RunAppWith(data, asPlayer, "--frames 480 --script " + script.string());
          fs::permissions(data.path(), fs::perms::owner_all);
          // On the picture: the tip's dark band across the home screen, where the backdrop is bright.
          EXPECT_LT(Brightness(shot, 0.11f, 0.66f), 60) << "no tip band on the home screen";
