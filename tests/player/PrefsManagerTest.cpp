@@ -216,6 +216,43 @@ TEST_F(PrefsManagerTest, SaveContentsNeverReachTheLog) {
     }
 }
 
+TEST_F(PrefsManagerTest, AFailedWriteIsTriedAgainAtLaterFramesAndThePlayerIsToldOnce) {
+    int notices = 0;
+    PrefsManager::SetSaveFailureNotice([&notices](const std::string& reason) {
+        ++notices;
+        EXPECT_NE(reason.find("disk gone"), std::string::npos);
+    });
+    store().SetInt("n", 1);
+    int tries = 0;
+    PrefsManager::SetBeforeRenameHook([&tries](const std::string&) {
+        ++tries;
+        throw std::runtime_error("disk gone");
+    });
+    store().SetInt("n", 2);
+    store().SetInt("n", 3);
+    EXPECT_EQ(notices, 1);
+    EXPECT_TRUE(store().SavesFailing());
+    tries = 0;
+    log.Clear();
+    for (int frame = 0; frame < 127; ++frame)
+        NextFrame();
+    // Waits of 1, 2, 4 ... 64 frames between tries: a stuck disk is not hammered every frame.
+    EXPECT_EQ(tries, 7);
+    EXPECT_FALSE(log.Contains("disk gone")) << "a repeated failure filled the log";
+    store().DurabilityBarrier(); // pause and quit always try
+    EXPECT_EQ(tries, 8);
+    PrefsManager::SetBeforeRenameHook(nullptr);
+    NextFrame();
+    for (int frame = 0; frame < 64 && store().SavesFailing(); ++frame)
+        NextFrame();
+    EXPECT_FALSE(store().SavesFailing());
+    EXPECT_TRUE(log.Contains("the save file is written again"));
+    EXPECT_EQ(notices, 1);
+    PrefsManager::SetSaveFailureNotice(nullptr);
+    Relaunch();
+    EXPECT_EQ(store().GetInt("n", 0), 3);
+}
+
 TEST_F(PrefsManagerTest, HeldWritesReachTheFileTogether) {
     store().SetInt("a", 1);
     const auto writes = store().stats().writes;
