@@ -111,3 +111,22 @@ TEST(PlayerRecordsTest, AProfileSurvivesItsOwnTextAndEnumNamesAreAccepted) {
 }
 
 } // namespace
+
+namespace {
+TEST(JsonReadTest, OnlyNumbersNoDoubleHoldsBecomeText) {
+    const struct {
+        const char* text;
+        const char* read;
+    } cases[] = {
+        {R"({"a":1e400})", R"({"a":"1e400"})"},
+        {R"([-1e400,2.5,-3])", R"(["-1e400",2.5,-3])"},
+        {R"({"s":"1e400 \" 1e400","n":[1E+999]})", R"({"s":"1e400 \" 1e400","n":["1E+999"]})"},
+        {R"({"big":123456789012345678901234567890})", R"({"big":1.2345678901234568e+29})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(kb::json::ParseTolerant(c.text).dump(), c.read);
+    }
+    EXPECT_THROW(kb::json::ParseTolerant(R"({"a":1e400,)"), kb::json::Json::parse_error);
+}
+} // namespace
