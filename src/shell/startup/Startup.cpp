@@ -177,7 +177,8 @@ void WireSeams() {
                 if (!onScreen && ++*frames < 120)
                     return;
                 Kestro::AppEvents::Remove(*shown);
-                LogUtil::LogFormat("start-up: the save-failure tip is {0}", onScreen ? "on screen" : "not shown");
+                LogUtil::LogFormat("start-up: the save-failure tip is {0}",
+                                   onScreen ? "on screen" : "not shown");
             });
         });
     });
