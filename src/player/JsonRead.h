@@ -2,9 +2,11 @@
 // Tolerant member reading for the stored JSON records: a missing member keeps the record's default,
 // an unknown one is ignored, and a member of the wrong type keeps the default too but is reported,
 // so the caller can keep the original text aside instead of silently losing it.
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <string>
@@ -123,6 +125,55 @@ template <class T> void Member(const Json& obj, const char* name, T& field, Read
     } else {
         issues.Add(std::string("member \"") + name + "\" has the wrong type");
     }
+}
+
+// Parses JSON text. A number too large for a double (1e400), which the reader refuses whole, is read
+// as the text of its digits instead, so only the one value holding it fails to read, not the whole
+// document. Anything else the reader refuses is thrown as the reader throws it.
+inline Json ParseTolerant(const std::string& text) {
+    try {
+        return Json::parse(text);
+    } catch (const Json::out_of_range&) {
+    }
+    std::string fixed;
+    fixed.reserve(text.size() + 16);
+    bool inText = false;
+    for (size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (inText) {
+            fixed += c;
+            if (c == '\\' && i + 1 < text.size())
+                fixed += text[++i];
+            else if (c == '"')
+                inText = false;
+            ++i;
+            continue;
+        }
+        if (c == '"') {
+            inText = true;
+            fixed += c;
+            ++i;
+            continue;
+        }
+        if (c == '-' || (c >= '0' && c <= '9')) {
+            size_t end = i + 1;
+            while (end < text.size() &&
+                   (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.' ||
+                    text[end] == 'e' || text[end] == 'E' || text[end] == '+' || text[end] == '-'))
+                ++end;
+            const std::string number = text.substr(i, end - i);
+            const double d = std::strtod(number.c_str(), nullptr);
+            if (std::isfinite(d))
+                fixed += number;
+            else
+                fixed += '"' + number + '"';
+            i = end;
+            continue;
+        }
+        fixed += c;
+        ++i;
+    }
+    return Json::parse(fixed);
 }
 
 // Map keys are decimal text; anything else is reported and skipped.

@@ -351,9 +351,15 @@ PrefsInfo PrefsInfo::FromJson(const Json& j, ReadIssues& issues) {
 std::optional<PrefsInfo> PrefsInfo::FromText(const std::string& text, ReadIssues& issues) {
     Json j;
     try {
-        j = Json::parse(text);
-    } catch (const std::exception& e) {
-        issues.Add(e.what());
+        // A number no double holds costs only its own member.
+        j = json::ParseTolerant(text);
+    } catch (const Json::parse_error& e) {
+        // The reader's message quotes the text; the profile's contents stay out of the log.
+        issues.Add("the profile is not JSON (error " + std::to_string(e.id) + " at byte " +
+                   std::to_string(e.byte) + ")");
+        return std::nullopt;
+    } catch (const std::exception&) {
+        issues.Add("the profile cannot be read as JSON");
         return std::nullopt;
     }
     if (!j.is_object()) {

@@ -5,23 +5,27 @@
 #include "player/PrefsManager.h"
 #include "util/AesUtil.h"
 #include "util/LogUtil.h"
+#include "util/MD5Util.h"
 
 namespace Kestro::Prefs {
 
 std::string BuiltInJson::ToJson(const kb::json::Json& obj, const char* typeName) {
     std::string text = kb::json::Dump(obj);
-    LogUtil::LogWarningFormat("BuiltInJsonHelper.ToJson object:{0}, {1}", typeName ? typeName : "", text);
+    // The size only: save contents never reach the log.
+    LogUtil::LogWarningFormat("BuiltInJsonHelper.ToJson object:{0}, {1}", typeName ? typeName : "",
+                              std::to_string(text.size()) + " bytes");
     return text;
 }
 
 std::string BuiltInJson::ToJson(const PrefsModel& model) {
     std::string text = model.ToText();
-    LogUtil::LogWarningFormat("BuiltInJsonHelper.ToJson object:{0}, {1}", "PrefsModel", text);
+    LogUtil::LogWarningFormat("BuiltInJsonHelper.ToJson object:{0}, {1}", "PrefsModel",
+                              std::to_string(text.size()) + " bytes");
     return text;
 }
 
 kb::json::Json BuiltInJson::ToObject(const std::string& text) {
-    return kb::json::Json::parse(text);
+    return kb::json::ParseTolerant(text);
 }
 
 std::string PrefsHelper::Helper::Encode(const std::string& text) {
@@ -38,10 +42,15 @@ std::string PrefsHelper::Helper::Encode(const std::string& text) {
 std::string PrefsHelper::Helper::Decode(const std::string& text) {
     if (!text.empty() && text.front() == '{')
         return text;
+    if (text.empty())
+        return text;
     try {
-        return ThirdInnerSdk::AesUtil::decryptWithAES(text);
+        // The raw step: the logging wrapper would quote the text, and save contents stay out of the log.
+        static const std::vector<uint8_t> key =
+            MD5Util::MD5Byte(ThirdInnerSdk::AesUtil::KEY()).value_or(std::vector<uint8_t>{});
+        return ThirdInnerSdk::AesUtil::AESDecrypt(text, key, ThirdInnerSdk::AesUtil::IV());
     } catch (const std::exception& e) {
-        LogUtil::LogErrorFormat("PrefsHelper Decode failed: {0}", e.what());
+        LogUtil::LogErrorFormat("PrefsHelper Decode failed ({0} bytes): {1}", text.size(), e.what());
         return text;
     }
 }
@@ -55,7 +64,7 @@ std::string PrefsHelper::Helper::ToJson(const PrefsModel& model) {
 }
 
 kb::json::Json PrefsHelper::Helper::ToObject(const std::string& text) {
-    return kb::json::Json::parse(text);
+    return kb::json::ParseTolerant(text);
 }
 
 void PrefsHelper::Init() {

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <cxxabi.h>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -59,6 +60,12 @@ std::function<void(const std::string&)>& BeforeRename() {
     static std::function<void(const std::string&)> hook;
     return hook;
 }
+std::function<void(const std::string&)>& FailureNotice() {
+    static std::function<void(const std::string&)> notice;
+    return notice;
+}
+// The longest wait between two tries of a failing write, in barriers (frames).
+constexpr int kMaxRetryDelay = 64;
 
 [[noreturn]] void ThrowErrno(const std::string& what, const std::string& path) {
     throw std::system_error(errno, std::generic_category(), what + " " + path);
@@ -108,13 +115,28 @@ IJsonHelper& PrefsManager::JsonHelper() {
     return *JsonSlot();
 }
 
+void PrefsManager::SetSaveFailureNotice(std::function<void(const std::string&)> notice) {
+    FailureNotice() = std::move(notice);
+}
+
+PrefsManager::HoldWrites::HoldWrites() {
+    ++Instance().holds_;
+}
+PrefsManager::HoldWrites::~HoldWrites() {
+    PrefsManager& m = Instance();
+    if (--m.holds_ > 0 || !m.heldWrite_)
+        return;
+    m.heldWrite_ = false;
+    m.SaveSaveFile(true);
+}
+
 void PrefsManager::SetBeforeRenameHook(std::function<void(const std::string&)> hook) {
     BeforeRename() = std::move(hook);
 }
 
 PrefsManager::PrefsManager() {
     // The barrier follows the frame's last write; pause and quit may be the last chance the OS gives.
-    hookFrame_ = AppEvents::AddEndOfFrame([this] { DurabilityBarrier(); });
+    hookFrame_ = AppEvents::AddEndOfFrame([this] { Barrier(false); });
     hookPause_ = AppEvents::AddPause([this](bool) { DurabilityBarrier(); });
     hookQuit_ = AppEvents::AddQuit([this] { DurabilityBarrier(); });
 }
@@ -131,13 +153,19 @@ std::string PrefsManager::ToJson(const PrefsModel& model) {
 }
 
 std::optional<PrefsModel> PrefsManager::DecodeFile(const std::string& text, IDataEncryption* decoder,
-                                                   std::string* error) {
+                                                   std::string* error, std::vector<std::string>* dropped) {
     std::string plain = decoder ? decoder->Decode(text) : text;
     try {
-        return PrefsModel::FromJson(JsonHelper().ToObject(plain), error);
+        return PrefsModel::FromJson(JsonHelper().ToObject(plain), error, dropped);
+    } catch (const kb::json::Json::parse_error& e) {
+        // The reader's own message quotes the text it read; the save's contents stay out of the log.
+        if (error)
+            *error = "the text is not JSON (error " + std::to_string(e.id) + " at byte " +
+                     std::to_string(e.byte) + " of " + std::to_string(plain.size()) + ")";
+        return std::nullopt;
     } catch (const std::exception& e) {
         if (error)
-            *error = e.what();
+            *error = std::string("the text cannot be read: ") + e.what();
         return std::nullopt;
     }
 }
@@ -150,6 +178,7 @@ PrefsModel& PrefsManager::Model() {
     if (!_latestData) {
         std::string reason;
         std::optional<PrefsModel> loaded;
+        std::vector<std::string> dropped;
         std::string text;
         {
             std::ifstream in(path, std::ios::binary);
@@ -159,15 +188,27 @@ PrefsModel& PrefsManager::Model() {
                 std::ostringstream ss;
                 ss << in.rdbuf();
                 text = ss.str();
-                loaded = DecodeFile(text, encryptionHelper_.get(), &reason);
+                loaded = DecodeFile(text, encryptionHelper_.get(), &reason, &dropped);
             }
+        }
+        if (loaded && !dropped.empty()) {
+            // The rest of the store is kept; the original stays aside so a later fix can recover it.
+            for (const auto& what : dropped)
+                LogUtil::LogWarningFormat("PrefsManager: a save entry cannot be read and is left out: {0}",
+                                          what);
+            stats_.droppedEntries += dropped.size();
+            SetAsideUnreadable(path, true);
         }
         if (loaded) {
             _latestData = std::move(*loaded);
-            // The file holds this store already; an unchanged rewrite can be skipped.
-            onDisk_ = ToJson(*_latestData);
-            onDiskHelper_ = encryptionHelper_.get();
-            writtenRevision_ = revision_;
+            if (dropped.empty()) {
+                // The file holds this store already; an unchanged rewrite can be skipped.
+                onDisk_ = ToJson(*_latestData);
+                onDiskHelper_ = encryptionHelper_.get();
+                writtenRevision_ = revision_;
+            } else {
+                ++revision_; // the next write stores what was kept
+            }
         } else {
             LogUtil::LogException(
                 std::runtime_error("SAVE FILE IN WRONG FORMAT, CREATING NEW SAVE FILE : " + reason));
@@ -180,7 +221,7 @@ PrefsModel& PrefsManager::Model() {
     return *_latestData;
 }
 
-void PrefsManager::SetAsideUnreadable(const std::string& path) {
+void PrefsManager::SetAsideUnreadable(const std::string& path, bool keep) {
     std::error_code ec;
     if (!fs::exists(path, ec))
         return;
@@ -190,15 +231,22 @@ void PrefsManager::SetAsideUnreadable(const std::string& path) {
     fs::path target = dir / (prefix + stamp);
     for (int n = 1; fs::exists(target, ec); ++n)
         target = dir / (prefix + stamp + "-" + std::to_string(n));
-    fs::rename(path, target, ec);
+    if (keep)
+        fs::copy_file(path, target, ec);
+    else
+        fs::rename(path, target, ec);
     if (ec) {
         LogUtil::LogErrorFormat("PrefsManager could not set the unreadable save file aside: {0}",
                                 ec.message());
         return;
     }
     ++stats_.corruptSetAside;
-    LogUtil::LogWarningFormat("PrefsManager set the unreadable save file aside as {0}",
-                              target.filename().string());
+    if (keep)
+        LogUtil::LogWarningFormat("PrefsManager kept a copy of the save file as {0}",
+                                  target.filename().string());
+    else
+        LogUtil::LogWarningFormat("PrefsManager set the unreadable save file aside as {0}",
+                                  target.filename().string());
 
     // Keep the newest few; the stamps sort by time.
     std::vector<fs::path> copies;
@@ -217,6 +265,10 @@ std::string PrefsManager::SaveSaveFile(bool force) {
     if (!AutoSaveData && !force)
         return "";
     Model();
+    if (holds_ > 0) {
+        heldWrite_ = true;
+        return "";
+    }
     std::error_code ec;
     if (writtenRevision_ == revision_ && onDisk_ && onDiskHelper_ == encryptionHelper_.get() &&
         fs::exists(SavePath(), ec)) {
@@ -248,59 +300,133 @@ void PrefsManager::WriteToSaveFile(const std::string& text) {
     }
     writtenRevision_.reset();
     bool ok = false;
-    GameUtil::TryCatchAction([&] {
+    std::string failure = "unknown failure";
+    std::exception_ptr thrown;
+    try {
         const fs::path dir = fs::path(path).parent_path();
         if (!dir.empty())
             fs::create_directories(dir);
         std::string bytes = encryptionHelper_ ? encryptionHelper_->Encode(text) : text;
         WriteFileAtomically(path, bytes);
         ok = true;
-    });
-    writtenRevision_.reset();
+    } catch (const std::exception& e) {
+        failure = e.what();
+        thrown = std::current_exception();
+    } catch (...) {
+        thrown = std::current_exception();
+    }
     if (ok) {
         onDisk_ = text;
         onDiskHelper_ = encryptionHelper_.get();
         unsynced_ = true;
         ++stats_.writes;
+        if (failing_) {
+            failing_ = false;
+            lastFailure_.clear();
+            LogUtil::LogWarning("PrefsManager: the save file is written again");
+        }
+        retryDelay_ = 1;
+        retryIn_ = 0;
     } else {
         onDisk_.reset();
         ++stats_.failedWrites;
+        // A new failure goes through the guarded call's standard log line; repeats are only counted.
+        if (!failing_ || failure != lastFailure_)
+            GameUtil::TryCatchAction([&] { std::rethrow_exception(thrown); });
+        NoteWriteFailure(failure);
+    }
+}
+
+void PrefsManager::NoteWriteFailure(const std::string& reason) {
+    const bool fresh = !failing_ || reason != lastFailure_;
+    failing_ = true;
+    lastFailure_ = reason;
+    // Repeats of the same failure are only counted (stats), so a folder that stays read-only does not
+    // fill the log.
+    if (fresh)
+        LogUtil::LogErrorFormat("PrefsManager: the save file cannot be written ({0}); the game keeps "
+                                "the data in memory and tries again",
+                                reason);
+    if (!noticeGiven_) {
+        noticeGiven_ = true;
+        if (auto& notice = FailureNotice())
+            notice(reason);
     }
 }
 
 void PrefsManager::WriteFileAtomically(const std::string& path, const std::string& bytes) {
     const std::string temp = path + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    struct stat st {};
+    if (::lstat(temp.c_str(), &st) == 0) {
+        // Left by an earlier run (or put there by something else): the name is ours to replace.
+        std::error_code ec;
+        if (S_ISDIR(st.st_mode)) {
+            fs::remove_all(temp, ec);
+            LogUtil::LogWarningFormat("PrefsManager cleared a directory in the way of saving: {0}",
+                                      fs::path(temp).filename().string());
+            ++stats_.staleTempCleared;
+        } else {
+            fs::remove(temp, ec);
+        }
+        if (ec) {
+            errno = ec.value();
+            ThrowErrno("clear", temp);
+        }
+    }
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         ThrowErrno("open", temp);
+    auto fail = [&](const char* what) {
+        int err = errno;
+        ::close(fd);
+        ::unlink(temp.c_str());
+        errno = err;
+        ThrowErrno(what, temp);
+    };
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            int err = errno;
-            ::close(fd);
-            errno = err;
-            ThrowErrno("write", temp);
+            fail("write");
         }
         done += static_cast<size_t>(n);
     }
-    if (::close(fd) != 0)
+    // On the device before it replaces the save: a power cut then leaves the old file or the new one.
+    if (::fsync(fd) != 0)
+        fail("fsync");
+    if (::close(fd) != 0) {
+        int err = errno;
+        ::unlink(temp.c_str());
+        errno = err;
         ThrowErrno("close", temp);
+    }
     if (auto& hook = BeforeRename())
         hook(temp);
-    if (::rename(temp.c_str(), path.c_str()) != 0)
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        int err = errno;
+        ::unlink(temp.c_str());
+        errno = err;
         ThrowErrno("rename", temp);
+    }
 }
 
-void PrefsManager::DurabilityBarrier() {
+void PrefsManager::Barrier(bool always) {
+    if (failing_ && holds_ == 0 && (always || --retryIn_ <= 0)) {
+        ++stats_.retries;
+        SaveSaveFile(true);
+        if (failing_) {
+            retryDelay_ = std::min(retryDelay_ * 2, kMaxRetryDelay);
+            retryIn_ = retryDelay_;
+        }
+    }
     if (!unsynced_)
         return;
     unsynced_ = false;
+    // The file itself was flushed before its rename; the folder makes the rename durable.
     const std::string path = SavePath();
     GameUtil::TryCatchAction([&] {
-        FsyncPath(path, O_RDONLY);
         std::string dir = fs::path(path).parent_path().string();
         FsyncPath(dir.empty() ? "." : dir, O_RDONLY | O_DIRECTORY);
     });

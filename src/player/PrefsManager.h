@@ -4,11 +4,20 @@
 //
 // Crash safety. A write goes to "prefsData.txt.tmp" in the same folder and is renamed over the file,
 // so the file on disk is always a whole store, old or new: a killed process loses nothing it wrote.
-// Making that reach the storage device (fsync of the file and its folder) costs far more than the
-// write, and one move causes several writes, so the flush is a durability barrier run at most once
-// per frame after the frame's last write, and at pause and quit: a power cut loses at most the last
-// frame. A file that cannot be read as a store is moved aside as "prefsData.txt.corrupt-<UTC stamp>"
-// (the newest few are kept) before the empty store replaces it, so a later fix can still recover it.
+// The temporary file is flushed to the storage device before the rename, so a power cut can never
+// leave an empty or partial save; the folder (which makes the rename itself durable) is flushed by a
+// durability barrier run at most once per frame after the frame's last write, and at pause and quit.
+// A stale temporary path in the way (a leftover directory of that name) is cleared first.
+//
+// Reading is entry by entry: an entry that cannot be read (a wrong-typed or overflowing value, no
+// text key) is left out with a log line naming its key and the rest is kept; the original file is
+// then copied aside as "prefsData.txt.corrupt-<UTC stamp>". Only a file that cannot be decoded at all
+// is moved aside (the newest few copies are kept) and replaced by an empty store.
+//
+// A write that fails (read-only folder, full disk) keeps the model in memory and is tried again at
+// the next barriers (each further failure waits twice as many frames, up to about a second; pause
+// and quit always try); the first failure of a run is logged and handed to the save-failure notice,
+// repeats of the same failure are only counted. Save contents, plain or encrypted, are never logged.
 //
 // Main thread only; there is no lock.
 #include <cstdint>
@@ -18,6 +27,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "player/JsonRead.h"
 #include "player/PrefsHelper.h"
@@ -140,15 +150,35 @@ public:
     // Writes when AutoSaveData or force; returns the JSON written, or "".
     std::string SaveSaveFile(bool force);
 
-    // Flushes the writes made since the last barrier to the storage device. Runs by itself at the end
-    // of every frame that wrote, and at pause and quit; callers need it only outside a frame loop.
-    void DurabilityBarrier();
+    // Flushes the writes made since the last barrier to the storage device, and tries a failed write
+    // again. Runs by itself at the end of every frame (a failed write waits a few frames between
+    // tries), and at pause and quit; callers need it only outside a frame loop.
+    void DurabilityBarrier() { Barrier(true); }
     bool HasUnsyncedWrites() const { return unsynced_; }
+    // True while the last write failed and the file lags behind the model.
+    bool SavesFailing() const { return failing_; }
+
+    // Runs once per run at the first write that fails, with a short reason (no contents): the layer
+    // above tells the player that progress cannot be saved.
+    static void SetSaveFailureNotice(std::function<void(const std::string& reason)> notice);
+
+    // While one is alive, writes wait; the last one to go writes once what changed meanwhile, so that
+    // several changes reach the file together or not at all.
+    class HoldWrites {
+    public:
+        HoldWrites();
+        ~HoldWrites();
+        HoldWrites(const HoldWrites&) = delete;
+        HoldWrites& operator=(const HoldWrites&) = delete;
+    };
 
     // Reads a save file's text into a model: Decode (when a helper is given), then the JSON reader.
-    // Nothing, with the reason, when it is not a store. The load path and the fuzzer share it.
+    // Nothing, with the reason, when it cannot be decoded at all; otherwise the entries that could not
+    // be read are left out and described in `dropped`. The load path and the fuzzer share it. The
+    // reason never quotes the text.
     static std::optional<PrefsModel> DecodeFile(const std::string& text, IDataEncryption* decoder,
-                                                std::string* error = nullptr);
+                                                std::string* error = nullptr,
+                                                std::vector<std::string>* dropped = nullptr);
 
     struct Stats {
         uint64_t writes = 0;        // files actually written and renamed into place
@@ -156,6 +186,9 @@ public:
         uint64_t failedWrites = 0;
         uint64_t barriers = 0; // flushes to the storage device
         uint64_t corruptSetAside = 0;
+        uint64_t droppedEntries = 0; // entries left out on load
+        uint64_t retries = 0;        // writes tried again at a barrier
+        uint64_t staleTempCleared = 0;
     };
     const Stats& stats() const { return stats_; }
     void ResetStats() { stats_ = {}; }
@@ -179,7 +212,10 @@ private:
     }
     void WriteToSaveFile(const std::string& text);
     void WriteFileAtomically(const std::string& path, const std::string& bytes);
-    void SetAsideUnreadable(const std::string& path);
+    // Moves (or, with keep, copies) the file aside as a ".corrupt-" copy; the newest few are kept.
+    void SetAsideUnreadable(const std::string& path, bool keep = false);
+    void Barrier(bool always);
+    void NoteWriteFailure(const std::string& reason);
     static std::string ToJson(const PrefsModel& model);
 
     std::optional<PrefsModel> _latestData;
@@ -191,6 +227,13 @@ private:
     uint64_t revision_ = 0;
     std::optional<uint64_t> writtenRevision_;
     bool unsynced_ = false;
+    bool failing_ = false;
+    bool noticeGiven_ = false;
+    std::string lastFailure_;
+    int retryIn_ = 0;    // barriers to wait before the next try
+    int retryDelay_ = 1; // doubles with each failed try
+    int holds_ = 0;
+    bool heldWrite_ = false;
     Stats stats_;
     int hookFrame_ = 0, hookPause_ = 0, hookQuit_ = 0;
 };

@@ -31,37 +31,41 @@ template <class T> Json ListToJson(const std::vector<PrefsItem<T>>& list) {
     return arr;
 }
 
+// Reads one list entry by entry: an entry that cannot be read is left out and named in `dropped`, so
+// one bad value never costs the rest of the store.
 template <class T>
-bool ListFromJson(const Json& root, const char* name, std::vector<PrefsItem<T>>& out, std::string& error) {
+void ListFromJson(const Json& root, const char* name, std::vector<PrefsItem<T>>& out,
+                  std::vector<std::string>& dropped) {
     auto it = root.find(name);
     if (it == root.end() || it->is_null())
-        return true; // a missing list stays empty
+        return; // a missing list stays empty
     if (!it->is_array()) {
-        error = std::string(name) + " is not a list";
-        return false;
+        dropped.push_back(std::string(name) + " is not a list, all of it is left out");
+        return;
     }
     out.reserve(it->size());
+    size_t index = 0;
     for (const auto& e : *it) {
+        const size_t at = index++;
         if (!e.is_object()) {
-            error = std::string(name) + " holds an entry that is not an object";
-            return false;
+            dropped.push_back(std::string(name) + " entry " + std::to_string(at) + " is not an object");
+            continue;
         }
         PrefsItem<T> item;
         auto k = e.find("Key");
         if (k == e.end() || !k->is_string()) {
-            error = std::string(name) + " holds an entry without a text Key";
-            return false;
+            dropped.push_back(std::string(name) + " entry " + std::to_string(at) + " has no text Key");
+            continue;
         }
         item.Key = k->get<std::string>();
         auto v = e.find("Value");
-        // A null Value (a NaN float is written as null) keeps the default instead of failing the store.
+        // A null Value (a NaN float is written as null) keeps the default instead of dropping the entry.
         if (v != e.end() && !v->is_null() && !kb::json::ToValue(*v, item.Value)) {
-            error = std::string(name) + " entry \"" + item.Key + "\" has a Value of the wrong type";
-            return false;
+            dropped.push_back(std::string(name) + " key \"" + item.Key + "\": the Value has the wrong type");
+            continue;
         }
         out.push_back(std::move(item));
     }
-    return true;
 }
 } // namespace
 
@@ -131,20 +135,24 @@ Json PrefsModel::ToJson() const {
     return j;
 }
 
-std::optional<PrefsModel> PrefsModel::FromJson(const Json& j, std::string* error) {
-    std::string err;
+std::optional<PrefsModel> PrefsModel::FromJson(const Json& j, std::string* error,
+                                               std::vector<std::string>* dropped) {
     if (!j.is_object()) {
-        err = j.is_null() ? "the text reads to nothing" : "the text is not a JSON object";
-    } else {
-        PrefsModel m;
-        if (ListFromJson(j, "StringData", m.StringData, err) && ListFromJson(j, "IntData", m.IntData, err) &&
-            ListFromJson(j, "UintData", m.UintData, err) && ListFromJson(j, "FloatData", m.FloatData, err) &&
-            ListFromJson(j, "BoolData", m.BoolData, err) && ListFromJson(j, "LongData", m.LongData, err))
-            return m;
+        if (error)
+            *error = j.is_null() ? "the text reads to nothing" : "the text is not a JSON object";
+        return std::nullopt;
     }
-    if (error)
-        *error = err;
-    return std::nullopt;
+    std::vector<std::string> left;
+    PrefsModel m;
+    ListFromJson(j, "StringData", m.StringData, left);
+    ListFromJson(j, "IntData", m.IntData, left);
+    ListFromJson(j, "UintData", m.UintData, left);
+    ListFromJson(j, "FloatData", m.FloatData, left);
+    ListFromJson(j, "BoolData", m.BoolData, left);
+    ListFromJson(j, "LongData", m.LongData, left);
+    if (dropped)
+        *dropped = std::move(left);
+    return m;
 }
 
 } // namespace Kestro::Prefs

@@ -88,9 +88,11 @@ public:
     kb::json::Json ToJson() const;
     // Compact JSON text, the lists in their stored order.
     std::string ToText() const;
-    // Nothing, with the reason in `error`, when the JSON is not a store: not an object, a list that
-    // is not an array, an entry without a text Key or with a Value of the wrong type.
-    static std::optional<PrefsModel> FromJson(const kb::json::Json& j, std::string* error = nullptr);
+    // Nothing, with the reason in `error`, when the JSON is not an object. Otherwise the store, read
+    // entry by entry: an entry that cannot be read (no text Key, a Value of the wrong type, a list that
+    // is not an array) is left out and described in `dropped`, naming its list and key.
+    static std::optional<PrefsModel> FromJson(const kb::json::Json& j, std::string* error = nullptr,
+                                              std::vector<std::string>* dropped = nullptr);
 
 private:
     template <class T>

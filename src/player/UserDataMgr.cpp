@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <stdexcept>
 
 #include "analytics/GameAnalyticsManager.h"
 #include "config/GameConfig.h"
@@ -37,16 +39,166 @@ void UserDataMgr::Init() {
         Kestro::LogUtil::LogErrorFormat(
             "UserDataMgr: the stored profile cannot be read whole ({0}); kept as {1}{2}", issues.first,
             KEY_PREFIX, KEY_GAME_DATA_UNREADABLE);
-        SetValue(KEY_GAME_DATA_UNREADABLE, text);
+        KeepUnreadable(text);
     }
+    // A profile that was ever written leaves evidence even when its text is lost: the text itself,
+    // a kept unreadable copy, or the install's starting-items flag.
+    const bool existed = !text.empty() || GetValue<int32_t>(KEY_STARTING_ITEMS_GRANTED, 0) > 0 ||
+                         !GetValue<std::string>(KEY_GAME_DATA_UNREADABLE, "").empty();
     prefs_ = loaded ? std::move(*loaded) : PrefsInfo{};
+    ClampOnRead(*prefs_);
     if (prefs_->mUserData) {
+        prefs_->mUserData->isNewUser = false;
+    } else if (existed) {
+        Kestro::LogUtil::LogWarning("UserDataMgr: the stored profile has no readable user record; the "
+                                    "returning player gets a new one and is not treated as new");
+        CreateMonkeyData();
         prefs_->mUserData->isNewUser = false;
     } else {
         prefs_->appOpenCnt = 0;
         CreateMonkeyData();
     }
     hasInit_ = true;
+}
+
+void UserDataMgr::KeepUnreadable(const std::string& text) {
+    Kestro::Prefs::PrefsManager::HoldWrites hold;
+    const std::string base = KEY_GAME_DATA_UNREADABLE;
+    auto keyAt = [&base](int i) { return i == 1 ? base : base + "." + std::to_string(i); };
+    for (int i = kKeepUnreadableProfiles; i > 1; --i) {
+        std::string older = GetValue<std::string>(keyAt(i - 1), "");
+        if (!older.empty())
+            SetValue(keyAt(i), older);
+    }
+    SetValue(keyAt(1), text);
+}
+
+namespace {
+template <class T> void ClampField(const char* name, T& value, T lo, T hi) {
+    if (value >= lo && value <= hi)
+        return;
+    const T fixed = value < lo ? lo : hi;
+    Kestro::LogUtil::LogWarningFormat("UserDataMgr: the stored {0} {1} is out of range, {2} is used", name,
+                                      value, fixed);
+    value = fixed;
+}
+} // namespace
+
+void UserDataMgr::ClampOnRead(PrefsInfo& p) {
+    ClampField("appOpenCnt", p.appOpenCnt, 0, kMaxCount);
+    ClampField("AppOpenIntAdCnt", p.AppOpenIntAdCnt, 0, kMaxCount);
+    const int32_t level = p.Level;
+    ClampField("Level", p.Level, 1, kMaxLevel);
+    ClampField("MinExp", p.MinExp, 0, INT32_MAX);
+    ClampField("MaxExp", p.MaxExp, 0, INT32_MAX);
+    levelWindowStale_ = level != p.Level || p.MinExp > p.MaxExp;
+    ClampField("StarBoxOpenCnt", p.StarBoxOpenCnt, 0, kMaxCount);
+    for (auto& [kind, amount] : p.UserItemDic) {
+        const float hi = kind == static_cast<int>(ItemType::Exp) ? kMaxExpAmount : kMaxItemAmount;
+        if (!std::isfinite(amount)) {
+            Kestro::LogUtil::LogWarningFormat("UserDataMgr: the stored amount of item {0} is not a number, 0 "
+                                              "is used",
+                                              kind);
+            amount = 0;
+        }
+        ClampField(("amount of item " + std::to_string(kind)).c_str(), amount, 0.0f, hi);
+    }
+    if (p.mPuzzleData)
+        ClampField("puzzle ActiveCnt", p.mPuzzleData->ActiveCnt, 0, kMaxCount);
+    if (p.mScoreData)
+        for (auto& [type, score] : p.mScoreData->ScoreDic)
+            if (score)
+                ClampField("high score", score->score, 0, INT32_MAX);
+    if (p.mUserData)
+        ClampField("registTime", p.mUserData->registTime, int64_t{0}, INT64_MAX);
+}
+
+bool UserDataMgr::GrantStartingItems(const std::vector<std::pair<int, float>>& items) {
+    Prefs();
+    const bool granted = GetValue<int32_t>(KEY_STARTING_ITEMS_GRANTED, 0) > 0;
+    const bool isNew = prefs_->mUserData && prefs_->mUserData->isNewUser;
+    if (!isNew || granted) {
+        if (isNew)
+            Kestro::LogUtil::LogWarning(
+                "UserDataMgr: this install already handed out the starting items; none are given again");
+        else if (!granted)
+            SetValue(KEY_STARTING_ITEMS_GRANTED, 1); // an install from before the flag
+        return false;
+    }
+    // The items, the level window and the flag reach the file in one write.
+    Kestro::Prefs::PrefsManager::HoldWrites hold;
+    FixCurExp();
+    for (const auto& [kind, amount] : items)
+        ChangeItem(kind, amount, false);
+    SetValue(KEY_STARTING_ITEMS_GRANTED, 1);
+    return true;
+}
+
+std::string UserDataMgr::OpenedBoxText(const std::string& source, const std::vector<RewardInfo>& rewards) {
+    std::string out;
+    json::Writer w(out);
+    w.BeginObject();
+    w.Key("source");
+    w.Text(source);
+    w.Key("rewards");
+    w.BeginArray();
+    for (const auto& rw : rewards) {
+        w.BeginObject();
+        w.Key("type");
+        w.Int(rw.type);
+        w.Key("val");
+        w.Int(rw.val);
+        w.EndObject();
+    }
+    w.EndArray();
+    w.EndObject();
+    return out;
+}
+
+void UserDataMgr::ResumeAfterLaunch() {
+    Prefs();
+    if (levelWindowStale_) {
+        levelWindowStale_ = false;
+        FixCurExp();
+        Save(false);
+    }
+    const std::string text = GetValue<std::string>(KEY_OPENED_STAR_BOX, "");
+    if (text.empty())
+        return;
+    std::string source;
+    std::vector<RewardInfo> rewards;
+    bool ok = false;
+    try {
+        const Json j = Json::parse(text);
+        source = j.at("source").get<std::string>();
+        for (const auto& rw : j.at("rewards")) {
+            RewardInfo info;
+            if (!json::ToInt(rw.at("type"), info.type) || !json::ToInt(rw.at("val"), info.val) ||
+                info.val < 0 || info.val > kMaxCount)
+                throw std::runtime_error("a reward cannot be read");
+            rewards.push_back(info);
+        }
+        ok = true;
+    } catch (const std::exception&) {
+    }
+    if (!ok) {
+        Kestro::LogUtil::LogError("UserDataMgr: the opened star box cannot be read and is dropped");
+        Kestro::Prefs::PrefsManager::Instance().DeleteKey(KEY_PREFIX + std::string(KEY_OPENED_STAR_BOX));
+        return;
+    }
+    Kestro::LogUtil::LogWarningFormat(
+        "UserDataMgr: a star box opened before the last exit was not claimed; its {0} rewards are paid now",
+        rewards.size());
+    ClaimReward(source, rewards);
+}
+
+int UserDataMgr::Exp() {
+    const float v = GetItemValue(ItemType::Exp, 0);
+    if (!(v > static_cast<float>(INT32_MIN)))
+        return v != v ? 0 : INT32_MIN;
+    if (!(v < 2147483520.0f)) // the largest float below 2^31
+        return INT32_MAX;
+    return static_cast<int>(v);
 }
 
 void UserDataMgr::CreateMonkeyData() {
@@ -135,6 +287,12 @@ void UserDataMgr::ChangeStar(float val, const std::string& source) {
 }
 
 void UserDataMgr::ClaimReward(const std::string& _source, const std::vector<RewardInfo>& rewardInfos) {
+    // The whole claim reaches the file in one write; a claim of the opened star box also clears it there.
+    Kestro::Prefs::PrefsManager::HoldWrites hold;
+    const std::string boxKey = KEY_PREFIX + std::string(KEY_OPENED_STAR_BOX);
+    auto& store = Kestro::Prefs::PrefsManager::Instance();
+    if (store.HasKeyForString(boxKey) && store.GetString(boxKey, "") == OpenedBoxText(_source, rewardInfos))
+        store.DeleteKey(boxKey);
     for (const auto& rw : rewardInfos) {
         if (rw.type == static_cast<int32_t>(ItemType::BlockRotate))
             ChangeRotate(static_cast<float>(rw.val), _source);
@@ -178,7 +336,8 @@ void UserDataMgr::FixCurExp() {
 void UserDataMgr::AddExp(int val) {
     const int oldExp = Exp();
     const int oldLevel = Level();
-    SetExp(Exp() + val);
+    SetExp(
+        static_cast<int>(std::clamp<int64_t>(int64_t{Exp()} + val, 0, static_cast<int64_t>(kMaxExpAmount))));
 
     std::map<std::string, RewardInfo> rewards;
     const auto* c = getLevelCfg(Level());
@@ -203,7 +362,8 @@ void UserDataMgr::AddExp(int val) {
     }
 
     const bool paid = !rewards.empty();
-    const bool levelUp = Exp() >= MaxExp();
+    // The last level keeps its window: no level past it, and no level-up on every later point.
+    const bool levelUp = Exp() >= MaxExp() && Level() < kMaxLevel;
     if (levelUp) {
         SetLevel(Level() + 1);
         if (Level() >= limits_.UnlockMagnetLevelLimit)
@@ -236,7 +396,6 @@ void UserDataMgr::OpenStarBox(const std::string& source, std::function<void()> o
     if (need == -1)
         return;
     if (Star() >= need) {
-        ChangeStar(-need, source);
         const auto& box = GameConfig::getConfig().starboxs(Prefs().StarBoxOpenCnt);
         const int rwVal = box.rwval();
         std::vector<RewardInfo> rewards;
@@ -249,6 +408,14 @@ void UserDataMgr::OpenStarBox(const std::string& source, std::function<void()> o
         } else {
             rewards.push_back(RewardInfo::New(ItemType::BlockRotate, rwVal));
         }
+        {
+            // The spend, the count and the box's rewards reach the file in one write: a process killed
+            // before the claim pays them at the next start (ResumeAfterLaunch), nothing is lost.
+            Kestro::Prefs::PrefsManager::HoldWrites hold;
+            SetValue(KEY_OPENED_STAR_BOX, OpenedBoxText(source, rewards));
+            Prefs().StarBoxOpenCnt += 1;
+            ChangeStar(-need, source);
+        }
         if (rewardWindow_) {
             rewardWindow_(source, "comStarBox", std::move(onFinish), rewards);
         } else {
@@ -259,7 +426,6 @@ void UserDataMgr::OpenStarBox(const std::string& source, std::function<void()> o
             if (onFinish)
                 onFinish();
         }
-        Prefs().StarBoxOpenCnt += 1;
         return;
     }
     std::string info = localizer_ ? localizer_("LB_STAR_BOX_DESC") : std::string("LB_STAR_BOX_DESC");
@@ -298,6 +464,7 @@ void UserDataMgr::ResetForTests() {
     prefs_.reset();
     hasInit_ = false;
     secondWriteQueued_ = false;
+    levelWindowStale_ = false;
     limits_ = {};
     deviceId_ = {};
     levelUpHooks_.clear();

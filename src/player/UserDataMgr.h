@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "defs/GameTypes.h"
@@ -27,8 +28,22 @@ class UserDataMgr : public Kestro::Singleton<UserDataMgr> {
 public:
     static constexpr const char* KEY_PREFIX = "user_";
     static constexpr const char* KEY_GAME_DATA = "GamePrefs";
-    // Where a stored profile that could not be read whole is kept before a new one replaces it.
+    // Where a stored profile that could not be read whole is kept before a new one replaces it: the
+    // newest under this key, the two before it under ".2" and ".3".
     static constexpr const char* KEY_GAME_DATA_UNREADABLE = "GamePrefs.unreadable";
+    static constexpr int kKeepUnreadableProfiles = 3;
+    // Set once this install has handed out the new-player items. Kept apart from the profile text, so
+    // a damaged profile neither hands them out again nor makes the player new.
+    static constexpr const char* KEY_STARTING_ITEMS_GRANTED = "StartingItemsGranted";
+    // The rewards of a star box that was opened (its stars spent) and not yet claimed, written in the
+    // same save as the spend, so a process killed before the claim pays them at the next start.
+    static constexpr const char* KEY_OPENED_STAR_BOX = "OpenedStarBox";
+
+    // What a stored profile may hold; values outside are clamped on read with a warning.
+    static constexpr int32_t kMaxLevel = 100000;
+    static constexpr int32_t kMaxCount = 1000000000; // open counts, box counts, puzzle counts
+    static constexpr float kMaxItemAmount = 1.0e9f;  // item stocks
+    static constexpr float kMaxExpAmount = 2.0e9f;   // total experience
 
     // ---- wiring (start-up) -------------------------------------------------------------------------------
     // Thresholds of the product configuration; the defaults are its built-in values.
@@ -73,6 +88,15 @@ public:
         Kestro::Prefs::PrefsManager::SetValue(KEY_PREFIX + key, value);
     }
 
+    // After the tables are in (start-up): a new player (never seen on this install) gets FixCurExp and
+    // the given starting items, all in one write with the install's flag; true when they were
+    // handed out. A returning player gets nothing (the flag is set for installs older than it).
+    bool GrantStartingItems(const std::vector<std::pair<int, float>>& items);
+    // After the tables are in and analytics are connected (start-up): pays the rewards of a star box
+    // opened and not claimed before the last exit, and recomputes a level window that was clamped
+    // on read.
+    void ResumeAfterLaunch();
+
     std::string TOKEN();
     void CreateMonkeyData();
     std::string GetMonkeyDataStr();
@@ -100,7 +124,7 @@ public:
     void SetMagnet(float v) { SetItem(ItemType::Magnet, v, true); }
     float Star() { return GetItemValue(ItemType::Star, 0); }
     void SetStar(float v) { SetItem(ItemType::Star, v, true); }
-    int Exp() { return static_cast<int>(GetItemValue(ItemType::Exp, 0)); }
+    int Exp();
     void SetExp(int v) { SetItem(ItemType::Exp, static_cast<float>(v), true); }
 
     void ClaimReward(const std::string& _source, const std::vector<RewardInfo>& rewardInfos);
@@ -139,10 +163,14 @@ private:
     UserDataMgr() = default;
     void ChangeCountedItem(ItemType kind, float val, const std::string& source, const char* getName,
                            const char* spendName);
+    void KeepUnreadable(const std::string& text);
+    void ClampOnRead(PrefsInfo& p);
+    static std::string OpenedBoxText(const std::string& source, const std::vector<RewardInfo>& rewards);
 
     std::optional<PrefsInfo> prefs_;
     bool hasInit_ = false;
     bool secondWriteQueued_ = false;
+    bool levelWindowStale_ = false; // the level was clamped on read: MinExp/MaxExp are recomputed
     Limits limits_;
     std::function<std::string()> deviceId_;
     std::vector<std::function<void(int)>> levelUpHooks_;

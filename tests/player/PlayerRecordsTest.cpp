@@ -56,12 +56,21 @@ TEST(PrefsModelTest, NullValuesKeepTheDefaultAndWholeNumbersReadAsIntegers) {
     EXPECT_EQ(m->GetValueFromKey("a", 0), 3);
     EXPECT_EQ(m->GetValueFromKey("b", 7), 0);
     EXPECT_EQ(m->GetValueFromKey("f", 1.5), 0.0);
-    std::string error;
-    EXPECT_FALSE(Kestro::Prefs::PrefsModel::FromJson(
-        ordered_json::parse(R"({"IntData":[{"Key":"a","Value":3.5}]})"), &error));
-    EXPECT_NE(error.find("IntData"), std::string::npos);
-    EXPECT_FALSE(
-        Kestro::Prefs::PrefsModel::FromJson(ordered_json::parse(R"({"UintData":[{"Key":"u","Value":-1}]})")));
+    // A value of the wrong type costs only its own entry, named with its list and key.
+    std::vector<std::string> dropped;
+    auto partial = Kestro::Prefs::PrefsModel::FromJson(
+        ordered_json::parse(R"({"IntData":[{"Key":"a","Value":3.5},{"Key":"c","Value":4}]})"), nullptr,
+        &dropped);
+    ASSERT_TRUE(partial);
+    EXPECT_FALSE(partial->HasKey("a"));
+    EXPECT_EQ(partial->GetValueFromKey("c", 0), 4);
+    ASSERT_EQ(dropped.size(), 1u);
+    EXPECT_NE(dropped[0].find("IntData key \"a\""), std::string::npos);
+    auto unsignedList = Kestro::Prefs::PrefsModel::FromJson(
+        ordered_json::parse(R"({"UintData":[{"Key":"u","Value":-1}]})"), nullptr, &dropped);
+    ASSERT_TRUE(unsignedList);
+    EXPECT_FALSE(unsignedList->HasKey("u"));
+    EXPECT_EQ(dropped.size(), 1u);
 }
 
 TEST(PlayerRecordsTest, AProfileSurvivesItsOwnTextAndEnumNamesAreAccepted) {
@@ -101,4 +110,23 @@ TEST(PlayerRecordsTest, AProfileSurvivesItsOwnTextAndEnumNamesAreAccepted) {
     Kestro::Clock::Reset();
 }
 
+} // namespace
+
+namespace {
+TEST(JsonReadTest, OnlyNumbersNoDoubleHoldsBecomeText) {
+    const struct {
+        const char* text;
+        const char* read;
+    } cases[] = {
+        {R"({"a":1e400})", R"({"a":"1e400"})"},
+        {R"([-1e400,2.5,-3])", R"(["-1e400",2.5,-3])"},
+        {R"({"s":"1e400 \" 1e400","n":[1E+999]})", R"({"s":"1e400 \" 1e400","n":["1E+999"]})"},
+        {R"({"big":123456789012345678901234567890})", R"({"big":1.2345678901234568e+29})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(kb::json::ParseTolerant(c.text).dump(), c.read);
+    }
+    EXPECT_THROW(kb::json::ParseTolerant(R"({"a":1e400,)"), kb::json::Json::parse_error);
+}
 } // namespace

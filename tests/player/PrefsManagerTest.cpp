@@ -142,8 +142,6 @@ TEST_F(PrefsManagerTest, UnreadableFileIsSetAsideAndTheGameGoesOn) {
         {"garbage", "\x01\x02 not a save file"},
         {"cut-off json", R"({"IntData":[{"Key":"n","Va)"},
         {"json null", "null"},
-        {"wrong shape", R"({"IntData":{"Key":"n"}})"},
-        {"wrong value type", R"({"IntData":[{"Key":"n","Value":"seven"}]})"},
         {"cipher of another key",
          ThirdInnerSdk::AesUtil::encryptWithAES("{}", std::string("another key!!!"))},
     };
@@ -163,6 +161,115 @@ TEST_F(PrefsManagerTest, UnreadableFileIsSetAsideAndTheGameGoesOn) {
         store().SetInt("n", 8);
         EXPECT_EQ(store().GetInt("n", 0), 8);
     }
+}
+
+TEST_F(PrefsManagerTest, OneBadEntryCostsOnlyThatEntry) {
+    const struct {
+        const char* name;
+        const char* badEntry; // planted in IntData next to a good one
+        const char* logged;
+    } cases[] = {
+        {"wrong value type", R"({"Key":"SoundSwitch","Value":"abc"})", "IntData key \"SoundSwitch\""},
+        {"number no double holds", R"({"Key":"big","Value":1e400})", "IntData key \"big\""},
+        {"integer past 32 bits", R"({"Key":"wide","Value":4294967296})", "IntData key \"wide\""},
+        {"entry without a key", R"({"Value":3})", "IntData entry 0 has no text Key"},
+        {"entry that is not an object", R"(17)", "IntData entry 0 is not an object"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Relaunch();
+        for (const auto& old : CorruptCopies())
+            std::filesystem::remove(old);
+        const std::string original =
+            std::string(R"({"StringData":[{"Key":"name","Value":"Ann"}],"IntData":[)") + c.badEntry +
+            R"(,{"Key":"n","Value":4}],"BoolData":"oops"})";
+        WriteAll(SavePath(), original);
+        log.Clear();
+        EXPECT_EQ(store().GetInt("n", 0), 4);
+        EXPECT_EQ(store().GetString("name", ""), "Ann");
+        EXPECT_TRUE(log.Contains(std::string("a save entry cannot be read and is left out: ") + c.logged));
+        EXPECT_TRUE(log.Contains("BoolData is not a list"));
+        EXPECT_FALSE(log.Contains("SAVE FILE IN WRONG FORMAT"));
+        auto copies = CorruptCopies();
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(ReadAll(copies[0]), original);
+        // The next write stores what was kept.
+        store().SetInt("m", 1);
+        EXPECT_EQ(FileDoc()["IntData"].size(), 2u);
+    }
+}
+
+TEST_F(PrefsManagerTest, SaveContentsNeverReachTheLog) {
+    const std::string secret = "SECRET-PAYLOAD-42";
+    for (const std::string& plain : {"{\"StringData\":[{\"Key\":\"" + secret + "\"", secret + " not json"}) {
+        SCOPED_TRACE(plain);
+        const std::string cipher = ThirdInnerSdk::AesUtil::encryptWithAES(plain);
+        for (const std::string& file : {plain, cipher}) {
+            Relaunch();
+            WriteAll(SavePath(), file);
+            log.Clear();
+            store().GetInt("n", 0);
+            EXPECT_TRUE(log.Contains("SAVE FILE IN WRONG FORMAT"));
+            EXPECT_FALSE(log.Contains(secret));
+            EXPECT_FALSE(log.Contains(cipher.substr(0, 24)));
+        }
+    }
+}
+
+TEST_F(PrefsManagerTest, AFailedWriteIsTriedAgainAtLaterFramesAndThePlayerIsToldOnce) {
+    int notices = 0;
+    PrefsManager::SetSaveFailureNotice([&notices](const std::string& reason) {
+        ++notices;
+        EXPECT_NE(reason.find("disk gone"), std::string::npos);
+    });
+    store().SetInt("n", 1);
+    int tries = 0;
+    PrefsManager::SetBeforeRenameHook([&tries](const std::string&) {
+        ++tries;
+        throw std::runtime_error("disk gone");
+    });
+    store().SetInt("n", 2);
+    store().SetInt("n", 3);
+    EXPECT_EQ(notices, 1);
+    EXPECT_TRUE(store().SavesFailing());
+    tries = 0;
+    log.Clear();
+    for (int frame = 0; frame < 127; ++frame)
+        NextFrame();
+    // Waits of 1, 2, 4 ... 64 frames between tries: a stuck disk is not hammered every frame.
+    EXPECT_EQ(tries, 7);
+    EXPECT_FALSE(log.Contains("disk gone")) << "a repeated failure filled the log";
+    store().DurabilityBarrier(); // pause and quit always try
+    EXPECT_EQ(tries, 8);
+    PrefsManager::SetBeforeRenameHook(nullptr);
+    NextFrame();
+    for (int frame = 0; frame < 64 && store().SavesFailing(); ++frame)
+        NextFrame();
+    EXPECT_FALSE(store().SavesFailing());
+    EXPECT_TRUE(log.Contains("the save file is written again"));
+    EXPECT_EQ(notices, 1);
+    PrefsManager::SetSaveFailureNotice(nullptr);
+    Relaunch();
+    EXPECT_EQ(store().GetInt("n", 0), 3);
+}
+
+TEST_F(PrefsManagerTest, HeldWritesReachTheFileTogether) {
+    store().SetInt("a", 1);
+    const auto writes = store().stats().writes;
+    {
+        PrefsManager::HoldWrites outer;
+        store().SetInt("a", 2);
+        {
+            PrefsManager::HoldWrites inner;
+            store().SetString("b", "x");
+        }
+        store().DeleteKey("a");
+        EXPECT_EQ(store().stats().writes, writes);
+    }
+    EXPECT_EQ(store().stats().writes, writes + 1);
+    Relaunch();
+    EXPECT_FALSE(store().HasKey("a"));
+    EXPECT_EQ(store().GetString("b", ""), "x");
 }
 
 TEST_F(PrefsManagerTest, OnlyTheNewestUnreadableFilesAreKept) {
@@ -195,9 +302,10 @@ TEST_F(PrefsManagerTest, WriteInterruptedBeforeTheRenameLeavesThePreviousFile) {
     EXPECT_EQ(store().GetInt("n", 0), 2); // the model keeps the change
     EXPECT_TRUE(log.Contains("TryCatchAction Exception (callback)"));
 
-    PrefsManager::SetBeforeRenameHook(nullptr);
+    // Killed with the write still failing (the retry at quit fails the same way): the stale
+    // temporary file is not read, and the next write clears it.
     Relaunch();
-    EXPECT_EQ(store().GetInt("n", 0), 1); // the stale temporary file is not read
+    EXPECT_EQ(store().GetInt("n", 0), 1);
     store().SetInt("k", 5);
     Relaunch();
     EXPECT_EQ(store().GetInt("k", 0), 5);

@@ -109,7 +109,10 @@ TEST_F(UserDataMgrTest, ProfileThatCannotBeReadWholeIsKeptAside) {
         EXPECT_EQ(user().Level(), 1);
     }
     // A member of the wrong type keeps its default, the readable rest is kept.
-    EXPECT_EQ(user().Prefs().appOpenCnt, 0); // "plain words" gave a new player
+    // "plain words" is lost, but a profile was there: the player is not new and keeps counting.
+    EXPECT_EQ(user().Prefs().appOpenCnt, 1);
+    ASSERT_TRUE(user().Prefs().mUserData);
+    EXPECT_FALSE(user().Prefs().mUserData->isNewUser);
     Relaunch();
     PrefsManager::Instance().SetString("user_GamePrefs",
                                        R"({"Level":"three","appOpenCnt":4,"mUserData":{}})");
@@ -347,6 +350,130 @@ TEST_F(StarBoxTest, WithoutARewardWindowTheRewardsAreStillGranted) {
     user().OpenStarBox("HOME", nullptr);
     EXPECT_EQ(user().BlockRotate(), 5.0f);
     EXPECT_EQ(user().Magnet(), 5.0f);
+}
+
+// The box's rewards are written with the spend; a kill at any moment before the claim costs nothing.
+TEST_F(StarBoxTest, ABoxOpenedButNotClaimedIsPaidAtTheNextStartOnce) {
+    LoadBoxes(0.3f);
+    user().SetStar(35);
+    // The window opens and the process dies before the claim.
+    user().SetRewardWindow(
+        [](const std::string&, const std::string&, std::function<void()>, std::vector<RewardInfo>) {});
+    const auto before = PrefsManager::Instance().stats().writes;
+    user().OpenStarBox("HOME", nullptr);
+    EXPECT_EQ(PrefsManager::Instance().stats().writes - before, 1u)
+        << "the spend, the count and the rewards were not one write";
+    Relaunch();
+    user().ResumeAfterLaunch();
+    EXPECT_EQ(user().Star(), 5.0f);
+    EXPECT_EQ(user().Prefs().StarBoxOpenCnt, 1);
+    EXPECT_EQ(user().BlockRotate(), 3.0f);
+    EXPECT_EQ(user().Magnet(), 7.0f);
+    EXPECT_EQ(EventsNamed("Get_Magnet").size(), 1u);
+    Relaunch();
+    user().ResumeAfterLaunch();
+    EXPECT_EQ(user().Magnet(), 7.0f) << "paid twice";
+
+    // Claimed in the window: nothing is left to pay.
+    Wire();
+    user().SetStar(50);
+    user().OpenStarBox("HOME", nullptr);
+    Relaunch();
+    user().ResumeAfterLaunch();
+    EXPECT_EQ(user().BlockRotate(), 3.0f + 1.0f);
+    EXPECT_FALSE(PrefsManager::Instance().HasKey("user_OpenedStarBox"));
+}
+
+TEST_F(UserDataMgrTest, StartingItemsAreHandedOutOncePerInstallEvenWhenTheProfileIsLost) {
+    const std::vector<std::pair<int, float>> items = {{1, 3}, {2, 2}};
+    EXPECT_TRUE(user().GrantStartingItems(items));
+    EXPECT_EQ(user().BlockRotate(), 3.0f);
+    EXPECT_FALSE(user().GrantStartingItems(items)); // the same launch asks again
+    for (const char* damage : {"", "{\"mUserData\":7}", "not json"}) {
+        SCOPED_TRACE(damage);
+        Relaunch();
+        PrefsManager::Instance().SetString("user_GamePrefs", damage);
+        ASSERT_TRUE(user().Prefs().mUserData);
+        EXPECT_FALSE(user().Prefs().mUserData->isNewUser);
+        EXPECT_FALSE(user().GrantStartingItems(items));
+    }
+    // An install from before the flag: a returning player gets the flag, not the items.
+    Relaunch();
+    PrefsManager::Instance().DeleteKey("user_StartingItemsGranted");
+    PrefsManager::Instance().SetString("user_GamePrefs", R"({"mUserData":{"userToken":"t"}})");
+    EXPECT_FALSE(user().GrantStartingItems(items));
+    EXPECT_EQ(PrefsManager::Instance().GetInt("user_StartingItemsGranted", 0), 1);
+}
+
+TEST_F(UserDataMgrTest, AnOverflowingNumberCostsOnlyItsMemberAndNoTextIsLogged) {
+    PrefsManager::Instance().SetString(
+        "user_GamePrefs", R"({"mUserData":{"userToken":"t"},"UserItemDic":{"3":7,"4":1e400},"Level":4})");
+    EXPECT_EQ(user().Level(), 4);
+    EXPECT_EQ(user().Star(), 7.0f);
+    EXPECT_EQ(user().TOKEN(), "t");
+    Relaunch();
+    PrefsManager::Instance().SetString("user_GamePrefs", R"({"Level":4,"secret-words")");
+    log.Clear();
+    user().Prefs();
+    EXPECT_TRUE(log.Contains("cannot be read whole"));
+    EXPECT_FALSE(log.Contains("secret-words"));
+}
+
+TEST_F(UserDataMgrTest, TheLastThreeUnreadableProfilesAreKept) {
+    for (int i = 1; i <= 4; ++i) {
+        Relaunch();
+        PrefsManager::Instance().SetString("user_GamePrefs", "broken " + std::to_string(i));
+        user().Prefs();
+    }
+    auto& store = PrefsManager::Instance();
+    EXPECT_EQ(store.GetString("user_GamePrefs.unreadable", ""), "broken 4");
+    EXPECT_EQ(store.GetString("user_GamePrefs.unreadable.2", ""), "broken 3");
+    EXPECT_EQ(store.GetString("user_GamePrefs.unreadable.3", ""), "broken 2");
+    EXPECT_FALSE(store.HasKey("user_GamePrefs.unreadable.4"));
+}
+
+TEST_F(UserDataMgrTest, ValuesOutOfRangeAreClampedOnReadWithAWarning) {
+    const struct {
+        const char* member;
+        const char* stored;
+        std::function<double(const kb::PrefsInfo&)> read;
+        double expected;
+    } cases[] = {
+        {"Level", "2147483647", [](const kb::PrefsInfo& p) { return p.Level; }, UserDataMgr::kMaxLevel},
+        {"Level", "-3", [](const kb::PrefsInfo& p) { return p.Level; }, 1},
+        {"appOpenCnt", "2147483647", [](const kb::PrefsInfo& p) { return p.appOpenCnt; },
+         UserDataMgr::kMaxCount},
+        {"StarBoxOpenCnt", "-1", [](const kb::PrefsInfo& p) { return p.StarBoxOpenCnt; }, 0},
+        {"MaxExp", "-5", [](const kb::PrefsInfo& p) { return p.MaxExp; }, 0},
+        {"UserItemDic", R"({"2":-4})", [](const kb::PrefsInfo& p) { return p.UserItemDic.at(2); }, 0},
+        {"UserItemDic", R"({"1":1e20})", [](const kb::PrefsInfo& p) { return p.UserItemDic.at(1); },
+         UserDataMgr::kMaxItemAmount},
+        {"UserItemDic", R"({"4":1e20})", [](const kb::PrefsInfo& p) { return p.UserItemDic.at(4); },
+         UserDataMgr::kMaxExpAmount},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.member) + " " + c.stored);
+        Relaunch();
+        PrefsManager::Instance().SetString("user_GamePrefs", std::string(R"({"mUserData":{},")") + c.member +
+                                                                 "\":" + c.stored + "}");
+        log.Clear();
+        EXPECT_FLOAT_EQ(static_cast<float>(c.read(user().Prefs())), static_cast<float>(c.expected));
+        EXPECT_TRUE(log.Contains("is out of range")) << "no warning";
+    }
+}
+
+TEST_F(UserDataMgrTest, TheLastLevelNeitherOverflowsNorPaysOnEveryPoint) {
+    LoadLevels();
+    PrefsManager::Instance().SetString("user_GamePrefs",
+                                       R"({"mUserData":{},"Level":2147483647,"MinExp":0,"MaxExp":0})");
+    user().ResumeAfterLaunch();
+    EXPECT_EQ(user().Level(), UserDataMgr::kMaxLevel);
+    EXPECT_LT(user().MinExp(), user().MaxExp());
+    user().SetExp(user().MaxExp() - 1);
+    for (int i = 0; i < 500; ++i)
+        user().AddExp(1);
+    EXPECT_EQ(user().Level(), UserDataMgr::kMaxLevel);
+    EXPECT_EQ(user().Star(), 1.0f) << "the last row's one reward, once";
 }
 
 TEST_F(UserDataMgrTest, DailyValuesResetAtTheirFirstReadOfANewDay) {

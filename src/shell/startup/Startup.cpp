@@ -55,6 +55,7 @@
 #include "ui/Text.h"
 #include "ui/UIBundle.h"
 #include "ui/UIPackage.h"
+#include "util/AppEvents.h"
 #include "util/Clock.h"
 #include "util/LogUtil.h"
 #include "util/Loom.h"
@@ -164,6 +165,30 @@ void WireSeams() {
     const std::string data = engine::Application::persistentDataPath();
     Kestro::Prefs::PrefsManager::SetDataFolder(data);
     platform::DeviceBridge::Set(std::make_shared<services::LocalDeviceBridge>(data));
+
+    // A save that cannot be written is told to the player once per run, on the screen they land on.
+    Kestro::Prefs::PrefsManager::SetSaveFailureNotice([](const std::string&) {
+        auto handle = std::make_shared<int>(0);
+        *handle = Kestro::AppEvents::AddEndOfFrame([handle] {
+            if (!WinTool::IsShowing(WindowId::HOME) && !WinTool::IsShowing(WindowId::GAME))
+                return;
+            Kestro::AppEvents::Remove(*handle);
+            WinTool::ShowTips("LB_SAVE_FAILED", 4.0f);
+            LogUtil::LogWarning("start-up: the player is told that progress cannot be saved");
+            auto frames = std::make_shared<int>(0);
+            auto shown = std::make_shared<int>(0);
+            *shown = Kestro::AppEvents::AddEndOfFrame([shown, frames] {
+                // Tips may be open several at once, so the manager does not list them as opened.
+                WindowExtend* tip = WindowManager::Instance().GetWindow(WindowId::TIPS);
+                const bool onScreen = tip && tip->isShowing();
+                if (!onScreen && ++*frames < 120)
+                    return;
+                Kestro::AppEvents::Remove(*shown);
+                LogUtil::LogFormat("start-up: the save-failure tip is {0}",
+                                   onScreen ? "on screen" : "not shown");
+            });
+        });
+    });
 
     auto& user = UserDataMgr::Instance();
     user.SetDeviceIdSource([] { return platform::DeviceBridge::Get().GetDeviceIdfa(); });
@@ -466,14 +491,12 @@ engine::Routine GameInit::WaitAppInit(std::shared_ptr<bool> done) {
             return;
         }
         auto& user = UserDataMgr::Instance();
-        auto& prefs = user.Prefs();
-        if (prefs.mUserData && prefs.mUserData->isNewUser) {
-            user.FixCurExp();
-            for (const auto& row : GameConfig::getConfig().inits())
-                user.ChangeItem(row.itemid(), static_cast<float>(row.itemvalue()), false);
-            LogUtil::LogFormat("start-up: new player, {0} starting items",
-                               GameConfig::getConfig().inits_size());
-        }
+        std::vector<std::pair<int, float>> starting;
+        for (const auto& row : GameConfig::getConfig().inits())
+            starting.emplace_back(row.itemid(), static_cast<float>(row.itemvalue()));
+        if (user.GrantStartingItems(starting))
+            LogUtil::LogFormat("start-up: new player, {0} starting items", starting.size());
+        user.ResumeAfterLaunch(); // a star box opened and not claimed before the last exit
         // The shape factory reads its catalogue when first made, so it is made once the tables are in.
         BlockFactory::Instance().SetScoreSource([] { return BlockGameMgr::Instance().score(); });
         if (S().puzzleInit)
