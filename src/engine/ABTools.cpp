@@ -76,6 +76,21 @@ void Utils::CopySteamToLocal(const std::string& path, std::function<void(bool wr
     });
 }
 
+bool Utils::CopySteamToLocalNow(const std::string& path) {
+    std::string uri = SourceUri(path);
+    kb::engine::WebResponse response = kb::engine::WebRequest::GetNow(uri);
+    if (response.isError)
+        LogUtil::LogErrorFormat("copy of {0} failed: {1}", uri, response.error);
+    if (!response.hasData)
+        return false;
+    std::string writeError;
+    if (!WriteWhole(fs::path(WritablePath()) / path, response.data, writeError)) {
+        LogUtil::LogErrorFormat("copy of {0} failed: {1}", uri, writeError);
+        return false;
+    }
+    return true;
+}
+
 void AssetLoader::Awake() {
     std::shared_ptr<kb::engine::ObjectTemplate> objTemplate;
     try {
