@@ -26,7 +26,7 @@ using Level = Kestro::LogUtil::Level;
 using CommonWindowsTest = ShellTest;
 
 int plainCalls = 0;
-void CountPlainCall() {
+void CountPlainCall(bool) {
     ++plainCalls;
 }
 
@@ -205,9 +205,9 @@ TEST_F(CommonWindowsTest, PackagesLoadOnceAndEveryWaitingCallerIsCalledInOrder) 
     kb::ui::UIPackage::RemovePackage("Common");
     std::vector<int> order;
     kb::UITool::LoadUIPackage(
-        "Common", [&] { order.push_back(1); }, true, "", false);
+        "Common", [&](bool) { order.push_back(1); }, true, "", false);
     kb::UITool::LoadUIPackage(
-        "Common", [&] { order.push_back(2); }, false, "", false);
+        "Common", [&](bool) { order.push_back(2); }, false, "", false);
     // The same plain function waits only once.
     plainCalls = 0;
     kb::UITool::LoadUIPackage("Common", &CountPlainCall, false, "", false);
@@ -220,16 +220,19 @@ TEST_F(CommonWindowsTest, PackagesLoadOnceAndEveryWaitingCallerIsCalledInOrder) 
     EXPECT_TRUE(kb::UITool::IsLoaded("Common"));
     EXPECT_NE(kb::ui::UIPackage::GetByName("Common"), nullptr);
     EXPECT_EQ(kb::UITool::PackagesToDisposeWhenRestart(), std::vector<std::string>{"Common"});
-    kb::UITool::LoadUIPackage("Common", [&] { order.push_back(3); });
+    kb::UITool::LoadUIPackage("Common", [&](bool loaded) { order.push_back(loaded ? 3 : -3); });
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
 
-    // A missing package is reported; its callers still go on.
-    bool called = false;
+    // A missing package is reported as such to every caller waiting for it.
+    std::vector<bool> results;
     kb::UITool::LoadUIPackage(
-        "Nowhere", [&] { called = true; }, false, "", false);
+        "Nowhere", [&](bool loaded) { results.push_back(loaded); }, false, "", false);
+    kb::UITool::LoadUIPackage(
+        "Nowhere", [&](bool loaded) { results.push_back(loaded); }, false, "", false);
     Run(0.02f);
-    EXPECT_TRUE(called);
+    EXPECT_EQ(results, (std::vector<bool>{false, false}));
     EXPECT_FALSE(kb::UITool::IsLoaded("Nowhere"));
+    EXPECT_FALSE(kb::UITool::IsLoading("Nowhere"));
 
     // OpenWindow with packages shows the loading tip meanwhile.
     ASSERT_TRUE(wm().SetWindowClass<ProbeWindow>(WindowId::GAME));

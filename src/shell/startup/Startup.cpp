@@ -21,15 +21,20 @@
 #include "engine/ObjectTemplate.h"
 #include "engine/Scene.h"
 #include "engine/Screen.h"
+#include "engine/ScriptRunner.h"
 #include "engine/Time.h"
 #include "engine/UiHost.h"
 #include "engine/UnhandledFailure.h"
 #include "game/core/BlockFactory.h"
 #include "game/core/BlockGameMgr.h"
 #include "game/core/ScoreMgr.h"
+#include "game/ui/GameWindow.h"
 #include "player/PrefsHelper.h"
 #include "player/PrefsManager.h"
 #include "player/UserDataMgr.h"
+#include "player/ui/ComboBanner.h"
+#include "player/ui/FlyObjMgr.h"
+#include "player/ui/PlayerUI.h"
 #include "services/device/LocalDeviceBridge.h"
 #include "shell/BaseWindow.h"
 #include "shell/ReturnKeyControl.h"
@@ -38,11 +43,8 @@
 #include "shell/WindowManager.h"
 #include "shell/audio/AudioManager.h"
 #include "shell/home/HomeScreens.h"
-#include "game/ui/GameWindow.h"
-#include "player/ui/ComboBanner.h"
-#include "player/ui/FlyObjMgr.h"
-#include "player/ui/PlayerUI.h"
 #include "shell/lang/LangProxy.h"
+#include "shell/startup/ConfigCheck.h"
 #include "shell/startup/PreloadWindow.h"
 #include "ui/GRoot.h"
 #include "ui/Text.h"
@@ -230,6 +232,13 @@ void Startup::Install(const StartupOptions& options) {
     });
     WireSeams();
     RegisterScenes();
+    // A script's "windows" names what is on screen, so runs of the real app can check it.
+    engine::ScriptRunner::SetWindowLister([] {
+        std::string out;
+        for (WindowId id : WindowManager::Instance().ShowingWindows())
+            out += (out.empty() ? "" : " ") + std::string(ToString(id));
+        return out.empty() ? std::string("none") : out;
+    });
 }
 
 void Startup::Begin() {
@@ -272,6 +281,15 @@ void Startup::Stop(const std::string& why) {
     S().landing = Landing::Stopped;
     LogUtil::LogErrorFormat("start-up stopped: {0}", why);
     WinTool::ShowDialog("Kestro Blocks", why, DialogType::Yes, "confirm", {}, "cancel");
+}
+
+void Startup::StopWithConfigurationDialog(const std::string& what) {
+    std::string why = what + " Reinstalling the game restores it.";
+    if (S().landing == Landing::Stopped) {
+        LogUtil::LogErrorFormat("start-up stopped: {0}", why);
+        return; // one dialog is enough
+    }
+    UITool::LoadUIPackage("Common", [why](bool) { Stop(why); });
 }
 
 void Startup::AddDesignedWait(float seconds, std::chrono::steady_clock::duration real) {
@@ -326,10 +344,11 @@ void AppInit::Awake() {
     RegisterGameWindows();
     // The game screen reaches the reward presentation (same level, listed after it) through its hooks.
     UIGamePanel::SetComboShower(&ComboBanner::ShowCombo);
-    GameWindow::SetRewardFlyer([](int type, int amount, ui::Vec2 from, ui::Vec2 to, std::function<void()> onArrive,
-                                  std::function<void()> onFinish) {
-        FlyObjMgr::Instance().FlyReward(type, amount, Kestro::Vector3(from.x, from.y), Kestro::Vector3(to.x, to.y),
-                                        1.0f, 0.0f, std::move(onFinish), std::move(onArrive));
+    GameWindow::SetRewardFlyer([](int type, int amount, ui::Vec2 from, ui::Vec2 to,
+                                  std::function<void()> onArrive, std::function<void()> onFinish) {
+        FlyObjMgr::Instance().FlyReward(type, amount, Kestro::Vector3(from.x, from.y),
+                                        Kestro::Vector3(to.x, to.y), 1.0f, 0.0f, std::move(onFinish),
+                                        std::move(onArrive));
     });
     GameWindow::SetStarBoxOpener(
         [](const std::string& source) { UserDataMgr::Instance().OpenStarBox(source, nullptr); });
@@ -443,12 +462,14 @@ engine::Routine GameInit::WaitAppInit(std::shared_ptr<bool> done) {
 
     auto released = std::make_shared<bool>(false);
     GameConfig::Instance().Init([released] {
-        if (!GameConfig::HasConfig()) {
+        std::string unusable;
+        if (!GameConfig::HasConfig())
+            unusable = "is missing or cannot be read";
+        else if (std::string why = ConfigCheck::WhyUnplayable(GameConfig::getConfig()); !why.empty())
+            unusable = "cannot make a game (" + why + ")";
+        if (!unusable.empty()) {
             // Nothing can be played without the tables: say so on the one package that can show it.
-            UITool::LoadUIPackage("Common", [] {
-                Startup::Stop("The game's configuration \"GameConfig\" is missing or cannot be read. "
-                              "Reinstalling the game restores it.");
-            });
+            Startup::StopWithConfigurationDialog("The game's configuration \"GameConfig\" " + unusable + ".");
             return;
         }
         auto& user = UserDataMgr::Instance();
@@ -464,8 +485,16 @@ engine::Routine GameInit::WaitAppInit(std::shared_ptr<bool> done) {
         BlockFactory::Instance().SetScoreSource([] { return BlockGameMgr::Instance().score(); });
         if (S().puzzleInit)
             S().puzzleInit();
-        UITool::LoadUIPackage("Common", [released] {
-            UITool::LoadUIPackage("Preload", [released] {
+        UITool::LoadUIPackage("Common", [released](bool common) {
+            if (!common) {
+                Startup::StopWithConfigurationDialog("The UI package \"Common\" cannot be loaded.");
+                return;
+            }
+            UITool::LoadUIPackage("Preload", [released](bool preload) {
+                if (!preload) {
+                    Startup::StopWithConfigurationDialog("The UI package \"Preload\" cannot be loaded.");
+                    return;
+                }
                 WinTool::OpenWindow(WindowId::INIT);
                 *released = true;
             });
