@@ -95,7 +95,7 @@ std::vector<WindowId> WindowManager::ShowingWindows() const {
 std::string WindowManager::Open(WindowId windowId, const WinValues& values) {
     const WindowInfo* info = GetWindowInfo(windowId);
     const WindowId before = _curWindowId;
-    if (info && !info->canOverlay)
+    if (info && !info->canOverlay && CanMake(windowId))
         _curWindowId = windowId;
     std::string uuid = Open(windowId, nullptr, values);
     // A refused open leaves the current window as it was.
@@ -106,8 +106,8 @@ std::string WindowManager::Open(WindowId windowId, const WinValues& values) {
 
 std::string WindowManager::Open(WindowId windowId, std::function<void()> onOpened, const WinValues& values) {
     const WindowInfo* info = GetWindowInfo(windowId);
-    if (!info) {
-        LogUtil::LogWarning("@WindowManager window not registered " + std::string(ToString(windowId)));
+    if (std::string why; !CanMake(windowId, &why)) {
+        RefuseOpen(windowId, why);
         return {};
     }
     std::string name(ToString(windowId));
@@ -139,10 +139,6 @@ std::string WindowManager::Open(WindowId windowId, std::function<void()> onOpene
     }
     if (!ui::GRoot::inst()) {
         LogUtil::LogError("@WindowManager no UI root to show " + name);
-        return {};
-    }
-    if (!info->factory) {
-        LogUtil::LogError("@WindowManager no window class bound for " + name + " (" + info->windowType + ")");
         return {};
     }
     WindowExtend* win = nullptr;

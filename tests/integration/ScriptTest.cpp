@@ -8,6 +8,7 @@
 #include <set>
 
 #include "AppRun.h"
+#include "Shot.h"
 #include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
@@ -43,6 +44,10 @@ TEST(Script, ReadsEveryCommandAndSkipsBlankAndCommentLines) {
     EXPECT_TRUE(held->commands[0].hold);
     EXPECT_EQ(held->commands[1].kind, K::Up);
     EXPECT_FLOAT_EQ(held->commands[1].y1, 4);
+
+    auto windows = Script::Parse("windows\n");
+    ASSERT_TRUE(windows);
+    EXPECT_EQ(windows->commands.at(0).kind, K::Windows);
 }
 
 TEST(Script, RefusesBadLinesNamingTheLine) {
@@ -58,6 +63,7 @@ TEST(Script, RefusesBadLinesNamingTheLine) {
         {"quit\ndrag 1 2 3 4", "line 2: 'drag' takes 5 numbers (and 'hold')"},
         {"drag 1 2 3 4 5 keep", "line 1: 'drag' takes 5 numbers (and 'hold')"},
         {"up 1", "line 1: 'up' takes 2 numbers"},
+        {"windows now", "line 1: 'windows' takes nothing"},
         {"key home", "line 1: the only key is 'back'"},
         {"shot picture.jpg", "line 1: a shot is saved as .png"},
         {"shot", "line 1: 'shot' takes one file name"},
@@ -90,6 +96,21 @@ size_t Colours(const std::string& png, int* w = nullptr) {
     return seen.size();
 }
 
+// The preload screen is what the picture shows: its blue background over most of it, the progress
+// bar's yellow fill at its left end and its dark track at its right end (the bar is not full yet).
+void ExpectPreloadScreen(const std::string& png) {
+    kbtest::Shot shot(png);
+    ASSERT_TRUE(shot.ok()) << png;
+    using kbtest::Rgb;
+    EXPECT_GT(shot.ShareWhere([](Rgb c) { return c.b > c.r + 60 && c.b > c.g + 40; }), 0.6)
+        << "no blue background";
+    EXPECT_GT(shot.ShareWhere([](Rgb c) { return c.r > 200 && c.g > 150 && c.b < 90; }, 160, 1395, 260, 1430),
+              0.5)
+        << "no yellow fill at the bar's start: " << kbtest::ToText(shot.At(200, 1412));
+    const Rgb track = shot.At(880, 1412);
+    EXPECT_TRUE(track.r < 40 && track.g < 40 && track.b < 90) << "bar track " << kbtest::ToText(track);
+}
+
 TEST(Script, TheProgramTakesShotsHeadlessAndQuitsWhereTheScriptSays) {
     kbtest::TempDir data;
     auto shot = data.path() / "preload.png";
@@ -103,6 +124,7 @@ TEST(Script, TheProgramTakesShotsHeadlessAndQuitsWhereTheScriptSays) {
     int width = 0;
     EXPECT_GT(Colours(shot.string(), &width), 50u) << "the shot shows no preload screen";
     EXPECT_EQ(width, 270);
+    ExpectPreloadScreen(shot.string());
 }
 
 TEST(Script, ABadScriptStopsTheProgramBeforeItStarts) {
@@ -138,6 +160,7 @@ TEST(Script, AShotInARealWindowUnderXvfb) {
     int width = 0;
     EXPECT_GT(Colours(shot.string(), &width), 50u);
     EXPECT_EQ(width, 540);
+    ExpectPreloadScreen(shot.string());
 }
 
 } // namespace

@@ -6,7 +6,9 @@
 #include <SDL_image.h>
 
 #include <filesystem>
+#include <functional>
 
+#include "engine/Jobs.h"
 #include "shell/CommonWindows.h"
 #include "shell/DialogUIMgr.h"
 #include "shell/UITool.h"
@@ -14,6 +16,7 @@
 #include "ui/Effects.h"
 #include "ui/Render.h"
 #include "ui/UIPackage.h"
+#include "util/Loom.h"
 
 namespace kbtest {
 namespace {
@@ -183,6 +186,78 @@ TEST_F(CommonWindowsTest, LoadingTipsAndTheInputMask) {
     WinTool::HideInputMask();
     Tap(button);
     EXPECT_TRUE(clicked);
+}
+
+// A window that cannot be made keeps the current one open, says why in one line and shows a tip.
+TEST_F(CommonWindowsTest, AWindowThatCannotBeMadeKeepsTheCurrentOneAndShowsATip) {
+    ASSERT_TRUE(wm().SetWindowClass<ProbeWindow>(WindowId::HOME));
+    wm().Open(WindowId::HOME);
+    Run(0.35f);
+    ASSERT_EQ(wm().curWindowId(), WindowId::HOME);
+    const struct {
+        const char* what;
+        std::function<bool()> open;
+        const char* logged;
+    } cases[] = {
+        {"switch to a window without a class",
+         [] { return WinTool::SwitchWindow("Shop", WindowId::ShopMain); },
+         "@WindowManager cannot open ShopMain: no window class is bound (ShopMainWindow); HOME stays open"},
+        {"open a window without a class",
+         [] {
+             WinTool::OpenWindow(WindowId::ShopMain, {1});
+             return false;
+         },
+         "@WindowManager cannot open ShopMain: no window class is bound (ShopMainWindow); HOME stays open"},
+        {"open with packages first",
+         [] {
+             WinTool::OpenWindow(WindowId::ShopMain, {}, {"Common"});
+             return false;
+         },
+         "@WindowManager cannot open ShopMain: no window class is bound (ShopMainWindow); HOME stays open"},
+        {"open an unregistered id",
+         [] {
+             kb::WindowManager::Instance().Open(WindowId::NONE);
+             return false;
+         },
+         "@WindowManager cannot open NONE: it is not registered; HOME stays open"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.clear();
+        EXPECT_FALSE(c.open());
+        EXPECT_EQ(CountLog(Kestro::LogUtil::Level::Warning, c.logged), 1u);
+        EXPECT_EQ(wm().curWindowId(), WindowId::HOME);
+        EXPECT_TRUE(WinTool::IsShowing(WindowId::HOME));
+        EXPECT_EQ(wm().GetWindowsCount(WindowId::SwitchWindow), 0);
+        EXPECT_EQ(wm().GetWindowsCount(WindowId::TIPS), 1) << "no tip for the player";
+        Run(3.5f); // the tip goes by itself
+        EXPECT_EQ(wm().GetWindowsCount(WindowId::TIPS), 0);
+    }
+}
+
+// A switch whose package cannot load opens nothing and brings back the window it started from.
+TEST_F(CommonWindowsTest, ASwitchWhosePackageCannotLoadBringsBackTheWindowItLeft) {
+    ASSERT_TRUE(wm().SetWindowClass<ProbeWindow>(WindowId::HOME));
+    ASSERT_TRUE(wm().SetWindowClass<ProbeWindow>(WindowId::GAME));
+    kb::UITool::UI_DIR = BuildDir() + "/ui/";
+    wm().Open(WindowId::HOME);
+    Run(0.35f);
+    ASSERT_TRUE(WinTool::SwitchWindow("Nowhere", WindowId::GAME));
+    wm().Close(WindowId::HOME); // as a screen does once it has asked for the switch
+    for (int i = 0; i < 20; ++i) {
+        kb::engine::Jobs::WaitAll();
+        Kestro::Loom::Current()->Update(0);
+        Run(0.05f);
+    }
+    EXPECT_EQ(
+        CountLog(Kestro::LogUtil::Level::Warning,
+                 "@WindowManager cannot open GAME: its package Nowhere could not be loaded; HOME stays open"),
+        1u);
+    EXPECT_FALSE(WinTool::IsShowing(WindowId::GAME));
+    EXPECT_TRUE(WinTool::IsShowing(WindowId::HOME)) << "a blank screen";
+    EXPECT_EQ(wm().GetWindowsCount(WindowId::TIPS), 1);
+    EXPECT_EQ(wm().GetWindowsCount(WindowId::SwitchWindow), 0);
+    kb::UITool::UI_DIR.clear();
 }
 
 TEST_F(CommonWindowsTest, SwitchWindowOpensTheTargetUnderItsFadeAndCloses) {
