@@ -149,6 +149,57 @@ TEST(WindowFlow, TheShopFromAGameKeepsTheGameAndShowsATip) {
     EXPECT_EQ(run.Windows(), "GAME TIPS");
 }
 
+// A returning player's store, written as plain JSON (the store reads it and encrypts it at its next
+// write), with a saved Normal game where one bar clears the bottom row and then nothing fits.
+void WriteEndgamePlayer(const TempDir& data) {
+    auto cell = [](bool filled) {
+        return std::string(R"({"life":)") + (filled ? "1" : "0") + R"(,"icon":"","type":)" + (filled ? "0" : "4") +
+               "}";
+    };
+    std::string rows = "[";
+    for (int y = 0; y < 10; ++y) {
+        rows += (y ? ",[" : "[");
+        for (int x = 0; x < 10; ++x)
+            rows += (x ? "," : "") + cell(y < 9 ? (x + y) % 2 == 1 : x >= 2);
+        rows += "]";
+    }
+    rows += "]";
+    std::string prefs = R"({"appOpenCnt":5,"HasFinishGuide":true,"HasInitCheck":true,"EnableSelectMode":false,)"
+                        R"("UserItemDic":{"1":3.0,"2":2.0,"3":7.0},"mGameData":{"gameType":0,"gameDataDic":{"0":)"
+                        R"({"puzzlePanelLst":)" +
+                        rows + R"(,"puzzlePrepareList":[1,9,10,-1],"score":150}}}})";
+    std::string escaped;
+    for (char c : prefs)
+        escaped += c == '"' ? std::string("\\\"") : std::string(1, c);
+    std::ofstream(data.path() / "prefsData.txt")
+        << R"({"StringData":[{"Key":"user_GamePrefs","Value":")" << escaped
+        << R"("},{"Key":"user_KEY_USER_LANG","Value":"en"}],"IntData":[],"UintData":[],"FloatData":[],)"
+        << R"("BoolData":[],"LongData":[]})";
+}
+
+TEST(WindowFlow, TheShopFromGameOverKeepsTheGameOverWindowAndShowsATip) {
+    TempDir data;
+    WriteEndgamePlayer(data);
+    const fs::path over = data.path() / "over.png";
+    // Play, drop the bar that clears the bottom row; nothing fits afterwards and the game is over.
+    auto run = RunScript(data, "wait 5\ntap 540 1230\nwait 1.5\ndrag 144 1570 153 1640 0.5\nwait 7\nwindows\nshot " +
+                                   over.string() + "\ntap 830 1156\nwait 0.6\nwindows\nquit\n");
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    Keep(over, "flow-game-over.png");
+    auto first = run.log.find("script: windows: ");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(run.log.substr(first, run.log.find('\n', first) - first), "script: windows: GAME InputMask GAME_FAILED");
+    EXPECT_TRUE(run.Logged("@WindowManager cannot open ShopMain: no window class is bound (ShopMainWindow); GAME "
+                           "stays open"))
+        << run.log;
+    EXPECT_EQ(run.Windows(), "GAME InputMask GAME_FAILED TIPS");
+    // The cart is the blue round button of the game-over window.
+    Shot shot(over.string());
+    ASSERT_TRUE(shot.ok());
+    const Rgb cart = shot.At(800, 1140);
+    EXPECT_TRUE(cart.b > 200 && cart.r < 120) << "cart button " << ToText(cart);
+}
+
 TEST(WindowFlow, AHomePackageThatCannotLoadStopsStartUpWithTheConfigurationDialog) {
     TempDir data, assets;
     kbtest::WriteReturningPlayer(data);
