@@ -106,7 +106,10 @@ TEST_F(HomeWindowTest, ButtonsOpenSettingsShopAndLeaderboard) {
     ASSERT_EQ(sw->values.size(), 1u);
     EXPECT_FALSE(std::any_cast<bool>(sw->values[0]));
     Run(0.1f);
-    EXPECT_FALSE(kb::WindowManager::Instance().IsOpened(kb::WindowId::HOME));
+    // The shop has no window class yet: home stays and a tip says so (tests/integration drives the
+    // same tap through the real app).
+    EXPECT_TRUE(kb::WindowManager::Instance().IsOpened(kb::WindowId::HOME));
+    EXPECT_EQ(kb::WindowManager::Instance().GetWindowsCount(kb::WindowId::TIPS), 1);
 }
 
 TEST_F(HomeWindowTest, StarBoxLabelAndRedDotFollowTheStock) {
