@@ -124,9 +124,9 @@ void RecordCopy(const std::string& name, const std::string& hash) {
 // A bundle that would not load even from a fresh copy: nothing about it is trusted any more.
 void GiveUp(const std::string& name, const std::string& error) {
     LogUtil::LogErrorFormat("bundle '{0}' cannot be loaded even from a fresh copy: {1}", name, error);
-    S().hashes.erase(name);
-    S().copies.erase(name);
-    AssetBundleUtils::SaveHashDic();
+    bool known = S().hashes.erase(name) + S().copies.erase(name) > 0;
+    if (known)
+        AssetBundleUtils::SaveHashDic();
 }
 
 std::string CopyPath(const std::string& name) {

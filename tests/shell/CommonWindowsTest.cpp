@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <functional>
 
+#include "TempDir.h"
+#include "engine/Application.h"
 #include "engine/Jobs.h"
 #include "shell/CommonWindows.h"
 #include "shell/DialogUIMgr.h"
@@ -240,6 +242,9 @@ TEST_F(CommonWindowsTest, ASwitchWhosePackageCannotLoadBringsBackTheWindowItLeft
     ASSERT_TRUE(wm().SetWindowClass<ProbeWindow>(WindowId::HOME));
     ASSERT_TRUE(wm().SetWindowClass<ProbeWindow>(WindowId::GAME));
     kb::UITool::UI_DIR = BuildDir() + "/ui/";
+    kbtest::TempDir data; // the failed bundle load tries a fresh copy into the data folder
+    const std::string oldData = kb::engine::Application::persistentDataPath();
+    kb::engine::Application::SetPersistentDataPath(data.str());
     wm().Open(WindowId::HOME);
     Run(0.35f);
     ASSERT_TRUE(WinTool::SwitchWindow("Nowhere", WindowId::GAME));
@@ -257,7 +262,25 @@ TEST_F(CommonWindowsTest, ASwitchWhosePackageCannotLoadBringsBackTheWindowItLeft
     EXPECT_TRUE(WinTool::IsShowing(WindowId::HOME)) << "a blank screen";
     EXPECT_EQ(wm().GetWindowsCount(WindowId::TIPS), 1);
     EXPECT_EQ(wm().GetWindowsCount(WindowId::SwitchWindow), 0);
+
+    // Opening with a package first: the loading tip goes, the window is refused the same way.
+    log.clear();
+    WinTool::OpenWindow(WindowId::GAME, {}, {"Nowhere"});
+    EXPECT_TRUE(WinTool::IsShowing(WindowId::LOADING_TIP));
+    for (int i = 0; i < 20; ++i) {
+        kb::engine::Jobs::WaitAll();
+        Kestro::Loom::Current()->Update(0);
+        Run(0.05f);
+    }
+    EXPECT_EQ(
+        CountLog(Kestro::LogUtil::Level::Warning,
+                 "@WindowManager cannot open GAME: its package Nowhere could not be loaded; HOME stays open"),
+        1u);
+    EXPECT_FALSE(WinTool::IsShowing(WindowId::LOADING_TIP));
+    EXPECT_FALSE(WinTool::IsShowing(WindowId::GAME));
+    EXPECT_TRUE(WinTool::IsShowing(WindowId::HOME));
     kb::UITool::UI_DIR.clear();
+    kb::engine::Application::SetPersistentDataPath(oldData);
 }
 
 TEST_F(CommonWindowsTest, SwitchWindowOpensTheTargetUnderItsFadeAndCloses) {
