@@ -22,9 +22,16 @@ std::string Utils::WritablePath() {
 }
 
 std::string Utils::SourceUri(const std::string& path) {
-    const std::string& root = kb::engine::Application::streamingAssetsPath();
+    const std::string& given = kb::engine::Application::streamingAssetsPath();
     if (kb::engine::Application::isAndroid())
-        return root + "/" + path;
+        return given + "/" + path;
+    // A file URI names an absolute path; a relative folder (--assets-dir assets) is taken from here.
+    std::error_code ec;
+    std::string root = given.empty() ? given : fs::absolute(given, ec).lexically_normal().string();
+    if (ec)
+        root = given;
+    while (root.size() > 1 && root.back() == '/')
+        root.pop_back();
     return "file:///" + (root.size() && root[0] == '/' ? root.substr(1) : root) + "/" + path;
 }
 

@@ -407,3 +407,20 @@ TEST(WebRequest, ServesLocalFilesOnlyAndReportsErrors) {
     EXPECT_TRUE(WebRequest::GetNow("http://127.0.0.1/x").isError); // never leaves the device
     EXPECT_TRUE(WebRequest::GetNow("file://example.com/x").isError);
 }
+
+// A relative streaming-assets folder (--assets-dir assets) still names the files that are there.
+TEST(WebRequest, ARelativeStreamingFolderGivesTheAbsoluteFileUri) {
+    kbtest::TempDir dir;
+    fs::create_directories(dir.path() / "sa" / "Android");
+    std::ofstream(dir.path() / "sa" / "Android" / "x", std::ios::binary) << "xyz";
+    const auto cwd = fs::current_path();
+    const std::string before = Application::streamingAssetsPath();
+    fs::current_path(dir.path());
+    Application::SetStreamingAssetsPath("sa");
+    const std::string uri = ABTools::Runtime::Utils::SourceUri("Android/x");
+    fs::current_path(cwd);
+    Application::SetStreamingAssetsPath(before);
+    EXPECT_EQ(uri, "file:///" + (dir.path() / "sa" / "Android" / "x").string().substr(1));
+    auto got = WebRequest::GetNow(uri);
+    EXPECT_EQ(std::string(got.data.begin(), got.data.end()), "xyz");
+}

@@ -122,4 +122,27 @@ TEST(BadBundle, ADamagedAppPackageBundleStopsStartUpAndItsRepairIsPickedUpAtTheN
     ExpectTutorialBoard(png);
 }
 
+// Without a readable "Common" package there is no dialog; the message is written on the screen itself.
+TEST(BadBundle, ADamagedCommonPackageStillTellsThePlayerWhatIsWrong) {
+    TempDir data, assets;
+    const fs::path streaming = kbtest::CopyOfStreamingAssets(assets);
+    Truncate(streaming / "Android" / "common", 5000);
+    const fs::path png = data.path() / "common.png";
+    auto run = RunScript(data, "wait 5\nwindows\nshot " + png.string() + "\nquit\n",
+                         "--assets-dir " + streaming.string());
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_TRUE(
+        run.Logged("start-up stopped: The UI package \"Common\" cannot be loaded. Reinstalling the game "
+                   "restores it."))
+        << run.log;
+    Shot shot(png.string());
+    ASSERT_TRUE(shot.ok());
+    const Rgb back = shot.At(40, 200);
+    EXPECT_GT(shot.Share(back, 4), 0.9) << "background " << ToText(back);
+    EXPECT_GT(back.b, back.r + 20) << "not the game's dark blue: " << ToText(back);
+    auto white = [](Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; };
+    EXPECT_GT(shot.ShareWhere(white, 100, 800, 980, 1120), 0.02) << "no message on the screen";
+    EXPECT_EQ(shot.ShareWhere(white, 0, 0, 1080, 700), 0.0);
+}
+
 } // namespace

@@ -50,6 +50,7 @@
 #include "ui/Text.h"
 #include "ui/UIBundle.h"
 #include "ui/UIPackage.h"
+#include "ui/Widgets.h"
 #include "util/Clock.h"
 #include "util/LogUtil.h"
 #include "util/Loom.h"
@@ -277,9 +278,36 @@ void Startup::SetLanding(Landing landing) {
     S().landing = landing;
 }
 
+namespace {
+// Without the "Common" package there is no dialog to show: the message goes straight onto the UI root,
+// white on the game's dark blue, so the player never looks at an empty screen.
+void ShowBareMessage(const std::string& why) {
+    ui::GRoot* root = ui::GRoot::inst();
+    if (!root)
+        return;
+    auto* back = new ui::GGraph();
+    back->DrawRect(1080, 1920, ui::Color{24, 30, 62, 255});
+    root->AddChild(back);
+    auto* text = new ui::GTextField();
+    text->SetAutoSize(ui::AutoSizeType::None); // wraps within its box
+    text->SetSize(880, 600);
+    text->SetPosition(100, 660);
+    text->SetFontSize(44);
+    text->SetColor(ui::Color{255, 255, 255, 255});
+    text->SetAlign(ui::AlignType::Center);
+    text->SetVerticalAlign(ui::VertAlignType::Middle);
+    text->SetText("Kestro Blocks\n\n" + why);
+    root->AddChild(text);
+}
+} // namespace
+
 void Startup::Stop(const std::string& why) {
     S().landing = Landing::Stopped;
     LogUtil::LogErrorFormat("start-up stopped: {0}", why);
+    if (!ui::UIPackage::GetByName("Common")) {
+        ShowBareMessage(why);
+        return;
+    }
     WinTool::ShowDialog("Kestro Blocks", why, DialogType::Yes, "confirm", {}, "cancel");
 }
 
