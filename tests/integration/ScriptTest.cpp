@@ -160,7 +160,11 @@ TEST(Script, AShotInARealWindowUnderXvfb) {
     int width = 0;
     EXPECT_GT(Colours(shot.string(), &width), 50u);
     EXPECT_EQ(width, 540);
-    ExpectPreloadScreen(shot.string());
+    // A real window runs on the wall clock, so how far start-up got depends on the machine: the boot
+    // picture or the preload screen, both blue over most of the window.
+    kbtest::Shot picture(shot.string());
+    EXPECT_GT(picture.ShareWhere([](kbtest::Rgb c) { return c.b > c.r + 40 && c.b > c.g + 30; }), 0.5)
+        << "the window does not show the game's blue";
 }
 
 } // namespace

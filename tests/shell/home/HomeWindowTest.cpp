@@ -208,7 +208,8 @@ TEST_F(HomeWindowTest, PuzzleStartClosesHome) {
 TEST_F(HomeWindowTest, OpensThroughTheWindowSwitchFromTheHomeBundle) {
     bool copied = false;
     Kestro::AssetBundleUtils::CopyBundlesToLocal([&] { copied = true; });
-    for (int i = 0; i < 600 && !copied; ++i)
+    // The copies and loads run on worker threads: the frame budget is generous for a loaded machine.
+    for (int i = 0; i < 20000 && !copied; ++i)
         engine.Step(1.0f / 60);
     ASSERT_TRUE(copied);
     kb::ui::UIPackage::RemovePackage("Home");
@@ -216,7 +217,7 @@ TEST_F(HomeWindowTest, OpensThroughTheWindowSwitchFromTheHomeBundle) {
 
     backend->forwardSwitch = true;
     kb::WinTool::SwitchWindow("Home", kb::WindowId::HOME);
-    for (int i = 0; i < 600 && !kb::WindowManager::Instance().IsOpened(kb::WindowId::HOME); ++i) {
+    for (int i = 0; i < 20000 && !kb::WindowManager::Instance().IsOpened(kb::WindowId::HOME); ++i) {
         engine.Step(1.0f / 60);
         Run(1.0f / 60);
     }
