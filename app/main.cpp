@@ -58,10 +58,7 @@ bool ParseWindow(const std::string& text, int& w, int& h) {
     return w > 0 && h > 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    const auto processStart = std::chrono::steady_clock::now();
+int RunGame(int argc, char** argv, std::chrono::steady_clock::time_point processStart) {
     CLI::App app{"Kestro Blocks: a 10 x 10 block-placement puzzle game."};
     app.set_version_flag("--version", std::string("Kestro Blocks ") + kb::build::kAppVersion);
     kb::engine::EngineConfig config;
@@ -84,7 +81,7 @@ int main(int argc, char** argv) {
     app.add_option(
         "--script", scriptFile,
         "Input script: lines of 'wait S', 'tap X Y', 'drag X1 Y1 X2 Y2 S [hold]', 'move X Y S', "
-        "'up [X Y]', 'resize W H', 'key back', 'shot FILE.png', 'quit' (design units: x across the "
+        "'up [X Y]', 'resize W H', 'key back', 'shot FILE.png', 'windows', 'quit' (design units: x across the "
         "1080-wide column, y down the logical height, 1920 at 9:16 and wider, 2400 at 9:20)");
     app.add_option("--screenshot", screenshot, "Save the last frame as PNG at this path");
     CLI11_PARSE(app, argc, argv);
@@ -146,4 +143,20 @@ int main(int argc, char** argv) {
     engine.Shutdown();
     kb::Startup::ReleaseStores();
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const auto processStart = std::chrono::steady_clock::now();
+    // Before anything else, so no failure goes unlogged, however early.
+    kb::engine::UnhandledFailure::InstallTerminateLogger();
+    try {
+        return RunGame(argc, argv, processStart);
+    } catch (const std::exception& e) {
+        kb::engine::UnhandledFailure::Raise("Kestro Blocks", e.what());
+    } catch (...) {
+        kb::engine::UnhandledFailure::Raise("Kestro Blocks", "unknown failure");
+    }
+    return 1;
 }

@@ -1,4 +1,5 @@
-// Engine costs: the first-start copy of every bundle, a synchronous load of the largest bundle, and one
+// Engine costs: the first-start copy of every bundle, a later start that checks every private copy's
+// length and digest, a synchronous load of the largest bundle, and one
 // idle frame with 1,000 live components. Runs on the game's real bundles beside the program.
 #include <benchmark/benchmark.h>
 
@@ -66,6 +67,30 @@ void BM_FirstStartCopyOfAllBundles(benchmark::State& state) {
     fs::remove_all(TempData());
 }
 BENCHMARK(BM_FirstStartCopyOfAllBundles)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A later start: every copy is whole, so each is read once for its digest and nothing is copied.
+void BM_LaterStartChecksEveryCopy(benchmark::State& state) {
+    Prepare();
+    PlayerPrefs::SetFilePath((TempData() / PlayerPrefs::kFileName).string());
+    Kestro::AssetBundleUtils::ResetForTests();
+    bool done = false;
+    Kestro::AssetBundleUtils::CopyBundlesToLocal([&] { done = true; });
+    while (!done)
+        Pump();
+    int64_t bytes = 0;
+    for (auto& e : fs::directory_iterator(TempData() / "Android"))
+        if (e.path().extension() != ".manifest")
+            bytes += static_cast<int64_t>(e.file_size());
+    for (auto _ : state) {
+        bool finished = false;
+        Kestro::AssetBundleUtils::CopyBundlesToLocal([&] { finished = true; });
+        if (!finished)
+            state.SkipWithError("a whole copy was copied again");
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+    fs::remove_all(TempData());
+}
+BENCHMARK(BM_LaterStartChecksEveryCopy)->Unit(benchmark::kMillisecond);
 
 void BM_SyncLoadOfTheLargestBundle(benchmark::State& state) {
     Prepare();

@@ -41,9 +41,10 @@ void WinTool::OpenWindow(WindowId windowId, const WinValues& values,
         b->OpenWindow(windowId, values, packages);
 }
 
-void WinTool::SwitchWindow(const std::string& packageName, WindowId windowId, const WinValues& values) {
+bool WinTool::SwitchWindow(const std::string& packageName, WindowId windowId, const WinValues& values) {
     if (auto* b = Backend("SwitchWindow", windowId))
-        b->SwitchWindow(packageName, windowId, values);
+        return b->TrySwitchWindow(packageName, windowId, values);
+    return false;
 }
 
 void WinTool::CloseWindow(WindowId windowId) {

@@ -38,6 +38,12 @@ public:
     virtual void OpenWindow(WindowId windowId, const WinValues& values,
                             const std::vector<std::string>& packages) = 0;
     virtual void SwitchWindow(const std::string& packageName, WindowId windowId, const WinValues& values) = 0;
+    // The switch when the target can be made; false when it cannot (the framework then keeps the current
+    // window, logs why and tells the player).
+    virtual bool TrySwitchWindow(const std::string& packageName, WindowId windowId, const WinValues& values) {
+        SwitchWindow(packageName, windowId, values);
+        return true;
+    }
     virtual void CloseWindow(WindowId windowId) = 0;
     virtual bool IsShowing(WindowId windowId) const = 0;
     virtual void ShowTips(const std::string& content, float duration) = 0;
@@ -59,7 +65,9 @@ public:
     static void OpenWindow(WindowId windowId, const WinValues& values = {});
     static void OpenWindow(WindowId windowId, const WinValues& values,
                            const std::vector<std::string>& packages);
-    static void SwitchWindow(const std::string& packageName, WindowId windowId, const WinValues& values = {});
+    // False when the switch was refused at once (the target window cannot be made); a caller that would
+    // close its own window after the switch keeps it open then.
+    static bool SwitchWindow(const std::string& packageName, WindowId windowId, const WinValues& values = {});
     static void CloseWindow(WindowId windowId);
     static bool IsShowing(WindowId windowId);
     static void ShowTips(const std::string& content, float duration);

@@ -22,9 +22,16 @@ std::string Utils::WritablePath() {
 }
 
 std::string Utils::SourceUri(const std::string& path) {
-    const std::string& root = kb::engine::Application::streamingAssetsPath();
+    const std::string& given = kb::engine::Application::streamingAssetsPath();
     if (kb::engine::Application::isAndroid())
-        return root + "/" + path;
+        return given + "/" + path;
+    // A file URI names an absolute path; a relative folder (--assets-dir assets) is taken from here.
+    std::error_code ec;
+    std::string root = given.empty() ? given : fs::absolute(given, ec).lexically_normal().string();
+    if (ec)
+        root = given;
+    while (root.size() > 1 && root.back() == '/')
+        root.pop_back();
     return "file:///" + (root.size() && root[0] == '/' ? root.substr(1) : root) + "/" + path;
 }
 
@@ -74,6 +81,21 @@ void Utils::CopySteamToLocal(const std::string& path, std::function<void(bool wr
                     OnFinish(written);
             });
     });
+}
+
+bool Utils::CopySteamToLocalNow(const std::string& path) {
+    std::string uri = SourceUri(path);
+    kb::engine::WebResponse response = kb::engine::WebRequest::GetNow(uri);
+    if (response.isError)
+        LogUtil::LogErrorFormat("copy of {0} failed: {1}", uri, response.error);
+    if (!response.hasData)
+        return false;
+    std::string writeError;
+    if (!WriteWhole(fs::path(WritablePath()) / path, response.data, writeError)) {
+        LogUtil::LogErrorFormat("copy of {0} failed: {1}", uri, writeError);
+        return false;
+    }
+    return true;
 }
 
 void AssetLoader::Awake() {

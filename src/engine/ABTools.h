@@ -15,6 +15,8 @@ public:
     // the persistent data folder (through a temporary file, so a cut-off copy never looks whole).
     // OnFinish(written) runs on the main thread; written is false when nothing was written.
     static void CopySteamToLocal(const std::string& path, std::function<void(bool written)> OnFinish);
+    // The same copy at once, on the calling thread; false (logged) when nothing was written.
+    static bool CopySteamToLocalNow(const std::string& path);
     // The source URI for a path relative to the streaming-assets folder.
     static std::string SourceUri(const std::string& path);
 };

@@ -1,10 +1,12 @@
 #include "engine/AssetBundleUtils.h"
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <openssl/evp.h>
 
 #include "engine/ABTools.h"
 #include "engine/Application.h"
@@ -52,6 +54,7 @@ namespace {
 using BundleCallback = std::function<void(std::shared_ptr<AssetBundle>)>;
 struct State {
     std::map<std::string, std::string> hashes;
+    std::map<std::string, AssetBundleUtils::CopyRecord> copies;
     std::map<std::string, std::shared_ptr<AssetBundle>> cache;
     std::map<std::string, std::vector<BundleCallback>> pending; // asynchronous loads under way
     std::set<std::string> loadingSync;                          // guards against dependency cycles
@@ -91,6 +94,68 @@ void FinishAsync(const std::string& name, std::shared_ptr<AssetBundle> bundle) {
         if (cb)
             cb(bundle);
 }
+
+std::string ManifestHash(const std::string& name) {
+    auto m = AssetBundleUtils::GetManifest();
+    return m ? m->GetAssetBundleHash(name) : std::string{};
+}
+
+// Records what the private copy of `name` now holds. Its hash is recorded only when the content is what
+// the manifest says, so a copy of a damaged app-package bundle is made again at the next start.
+void RecordCopy(const std::string& name, const std::string& hash) {
+    AssetBundleUtils::CopyRecord rec;
+    rec.digest = AssetBundleUtils::ContentDigest(BundlePath(name), &rec.length);
+    if (rec.digest.empty()) {
+        S().copies.erase(name);
+        S().hashes.erase(name);
+    } else if (rec.digest != hash) {
+        LogUtil::LogErrorFormat("bundle '{0}' of the app package does not match its manifest hash; it is "
+                                "copied again at the next start",
+                                name);
+        S().copies[name] = rec;
+        S().hashes.erase(name);
+    } else {
+        S().copies[name] = rec;
+        S().hashes[name] = hash;
+    }
+    AssetBundleUtils::SaveHashDic();
+}
+
+// A bundle that would not load even from a fresh copy: nothing about it is trusted any more.
+void GiveUp(const std::string& name, const std::string& error) {
+    LogUtil::LogErrorFormat("bundle '{0}' cannot be loaded even from a fresh copy: {1}", name, error);
+    bool known = S().hashes.erase(name) + S().copies.erase(name) > 0;
+    if (known)
+        AssetBundleUtils::SaveHashDic();
+}
+
+std::string CopyPath(const std::string& name) {
+    return (fs::path(AssetBundleUtils::Platform) / name).string();
+}
+
+// The private copy of `name`, read through SafeStream; nullptr with the reason in `error`.
+std::shared_ptr<AssetBundle> ReadPrivateCopy(const std::string& name, bool async, std::string& error) {
+    std::string path = BundlePath(name);
+    ++S().opens;
+    std::unique_ptr<SafeStream> stream;
+    try {
+        stream = std::make_unique<SafeStream>(path, FileMode::Open, FileAccess::Read, FileShare::None, 4096,
+                                              async);
+    } catch (const std::exception& e) {
+        error = e.what();
+        return nullptr;
+    }
+    auto bundle = AssetBundle::LoadFromStream(*stream, path);
+    stream->Close();
+    if (!bundle)
+        error = "'" + path + "' is not a readable asset bundle";
+    return bundle;
+}
+
+void WarnRepair(const std::string& name, const std::string& error) {
+    LogUtil::LogWarningFormat("bundle '{0}' cannot be loaded ({1}); copying it again from the app package",
+                              name, error);
+}
 } // namespace
 
 std::string AssetBundleUtils::steamingFolder() {
@@ -114,6 +179,16 @@ void AssetBundleUtils::LoadHashDic() {
         if (v.is_string())
             table[k] = v.get<std::string>();
     S().hashes = std::move(table);
+
+    auto c = nlohmann::json::parse(kb::engine::PlayerPrefs::GetString(kCopyKey, ""), nullptr, false);
+    S().copies.clear();
+    if (c.is_object()) {
+        for (auto& [k, v] : c.items()) {
+            if (v.is_object() && v.contains("length") && v["length"].is_number_unsigned() &&
+                v.contains("digest") && v["digest"].is_string())
+                S().copies[k] = {v["length"].get<uint64_t>(), v["digest"].get<std::string>()};
+        }
+    }
 }
 
 void AssetBundleUtils::SaveHashDic() {
@@ -121,6 +196,10 @@ void AssetBundleUtils::SaveHashDic() {
     for (auto& [k, v] : S().hashes)
         j[k] = v;
     kb::engine::PlayerPrefs::SetString(kHashKey, j.dump());
+    nlohmann::json c = nlohmann::json::object();
+    for (auto& [k, v] : S().copies)
+        c[k] = {{"length", v.length}, {"digest", v.digest}};
+    kb::engine::PlayerPrefs::SetString(kCopyKey, c.dump());
     kb::engine::PlayerPrefs::Save();
 }
 
@@ -131,6 +210,66 @@ bool AssetBundleUtils::CheckFileHash(const std::string& bundleName, const std::s
 
 const std::map<std::string, std::string>& AssetBundleUtils::hashTable() {
     return S().hashes;
+}
+
+const std::map<std::string, AssetBundleUtils::CopyRecord>& AssetBundleUtils::copyTable() {
+    return S().copies;
+}
+
+std::string AssetBundleUtils::ContentDigest(const std::string& path, uint64_t* length) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return {};
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1)
+        return {};
+    std::vector<uint8_t> buf(64 * 1024);
+    uint64_t total = 0;
+    while (in) {
+        in.read(reinterpret_cast<char*>(buf.data()), static_cast<std::streamsize>(buf.size()));
+        auto n = static_cast<size_t>(in.gcount());
+        if (n == 0)
+            break;
+        SafeStream::Unscramble(buf.data(), n);
+        EVP_DigestUpdate(ctx.get(), buf.data(), n);
+        total += n;
+    }
+    if (in.bad())
+        return {};
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    if (EVP_DigestFinal_ex(ctx.get(), digest, &len) != 1)
+        return {};
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < len; ++i) {
+        out.push_back(hex[digest[i] >> 4]);
+        out.push_back(hex[digest[i] & 15]);
+    }
+    if (length)
+        *length = total;
+    return out;
+}
+
+bool AssetBundleUtils::VerifyCopy(const std::string& bundleName, std::string* why) {
+    auto fail = [why](std::string text) {
+        if (why)
+            *why = std::move(text);
+        return false;
+    };
+    auto it = S().copies.find(bundleName);
+    if (it == S().copies.end())
+        return fail("nothing recorded about the copy");
+    std::error_code ec;
+    auto size = fs::file_size(BundlePath(bundleName), ec);
+    if (ec)
+        return fail("the copy is missing");
+    if (size != it->second.length)
+        return fail("the copy has " + std::to_string(size) + " bytes, " + std::to_string(it->second.length) +
+                    " were written");
+    if (ContentDigest(BundlePath(bundleName)) != it->second.digest)
+        return fail("the copy's content changed");
+    return true;
 }
 
 void AssetBundleUtils::CopyBundlesToLocal(std::function<void()> onFinish) {
@@ -146,10 +285,14 @@ void AssetBundleUtils::CopyBundlesToLocal(std::function<void()> onFinish) {
     if (manifest) {
         for (auto& name : manifest->GetAllAssetBundles()) {
             std::string hash = manifest->GetAssetBundleHash(name);
-            std::error_code ec;
-            bool present = fs::exists(BundlePath(name), ec);
-            if (CheckFileHash(name, hash) && present)
-                continue;
+            if (CheckFileHash(name, hash)) {
+                std::string why;
+                if (VerifyCopy(name, &why))
+                    continue;
+                LogUtil::LogWarningFormat("private copy of bundle '{0}' cannot be trusted ({1}); copying it "
+                                          "again",
+                                          name, why);
+            }
             copies->push_back({name, hash, 0});
             files.emplace_back(name, copies->size() - 1);
             files.emplace_back(name + ".manifest", copies->size() - 1);
@@ -171,12 +314,10 @@ void AssetBundleUtils::CopyBundlesToLocal(std::function<void()> onFinish) {
         ABTools::Runtime::Utils::CopySteamToLocal((fs::path(Platform) / file).string(),
                                                   [copies, i, finished, total, done](bool written) {
                                                       Copy& c = (*copies)[i];
-                                                      if (written && ++c.written == 2) {
-                                                          // Recorded only now, so a copy that failed or was
-                                                          // cut off is redone at the next start.
-                                                          S().hashes[c.bundle] = c.hash;
-                                                          SaveHashDic();
-                                                      }
+                                                      // Recorded only now, so a copy that failed or was
+                                                      // cut off is redone at the next start.
+                                                      if (written && ++c.written == 2)
+                                                          RecordCopy(c.bundle, c.hash);
                                                       if (++*finished == total && *done)
                                                           (*done)();
                                                   });
@@ -199,15 +340,6 @@ std::shared_ptr<AssetBundleManifest> AssetBundleUtils::GetManifest() {
 std::shared_ptr<AssetBundle> AssetBundleUtils::GetBundle(const std::string& bundleName) {
     if (auto b = Cached(bundleName))
         return b;
-    std::string path = BundlePath(bundleName);
-    std::unique_ptr<SafeStream> stream;
-    try {
-        ++S().opens;
-        stream = std::make_unique<SafeStream>(path, FileMode::Open, FileAccess::Read, FileShare::None, 4096,
-                                              false);
-    } catch (const std::exception& e) {
-        throw BundleLoadError(e.what());
-    }
     S().loadingSync.insert(bundleName);
     try {
         LoadDependence(bundleName);
@@ -216,10 +348,20 @@ std::shared_ptr<AssetBundle> AssetBundleUtils::GetBundle(const std::string& bund
         throw;
     }
     S().loadingSync.erase(bundleName);
-    auto bundle = AssetBundle::LoadFromStream(*stream, path);
-    stream->Close();
-    if (!bundle)
-        throw BundleLoadError("'" + path + "' is not a readable asset bundle");
+    std::string error;
+    auto bundle = ReadPrivateCopy(bundleName, false, error);
+    if (!bundle) {
+        WarnRepair(bundleName, error);
+        if (ABTools::Runtime::Utils::CopySteamToLocalNow(CopyPath(bundleName))) {
+            ABTools::Runtime::Utils::CopySteamToLocalNow(CopyPath(bundleName + ".manifest"));
+            RecordCopy(bundleName, ManifestHash(bundleName));
+            bundle = ReadPrivateCopy(bundleName, false, error);
+        }
+        if (!bundle) {
+            GiveUp(bundleName, error);
+            throw BundleLoadError(error);
+        }
+    }
     bundle->SetName(bundleName);
     S().cache[bundleName] = bundle;
     return bundle;
@@ -271,27 +413,43 @@ void AssetBundleUtils::GetBundleAsync(const std::string& bundleName, BundleCallb
         return;
     }
     S().pending[bundleName].push_back(std::move(onFinish));
-    LoadDependenceAsync(bundleName, [bundleName] {
-        std::string path = BundlePath(bundleName);
-        std::shared_ptr<SafeStream> stream;
-        try {
-            ++S().opens;
-            stream = std::make_shared<SafeStream>(path, FileMode::Open, FileAccess::Read, FileShare::None,
-                                                  4096, true);
-        } catch (const std::exception& e) {
-            LogUtil::LogErrorFormat("async load of bundle '{0}' failed: {1}", bundleName, e.what());
+    LoadDependenceAsync(bundleName, [bundleName] { LoadPrivateCopyAsync(bundleName, false); });
+}
+
+void AssetBundleUtils::LoadPrivateCopyAsync(const std::string& bundleName, bool isRetry) {
+    std::string path = BundlePath(bundleName);
+    std::shared_ptr<SafeStream> stream;
+    auto failed = [bundleName, isRetry](const std::string& error) {
+        if (isRetry) {
+            GiveUp(bundleName, error);
             FinishAsync(bundleName, nullptr);
             return;
         }
-        Loom::Current();
-        kb::engine::Jobs::Run([bundleName, path, stream] {
-            auto bundle = AssetBundle::LoadFromStream(*stream, path);
-            Loom::QueueOnMainThread([bundleName, bundle, stream] {
-                if (!bundle)
-                    LogUtil::LogErrorFormat("async load of bundle '{0}' failed: not a bundle", bundleName);
-                FinishAsync(bundleName, bundle);
-                stream->Close();
-            });
+        WarnRepair(bundleName, error);
+        ABTools::Runtime::Utils::CopySteamToLocal(CopyPath(bundleName), [bundleName](bool written) {
+            if (written)
+                RecordCopy(bundleName, ManifestHash(bundleName));
+            LoadPrivateCopyAsync(bundleName, true);
+        });
+    };
+    try {
+        ++S().opens;
+        stream =
+            std::make_shared<SafeStream>(path, FileMode::Open, FileAccess::Read, FileShare::None, 4096, true);
+    } catch (const std::exception& e) {
+        failed(e.what());
+        return;
+    }
+    Loom::Current();
+    kb::engine::Jobs::Run([bundleName, path, stream, failed] {
+        auto bundle = AssetBundle::LoadFromStream(*stream, path);
+        Loom::QueueOnMainThread([bundleName, bundle, stream, path, failed] {
+            stream->Close();
+            if (!bundle) {
+                failed("'" + path + "' is not a readable asset bundle");
+                return;
+            }
+            FinishAsync(bundleName, bundle);
         });
     });
 }

@@ -4,10 +4,16 @@
 // every bundle whose hash changed to the private data folder (<data>/Android/), and every later load
 // reads that private copy through SafeStream. Loaded bundles are cached by name. Main thread only.
 //
-// Choices of this game: a bundle's hash is recorded only once its copy has been written whole (a copy
-// that failed or was cut off is redone at the next start, as is a private copy that has gone missing);
-// a failed asynchronous load is logged and calls back with nullptr; a request for a bundle whose
-// asynchronous load is under way waits for that load.
+// Choices of this game: a bundle's hash is recorded only once its copy has been written whole and its
+// content matches the manifest's hash (a copy that failed, was cut off or came from a damaged app
+// package is redone at the next start). Beside the hash, the copy's length and content digest (MD5 of
+// the unscrambled bytes) are recorded under "KEY_BUNDLE_COPY"; a copy is trusted only while its file
+// still has both, so a truncated, altered or missing private copy is copied again. A private copy that
+// fails to load is copied again from the app package and loaded once more; when that fails too, its
+// record is dropped (so the next start copies it afresh) and the load fails. A failed asynchronous load
+// is logged and calls back with nullptr; a request for a bundle whose asynchronous load is under way
+// waits for that load.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -20,19 +26,7 @@
 namespace Kestro {
 
 // The game's bundles; a bundle is named by the member's name.
-enum class BundleName {
-    appinit,
-    audio,
-    common,
-    data,
-    game,
-    home,
-    preload,
-    puzzle,
-    shop,
-    anim,
-    anim_shared
-};
+enum class BundleName { appinit, audio, common, data, game, home, preload, puzzle, shop, anim, anim_shared };
 std::string_view ToString(BundleName name);
 inline constexpr int kBundleNameCount = 11;
 
@@ -46,6 +40,13 @@ class AssetBundleUtils {
 public:
     static constexpr const char* Platform = "Android";
     static constexpr const char* kHashKey = "KEY_BUNDLE_HASH";
+    static constexpr const char* kCopyKey = "KEY_BUNDLE_COPY";
+
+    // What a private copy held when it was written.
+    struct CopyRecord {
+        uint64_t length = 0;
+        std::string digest; // MD5 of the unscrambled bytes, 32 lower-case hexadecimal digits
+    };
 
     static std::string steamingFolder(); // streaming assets / "Android"
     static std::string assetFolder();    // persistent data / "Android"
@@ -100,11 +101,21 @@ public:
     static void SaveHashDic();
     static bool CheckFileHash(const std::string& bundleName, const std::string& hash);
     static const std::map<std::string, std::string>& hashTable();
+    static const std::map<std::string, CopyRecord>& copyTable();
+    // MD5 of a scrambled bundle file's unscrambled bytes and its length; "" when it cannot be read.
+    static std::string ContentDigest(const std::string& path, uint64_t* length = nullptr);
+    // Whether the private copy of bundleName still has the length and digest recorded when it was
+    // written; why says what differs.
+    static bool VerifyCopy(const std::string& bundleName, std::string* why = nullptr);
 
     // Bundle files opened so far (cache misses); lets tests see when a file is read again.
     static int fileOpenCount();
     // Forgets cache, manifest and hash table (tests).
     static void ResetForTests();
+
+private:
+    // Reads the private copy on a worker; a failure copies it again and reads once more (isRetry).
+    static void LoadPrivateCopyAsync(const std::string& bundleName, bool isRetry);
 };
 
 } // namespace Kestro

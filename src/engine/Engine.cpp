@@ -29,6 +29,26 @@
 namespace kb::engine {
 
 namespace {
+// The private data folder must be a folder the game can create; a file in its place is named as such.
+bool PrepareDataFolder(const std::string& path) {
+    std::error_code ec;
+    auto status = std::filesystem::status(path, ec);
+    if (std::filesystem::exists(status) && !std::filesystem::is_directory(status)) {
+        Kestro::LogUtil::LogErrorFormat("the data folder {0} is a file, not a folder; the game cannot keep "
+                                        "its progress there (choose another --data-dir or move the file)",
+                                        path);
+        return false;
+    }
+    std::filesystem::create_directories(path, ec);
+    if (ec) {
+        Kestro::LogUtil::LogErrorFormat("the data folder {0} cannot be created: {1}", path, ec.message());
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+namespace {
 Engine* g_current = nullptr;
 } // namespace
 
@@ -84,6 +104,8 @@ bool Engine::Init(const EngineConfig& config) {
         Application::SetStreamingAssetsPath(config_.streamingAssetsDir);
     if (!config_.dataDir.empty())
         Application::SetPersistentDataPath(config_.dataDir);
+    if (!PrepareDataFolder(Application::persistentDataPath()))
+        return false;
     PlayerPrefs::SetFilePath(
         (std::filesystem::path(Application::persistentDataPath()) / PlayerPrefs::kFileName).string());
     if (config_.seeded) {

@@ -37,7 +37,7 @@ public:
             return instance;
         }
         auto* obj = kb::engine::GameObject::Create(detail::ShortTypeName(typeid(T).name()));
-        obj->AddComponent<T>();
+        obj->template AddComponent<T>();
         kb::engine::GameObject::DontDestroyOnLoad(obj);
         return Live() ? instance : nullptr;
     }
@@ -50,7 +50,7 @@ public:
         if (isQuit)
             return;
         if (!Live()) {
-            gameObject()->AddComponent<detail::DontDestroyMarker>();
+            gameObject()->template AddComponent<detail::DontDestroyMarker>();
             instance = static_cast<T*>(this);
             onAwake();
         } else if (instance != this) {

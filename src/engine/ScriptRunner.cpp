@@ -122,6 +122,12 @@ bool ParseLine(const std::vector<std::string>& w, int line, ScriptCommand& c, st
             return Fail(error, line, "a shot is saved as .png");
         return true;
     }
+    if (cmd == "windows") {
+        c.kind = K::Windows;
+        if (w.size() != 1)
+            return Fail(error, line, "'windows' takes nothing");
+        return true;
+    }
     if (cmd == "quit") {
         c.kind = K::Quit;
         if (w.size() != 1)
@@ -175,6 +181,17 @@ std::optional<Script> Script::Load(const std::string& path, std::string* error) 
     std::stringstream buf;
     buf << in.rdbuf();
     return Parse(buf.str(), error);
+}
+
+namespace {
+std::function<std::string()>& WindowLister() {
+    static std::function<std::string()> lister;
+    return lister;
+}
+} // namespace
+
+void ScriptRunner::SetWindowLister(std::function<std::string()> lister) {
+    WindowLister() = std::move(lister);
 }
 
 ScriptRunner* ScriptRunner::Start(Script script) {
@@ -280,6 +297,9 @@ bool ScriptRunner::Step(const ScriptCommand& c) {
         if (Engine* e = Engine::Current())
             e->RequestScreenshot(c.path);
         Kestro::LogUtil::LogFormat("script: shot {0}", c.path);
+        return true;
+    case K::Windows:
+        Kestro::LogUtil::LogFormat("script: windows: {0}", WindowLister() ? WindowLister()() : "none known");
         return true;
     case K::Quit:
         Kestro::LogUtil::Log("script: quit");

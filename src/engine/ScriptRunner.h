@@ -12,11 +12,13 @@
 //   resize W H                 the window (headless: the offscreen target) becomes W x H pixels
 //   key back                   the back key, down and up
 //   shot FILE.png              the next rendered frame saved as PNG (window or headless)
+//   windows                    logs "script: windows: A B ..." (the windows on screen, oldest first)
 //   quit                       the program ends after this frame
 //
 // Blank lines and lines starting with "#" are skipped. The runner is a persistent scene object, so the
 // engine runs it at frame time, before the frame's render; its input reaches the UI in the next frame's
 // input phase, as the backend's own events do.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,7 +29,7 @@
 namespace kb::engine {
 
 struct ScriptCommand {
-    enum class Kind { Wait, Tap, Drag, Move, Up, Resize, KeyBack, Shot, Quit };
+    enum class Kind { Wait, Tap, Drag, Move, Up, Resize, KeyBack, Shot, Windows, Quit };
     Kind kind = Kind::Wait;
     float x1 = 0, y1 = 0, x2 = 0, y2 = 0, seconds = 0;
     bool hold = false; // a drag that keeps the pointer down at its end (released by a later "up X Y")
@@ -49,6 +51,8 @@ public:
     // Puts a runner on a new persistent object of the running engine.
     static ScriptRunner* Start(Script script);
     void Update() override;
+    // What "windows" reports; the window framework sets it at start-up (without it: "none known").
+    static void SetWindowLister(std::function<std::string()> lister);
     bool finished() const { return next_ >= script_.commands.size() && phase_ == 0; }
     size_t executed() const { return next_; }
 

@@ -1,5 +1,7 @@
 #include "engine/UnhandledFailure.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "util/LogUtil.h"
@@ -26,8 +28,10 @@ bool UnhandledFailure::HasHandler() {
 
 void UnhandledFailure::Raise(const std::string& sender, const std::string& what) {
     // A failure inside the handler would come back here through the same guards; report it once.
-    if (!Slot() || Raising())
+    if (!Slot() || Raising()) {
+        Kestro::LogUtil::LogError(sender + ":" + what);
         return;
+    }
     Raising() = true;
     try {
         auto handler = Slot();
@@ -38,6 +42,24 @@ void UnhandledFailure::Raise(const std::string& sender, const std::string& what)
         Kestro::LogUtil::LogError("the unhandled-failure handler failed");
     }
     Raising() = false;
+}
+
+void UnhandledFailure::InstallTerminateLogger() {
+    std::set_terminate([] {
+        std::string what = "no failure in flight";
+        if (auto current = std::current_exception()) {
+            try {
+                std::rethrow_exception(current);
+            } catch (const std::exception& e) {
+                what = e.what();
+            } catch (...) {
+                what = "a failure of unknown type";
+            }
+        }
+        Kestro::LogUtil::LogError("uncaught failure, the program ends: " + what);
+        std::fputs(("uncaught failure, the program ends: " + what + "\n").c_str(), stderr);
+        std::abort();
+    });
 }
 
 } // namespace kb::engine

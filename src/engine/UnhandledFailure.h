@@ -14,8 +14,12 @@ public:
     // One handler; a new one replaces the old, an empty one removes it.
     static void SetHandler(Handler handler);
     static bool HasHandler();
-    // Hands the failure to the handler. A handler that fails itself is logged and ignored.
+    // Hands the failure to the handler; with no handler yet (early start-up) it is logged as
+    // "sender:what" at error level. A handler that fails itself is logged and ignored.
     static void Raise(const std::string& sender, const std::string& what);
+    // From the first line of main: a failure that escapes everything (main itself, a worker thread)
+    // is logged with its text before the process ends.
+    static void InstallTerminateLogger();
 };
 
 } // namespace kb::engine

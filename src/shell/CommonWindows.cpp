@@ -180,6 +180,7 @@ SwitchWindow::SwitchWindow(const WinValues& values) {
     packageName_ = WinValue<std::string>(values, 0, std::string(), "SwitchWindow");
     target_ = WinValue<WindowId>(values, 1, WindowId::NONE, "SwitchWindow");
     targetValues_ = WinValue<WinValues>(values, 2, WinValues{}, "SwitchWindow");
+    from_ = WindowManager::Instance().curWindowId();
     fitType = FitType::FullScreen;
     ignoreAd = true;
 }
@@ -190,10 +191,11 @@ void SwitchWindow::OnInit() {
     if (packageName_.empty()) {
         loaded_ = true;
     } else {
-        UITool::LoadUIPackage(packageName_, [this, self] {
+        UITool::LoadUIPackage(packageName_, [this, self](bool loaded) {
             if (!self)
                 return;
             loaded_ = true;
+            loadFailed_ = !loaded;
             TryFinish();
         });
     }
@@ -213,8 +215,14 @@ void SwitchWindow::TryFinish() {
     if (!loaded_ || !fadedIn_ || finished_)
         return;
     finished_ = true;
-    if (target_ != WindowId::NONE)
-        WindowManager::Instance().Open(target_, targetValues_);
+    WindowManager& wm = WindowManager::Instance();
+    if (loadFailed_) {
+        wm.RefuseOpen(target_, "its package " + packageName_ + " could not be loaded");
+        if (from_ != WindowId::NONE && from_ != target_ && !wm.IsOpened(from_) && !wm.IsOpening(from_))
+            wm.Open(from_);
+    } else if (target_ != WindowId::NONE) {
+        wm.Open(target_, targetValues_);
+    }
     ui::ObjRef self(this);
     BringToFront();
     if (uiPanel && uiPanel->fadeOut) {

@@ -110,7 +110,8 @@ public:
 
 // SwitchWindow, values: (package name, target WindowId, target's WinValues). Loads the target's
 // package while "fadeIn" plays; once both are done, opens the target, plays "fadeOut" on top of it and
-// closes itself when that ends.
+// closes itself when that ends. When the package cannot be loaded the target is refused (logged, a
+// tip) and the window that was current at the switch is shown again if it has closed meanwhile.
 class SwitchWindow : public BaseWindow<UIChangeWindowFrame> {
 public:
     explicit SwitchWindow(const WinValues& values);
@@ -122,6 +123,8 @@ private:
     void TryFinish();
     std::string packageName_;
     WindowId target_ = WindowId::NONE;
+    WindowId from_ = WindowId::NONE;
+    bool loadFailed_ = false;
     WinValues targetValues_;
     bool loaded_ = false, fadedIn_ = false, finished_ = false;
 };

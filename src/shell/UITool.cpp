@@ -19,7 +19,7 @@ namespace {
 // A callback's identity: the address of its target when it is a plain function, else none (lambdas
 // are distinct callers).
 const void* IdentityOf(const UITool::Callback& cb) {
-    if (auto* fp = cb.target<void (*)()>())
+    if (auto* fp = cb.target<void (*)(bool)>())
         return reinterpret_cast<const void*>(*fp);
     return nullptr;
 }
@@ -29,7 +29,7 @@ void UITool::LoadUIPackage(const std::string& packageName, Callback onComplete, 
                            const std::string& dirOffset, bool useAssetBundle) {
     if (_dicLoadedPackage.count(packageName)) {
         if (onComplete)
-            onComplete();
+            onComplete(true);
         return;
     }
     if (auto it = _dicLoadingCallBack.find(packageName); it != _dicLoadingCallBack.end()) {
@@ -89,7 +89,7 @@ void UITool::Finish(const std::string& packageName, bool loaded, bool needDispos
         _dicLoadedPackage[packageName] = needDisposeWhenRestart;
     for (auto& cb : callbacks)
         if (cb)
-            cb();
+            cb(loaded);
 }
 
 void UITool::RemovePackage(const std::string& packageName) {

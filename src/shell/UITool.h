@@ -11,14 +11,14 @@ namespace kb {
 
 class UITool {
 public:
-    using Callback = std::function<void()>;
+    // loaded: whether the package is there. A failed package is not recorded, so a later call tries again.
+    using Callback = std::function<void(bool loaded)>;
 
     // Folder prefix of packages loaded without bundles; start-up sets it to "UI/".
     static std::string UI_DIR;
 
     // onComplete runs at once for a loaded package, otherwise on a later frame of UI time. A package
-    // that cannot be loaded is logged and its callbacks still run, so nobody waits forever; the
-    // components it should have held are then reported missing where they are created.
+    // that cannot be loaded is logged and every waiting callback runs with false.
     static void LoadUIPackage(const std::string& packageName, Callback onComplete,
                               bool needDisposeWhenRestart = false, const std::string& dirOffset = {},
                               bool useAssetBundle = true);

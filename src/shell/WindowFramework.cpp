@@ -186,25 +186,54 @@ void WindowFramework::RegisterWindows() {
 
 void WindowFramework::OpenWindow(WindowId windowId, const WinValues& values,
                                  const std::vector<std::string>& packages) {
+    WindowManager& wm = WindowManager::Instance();
+    std::string why;
+    if (!wm.CanMake(windowId, &why)) {
+        wm.RefuseOpen(windowId, why);
+        return;
+    }
     if (packages.empty()) {
-        WindowManager::Instance().Open(windowId, values);
+        wm.Open(windowId, values);
         return;
     }
     ShowLoadingTips(false);
-    auto left = std::make_shared<size_t>(packages.size());
+    struct Wait {
+        size_t left = 0;
+        std::string failed; // the first package that did not load
+    };
+    auto wait = std::make_shared<Wait>();
+    wait->left = packages.size();
     for (const std::string& pkg : packages) {
-        UITool::LoadUIPackage(pkg, [left, windowId, values] {
-            if (--*left > 0)
+        UITool::LoadUIPackage(pkg, [wait, pkg, windowId, values](bool loaded) {
+            if (!loaded && wait->failed.empty())
+                wait->failed = pkg;
+            if (--wait->left > 0)
                 return;
             WinTool::CloseLoadingTips(false);
-            WindowManager::Instance().Open(windowId, values);
+            if (!wait->failed.empty())
+                WindowManager::Instance().RefuseOpen(windowId,
+                                                     "its package " + wait->failed + " could not be loaded");
+            else
+                WindowManager::Instance().Open(windowId, values);
         });
     }
 }
 
 void WindowFramework::SwitchWindow(const std::string& packageName, WindowId windowId,
                                    const WinValues& values) {
-    WindowManager::Instance().Open(WindowId::SwitchWindow, {packageName, windowId, values});
+    TrySwitchWindow(packageName, windowId, values);
+}
+
+bool WindowFramework::TrySwitchWindow(const std::string& packageName, WindowId windowId,
+                                      const WinValues& values) {
+    WindowManager& wm = WindowManager::Instance();
+    std::string why;
+    if (windowId != WindowId::NONE && !wm.CanMake(windowId, &why)) {
+        wm.RefuseOpen(windowId, why);
+        return false;
+    }
+    wm.Open(WindowId::SwitchWindow, {packageName, windowId, values});
+    return true;
 }
 
 void WindowFramework::CloseWindow(WindowId windowId) {

@@ -39,6 +39,7 @@ public:
     void OpenWindow(WindowId windowId, const WinValues& values,
                     const std::vector<std::string>& packages) override;
     void SwitchWindow(const std::string& packageName, WindowId windowId, const WinValues& values) override;
+    bool TrySwitchWindow(const std::string& packageName, WindowId windowId, const WinValues& values) override;
     void CloseWindow(WindowId windowId) override;
     bool IsShowing(WindowId windowId) const override;
     void ShowTips(const std::string& content, float duration) override;

@@ -63,17 +63,51 @@ void WindowManager::Remove(std::vector<WindowId>& list, WindowId id) {
     std::erase(list, id);
 }
 
+bool WindowManager::CanMake(WindowId windowId, std::string* why) const {
+    const WindowInfo* info = GetWindowInfo(windowId);
+    if (!info || !info->factory) {
+        if (why)
+            *why = info ? "no window class is bound (" + info->windowType + ")" : "it is not registered";
+        return false;
+    }
+    return true;
+}
+
+void WindowManager::RefuseOpen(WindowId windowId, const std::string& why) {
+    LogUtil::LogWarning("@WindowManager cannot open " + std::string(ToString(windowId)) + ": " + why + "; " +
+                        std::string(ToString(_curWindowId)) + " stays open");
+    if (windowId != WindowId::TIPS && CanMake(WindowId::TIPS))
+        Open(WindowId::TIPS, {std::string(kUnavailableTip), 2.0f});
+}
+
+std::vector<WindowId> WindowManager::ShowingWindows() const {
+    std::vector<WindowId> out;
+    for (const std::string& uuid : order_) {
+        auto it = _dicInstancedWindow.find(uuid);
+        if (it == _dicInstancedWindow.end())
+            continue;
+        if (WindowExtend* w = Live(it->second); w && w->isShowing())
+            out.push_back(it->second.id);
+    }
+    return out;
+}
+
 std::string WindowManager::Open(WindowId windowId, const WinValues& values) {
     const WindowInfo* info = GetWindowInfo(windowId);
-    if (info && !info->canOverlay)
+    const WindowId before = _curWindowId;
+    if (info && !info->canOverlay && CanMake(windowId))
         _curWindowId = windowId;
-    return Open(windowId, nullptr, values);
+    std::string uuid = Open(windowId, nullptr, values);
+    // A refused open leaves the current window as it was.
+    if (uuid.empty() && _curWindowId == windowId)
+        _curWindowId = before;
+    return uuid;
 }
 
 std::string WindowManager::Open(WindowId windowId, std::function<void()> onOpened, const WinValues& values) {
     const WindowInfo* info = GetWindowInfo(windowId);
-    if (!info) {
-        LogUtil::LogWarning("@WindowManager window not registered " + std::string(ToString(windowId)));
+    if (std::string why; !CanMake(windowId, &why)) {
+        RefuseOpen(windowId, why);
         return {};
     }
     std::string name(ToString(windowId));
@@ -105,10 +139,6 @@ std::string WindowManager::Open(WindowId windowId, std::function<void()> onOpene
     }
     if (!ui::GRoot::inst()) {
         LogUtil::LogError("@WindowManager no UI root to show " + name);
-        return {};
-    }
-    if (!info->factory) {
-        LogUtil::LogError("@WindowManager no window class bound for " + name + " (" + info->windowType + ")");
         return {};
     }
     WindowExtend* win = nullptr;

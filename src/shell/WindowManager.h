@@ -58,6 +58,14 @@ public:
     }
 
     const WindowInfo* GetWindowInfo(WindowId windowId) const;
+    // Whether Open could make the window now: registered, with a class bound. why says what is missing.
+    bool CanMake(WindowId windowId, std::string* why = nullptr) const;
+    // A window that cannot be opened: one log line naming it, why and the window that stays, and a
+    // short tip for the player ("SCREEN_UNAVAILABLE"). Nothing else changes.
+    void RefuseOpen(WindowId windowId, const std::string& why);
+    static constexpr const char* kUnavailableTip = "SCREEN_UNAVAILABLE";
+    // The windows on screen now, in the order they were made.
+    std::vector<WindowId> ShowingWindows() const;
     bool IsRegistered(WindowId windowId) const { return GetWindowInfo(windowId) != nullptr; }
 
     // A window that cannot overlay becomes the current one; opening never closes other windows.

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "TempDir.h"
+#include "integration/Shot.h"
 
 namespace fs = std::filesystem;
 
@@ -72,6 +73,12 @@ TEST(App, OpensAWindowUnderXvfbAndRendersFrames) {
     ASSERT_EQ(Shell(cmd), 0);
     ASSERT_TRUE(fs::exists(shot));
     EXPECT_GT(Colours(shot), 3u) << "the window showed a blank frame";
+    // Either the boot picture or the preload screen: blue over most of the window, not a flat colour.
+    kbtest::Shot picture(shot);
+    ASSERT_TRUE(picture.ok());
+    EXPECT_EQ(picture.width(), 540);
+    EXPECT_GT(picture.ShareWhere([](kbtest::Rgb c) { return c.b > c.r + 40 && c.b > c.g + 30; }), 0.5)
+        << "the window does not show the game's blue";
 }
 
 } // namespace

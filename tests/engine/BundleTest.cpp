@@ -18,6 +18,7 @@
 #include "engine/SafeStream.h"
 #include "engine/WebRequest.h"
 #include "util/Loom.h"
+#include "util/MD5Util.h"
 
 using namespace kb::engine;
 using Kestro::AssetBundleUtils;
@@ -79,9 +80,8 @@ protected:
         for (auto& [name, def] : defs) {
             auto bytes = EncodeBundle(def.entries);
             std::string content(bytes.begin(), bytes.end());
-            char hash[33];
-            std::snprintf(hash, sizeof hash, "%016zx%016zx", std::hash<std::string>{}(content),
-                          std::hash<std::string>{}(content + name));
+            // The bundler's hash: MD5 of the unscrambled archive.
+            std::string hash = Kestro::MD5Util::MD5Hex(content);
             Kestro::SafeStream::Scramble(bytes.data(), bytes.size());
             std::ofstream(dir / name, std::ios::binary)
                 .write(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -104,6 +104,14 @@ protected:
 
     fs::path Private(const std::string& file) { return data.path() / "Android" / file; }
     fs::path Package(const std::string& file) { return streaming.path() / "Android" / file; }
+
+    // Marks every private copy with an old write time, so a later copy shows as a newer one.
+    void AgeAllPrivateCopies() {
+        for (auto& e : fs::directory_iterator(data.path() / "Android"))
+            fs::last_write_time(e.path(), kAged);
+    }
+    bool Aged(const std::string& file) { return fs::last_write_time(Private(file)) == kAged; }
+    const fs::file_time_type kAged = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
 
     void StaleAllPrivateCopies() {
         for (auto& e : fs::directory_iterator(data.path() / "Android"))
@@ -151,18 +159,19 @@ TEST_F(Bundles, AStartWithNothingChangedCallsBackBeforeReturningAndStillWritesTh
     Restart();
     PlayerPrefs::GetString("warm-up"); // prefs in memory; now lose the file
     fs::remove(data.path() / "PlayerPrefs.json");
-    StaleAllPrivateCopies();
+    AgeAllPrivateCopies();
     int calls = 0;
     AssetBundleUtils::CopyBundlesToLocal([&] { ++calls; });
     EXPECT_EQ(calls, 1);
     EXPECT_NE(ReadText(data.path() / "PlayerPrefs.json").find(AssetBundleUtils::kHashKey), std::string::npos);
     Pump();
-    EXPECT_EQ(ReadText(Private("alpha")), "stale"); // nothing copied
+    for (auto& f : {"alpha", "alpha.manifest", "beta", "gamma"})
+        EXPECT_TRUE(Aged(f)) << f << " was copied again";
 }
 
 TEST_F(Bundles, AnUpdateOfOneBundleCopiesExactlyThatBundleAndItsManifest) {
     ASSERT_EQ(CopyAndCount(), 1);
-    StaleAllPrivateCopies();
+    AgeAllPrivateCopies();
     defs["gamma"].entries[0].data = Bytes("third, revised");
     Publish();
     Restart();
@@ -170,7 +179,7 @@ TEST_F(Bundles, AnUpdateOfOneBundleCopiesExactlyThatBundleAndItsManifest) {
     EXPECT_EQ(ReadText(Private("gamma")), ReadText(Package("gamma")));
     EXPECT_EQ(ReadText(Private("gamma.manifest")), ReadText(Package("gamma.manifest")));
     for (auto& f : {"alpha", "alpha.manifest", "beta", "beta.manifest"})
-        EXPECT_EQ(ReadText(Private(f)), "stale") << f;
+        EXPECT_TRUE(Aged(f)) << f << " was copied again";
 }
 
 TEST_F(Bundles, ACopyCutOffBeforeItFinishedIsRedoneAtTheNextStart) {
@@ -249,6 +258,7 @@ TEST_F(Bundles, AsyncLoadsCallBackAtOnceWhenCachedAndShareALoadUnderWay) {
 TEST_F(Bundles, AFailedAsyncLoadLogsAndCallsBackWithNothing) {
     ASSERT_EQ(CopyAndCount(), 1);
     fs::remove(Private("gamma"));
+    fs::remove(Package("gamma")); // nothing to copy it again from
     int calls = 0;
     std::shared_ptr<TextAsset> asset = std::make_shared<TextAsset>();
     AssetBundleUtils::LoadAsync<TextAsset>("three", "gamma", [&](std::shared_ptr<TextAsset> t) {
@@ -260,10 +270,94 @@ TEST_F(Bundles, AFailedAsyncLoadLogsAndCallsBackWithNothing) {
     EXPECT_EQ(asset, nullptr);
     // A damaged file too.
     std::ofstream(Private("alpha")) << "not a bundle";
+    std::ofstream(Package("alpha")) << "not a bundle either";
     calls = 0;
     AssetBundleUtils::GetBundleAsync("alpha", [&](auto b) { calls += b ? 10 : 1; });
     Pump();
     EXPECT_EQ(calls, 1);
+}
+
+// A private copy damaged between two starts is found by its length or digest and copied again.
+TEST_F(Bundles, ADamagedPrivateCopyIsCopiedAgainAtTheNextStart) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> damage;
+    };
+    const Case cases[] = {
+        {"truncated", [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) / 2); }},
+        {"one byte altered",
+         [](const fs::path& p) {
+             std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+             f.seekp(-1, std::ios::end);
+             f.put('\x01');
+         }},
+        {"grown", [](const fs::path& p) { std::ofstream(p, std::ios::app | std::ios::binary) << "tail"; }},
+        {"missing", [](const fs::path& p) { fs::remove(p); }},
+    };
+    ASSERT_EQ(CopyAndCount(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart();
+        AgeAllPrivateCopies();
+        c.damage(Private("beta"));
+        EXPECT_EQ(CopyAndCount(), 1);
+        EXPECT_EQ(ReadText(Private("beta")), ReadText(Package("beta")));
+        EXPECT_TRUE(Aged("alpha")) << "a sound copy was copied again";
+        EXPECT_TRUE(AssetBundleUtils::VerifyCopy("beta"));
+        Restart();
+        auto text = AssetBundleUtils::Load<TextAsset>("two", "beta");
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->text(), "second");
+    }
+}
+
+TEST_F(Bundles, ACopyThatFailsToLoadIsCopiedAgainAndLoadedOnce) {
+    ASSERT_EQ(CopyAndCount(), 1);
+    // Damaged while the game runs, after the start-up check.
+    std::ofstream(Private("gamma")) << "garbage";
+    auto text = AssetBundleUtils::Load<TextAsset>("three", "gamma");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text(), "third");
+    EXPECT_TRUE(AssetBundleUtils::VerifyCopy("gamma"));
+
+    fs::resize_file(Private("alpha"), 5);
+    std::shared_ptr<AssetBundle> got;
+    int calls = 0;
+    AssetBundleUtils::GetBundleAsync("alpha", [&](auto b) {
+        ++calls;
+        got = b;
+    });
+    Pump();
+    EXPECT_EQ(calls, 1);
+    ASSERT_TRUE(got);
+    EXPECT_TRUE(got->LoadAsset<TextAsset>("one"));
+}
+
+TEST_F(Bundles, ADamagedAppPackageBundleIsNotTrustedAndItsRepairIsPickedUpNextStart) {
+    auto good = ReadText(Package("gamma"));
+    std::ofstream(Package("gamma"), std::ios::binary) << good.substr(0, good.size() / 2);
+    EXPECT_EQ(CopyAndCount(), 1);
+    EXPECT_EQ(AssetBundleUtils::hashTable().count("gamma"), 0u) << "a copy that differs from its hash";
+    EXPECT_THROW(AssetBundleUtils::GetBundle("gamma"), Kestro::BundleLoadError);
+    EXPECT_TRUE(AssetBundleUtils::GetBundle("alpha"));
+
+    // An altered package bundle that still loads is not trusted either.
+    Restart();
+    std::string altered = good;
+    altered.back() = static_cast<char>(altered.back() + 1);
+    std::ofstream(Package("gamma"), std::ios::binary) << altered;
+    EXPECT_EQ(CopyAndCount(), 1);
+    EXPECT_EQ(AssetBundleUtils::hashTable().count("gamma"), 0u);
+
+    // The package is repaired (a reinstall): the next start copies it and it loads.
+    std::ofstream(Package("gamma"), std::ios::binary) << good;
+    Restart();
+    EXPECT_EQ(CopyAndCount(), 1);
+    EXPECT_EQ(ReadText(Private("gamma")), good);
+    EXPECT_EQ(AssetBundleUtils::hashTable().count("gamma"), 1u);
+    auto text = AssetBundleUtils::Load<TextAsset>("three", "gamma");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text(), "third");
 }
 
 class Marker : public Component {};
@@ -312,4 +406,21 @@ TEST(WebRequest, ServesLocalFilesOnlyAndReportsErrors) {
     EXPECT_FALSE(missing.hasData);
     EXPECT_TRUE(WebRequest::GetNow("http://127.0.0.1/x").isError); // never leaves the device
     EXPECT_TRUE(WebRequest::GetNow("file://example.com/x").isError);
+}
+
+// A relative streaming-assets folder (--assets-dir assets) still names the files that are there.
+TEST(WebRequest, ARelativeStreamingFolderGivesTheAbsoluteFileUri) {
+    kbtest::TempDir dir;
+    fs::create_directories(dir.path() / "sa" / "Android");
+    std::ofstream(dir.path() / "sa" / "Android" / "x", std::ios::binary) << "xyz";
+    const auto cwd = fs::current_path();
+    const std::string before = Application::streamingAssetsPath();
+    fs::current_path(dir.path());
+    Application::SetStreamingAssetsPath("sa");
+    const std::string uri = ABTools::Runtime::Utils::SourceUri("Android/x");
+    fs::current_path(cwd);
+    Application::SetStreamingAssetsPath(before);
+    EXPECT_EQ(uri, "file:///" + (dir.path() / "sa" / "Android" / "x").string().substr(1));
+    auto got = WebRequest::GetNow(uri);
+    EXPECT_EQ(std::string(got.data.begin(), got.data.end()), "xyz");
 }

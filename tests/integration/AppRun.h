@@ -22,6 +22,16 @@ struct RunResult {
     int exitCode = -1;
     std::string log;
     bool Logged(const std::string& text) const { return log.find(text) != std::string::npos; }
+    // What the script's last "windows" line reported ("GAME", "HOME TIPS" ...), "" when none.
+    std::string Windows() const {
+        const std::string key = "script: windows: ";
+        auto at = log.rfind(key);
+        if (at == std::string::npos)
+            return {};
+        auto end = log.find('\n', at);
+        return log.substr(at + key.size(),
+                          end == std::string::npos ? std::string::npos : end - at - key.size());
+    }
 };
 
 // `args` go after --headless and --data-dir; the log (stdout and stderr) is kept.
@@ -38,6 +48,22 @@ inline RunResult RunApp(const TempDir& data, const std::string& args) {
     r.log = s.str();
     std::filesystem::remove(logFile);
     return r;
+}
+
+// Runs `script` (its lines) with the given extra arguments; the script file lives beside the data folder.
+inline RunResult RunScript(const TempDir& data, const std::string& script, const std::string& args = {}) {
+    std::filesystem::path file = data.path().parent_path() / (data.path().filename().string() + ".script");
+    std::ofstream(file) << script;
+    RunResult r = RunApp(data, "--frames 100000 --window 540x960 --script " + file.string() + " " + args);
+    std::filesystem::remove(file);
+    return r;
+}
+
+// A copy of the build's streaming assets that a test may damage.
+inline std::filesystem::path CopyOfStreamingAssets(const TempDir& into) {
+    auto dir = into.path() / "StreamingAssets";
+    std::filesystem::copy(BuildDir() + "/bin/StreamingAssets", dir, std::filesystem::copy_options::recursive);
+    return dir;
 }
 
 } // namespace kbtest

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "AppRun.h"
-#include "SavedProfile.h"
+#include "Players.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "AppRun.h"
+#include "Shot.h"
 #include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
@@ -56,6 +57,9 @@ TEST(Script, ReadsEveryCommandAndSkipsBlankAndCommentLines) {
     EXPECT_EQ(resized->commands[3].kind, K::Up);
     EXPECT_TRUE(resized->commands[3].here);
     EXPECT_FALSE(held->commands[1].here);
+    auto windows = Script::Parse("windows\n");
+    ASSERT_TRUE(windows);
+    EXPECT_EQ(windows->commands.at(0).kind, K::Windows);
 }
 
 TEST(Script, RefusesBadLinesNamingTheLine) {
@@ -76,6 +80,7 @@ TEST(Script, RefusesBadLinesNamingTheLine) {
         {"resize 1280", "line 1: 'resize' takes 2 numbers"},
         {"resize 0 720", "line 1: a window size is two whole numbers of pixels from 1 to 16384"},
         {"resize 1280.5 720", "line 1: a window size is two whole numbers of pixels from 1 to 16384"},
+        {"windows now", "line 1: 'windows' takes nothing"},
         {"key home", "line 1: the only key is 'back'"},
         {"shot picture.jpg", "line 1: a shot is saved as .png"},
         {"shot", "line 1: 'shot' takes one file name"},
@@ -108,6 +113,21 @@ size_t Colours(const std::string& png, int* w = nullptr) {
     return seen.size();
 }
 
+// The preload screen is what the picture shows: its blue background over most of it, the progress
+// bar's yellow fill at its left end and its dark track at its right end (the bar is not full yet).
+void ExpectPreloadScreen(const std::string& png) {
+    kbtest::Shot shot(png);
+    ASSERT_TRUE(shot.ok()) << png;
+    using kbtest::Rgb;
+    EXPECT_GT(shot.ShareWhere([](Rgb c) { return c.b > c.r + 60 && c.b > c.g + 40; }), 0.6)
+        << "no blue background";
+    EXPECT_GT(shot.ShareWhere([](Rgb c) { return c.r > 200 && c.g > 150 && c.b < 90; }, 160, 1395, 260, 1430),
+              0.5)
+        << "no yellow fill at the bar's start: " << kbtest::ToText(shot.At(200, 1412));
+    const Rgb track = shot.At(880, 1412);
+    EXPECT_TRUE(track.r < 40 && track.g < 40 && track.b < 90) << "bar track " << kbtest::ToText(track);
+}
+
 TEST(Script, TheProgramTakesShotsHeadlessAndQuitsWhereTheScriptSays) {
     kbtest::TempDir data;
     auto shot = data.path() / "preload.png";
@@ -121,6 +141,7 @@ TEST(Script, TheProgramTakesShotsHeadlessAndQuitsWhereTheScriptSays) {
     int width = 0;
     EXPECT_GT(Colours(shot.string(), &width), 50u) << "the shot shows no preload screen";
     EXPECT_EQ(width, 270);
+    ExpectPreloadScreen(shot.string());
 }
 
 TEST(Script, ABadScriptStopsTheProgramBeforeItStarts) {
@@ -156,6 +177,11 @@ TEST(Script, AShotInARealWindowUnderXvfb) {
     int width = 0;
     EXPECT_GT(Colours(shot.string(), &width), 50u);
     EXPECT_EQ(width, 540);
+    // A real window runs on the wall clock, so how far start-up got depends on the machine: the boot
+    // picture or the preload screen, both blue over most of the window.
+    kbtest::Shot picture(shot.string());
+    EXPECT_GT(picture.ShareWhere([](kbtest::Rgb c) { return c.b > c.r + 40 && c.b > c.g + 30; }), 0.5)
+        << "the window does not show the game's blue";
 }
 
 } // namespace

@@ -6,7 +6,11 @@
 #include <SDL_image.h>
 
 #include <filesystem>
+#include <functional>
 
+#include "TempDir.h"
+#include "engine/Application.h"
+#include "engine/Jobs.h"
 #include "shell/CommonWindows.h"
 #include "shell/DialogUIMgr.h"
 #include "shell/UITool.h"
@@ -14,6 +18,7 @@
 #include "ui/Effects.h"
 #include "ui/Render.h"
 #include "ui/UIPackage.h"
+#include "util/Loom.h"
 
 namespace kbtest {
 namespace {
@@ -26,7 +31,7 @@ using Level = Kestro::LogUtil::Level;
 using CommonWindowsTest = ShellTest;
 
 int plainCalls = 0;
-void CountPlainCall() {
+void CountPlainCall(bool) {
     ++plainCalls;
 }
 
@@ -185,6 +190,99 @@ TEST_F(CommonWindowsTest, LoadingTipsAndTheInputMask) {
     EXPECT_TRUE(clicked);
 }
 
+// A window that cannot be made keeps the current one open, says why in one line and shows a tip.
+TEST_F(CommonWindowsTest, AWindowThatCannotBeMadeKeepsTheCurrentOneAndShowsATip) {
+    ASSERT_TRUE(wm().SetWindowClass<ProbeWindow>(WindowId::HOME));
+    wm().Open(WindowId::HOME);
+    Run(0.35f);
+    ASSERT_EQ(wm().curWindowId(), WindowId::HOME);
+    const struct {
+        const char* what;
+        std::function<bool()> open;
+        const char* logged;
+    } cases[] = {
+        {"switch to a window without a class",
+         [] { return WinTool::SwitchWindow("Shop", WindowId::ShopMain); },
+         "@WindowManager cannot open ShopMain: no window class is bound (ShopMainWindow); HOME stays open"},
+        {"open a window without a class",
+         [] {
+             WinTool::OpenWindow(WindowId::ShopMain, {1});
+             return false;
+         },
+         "@WindowManager cannot open ShopMain: no window class is bound (ShopMainWindow); HOME stays open"},
+        {"open with packages first",
+         [] {
+             WinTool::OpenWindow(WindowId::ShopMain, {}, {"Common"});
+             return false;
+         },
+         "@WindowManager cannot open ShopMain: no window class is bound (ShopMainWindow); HOME stays open"},
+        {"open an unregistered id",
+         [] {
+             kb::WindowManager::Instance().Open(WindowId::NONE);
+             return false;
+         },
+         "@WindowManager cannot open NONE: it is not registered; HOME stays open"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.clear();
+        EXPECT_FALSE(c.open());
+        EXPECT_EQ(CountLog(Kestro::LogUtil::Level::Warning, c.logged), 1u);
+        EXPECT_EQ(wm().curWindowId(), WindowId::HOME);
+        EXPECT_TRUE(WinTool::IsShowing(WindowId::HOME));
+        EXPECT_EQ(wm().GetWindowsCount(WindowId::SwitchWindow), 0);
+        EXPECT_EQ(wm().GetWindowsCount(WindowId::TIPS), 1) << "no tip for the player";
+        Run(3.5f); // the tip goes by itself
+        EXPECT_EQ(wm().GetWindowsCount(WindowId::TIPS), 0);
+    }
+}
+
+// A switch whose package cannot load opens nothing and brings back the window it started from.
+TEST_F(CommonWindowsTest, ASwitchWhosePackageCannotLoadBringsBackTheWindowItLeft) {
+    ASSERT_TRUE(wm().SetWindowClass<ProbeWindow>(WindowId::HOME));
+    ASSERT_TRUE(wm().SetWindowClass<ProbeWindow>(WindowId::GAME));
+    kb::UITool::UI_DIR = BuildDir() + "/ui/";
+    kbtest::TempDir data; // the failed bundle load tries a fresh copy into the data folder
+    const std::string oldData = kb::engine::Application::persistentDataPath();
+    kb::engine::Application::SetPersistentDataPath(data.str());
+    wm().Open(WindowId::HOME);
+    Run(0.35f);
+    ASSERT_TRUE(WinTool::SwitchWindow("Nowhere", WindowId::GAME));
+    wm().Close(WindowId::HOME); // as a screen does once it has asked for the switch
+    for (int i = 0; i < 20; ++i) {
+        kb::engine::Jobs::WaitAll();
+        Kestro::Loom::Current()->Update(0);
+        Run(0.05f);
+    }
+    EXPECT_EQ(
+        CountLog(Kestro::LogUtil::Level::Warning,
+                 "@WindowManager cannot open GAME: its package Nowhere could not be loaded; HOME stays open"),
+        1u);
+    EXPECT_FALSE(WinTool::IsShowing(WindowId::GAME));
+    EXPECT_TRUE(WinTool::IsShowing(WindowId::HOME)) << "a blank screen";
+    EXPECT_EQ(wm().GetWindowsCount(WindowId::TIPS), 1);
+    EXPECT_EQ(wm().GetWindowsCount(WindowId::SwitchWindow), 0);
+
+    // Opening with a package first: the loading tip goes, the window is refused the same way.
+    log.clear();
+    WinTool::OpenWindow(WindowId::GAME, {}, {"Nowhere"});
+    EXPECT_TRUE(WinTool::IsShowing(WindowId::LOADING_TIP));
+    for (int i = 0; i < 20; ++i) {
+        kb::engine::Jobs::WaitAll();
+        Kestro::Loom::Current()->Update(0);
+        Run(0.05f);
+    }
+    EXPECT_EQ(
+        CountLog(Kestro::LogUtil::Level::Warning,
+                 "@WindowManager cannot open GAME: its package Nowhere could not be loaded; HOME stays open"),
+        1u);
+    EXPECT_FALSE(WinTool::IsShowing(WindowId::LOADING_TIP));
+    EXPECT_FALSE(WinTool::IsShowing(WindowId::GAME));
+    EXPECT_TRUE(WinTool::IsShowing(WindowId::HOME));
+    kb::UITool::UI_DIR.clear();
+    kb::engine::Application::SetPersistentDataPath(oldData);
+}
+
 TEST_F(CommonWindowsTest, SwitchWindowOpensTheTargetUnderItsFadeAndCloses) {
     ASSERT_TRUE(wm().SetWindowClass<ProbeWindow>(WindowId::GAME));
     WinTool::SwitchWindow("Common", WindowId::GAME, {std::string("x")});
@@ -205,9 +303,9 @@ TEST_F(CommonWindowsTest, PackagesLoadOnceAndEveryWaitingCallerIsCalledInOrder) 
     kb::ui::UIPackage::RemovePackage("Common");
     std::vector<int> order;
     kb::UITool::LoadUIPackage(
-        "Common", [&] { order.push_back(1); }, true, "", false);
+        "Common", [&](bool) { order.push_back(1); }, true, "", false);
     kb::UITool::LoadUIPackage(
-        "Common", [&] { order.push_back(2); }, false, "", false);
+        "Common", [&](bool) { order.push_back(2); }, false, "", false);
     // The same plain function waits only once.
     plainCalls = 0;
     kb::UITool::LoadUIPackage("Common", &CountPlainCall, false, "", false);
@@ -220,16 +318,19 @@ TEST_F(CommonWindowsTest, PackagesLoadOnceAndEveryWaitingCallerIsCalledInOrder) 
     EXPECT_TRUE(kb::UITool::IsLoaded("Common"));
     EXPECT_NE(kb::ui::UIPackage::GetByName("Common"), nullptr);
     EXPECT_EQ(kb::UITool::PackagesToDisposeWhenRestart(), std::vector<std::string>{"Common"});
-    kb::UITool::LoadUIPackage("Common", [&] { order.push_back(3); });
+    kb::UITool::LoadUIPackage("Common", [&](bool loaded) { order.push_back(loaded ? 3 : -3); });
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
 
-    // A missing package is reported; its callers still go on.
-    bool called = false;
+    // A missing package is reported as such to every caller waiting for it.
+    std::vector<bool> results;
     kb::UITool::LoadUIPackage(
-        "Nowhere", [&] { called = true; }, false, "", false);
+        "Nowhere", [&](bool loaded) { results.push_back(loaded); }, false, "", false);
+    kb::UITool::LoadUIPackage(
+        "Nowhere", [&](bool loaded) { results.push_back(loaded); }, false, "", false);
     Run(0.02f);
-    EXPECT_TRUE(called);
+    EXPECT_EQ(results, (std::vector<bool>{false, false}));
     EXPECT_FALSE(kb::UITool::IsLoaded("Nowhere"));
+    EXPECT_FALSE(kb::UITool::IsLoading("Nowhere"));
 
     // OpenWindow with packages shows the loading tip meanwhile.
     ASSERT_TRUE(wm().SetWindowClass<ProbeWindow>(WindowId::GAME));

@@ -109,8 +109,8 @@ TEST_F(BundleShellTest, TheCommonPackageLoadsFromItsBundle) {
     kb::ui::UIPackage::RemovePackage("Common");
     ASSERT_EQ(kb::ui::UIPackage::GetByName("Common"), nullptr);
     int done = 0;
-    kb::UITool::LoadUIPackage("Common", [&] { ++done; });
-    kb::UITool::LoadUIPackage("Common", [&] { ++done; });
+    kb::UITool::LoadUIPackage("Common", [&](bool loaded) { done += loaded; });
+    kb::UITool::LoadUIPackage("Common", [&](bool loaded) { done += loaded; });
     for (int i = 0; i < 600 && done < 2; ++i)
         engine.Step(1.0f / 60);
     ASSERT_EQ(done, 2);

@@ -1,5 +1,6 @@
 // The registration table and the open / close state rules of the window manager.
 #include "ShellTestSupport.h"
+#include "shell/CommonWindows.h"
 
 #include "defs/Messages.h"
 #include "shell/WindowFramework.h"
@@ -81,10 +82,17 @@ TEST_F(WindowManagerTest, TheTableRegistersEveryWindowOnceInItsPackage) {
 
 TEST_F(WindowManagerTest, AWindowWithoutItsClassOrRegistrationOpensNothing) {
     EXPECT_EQ(wm().Open(WindowId::HOME), "");
-    EXPECT_EQ(CountLog(Level::Error, "@WindowManager no window class bound for HOME (HomeWindow)"), 1u);
+    EXPECT_EQ(
+        CountLog(Level::Warning,
+                 "@WindowManager cannot open HOME: no window class is bound (HomeWindow); NONE stays open"),
+        1u);
     EXPECT_FALSE(wm().IsOpening(WindowId::HOME));
     EXPECT_EQ(wm().Open(WindowId::NONE), "");
-    EXPECT_TRUE(root->Windows().empty());
+    EXPECT_EQ(
+        CountLog(Level::Warning, "@WindowManager cannot open NONE: it is not registered; NONE stays open"),
+        1u);
+    for (auto* w : root->Windows()) // at most the tips that tell the player
+        EXPECT_NE(dynamic_cast<kb::TipWindow*>(w), nullptr);
     EXPECT_FALSE(wm().SetWindowClass<ProbeWindow>(WindowId::NONE));
 
     // Without a UI root there is nowhere to show a window: refused, nothing made.

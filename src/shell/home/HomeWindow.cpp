@@ -93,8 +93,9 @@ void HomeWindow::OnInit() {
                               [] { WinTool::OpenWindow(WindowId::SETTING, {false}); });
     ExtendGObject::SetOnClick(ui.BtnShop, page, [this] {
         // The shop's opener: the window switch into the "Shop" package, not from a game.
-        WinTool::SwitchWindow("Shop", WindowId::ShopMain, {false});
-        Close();
+        // Home stays open when the shop cannot be shown (the framework says so to the player).
+        if (WinTool::SwitchWindow("Shop", WindowId::ShopMain, {false}))
+            Close();
     });
     ExtendGObject::SetOnClick(
         ui.BtnRank, page, [] { platform::GamesServices::OpenRankUI(ScoreMgr::Instance().LifeHighScore()); });

@@ -112,7 +112,12 @@ void PreloadWindow::OnShown() {
     for (const auto& [name, flag] : list) {
         UITool::LoadUIPackage(
             name,
-            [state = state_, total = static_cast<int>(list.size())] {
+            [state = state_, name = std::string(name), total = static_cast<int>(list.size())](bool loaded) {
+                if (!loaded) {
+                    // The switch to "Main" waits for every package, so start-up stops here.
+                    Startup::StopWithConfigurationDialog("The UI package \"" + name + "\" cannot be loaded.");
+                    return;
+                }
                 if (++state->_packageLoadedCnt >= total)
                     state->isLoadingFinish = true;
             },

@@ -26,6 +26,7 @@
 #include "engine/ObjectTemplate.h"
 #include "engine/Scene.h"
 #include "engine/Screen.h"
+#include "engine/ScriptRunner.h"
 #include "engine/Time.h"
 #include "engine/UiHost.h"
 #include "engine/UnhandledFailure.h"
@@ -50,12 +51,14 @@
 #include "shell/audio/AudioManager.h"
 #include "shell/home/HomeScreens.h"
 #include "shell/lang/LangProxy.h"
+#include "shell/startup/ConfigCheck.h"
 #include "shell/startup/PreloadWindow.h"
 #include "ui/GRoot.h"
 #include "ui/Text.h"
 #include "ui/UIBundle.h"
 #include "ui/UIPackage.h"
 #include "util/AppEvents.h"
+#include "ui/Widgets.h"
 #include "util/Clock.h"
 #include "util/LogUtil.h"
 #include "util/Loom.h"
@@ -268,6 +271,13 @@ void Startup::Install(const StartupOptions& options) {
     });
     WireSeams();
     RegisterScenes();
+    // A script's "windows" names what is on screen, so runs of the real app can check it.
+    engine::ScriptRunner::SetWindowLister([] {
+        std::string out;
+        for (WindowId id : WindowManager::Instance().ShowingWindows())
+            out += (out.empty() ? "" : " ") + std::string(ToString(id));
+        return out.empty() ? std::string("none") : out;
+    });
 }
 
 void Startup::Begin() {
@@ -306,10 +316,46 @@ void Startup::SetLanding(Landing landing) {
     S().landing = landing;
 }
 
+namespace {
+// Without the "Common" package there is no dialog to show: the message goes straight onto the UI root,
+// white on the game's dark blue, so the player never looks at an empty screen.
+void ShowBareMessage(const std::string& why) {
+    ui::GRoot* root = ui::GRoot::inst();
+    if (!root)
+        return;
+    auto* back = new ui::GGraph();
+    back->DrawRect(1080, 1920, ui::Color{24, 30, 62, 255});
+    root->AddChild(back);
+    auto* text = new ui::GTextField();
+    text->SetAutoSize(ui::AutoSizeType::None); // wraps within its box
+    text->SetSize(880, 600);
+    text->SetPosition(100, 660);
+    text->SetFontSize(44);
+    text->SetColor(ui::Color{255, 255, 255, 255});
+    text->SetAlign(ui::AlignType::Center);
+    text->SetVerticalAlign(ui::VertAlignType::Middle);
+    text->SetText("Kestro Blocks\n\n" + why);
+    root->AddChild(text);
+}
+} // namespace
+
 void Startup::Stop(const std::string& why) {
     S().landing = Landing::Stopped;
     LogUtil::LogErrorFormat("start-up stopped: {0}", why);
+    if (!ui::UIPackage::GetByName("Common")) {
+        ShowBareMessage(why);
+        return;
+    }
     WinTool::ShowDialog("Kestro Blocks", why, DialogType::Yes, "confirm", {}, "cancel");
+}
+
+void Startup::StopWithConfigurationDialog(const std::string& what) {
+    std::string why = what + " Reinstalling the game restores it.";
+    if (S().landing == Landing::Stopped) {
+        LogUtil::LogErrorFormat("start-up stopped: {0}", why);
+        return; // one dialog is enough
+    }
+    UITool::LoadUIPackage("Common", [why](bool) { Stop(why); });
 }
 
 void Startup::AddDesignedWait(float seconds, std::chrono::steady_clock::duration real) {
@@ -482,12 +528,14 @@ engine::Routine GameInit::WaitAppInit(std::shared_ptr<bool> done) {
 
     auto released = std::make_shared<bool>(false);
     GameConfig::Instance().Init([released] {
-        if (!GameConfig::HasConfig()) {
+        std::string unusable;
+        if (!GameConfig::HasConfig())
+            unusable = "is missing or cannot be read";
+        else if (std::string why = ConfigCheck::WhyUnplayable(GameConfig::getConfig()); !why.empty())
+            unusable = "cannot make a game (" + why + ")";
+        if (!unusable.empty()) {
             // Nothing can be played without the tables: say so on the one package that can show it.
-            UITool::LoadUIPackage("Common", [] {
-                Startup::Stop("The game's configuration \"GameConfig\" is missing or cannot be read. "
-                              "Reinstalling the game restores it.");
-            });
+            Startup::StopWithConfigurationDialog("The game's configuration \"GameConfig\" " + unusable + ".");
             return;
         }
         auto& user = UserDataMgr::Instance();
@@ -501,8 +549,16 @@ engine::Routine GameInit::WaitAppInit(std::shared_ptr<bool> done) {
         BlockFactory::Instance().SetScoreSource([] { return BlockGameMgr::Instance().score(); });
         if (S().puzzleInit)
             S().puzzleInit();
-        UITool::LoadUIPackage("Common", [released] {
-            UITool::LoadUIPackage("Preload", [released] {
+        UITool::LoadUIPackage("Common", [released](bool common) {
+            if (!common) {
+                Startup::StopWithConfigurationDialog("The UI package \"Common\" cannot be loaded.");
+                return;
+            }
+            UITool::LoadUIPackage("Preload", [released](bool preload) {
+                if (!preload) {
+                    Startup::StopWithConfigurationDialog("The UI package \"Preload\" cannot be loaded.");
+                    return;
+                }
                 WinTool::OpenWindow(WindowId::INIT);
                 *released = true;
             });

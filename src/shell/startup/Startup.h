@@ -45,6 +45,9 @@ public:
     static const StartupOptions& options();
     // Start-up stopped for good: logged and shown in a dialog.
     static void Stop(const std::string& why);
+    // The same for content the game cannot do without (tables, UI packages): the dialog (once the
+    // "Common" package is in) adds that reinstalling the game restores it.
+    static void StopWithConfigurationDialog(const std::string& what);
 
     // Game time spent in the designed waits (progress steps and pauses), for the figures.
     // `real` is the wall time the wait took (headless: the frames drawn meanwhile).

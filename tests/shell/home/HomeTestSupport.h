@@ -51,9 +51,20 @@ public:
     // The targets of most switches (game, shop) come with other packages: only recorded unless asked.
     bool forwardSwitch = false;
     void SwitchWindow(const std::string& package, kb::WindowId id, const kb::WinValues& v) override {
+        TrySwitchWindow(package, id, v);
+    }
+    // Refused exactly as the framework would refuse it (a target it cannot make), forwarded or not, so
+    // a screen sees the same answer as in the real game.
+    bool TrySwitchWindow(const std::string& package, kb::WindowId id, const kb::WinValues& v) override {
         calls.push_back({"switch", package, id, v});
         if (forwardSwitch)
-            inner_->SwitchWindow(package, id, v);
+            return inner_->TrySwitchWindow(package, id, v);
+        std::string why;
+        if (!kb::WindowManager::Instance().CanMake(id, &why)) {
+            kb::WindowManager::Instance().RefuseOpen(id, why);
+            return false;
+        }
+        return true;
     }
     void CloseWindow(kb::WindowId id) override {
         calls.push_back({"close", "", id, {}});

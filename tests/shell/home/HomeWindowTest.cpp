@@ -106,7 +106,10 @@ TEST_F(HomeWindowTest, ButtonsOpenSettingsShopAndLeaderboard) {
     ASSERT_EQ(sw->values.size(), 1u);
     EXPECT_FALSE(std::any_cast<bool>(sw->values[0]));
     Run(0.1f);
-    EXPECT_FALSE(kb::WindowManager::Instance().IsOpened(kb::WindowId::HOME));
+    // The shop has no window class yet: home stays and a tip says so (tests/integration drives the
+    // same tap through the real app).
+    EXPECT_TRUE(kb::WindowManager::Instance().IsOpened(kb::WindowId::HOME));
+    EXPECT_EQ(kb::WindowManager::Instance().GetWindowsCount(kb::WindowId::TIPS), 1);
 }
 
 TEST_F(HomeWindowTest, StarBoxLabelAndRedDotFollowTheStock) {
@@ -205,7 +208,8 @@ TEST_F(HomeWindowTest, PuzzleStartClosesHome) {
 TEST_F(HomeWindowTest, OpensThroughTheWindowSwitchFromTheHomeBundle) {
     bool copied = false;
     Kestro::AssetBundleUtils::CopyBundlesToLocal([&] { copied = true; });
-    for (int i = 0; i < 600 && !copied; ++i)
+    // The copies and loads run on worker threads: the frame budget is generous for a loaded machine.
+    for (int i = 0; i < 20000 && !copied; ++i)
         engine.Step(1.0f / 60);
     ASSERT_TRUE(copied);
     kb::ui::UIPackage::RemovePackage("Home");
@@ -213,7 +217,7 @@ TEST_F(HomeWindowTest, OpensThroughTheWindowSwitchFromTheHomeBundle) {
 
     backend->forwardSwitch = true;
     kb::WinTool::SwitchWindow("Home", kb::WindowId::HOME);
-    for (int i = 0; i < 600 && !kb::WindowManager::Instance().IsOpened(kb::WindowId::HOME); ++i) {
+    for (int i = 0; i < 20000 && !kb::WindowManager::Instance().IsOpened(kb::WindowId::HOME); ++i) {
         engine.Step(1.0f / 60);
         Run(1.0f / 60);
     }

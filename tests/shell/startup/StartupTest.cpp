@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <thread>
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -217,6 +220,22 @@ TEST_F(StartupTest, AHandlerThatFailsItselfIsReportedOnce) {
     engine::UnhandledFailure::Raise("x", "y");
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(Logged(Kestro::LogUtil::Level::Error, "the unhandled-failure handler failed: dialog broke"));
+}
+
+TEST_F(StartupTest, AFailureBeforeTheHandlerIsInstalledIsStillLogged) {
+    engine::UnhandledFailure::SetHandler({});
+    engine::UnhandledFailure::Raise("Kestro Blocks", "the launch scene broke");
+    EXPECT_TRUE(Logged(Kestro::LogUtil::Level::Error, "Kestro Blocks:the launch scene broke"));
+}
+
+TEST(UncaughtFailure, AFailureThatEscapesEverythingIsLoggedBeforeTheProcessEnds) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            engine::UnhandledFailure::InstallTerminateLogger();
+            std::thread([] { throw std::runtime_error("a worker broke"); }).join();
+        },
+        "uncaught failure, the program ends: a worker broke");
 }
 
 // ---- camera fitting --------------------------------------------------------------------------------

@@ -1,0 +1,39 @@
+#pragma once
+// Profiles for runs of the real app, written and read by the game's own save store.
+#include "TempDir.h"
+#include "player/PrefsHelper.h"
+#include "player/PrefsManager.h"
+#include "player/UserDataMgr.h"
+
+namespace kbtest {
+
+// Opens the profile a run left behind, the way the game reads it.
+inline kb::PrefsInfo ReadProfile(const TempDir& data) {
+    kb::UserDataMgr::Instance().ResetForTests();
+    Kestro::Prefs::PrefsManager::Destroy();
+    Kestro::Prefs::PrefsManager::SetDataFolder(data.str());
+    Kestro::Prefs::PrefsHelper::Init();
+    kb::UserDataMgr::Instance().Init();
+    kb::PrefsInfo copy = kb::UserDataMgr::Instance().Prefs();
+    kb::UserDataMgr::Instance().ResetForTests();
+    Kestro::Prefs::PrefsManager::Destroy();
+    return copy;
+}
+
+// A player who finished the tutorial (and holds 7 stars), so a start lands on the home screen.
+inline void WriteReturningPlayer(const TempDir& data) {
+    Kestro::Prefs::PrefsManager::Destroy();
+    Kestro::Prefs::PrefsManager::SetDataFolder(data.str());
+    Kestro::Prefs::PrefsHelper::Init();
+    auto& user = kb::UserDataMgr::Instance();
+    user.ResetForTests();
+    user.Init();
+    user.Prefs().HasFinishGuide = true;
+    user.SetItem(kb::ItemType::Star, 7, false);
+    user.Save(false);
+    Kestro::Prefs::PrefsManager::Instance().ManualySave();
+    user.ResetForTests();
+    Kestro::Prefs::PrefsManager::Destroy();
+}
+
+} // namespace kbtest
