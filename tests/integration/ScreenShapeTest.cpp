@@ -19,7 +19,7 @@ namespace {
 using kbtest::TempDir;
 
 // A returning player (tutorial done), as the plain JSON save store the game reads and then encrypts.
-void WriteReturningPlayer(const TempDir& data) {
+void WritePlainReturningPlayer(const TempDir& data) {
     std::ofstream(data.path() / "prefsData.txt")
         << R"({"StringData":[{"Key":"user_GamePrefs","Value":"{\"appOpenCnt\":5,\"HasFinishGuide\":true,)"
            R"(\"HasInitCheck\":true,\"EnableSelectMode\":false,\"UserItemDic\":{\"1\":3.0,\"2\":2.0}}"},)"
@@ -27,7 +27,7 @@ void WriteReturningPlayer(const TempDir& data) {
            R"("BoolData":[],"LongData":[]})";
 }
 
-kbtest::RunResult RunScript(const TempDir& data, const std::string& window, const std::string& script) {
+kbtest::RunResult RunAtSize(const TempDir& data, const std::string& window, const std::string& script) {
     auto file = data.path() / "run.script";
     std::ofstream(file) << script;
     return kbtest::RunApp(data, "--seed 7 --frames 100000 --window " + window + " --script " + file.string());
@@ -84,9 +84,9 @@ TEST(ScreenShape, TheGameFillsEveryScreenShapeWithTheBoardTrayAndTopBarInPlace) 
     for (const ShapeCase& c : kShapes) {
         SCOPED_TRACE(c.window);
         TempDir data;
-        WriteReturningPlayer(data);
+        WritePlainReturningPlayer(data);
         auto png = data.path() / "game.png";
-        auto run = RunScript(data, c.window,
+        auto run = RunAtSize(data, c.window,
                              "wait 4.5\ntap 540 " + std::to_string(c.playY) + "\nwait 1.5\nshot " +
                                  png.string() + "\nquit\n");
         ASSERT_EQ(run.exitCode, 0) << run.log;
@@ -147,23 +147,23 @@ TEST(ScreenShape, ADragHeldThroughAResizeLandsWhereTheFingerIs) {
     // 720 x 1600: a 9:20 screen (1080 x 2400, the board 240 lower) at another scale, where that pixel is
     // design 405, 1050. The piece follows the finger there and lands as a drag made at that size would.
     TempDir resized;
-    WriteReturningPlayer(resized);
-    auto run = RunScript(resized, "540x960",
+    WritePlainReturningPlayer(resized);
+    auto run = RunAtSize(resized, "540x960",
                          "wait 4.5\ntap 540 1240\nwait 1.5\n" + Pick(1570) +
                              "move 540 1400 0.4\nwait 0.2\nresize 720 1600\nwait 0.3\nup\nwait 1\nquit\n");
     ASSERT_EQ(run.exitCode, 0) << run.log;
 
     TempDir direct;
-    WriteReturningPlayer(direct);
-    run = RunScript(direct, "720x1600",
+    WritePlainReturningPlayer(direct);
+    run = RunAtSize(direct, "720x1600",
                     "wait 4.5\ntap 540 1480\nwait 1.5\n" + Pick(2050) +
                         "move 405 1050 0.4\nup\nwait 1\nquit\n");
     ASSERT_EQ(run.exitCode, 0) << run.log;
 
     // Where the piece would land if it kept its old design place on the moved board.
     TempDir stale;
-    WriteReturningPlayer(stale);
-    run = RunScript(stale, "720x1600",
+    WritePlainReturningPlayer(stale);
+    run = RunAtSize(stale, "720x1600",
                     "wait 4.5\ntap 540 1480\nwait 1.5\n" + Pick(2050) +
                         "move 540 1400 0.4\nup\nwait 1\nquit\n");
     ASSERT_EQ(run.exitCode, 0) << run.log;
@@ -176,10 +176,10 @@ TEST(ScreenShape, ADragHeldThroughAResizeLandsWhereTheFingerIs) {
 
 TEST(ScreenShape, TheFrameRightAfterAResizeAlreadyShowsTheNewLayout) {
     TempDir data;
-    WriteReturningPlayer(data);
+    WritePlainReturningPlayer(data);
     auto png = data.path() / "turned.png";
     auto run =
-        RunScript(data, "540x960",
+        RunAtSize(data, "540x960",
                   "wait 4.5\ntap 540 1240\nwait 1.5\nresize 1280 720\nshot " + png.string() + "\nquit\n");
     ASSERT_EQ(run.exitCode, 0) << run.log;
     Shot shot(png);
@@ -198,7 +198,7 @@ TEST(ScreenShape, AWindowResizedUnderXvfbRelayoutsTheGame) {
     if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "xvfb-run is not installed";
     TempDir data;
-    WriteReturningPlayer(data);
+    WritePlainReturningPlayer(data);
     auto png = data.path() / "landscape.png";
     auto script = data.path() / "run.script";
     std::ofstream(script) << "wait 4.5\ntap 540 1240\nwait 1.5\nresize 1280 720\nwait 0.5\nshot "
