@@ -2,12 +2,15 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 #include "BuildSettings.h"
 #include "engine/Engine.h"
@@ -70,6 +73,7 @@ int main(int argc, char** argv) {
     std::string screenshot;
     std::string lang;
     std::string scriptFile;
+    std::string servicesFile;
     uint64_t seed = 0;
     app.add_flag("--headless", config.headless, "Run without a window (offscreen renderer, silent sound)");
     app.add_option("--frames", frames, "Run this many frames, then quit")->check(CLI::PositiveNumber);
@@ -81,9 +85,13 @@ int main(int argc, char** argv) {
     app.add_option("--lang", lang,
                    "Language of a first run (en, de, fr, ja, zh_CN ...); a stored choice wins");
     auto* seedOpt = app.add_option("--seed", seed, "Seed of the random source, for reproducible runs");
-    app.add_option("--script", scriptFile,
-                   "Input script: lines of 'wait S', 'tap X Y', 'drag X1 Y1 X2 Y2 S [hold]', 'up X Y', 'key back', "
-                   "'shot FILE.png', 'quit' (design coordinates 1080 x 1920)");
+    app.add_option(
+        "--script", scriptFile,
+        "Input script: lines of 'wait S', 'tap X Y', 'drag X1 Y1 X2 Y2 S [hold]', 'up X Y', 'key back', "
+        "'shot FILE.png', 'quit' (design coordinates 1080 x 1920)");
+    app.add_option("--services", servicesFile,
+                   "JSON object whose members replace those of the key configuration for this run "
+                   "(EnableThinkSDK, THINK_URL, RemoteConfigUrl, GeoIpUrl ...)");
     app.add_option("--screenshot", screenshot, "Save the last frame as PNG at this path");
     CLI11_PARSE(app, argc, argv);
 
@@ -105,6 +113,18 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    std::string servicesJson;
+    if (!servicesFile.empty()) {
+        std::ifstream in(servicesFile, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        auto parsed = nlohmann::json::parse(text.str(), nullptr, false);
+        if (!in || !parsed.is_object()) {
+            std::cerr << "--services " << servicesFile << ": expected a file holding one JSON object\n";
+            return 2;
+        }
+        servicesJson = parsed.dump();
+    }
     config.seeded = seedOpt->count() > 0;
     config.seed = seed;
 
@@ -116,6 +136,7 @@ int main(int argc, char** argv) {
     }
     kb::StartupOptions options;
     options.firstRunLang = lang;
+    options.servicesJson = servicesJson;
     options.processStart = processStart;
     kb::Startup::Install(options);
     if (!kb::engine::UiHost::HasRender())

@@ -86,7 +86,8 @@ void LocalAnalyticsSdk::Start(const platform::AnalyticsSdkSettings& settings) {
 }
 
 void LocalAnalyticsSdk::SetSuperProperties(const std::string& propertiesJson) {
-    for (auto& [k, v] : ParseObject(propertiesJson).items())
+    Json given = ParseObject(propertiesJson);
+    for (auto& [k, v] : given.items())
         superProps_[k] = v;
 }
 
@@ -111,7 +112,8 @@ void LocalAnalyticsSdk::Record(const std::string& type, const std::string& name,
 
 void LocalAnalyticsSdk::Track(const std::string& eventName, const std::string& propertiesJson) {
     Json props = superProps_;
-    for (auto& [k, v] : ParseObject(propertiesJson).items())
+    Json given = ParseObject(propertiesJson);
+    for (auto& [k, v] : given.items())
         props[k] = v;
     props["#device_id"] = deviceId_;
     Record("track", eventName, std::move(props));
@@ -121,7 +123,8 @@ void LocalAnalyticsSdk::UserProps(const std::string& propertiesJson, bool once) 
     if (!store_)
         return;
     Json changed = Json::object();
-    for (auto& [k, v] : ParseObject(propertiesJson).items())
+    Json given = ParseObject(propertiesJson);
+    for (auto& [k, v] : given.items())
         if (store_->SetUserProperty(k, v.dump(), once))
             changed[k] = v;
     if (!changed.empty())
