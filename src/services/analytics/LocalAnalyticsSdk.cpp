@@ -197,8 +197,16 @@ void LocalAnalyticsSdk::UploaderLoop() {
         bool stop;
         {
             std::unique_lock g(lock_);
-            auto until = std::max(nextDue, retryAt);
-            wake_.wait_until(g, until, [&] { return stopping_ || (wakeNow_ && Clock::now() >= retryAt); });
+            for (;;) {
+                auto now = Clock::now();
+                if (stopping_ || (wakeNow_ && now >= retryAt))
+                    break;
+                // A wanted upload waits only for the back-off; otherwise the next interval.
+                auto until = wakeNow_ ? retryAt : std::max(nextDue, retryAt);
+                if (now >= until)
+                    break;
+                wake_.wait_until(g, until);
+            }
             stop = stopping_;
             wakeNow_ = false;
         }
