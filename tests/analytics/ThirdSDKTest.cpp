@@ -27,7 +27,9 @@ struct Recorder : platform::IAnalyticsSdk {
     void Login(const std::string& a) override { account = a; }
     void SetSuperProperties(const std::string&) override {}
     void EnableAutoTrack() override {}
-    void Track(const std::string& n, const std::string& p) override { tracked.emplace_back(n, Json::parse(p)); }
+    void Track(const std::string& n, const std::string& p) override {
+        tracked.emplace_back(n, Json::parse(p));
+    }
     void UserSet(const std::string& p) override { set.push_back(Json::parse(p)); }
     void UserSetOnce(const std::string& p) override { setOnce.push_back(Json::parse(p)); }
 };
@@ -59,9 +61,13 @@ protected:
         ProductManager::Instance().ResetForTests();
     }
     void Start(bool isGlobal, bool enable = true, const std::string& token = "abc_123") {
-        Json keys{{"EnableThinkSDK", enable}, {"THINK_APPID", "p1"}, {"THINK_URL", "https://c.example/x"},
-                  {"THINK_APPCODE", "kb"}, {"AttributionKey", "KEY"}};
-        Json product{{"thinkSDkConfig", {{"IsGlobal", isGlobal}, {"THINK_REPORT_EVENTS", {"Level_", "AD_"}}}}};
+        Json keys{{"EnableThinkSDK", enable},
+                  {"THINK_APPID", "p1"},
+                  {"THINK_URL", "https://c.example/x"},
+                  {"THINK_APPCODE", "kb"},
+                  {"AttributionKey", "KEY"}};
+        Json product{
+            {"thinkSDkConfig", {{"IsGlobal", isGlobal}, {"THINK_REPORT_EVENTS", {"Level_", "AD_"}}}}};
         Json monkey{{"isNewUser", true}, {"userToken", token}, {"userType", nullptr}, {"redType", 3}};
         bool done = false;
         ThirdSDK::Instance().Init(keys.dump(), product.dump(), monkey.dump(), {TST_THINK, TST_SOCIAL},
@@ -82,8 +88,9 @@ TEST_F(HubTest, FilterMatchesSubstringsAndTheAppendedDefaults) {
     const struct {
         const char* name;
         bool passes;
-    } cases[] = {{"Level_Start", true}, {"AD_Show", true},    {"APP_Active", true}, {"TrackingClient", true},
-                 {"Buy", false},        {"Puzzle_Start", false}, {"level_start", false}};
+    } cases[] = {{"Level_Start", true},    {"AD_Show", true}, {"APP_Active", true},
+                 {"TrackingClient", true}, {"Buy", false},    {"Puzzle_Start", false},
+                 {"level_start", false}};
     for (const auto& c : cases)
         EXPECT_EQ(Think().PassesFilter(c.name), c.passes) << c.name;
     // "AD_Show" and the other ad names were already matched by "AD_": not appended.
@@ -126,8 +133,9 @@ TEST_F(HubTest, AdEventsAreRenamedAndTheirInfoMerged) {
         ThirdSDK::Instance().SendAnalyticsEvent("AD_Show", std::nullopt, c.params);
         EXPECT_EQ(recorder->tracked.back().first, c.name);
     }
-    EventParams info{{"adInfoStr", std::string(R"({"network":"n","revenue":0.5,"adunit":"other","x":null,"o":{"a":1}})")},
-                     {"adunit", std::string("u1")}};
+    EventParams info{
+        {"adInfoStr", std::string(R"({"network":"n","revenue":0.5,"adunit":"other","x":null,"o":{"a":1}})")},
+        {"adunit", std::string("u1")}};
     ThirdSDK::Instance().SendAnalyticsEvent("AD_Close", std::nullopt, info);
     auto p = recorder->tracked.back().second;
     EXPECT_FALSE(p.contains("adInfoStr"));
@@ -141,7 +149,8 @@ TEST_F(HubTest, AdEventsAreRenamedAndTheirInfoMerged) {
     EXPECT_EQ(p["Red_Type"], 3);
     EXPECT_EQ(p["brand"], "B");
     EXPECT_EQ(p["wx_openid"], "");
-    ThirdSDK::Instance().SendAnalyticsEvent("AD_Close", std::nullopt, EventParams{{"adInfoStr", std::string("nope")}});
+    ThirdSDK::Instance().SendAnalyticsEvent("AD_Close", std::nullopt,
+                                            EventParams{{"adInfoStr", std::string("nope")}});
     EXPECT_FALSE(recorder->tracked.back().second.contains("adInfoStr"));
     EXPECT_FALSE(recorder->tracked.back().second.contains("mPkgName"));
 }
@@ -158,10 +167,15 @@ TEST_F(HubTest, AttributionSendsUpc5OnceForAYoungInstallPastTheLevel) {
     int level = 6;
     int64_t now = 1'000'000'000'000, regist = now - 2 * 3600 * 1000LL;
     std::vector<std::string> reported;
-    AttributionMgr::Instance().SetPlayer(
-        {[&] { return level; }, [&] { return regist; },
-         [&](const std::string& e) { return std::find(reported.begin(), reported.end(), e) != reported.end(); },
-         [&](const std::string& e) { reported.push_back(e); }, {}, [&] { return now; }});
+    AttributionMgr::Instance().SetPlayer({[&] { return level; },
+                                          [&] { return regist; },
+                                          [&](const std::string& e) {
+                                              return std::find(reported.begin(), reported.end(), e) !=
+                                                     reported.end();
+                                          },
+                                          [&](const std::string& e) { reported.push_back(e); },
+                                          {},
+                                          [&] { return now; }});
     for (int i = 0; i < 2; ++i) {
         AttributionMgr::Instance().init();
         AttributionMgr::Instance().SendEvent();

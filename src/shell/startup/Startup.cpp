@@ -282,6 +282,8 @@ void ConnectAnalyticsHub() {
 void ApplyAppConfig() {
     const AppConfig& app = AppConfig::inst();
     UserDataMgr::Instance().SetLimits({app.UnlockMagnetLevelLimit, app.UnlockHellModeScoreLimit});
+    LogUtil::LogFormat("product configuration: Hell unlocks at {0}, magnet from level {1}, puzzles at {2}",
+                       app.UnlockHellModeScoreLimit, app.UnlockMagnetLevelLimit, app.PuzzleUnlockScore);
     platform::Links::SetTable(platform::Links::Table(app.linkDic.begin(), app.linkDic.end()));
 }
 
