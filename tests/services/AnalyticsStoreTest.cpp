@@ -2,7 +2,10 @@
 // loopback.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <mutex>
@@ -249,6 +252,53 @@ TEST_F(UploadTest, NoCollectorOrAPlainRemoteAddressKeepsEventsLocal) {
         sdk.Track("E", "{}");
         EXPECT_EQ(sdk.store()->Count(), 1);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A writer process killed in the middle of its writes: every event it had committed is there, the file
+// is sound, and the store goes on.
+TEST(EventStore, AKilledWriterLeavesASoundFileWithEveryCommittedEvent) {
+    kbtest::TempDir dir;
+    auto file = dir.path() / "a.db";
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(fds[0]);
+        Kestro::LogUtil::SetQuiet(true);
+        EventStore store(file);
+        for (int i = 0;; ++i) {
+            auto e = Ev("E" + std::to_string(i));
+            if (!store.Append(e))
+                ::_exit(3);
+            char c = 1;
+            if (i == 200 && ::write(fds[1], &c, 1) != 1)
+                ::_exit(4);
+        }
+    }
+    ::close(fds[1]);
+    char c;
+    ASSERT_EQ(::read(fds[0], &c, 1), 1); // 201 events committed; the writer is busy with more
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(fds[0]);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    EventStore store(file);
+    ASSERT_TRUE(store.ok());
+    EXPECT_TRUE(store.setAside().empty()) << "the killed writer left a damaged file";
+    int64_t n = store.Count();
+    EXPECT_GE(n, 201);
+    auto rows = store.Oldest(static_cast<int>(n));
+    for (int64_t i = 0; i < n; ++i)
+        ASSERT_EQ(rows[static_cast<size_t>(i)].name, "E" + std::to_string(i)); // no gap, no torn row
+    auto e = Ev("after");
+    EXPECT_TRUE(store.Append(e));
 }
 
 } // namespace
