@@ -1,6 +1,6 @@
 // The real program against a loopback collector and remote-configuration server given by --services:
 // the events of a short session arrive once each and in order; with the collector down they wait in
-// the store across a restart; the remote Hell unlock score is the one in use.
+// the store across a restart; the remote Hell unlock score is the one in use (it opens the mode choice).
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -15,6 +15,7 @@
 
 #include "AppRun.h"
 #include "LoopbackServer.h"
+#include "ProfileRead.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ TEST(OnlineRun, ASessionsEventsArriveOnceEachInOrderAndTheRemoteThresholdIsUsed)
     Collector collector;
     kbtest::LoopbackServer rc;
     rc.server().Get("/rc", [](const httplib::Request&, httplib::Response& res) {
-        Json value{{"AppConfig", {{"UnlockHellModeScoreLimit", 1234}}}};
+        Json value{{"AppConfig", {{"UnlockHellModeScoreLimit", 160}}}};
         res.set_content(Json{{"com_kestro_blocks_cfg_100", value.dump()}}.dump(), "application/json");
     });
     std::string rcUrl = rc.Start() + "/rc";
@@ -142,7 +143,10 @@ TEST(OnlineRun, ASessionsEventsArriveOnceEachInOrderAndTheRemoteThresholdIsUsed)
                                 Services(data, {{"THINK_URL", collector.url}, {"RemoteConfigUrl", rcUrl}}) +
                                 " --script " + Script(data));
     ASSERT_EQ(run.exitCode, 0) << run.log;
-    EXPECT_TRUE(run.Logged("product configuration: Hell unlocks at 1234")) << run.log;
+    EXPECT_TRUE(run.Logged("product configuration: Hell unlocks at 160")) << run.log;
+    // The game's 150 points and the cleared row pass the remote score, not the built-in 2500: the
+    // mode choice is open.
+    EXPECT_TRUE(kbtest::ReadProfile(data).EnableSelectMode);
     EXPECT_TRUE(run.Logged("page:GameFaildWindow") || run.Logged("Level_Finish")) << "the game did not end";
 
     auto names = collector.Names();
@@ -206,6 +210,7 @@ TEST(OnlineRun, WithTheCollectorDownEventsWaitInTheStoreAcrossARestartAndArriveO
     int64_t waiting = StoredEvents(data);
     EXPECT_GT(waiting, 5) << down.log;
     EXPECT_TRUE(down.Logged("they wait in the store"));
+    EXPECT_FALSE(kbtest::ReadProfile(data).EnableSelectMode) << "the built-in 2500 was not used";
 
     Collector back(port);
     auto up = RunApp(data, "--frames 400 --services " + services);

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "AppRun.h"
+#include "ProfileRead.h"
 #include "config/GameConfig.h"
 #include "player/PrefsHelper.h"
 #include "player/PrefsManager.h"
@@ -15,24 +16,12 @@
 
 namespace {
 
+using kbtest::ReadProfile;
 using kbtest::RunApp;
 using kbtest::TempDir;
 
 // Enough frames for the whole start-up: its designed waits are 2.8 s of game time, 168 frames.
 constexpr const char* kFrames = "--frames 420";
-
-// Opens the profile a run left behind, the way the game reads it.
-kb::PrefsInfo ReadProfile(const TempDir& data) {
-    kb::UserDataMgr::Instance().ResetForTests();
-    Kestro::Prefs::PrefsManager::Destroy();
-    Kestro::Prefs::PrefsManager::SetDataFolder(data.str());
-    Kestro::Prefs::PrefsHelper::Init();
-    kb::UserDataMgr::Instance().Init();
-    kb::PrefsInfo copy = kb::UserDataMgr::Instance().Prefs();
-    kb::UserDataMgr::Instance().ResetForTests();
-    Kestro::Prefs::PrefsManager::Destroy();
-    return copy;
-}
 
 // The starting items of the shipped configuration, summed by item.
 std::map<int, float> StartingItems() {
