@@ -2,12 +2,14 @@
 // once-per-install events, and the attribution event. The analytics SDK underneath records calls.
 #include <gtest/gtest.h>
 
+#include "LoopbackServer.h"
 #include "TempDir.h"
 #include "analytics/ThirdSDK.h"
 #include "config/ProductManager.h"
 #include "defs/platform/AnalyticsSdk.h"
 #include "defs/platform/DeviceBridge.h"
 #include "engine/PlayerPrefs.h"
+#include "util/Http.h"
 #include "util/LogCapture.h"
 #include "util/Loom.h"
 
@@ -60,14 +62,14 @@ protected:
         AttributionMgr::Instance().ResetForTests();
         ProductManager::Instance().ResetForTests();
     }
-    void Start(bool isGlobal, bool enable = true, const std::string& token = "abc_123") {
-        Json keys{{"EnableThinkSDK", enable},
-                  {"THINK_APPID", "p1"},
-                  {"THINK_URL", "https://c.example/x"},
-                  {"THINK_APPCODE", "kb"},
-                  {"AttributionKey", "KEY"}};
-        Json product{
-            {"thinkSDkConfig", {{"IsGlobal", isGlobal}, {"THINK_REPORT_EVENTS", {"Level_", "AD_"}}}}};
+    void Start(bool isGlobal, bool enable = true, const std::string& token = "abc_123",
+               const std::string& geoIp = "") {
+        Json keys{{"EnableThinkSDK", enable}, {"THINK_APPID", "p1"},     {"THINK_URL", "https://c.example/x"},
+                  {"THINK_APPCODE", "kb"},    {"AttributionKey", "KEY"}, {"GeoIpUrl", geoIp}};
+        Json product{{"thinkSDkConfig",
+                      {{"IsGlobal", isGlobal},
+                       {"SetFirstCountryOnInit", !geoIp.empty()},
+                       {"THINK_REPORT_EVENTS", {"Level_", "AD_"}}}}};
         Json monkey{{"isNewUser", true}, {"userToken", token}, {"userType", nullptr}, {"redType", 3}};
         bool done = false;
         ThirdSDK::Instance().Init(keys.dump(), product.dump(), monkey.dump(), {TST_THINK, TST_SOCIAL},
@@ -153,6 +155,32 @@ TEST_F(HubTest, AdEventsAreRenamedAndTheirInfoMerged) {
                                             EventParams{{"adInfoStr", std::string("nope")}});
     EXPECT_FALSE(recorder->tracked.back().second.contains("adInfoStr"));
     EXPECT_FALSE(recorder->tracked.back().second.contains("mPkgName"));
+}
+
+TEST_F(HubTest, FirstOpenAsksTheGeolocationServiceAndKeepsOnlyAJsonCountry) {
+    for (std::string reply :
+         {std::string(R"({"country":"DE","ip":"x"})"), std::string("<html>busy</html>")}) {
+        kbtest::LoopbackServer geo;
+        bool asked = false;
+        geo.server().Get("/geo", [&](const httplib::Request&, httplib::Response& res) {
+            asked = true;
+            res.set_content(reply, "application/json");
+        });
+        engine::PlayerPrefs::DeleteAll();
+        ThirdSDK::ResetForTests();
+        recorder->setOnce.clear();
+        Start(false, true, "abc_123", geo.Start() + "/geo");
+        size_t before = recorder->setOnce.size();
+        ASSERT_TRUE(kbtest::PumpUntil([&] { return asked; }));
+        kbtest::PumpUntil([&] { return recorder->setOnce.size() > before; }, 40);
+        bool json = reply.front() == '{';
+        ASSERT_EQ(recorder->setOnce.size(), before + (json ? 1 : 0)) << reply;
+        if (json) {
+            EXPECT_EQ(recorder->setOnce.back()["first_country"], "DE");
+            EXPECT_TRUE(recorder->setOnce.back().contains("androidid"));
+        }
+        Kestro::Http::Shutdown();
+    }
 }
 
 TEST_F(HubTest, SwitchedOffTheWrapperIsReadyAtOnceAndDropsEverything) {
