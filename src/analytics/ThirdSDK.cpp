@@ -44,6 +44,20 @@ std::string LocalTimeText() {
     return buf;
 }
 
+// The player record for the log: the token is the account's credential at the game's servers, so only
+// its last four characters are shown.
+std::string MaskedRecord(const std::string& monkeyJson) {
+    Json j = Json::parse(monkeyJson, nullptr, false);
+    if (!j.is_object())
+        return monkeyJson.empty() ? "null" : "(not a record)";
+    auto it = j.find("userToken");
+    if (it != j.end() && it->is_string()) {
+        std::string t = it->get<std::string>();
+        *it = t.size() > 4 ? "…" + t.substr(t.size() - 4) : std::string(t.empty() ? "" : "…");
+    }
+    return j.dump();
+}
+
 // Debug lines of the event path; quiet unless the analytics debug log is on.
 void Debug(const std::string& text) {
     if (AnalyticsTool::inst().DebugLog())
@@ -320,7 +334,7 @@ void ThirdSDK::Init(const std::string& initParams, const std::string& cfgJson, c
         customInitTypes.empty() ? std::vector<int>{TST_THINK, TST_SOCIAL} : customInitTypes;
     initStatus_.clear();
     MonkeyInfo user = MonkeyInfo::FromJson(monkeyJson);
-    LogUtil::LogFormat("MonkeyData:{0}", monkeyJson);
+    LogUtil::LogFormat("MonkeyData:{0}", MaskedRecord(monkeyJson));
     if (!keysSet_) {
         keysSet_ = ThirdDefine::FromJson(nlohmann::ordered_json::parse(initParams, nullptr, false));
         keys_ = *keysSet_;

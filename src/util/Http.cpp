@@ -251,9 +251,10 @@ HttpResponse Http::SendNow(const HttpRequest& request) {
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
     if (!request.localPath.empty()) {
-        if (r.ok)
+        // An error status is no download: the error page is not written as the file.
+        if (r.ok && r.status < 400)
             WriteLocal(request.localPath, r.body, r);
-        if (!r.ok) {
+        if (!r.ok || r.status >= 400) {
             std::error_code ec;
             std::filesystem::remove(request.localPath, ec);
         }

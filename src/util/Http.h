@@ -20,8 +20,8 @@ struct HttpRequest {
     long timeoutMs = 10000;
     // false switches the "Expect: 100-continue" handshake of a POST off.
     bool expect100 = true;
-    // When set, a reply without error is also written to this file (atomically); on error the file
-    // is removed.
+    // When set, a reply without error and with a status below 400 is also written to this file
+    // (atomically); otherwise the file is removed.
     std::string localPath;
 };
 

@@ -112,6 +112,8 @@ TEST_F(HubTest, IdentityOncePerInstallEventsAndGlobalPlayerFields) {
     auto props = recorder->tracked.back().second;
     EXPECT_EQ(props, Json({{"play_time", 1.5f}, {"user_token", "kb@abc_123"}, {"user_channel", "store"}}));
     EXPECT_EQ(recorder->setOnce[0]["user_type"], "null");
+    EXPECT_TRUE(log.Contains("\"userToken\":\"…_123\"")) << "the token is masked in the log";
+    EXPECT_FALSE(log.Contains("kb@abc_123\"")) << "the token is masked in the log";
 
     // A second run of the same install sends no "APP_Active".
     ThirdSDK::ResetForTests();

@@ -239,6 +239,18 @@ TEST_F(HttpTest, RequestTextAndDownloadToALocalPath) {
     std::string content((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(content, "bytes of a file");
 
+    // A 404 is no download: the file that was there goes, and the callback still gets the reply.
+    done = false;
+    auto missing = std::make_shared<HttpRequest>();
+    missing->url = url_ + "/missing";
+    WebRequestUtil::SendRequest(missing, path, [&](const HttpResponse* r) {
+        seen = r;
+        done = true;
+    });
+    ASSERT_TRUE(kbtest::PumpUntil([&] { return done; }));
+    EXPECT_NE(seen, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(path));
+
     bool noRequest = false;
     WebRequestUtil::SendRequest(nullptr, path, [&](const HttpResponse* r) { noRequest = r == nullptr; });
     EXPECT_TRUE(noRequest);
