@@ -230,4 +230,18 @@ TEST(OnlineRun, WithTheCollectorDownEventsWaitInTheStoreAcrossARestartAndArriveO
     back.server.Stop();
 }
 
+TEST(OnlineRun, AServicesFileThatIsNoJsonObjectStopsBeforeStartUp) {
+    TempDir data;
+    const struct { const char* text; } cases[] = {{"[1, 2]"}, {"{\"THINK_URL\": "}, {""}};
+    for (const auto& c : cases) {
+        auto path = data.path() / "bad.json";
+        std::ofstream(path) << c.text;
+        auto run = RunApp(data, "--frames 5 --services " + path.string());
+        EXPECT_EQ(run.exitCode, 2) << c.text;
+        EXPECT_TRUE(run.Logged("expected a file holding one JSON object")) << run.log;
+    }
+    auto run = RunApp(data, "--frames 5 --services " + (data.path() / "none.json").string());
+    EXPECT_EQ(run.exitCode, 2);
+}
+
 } // namespace
