@@ -44,6 +44,7 @@
 #include "player/ui/FlyObjMgr.h"
 #include "player/ui/PlayerUI.h"
 #include "services/analytics/LocalAnalyticsSdk.h"
+#include "services/attribution/HttpAttribution.h"
 #include "services/device/LocalDeviceBridge.h"
 #include "services/remoteconfig/HttpRemoteConfig.h"
 #include "shell/BaseWindow.h"
@@ -295,6 +296,9 @@ void InstallOnlineServices() {
     auto sdk = std::make_shared<services::LocalAnalyticsSdk>(engine::Application::persistentDataPath(),
                                                              platform::DeviceBridge::Get().GetDeviceIdfa());
     platform::AnalyticsSdk::Set(sdk);
+    platform::AttributionSdk::Set(
+        std::make_shared<services::HttpAttribution>(keys.AttributionUrl, engine::Application::identifier(),
+                                                    platform::DeviceBridge::Get().GetDeviceIdfa()));
     LogUtil::LogFormat("services: remote configuration {0}, collector {1}",
                        keys.RemoteConfigUrl.empty() ? "off" : keys.RemoteConfigUrl,
                        url.empty() ? "off" : url);
