@@ -53,7 +53,10 @@ std::string MaskedRecord(const std::string& monkeyJson) {
     auto it = j.find("userToken");
     if (it != j.end() && it->is_string()) {
         std::string t = it->get<std::string>();
-        *it = t.size() > 4 ? "…" + t.substr(t.size() - 4) : std::string(t.empty() ? "" : "…");
+        std::string shown = t.empty() ? "" : "…";
+        if (t.size() > 4)
+            shown.append(t, t.size() - 4, 4);
+        *it = shown;
     }
     return j.dump();
 }

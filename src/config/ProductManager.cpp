@@ -116,7 +116,9 @@ std::optional<std::string> ProductManager::VersionSuffix(const std::string& vers
     auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
     if (digits.empty() || ec != std::errc() || ptr != digits.data() + digits.size() || number > 2147483647LL)
         return std::nullopt;
-    return "_" + std::to_string(number);
+    std::string suffix = "_";
+    suffix += std::to_string(number);
+    return suffix;
 }
 
 void ProductManager::ResetForTests() {

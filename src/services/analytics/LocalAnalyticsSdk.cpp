@@ -173,7 +173,7 @@ bool LocalAnalyticsSdk::UploadOnce(EventStore& store, long timeoutMs, bool& more
     Kestro::HttpResponse r = Kestro::Http::SendNow(request);
     if (!r.ok || r.status < 200 || r.status > 299) {
         LogUtil::LogWarningFormat("analytics: upload of {0} events failed ({1}); they wait in the store",
-                                  rows.size(), r.ok ? "HTTP " + std::to_string(r.status) : r.error);
+                                  rows.size(), r.ok ? fmt::format("HTTP {}", r.status) : r.error);
         return false;
     }
     std::vector<int64_t> seqs;

@@ -26,7 +26,7 @@ void HttpAttribution::SendEvent(const std::string& eventName) {
             Kestro::LogUtil::LogFormat("attribution: event {0} delivered", eventName);
         else
             Kestro::LogUtil::LogWarningFormat("attribution: event {0} not delivered ({1})", eventName,
-                                              r.ok ? "HTTP " + std::to_string(r.status) : r.error);
+                                              r.ok ? fmt::format("HTTP {}", r.status) : r.error);
     });
 }
 

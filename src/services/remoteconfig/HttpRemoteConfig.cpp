@@ -59,7 +59,7 @@ void HttpRemoteConfig::FetchAsync(long cacheExpirationSeconds, std::function<voi
         if (!r.ok)
             return Finish(FetchStatus::Failure, r.error.empty() ? "no reply" : r.error, onDone);
         if (r.status < 200 || r.status > 299)
-            return Finish(FetchStatus::Failure, "HTTP status " + std::to_string(r.status), onDone);
+            return Finish(FetchStatus::Failure, fmt::format("HTTP status {}", r.status), onDone);
         std::string error;
         auto values = ParseValues(r.body, &error);
         if (!values)
