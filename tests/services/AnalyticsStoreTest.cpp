@@ -243,6 +243,22 @@ TEST_F(UploadTest, CollectorDownEventsWaitAndAreDeliveredByTheNextRunAtQuit) {
     EXPECT_EQ(data[1]["properties"], Json({{"first", "x"}}));
 }
 
+TEST_F(UploadTest, EventsLostToTheBoundAreReportedWithTheNextUpload) {
+    UploadPolicy p = Policy();
+    p.maxEvents = 5;
+    LocalAnalyticsSdk sdk(dir.path(), "dev", p);
+    sdk.Start({"app", collector.url, true});
+    for (int i = 0; i < 8; ++i)
+        sdk.Track("E" + std::to_string(i), "{}");
+    sdk.Flush();
+    ASSERT_TRUE(kbtest::PumpUntil([&] { return sdk.store()->Count() == 0; }));
+    ASSERT_EQ(collector.Posts(), 1u);
+    EXPECT_EQ(collector.bodies[0]["#dropped"], 3);
+    EXPECT_EQ(collector.bodies[0]["data"].size(), 5u);
+    EXPECT_EQ(collector.bodies[0]["data"][0]["#event_name"], "E3");
+    EXPECT_EQ(sdk.store()->Dropped(), 0);
+}
+
 TEST_F(UploadTest, NoCollectorOrAPlainRemoteAddressKeepsEventsLocal) {
     for (std::string url : {std::string(), std::string("http://192.0.2.7/c")}) {
         kbtest::TempDir d;
