@@ -46,7 +46,10 @@ void ProductManager::Init() {
         else
             LogUtil::LogErrorFormat("built-in product configuration: {0}; the defaults are used", error);
     }
-    LogUtil::Log("Produce:\n" + ToJson(default_).dump(2));
+    if (verbose_)
+        LogUtil::Log("Produce:\n" + ToJson(default_).dump(2));
+    else
+        LogUtil::LogFormat("Produce: built-in product configuration, tjEventLv {0}", default_.tjEventLv);
     if (!fetched_)
         for (auto& hook : hooks_)
             hook(default_);
@@ -57,12 +60,16 @@ void ProductManager::UseBuiltIn(const std::string& why) {
     std::string plain = text;
     if (!LooksLikeJson(text)) {
         plain = ConfigResources::PlainText(text);
-        LogUtil::LogFormat("abconfig jsonStr {0}", plain);
+        if (verbose_)
+            LogUtil::LogFormat("abconfig jsonStr {0}", plain);
     }
     auto parsed = ParseProductConfig(plain);
     Install(parsed ? std::move(*parsed) : default_);
     Send("Remote_ConfigCheck", "faild");
-    LogUtil::LogWarningFormat("abconfig error {0} ({1})", text, why);
+    if (verbose_)
+        LogUtil::LogWarningFormat("abconfig error {0} ({1})", text, why);
+    else
+        LogUtil::LogWarningFormat("abconfig error: {0}; the built-in copy is used", why);
 }
 
 void ProductManager::GetRemoteConfig(std::function<void()> onComplete) {
@@ -126,6 +133,7 @@ void ProductManager::ResetForTests() {
     fetched_.reset();
     hasInit_ = false;
     hooks_.clear();
+    verbose_ = true;
     sink_ = {};
     highScore_ = {};
 }

@@ -26,6 +26,9 @@ public:
     void AddInstalledHook(std::function<void(const ProductConfig&)> hook) {
         hooks_.push_back(std::move(hook));
     }
+    // Verbose: the whole record after "Produce:" and the resource text after "abconfig error " (the
+    // debug log); otherwise one short line each, so the console stays quiet.
+    void SetVerbose(bool verbose) { verbose_ = verbose; }
     // The lifetime high score, for the pacing tier.
     void SetHighScoreSource(std::function<float()> source) { highScore_ = std::move(source); }
 
@@ -56,6 +59,7 @@ private:
     ProductConfig default_;
     std::optional<ProductConfig> fetched_;
     bool hasInit_ = false;
+    bool verbose_ = true;
     std::string version_ = "1.0.0";
     EventSink sink_;
     std::function<float()> highScore_;

@@ -196,7 +196,9 @@ void WireConfiguration() {
     platform::SdkHub::Set(
         std::shared_ptr<platform::ISdkHub>(&ThirdSDK::Instance(), [](platform::ISdkHub*) {}));
     const char* debug = std::getenv("KB_DEBUG_LOG");
-    AnalyticsTool::inst().SetDebugLog(debug && *debug && std::string(debug) != "0");
+    const bool debugLog = debug && *debug && std::string(debug) != "0";
+    AnalyticsTool::inst().SetDebugLog(debugLog);
+    product.SetVerbose(debugLog);
 }
 
 // The seams that do not depend on a step of the scenes, in the order of docs/startup.md.
