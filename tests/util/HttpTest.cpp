@@ -256,4 +256,33 @@ TEST_F(HttpTest, RequestTextAndDownloadToALocalPath) {
     EXPECT_TRUE(noRequest);
 }
 
+// A TLS server on loopback whose certificate no authority signed: the transfer is refused, as it would
+// be for a server pretending to be ours.
+TEST(HttpTls, AServerCertificateOutsideTheSystemStoreIsRefused) {
+    kbtest::TempDir dir;
+    auto key = (dir.path() / "key.pem").string(), cert = (dir.path() / "cert.pem").string();
+    std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -keyout " + key + " -out " + cert +
+                       " -days 1 -subj /CN=127.0.0.1 >/dev/null 2>&1";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    httplib::SSLServer server(cert.c_str(), key.c_str());
+    ASSERT_TRUE(server.is_valid());
+    server.Get("/x", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("secret", "text/plain");
+    });
+    int port = server.bind_to_any_port("127.0.0.1");
+    std::thread t([&] { server.listen_after_bind(); });
+    while (!server.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    HttpRequest req;
+    req.url = "https://127.0.0.1:" + std::to_string(port) + "/x";
+    req.timeoutMs = 5000;
+    HttpResponse r = Http::SendNow(req);
+    server.stop();
+    t.join();
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.refused);
+    EXPECT_EQ(r.body, "");
+    EXPECT_NE(r.error.find("certificate"), std::string::npos) << r.error;
+}
+
 } // namespace
