@@ -109,8 +109,11 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
-int OnProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return P().cancel.load() ? 1 : 0;
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    if (P().cancel.load())
+        return 1;
+    const auto* request = static_cast<const HttpRequest*>(user);
+    return request->shouldAbort && request->shouldAbort() ? 1 : 0;
 }
 
 void WriteLocal(const std::string& path, const std::string& bytes, HttpResponse& r) {
@@ -233,6 +236,7 @@ HttpResponse Http::SendNow(const HttpRequest& request) {
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &r.body);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<HttpRequest*>(&request));
     if (headers)
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     if (request.method == "POST") {

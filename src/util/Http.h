@@ -23,6 +23,8 @@ struct HttpRequest {
     // When set, a reply without error and with a status below 400 is also written to this file
     // (atomically); otherwise the file is removed.
     std::string localPath;
+    // Asked while the transfer runs (at least about once a second); true aborts it.
+    std::function<bool()> shouldAbort;
 };
 
 struct HttpResponse {

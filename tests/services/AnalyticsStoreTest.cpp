@@ -259,6 +259,33 @@ TEST_F(UploadTest, EventsLostToTheBoundAreReportedWithTheNextUpload) {
     EXPECT_EQ(sdk.store()->Dropped(), 0);
 }
 
+TEST(UploadQuit, QuitDoesNotWaitForAHangingCollectorAndTheEventsStay) {
+    kbtest::TempDir dir;
+    kbtest::LogCapture log;
+    kbtest::LoopbackServer server;
+    std::atomic<bool> arrived{false}, release{false}, answered{false};
+    server.server().Post("/c", [&](const httplib::Request&, httplib::Response& res) {
+        arrived = true;
+        for (int i = 0; i < 1200 && !release; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        answered = true;
+        res.set_content("{}", "application/json");
+    });
+    UploadPolicy p;
+    p.requestTimeoutMs = 60000;
+    p.quitWait = std::chrono::milliseconds(200);
+    LocalAnalyticsSdk sdk(dir.path(), "dev", p);
+    sdk.Start({"app", server.Start() + "/c", true});
+    sdk.Track("E", "{}");
+    sdk.Flush();
+    ASSERT_TRUE(kbtest::PumpUntil([&] { return arrived.load(); }));
+    sdk.Quit(); // the upload in flight is aborted once the quit wait is over
+    EXPECT_FALSE(answered.load()) << "quit waited for the collector's reply";
+    release = true;
+    EXPECT_EQ(sdk.store()->Count(), 1); // not acknowledged: kept for the next run
+    server.Stop();
+}
+
 TEST_F(UploadTest, NoCollectorOrAPlainRemoteAddressKeepsEventsLocal) {
     for (std::string url : {std::string(), std::string("http://192.0.2.7/c")}) {
         kbtest::TempDir d;

@@ -226,12 +226,12 @@ TEST_F(HttpTest, RequestTextAndDownloadToALocalPath) {
     auto path = (dir.path() / "sub" / "f.bin").string();
     const HttpResponse* seen = nullptr;
     bool done = false;
-    WebRequestUtil::SendRequest(
-        std::make_shared<HttpRequest>(HttpRequest{"GET", url_ + "/file", {}, "", 5000, true, ""}), path,
-        [&](const HttpResponse* r) {
-            seen = r;
-            done = true;
-        });
+    auto file = std::make_shared<HttpRequest>();
+    file->url = url_ + "/file";
+    WebRequestUtil::SendRequest(file, path, [&](const HttpResponse* r) {
+        seen = r;
+        done = true;
+    });
     ASSERT_TRUE(kbtest::PumpUntil([&] { return text.has_value() && done; }));
     EXPECT_EQ(*text, "bytes of a file");
     EXPECT_NE(seen, nullptr);

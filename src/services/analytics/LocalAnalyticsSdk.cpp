@@ -13,6 +13,10 @@ using Json = nlohmann::json;
 using Kestro::LogUtil;
 using Clock = std::chrono::steady_clock;
 
+int64_t SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+}
+
 int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::system_clock::now().time_since_epoch())
@@ -151,6 +155,8 @@ void LocalAnalyticsSdk::Quit() {
     {
         std::lock_guard g(lock_);
         stopping_ = true;
+        // An upload running now may use the quit wait, no more.
+        abortAtMs_ = SteadyMs() + policy_.quitWait.count();
         wake_.notify_one();
     }
     uploader_.join();
@@ -169,6 +175,7 @@ bool LocalAnalyticsSdk::UploadOnce(EventStore& store, long timeoutMs, bool& more
     request.expect100 = false;
     request.headers.emplace_back("Content-Type", "application/json");
     request.body = UploadBody(settings_.appId, rows, dropped).dump();
+    request.shouldAbort = [this] { return SteadyMs() > abortAtMs_.load(); };
     auto t0 = Clock::now();
     Kestro::HttpResponse r = Kestro::Http::SendNow(request);
     if (!r.ok || r.status < 200 || r.status > 299) {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -84,6 +85,8 @@ private:
     bool wakeNow_ = false;
     bool stopping_ = false;
     std::atomic<int64_t> pending_{0};
+    // Steady-clock milliseconds after which a running upload is aborted (set by Quit).
+    std::atomic<int64_t> abortAtMs_{INT64_MAX};
 };
 
 } // namespace kb::services
