@@ -2,12 +2,15 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 #include "BuildSettings.h"
 #include "engine/Engine.h"
@@ -67,6 +70,7 @@ int RunGame(int argc, char** argv, std::chrono::steady_clock::time_point process
     std::string screenshot;
     std::string lang;
     std::string scriptFile;
+    std::string servicesFile;
     uint64_t seed = 0;
     app.add_flag("--headless", config.headless, "Run without a window (offscreen renderer, silent sound)");
     app.add_option("--frames", frames, "Run this many frames, then quit")->check(CLI::PositiveNumber);
@@ -83,6 +87,9 @@ int RunGame(int argc, char** argv, std::chrono::steady_clock::time_point process
         "Input script: lines of 'wait S', 'tap X Y', 'drag X1 Y1 X2 Y2 S [hold]', 'move X Y S', "
         "'up [X Y]', 'resize W H', 'key back', 'shot FILE.png', 'windows', 'quit' (design units: x across the "
         "1080-wide column, y down the logical height, 1920 at 9:16 and wider, 2400 at 9:20)");
+    app.add_option("--services", servicesFile,
+                   "JSON object whose members replace those of the key configuration for this run "
+                   "(EnableThinkSDK, THINK_URL, RemoteConfigUrl, GeoIpUrl ...)");
     app.add_option("--screenshot", screenshot, "Save the last frame as PNG at this path");
     CLI11_PARSE(app, argc, argv);
 
@@ -104,6 +111,18 @@ int RunGame(int argc, char** argv, std::chrono::steady_clock::time_point process
             return 2;
         }
     }
+    std::string servicesJson;
+    if (!servicesFile.empty()) {
+        std::ifstream in(servicesFile, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        auto parsed = nlohmann::json::parse(text.str(), nullptr, false);
+        if (!in || !parsed.is_object()) {
+            std::cerr << "--services " << servicesFile << ": expected a file holding one JSON object\n";
+            return 2;
+        }
+        servicesJson = parsed.dump();
+    }
     config.seeded = seedOpt->count() > 0;
     config.seed = seed;
 
@@ -115,6 +134,7 @@ int RunGame(int argc, char** argv, std::chrono::steady_clock::time_point process
     }
     kb::StartupOptions options;
     options.firstRunLang = lang;
+    options.servicesJson = servicesJson;
     options.processStart = processStart;
     kb::Startup::Install(options);
     if (!kb::engine::UiHost::HasRender())

@@ -34,11 +34,12 @@ struct RunResult {
     }
 };
 
-// `args` go after --headless and --data-dir; the log (stdout and stderr) is kept.
+// `args` go after --headless and --data-dir; the log (stdout and stderr) is kept. The analytics debug
+// log is on, so each event's "EventMap" text is in the log.
 inline RunResult RunApp(const TempDir& data, const std::string& args) {
     std::filesystem::path logFile = data.path().parent_path() / (data.path().filename().string() + ".log");
-    std::string cmd = BuildDir() + "/bin/kestro-blocks --headless --data-dir " + data.str() + " " + args +
-                      " >" + logFile.string() + " 2>&1";
+    std::string cmd = "KB_DEBUG_LOG=1 " + BuildDir() + "/bin/kestro-blocks --headless --data-dir " +
+                      data.str() + " " + args + " >" + logFile.string() + " 2>&1";
     RunResult r;
     int rc = std::system(cmd.c_str());
     r.exitCode = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;

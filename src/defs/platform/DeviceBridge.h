@@ -24,6 +24,15 @@ public:
     // The device id; the new player's user token.
     virtual std::string GetDeviceIdfa() = 0;
     virtual bool hasNotchInScreen() = 0;
+    // The install channel for a metadata key: the default channel when one is set, else the app's
+    // metadata value, else defaultValue.
+    virtual std::string GetChannel(const std::string& keyChannel, const std::string& defaultValue) {
+        return defaultValue;
+    }
+    virtual void SetDefaultChannel(const std::string& value) {}
+    virtual std::string GetMacAddress() { return {}; }
+    // The phone id: the analytics account base when tokens are not used.
+    virtual std::string GetPhoneId() { return {}; }
 };
 
 // No plugin: every callback runs at once, every identifier is empty.

@@ -6,6 +6,7 @@
 #include <random>
 #include <system_error>
 
+#include "util/AppEvents.h"
 #include "util/LogUtil.h"
 
 namespace kb::services {
@@ -32,24 +33,58 @@ bool LooksLikeId(const std::string& s) {
 
 } // namespace
 
-LocalDeviceBridge::LocalDeviceBridge(std::filesystem::path dataFolder) : folder_(std::move(dataFolder)) {}
+LocalDeviceBridge::LocalDeviceBridge(std::filesystem::path dataFolder, Metadata metadata)
+    : folder_(std::move(dataFolder)), metadata_(std::move(metadata)) {
+    pauseHook_ = Kestro::AppEvents::AddPause([this](bool paused) {
+        if (!paused)
+            OnResume();
+    });
+}
+
+LocalDeviceBridge::~LocalDeviceBridge() {
+    Kestro::AppEvents::Remove(pauseHook_);
+}
+
+void LocalDeviceBridge::OnResume() {
+    Init(isChina_, [this] {
+        info_.reset();
+        GetDeviceInfo();
+    });
+}
+
+std::string LocalDeviceBridge::GetChannel(const std::string& keyChannel, const std::string& defaultValue) {
+    if (!defaultChannel_.empty())
+        return defaultChannel_;
+    std::string value = metadata_ ? metadata_(keyChannel) : std::string();
+    return value.empty() ? defaultValue : value;
+}
 
 void LocalDeviceBridge::GetIDFAPremission(std::function<void()> onFinish) {
     if (onFinish)
         onFinish();
 }
 
-void LocalDeviceBridge::Init(bool, std::function<void()> onFinish) {
+void LocalDeviceBridge::Init(bool isChina, std::function<void()> onFinish) {
+    isChina_ = isChina;
+    ++initCount_;
     DeviceId();
+    GetDeviceInfo();
     if (onFinish)
         onFinish();
 }
 
 platform::DeviceInfo LocalDeviceBridge::GetDeviceInfo() {
+    if (info_)
+        return *info_;
     platform::DeviceInfo info;
     info.brand = "desktop";
     info.model = SDL_GetPlatform();
     info.deviceId = DeviceId();
+    info.idfv = info.deviceId;
+    info_ = info;
+    // Logged when read, not at every look-up: the analytics wrapper asks for it with every event.
+    Kestro::LogUtil::LogFormat("DeviceInfo: {{\"brand\":\"{0}\",\"deviceId\":\"{1}\",\"model\":\"{2}\"}}",
+                               info.brand, info.deviceId, info.model);
     return info;
 }
 

@@ -5,18 +5,26 @@
 
 #include "analytics/AnalyticsTool.h"
 #include "analytics/GameAnalyticsManager.h"
+#include "analytics/ThirdSDK.h"
+#include "config/ConfigServices.h"
 #include "config/GameConfig.h"
+#include "config/LocalCfgManager.h"
+#include "config/ProductManager.h"
+#include "config/RemoteConfigMgr.h"
 #include "defs/MsgType.h"
 #include "defs/ScreenSize.h"
 #include "defs/WinTool.h"
 #include "defs/platform/AdBootstrap.h"
 #include "defs/platform/AnalyticsHub.h"
+#include "defs/platform/AnalyticsSdk.h"
 #include "defs/platform/DeviceBridge.h"
 #include "defs/platform/GamesPlatform.h"
 #include "defs/platform/GamesServices.h"
 #include "defs/platform/Leaderboard.h"
+#include "defs/platform/Links.h"
 #include "defs/platform/ProductConfig.h"
 #include "defs/platform/RatingPrompt.h"
+#include "defs/platform/RemoteConfigService.h"
 #include "defs/platform/SdkHub.h"
 #include "defs/platform/StoreReview.h"
 #include "device/GameCenterMgr.h"
@@ -30,6 +38,7 @@
 #include "engine/Time.h"
 #include "engine/UiHost.h"
 #include "engine/UnhandledFailure.h"
+#include "engine/WebRequest.h"
 #include "game/core/BlockFactory.h"
 #include "game/core/BlockGameMgr.h"
 #include "game/core/ScoreMgr.h"
@@ -40,8 +49,11 @@
 #include "player/ui/ComboBanner.h"
 #include "player/ui/FlyObjMgr.h"
 #include "player/ui/PlayerUI.h"
+#include "services/analytics/LocalAnalyticsSdk.h"
+#include "services/attribution/HttpAttribution.h"
 #include "services/device/LocalDeviceBridge.h"
 #include "services/games/LocalGamesServices.h"
+#include "services/remoteconfig/HttpRemoteConfig.h"
 #include "services/review/LocalStoreReview.h"
 #include "shell/BaseWindow.h"
 #include "shell/ReturnKeyControl.h"
@@ -60,6 +72,7 @@
 #include "util/AppEvents.h"
 #include "ui/Widgets.h"
 #include "util/Clock.h"
+#include "util/Http.h"
 #include "util/LogUtil.h"
 #include "util/Loom.h"
 #include "util/Message.h"
@@ -163,11 +176,53 @@ void RegisterScenes() {
     engine::ObjectTemplate::RegisterComponent<Core>("Core");
 }
 
+void ApplyAppConfig();
+
+// The key and product configuration: resources beside the bundles, overrides of the command line,
+// the thresholds applied whenever a configuration is installed.
+void WireConfiguration() {
+    ConfigResources::SetReader([](const std::string& name) -> std::optional<std::string> {
+        auto r = engine::WebRequest::GetNow(engine::Application::streamingAssetsPath() + "/resources/" +
+                                            name + ".txt");
+        if (r.isError)
+            return std::nullopt;
+        return std::string(r.data.begin(), r.data.end());
+    });
+    if (!S().options.servicesJson.empty())
+        LocalCfgManager::Instance().SetOverrides(S().options.servicesJson);
+    platform::KeyConfig::Set(std::make_shared<LocalKeyConfig>());
+    platform::ProductConfig::Set(std::make_shared<ProductConfigService>());
+    RemoteConfigMgr::Instance().SetPackageId(engine::Application::identifier());
+    auto& product = ProductManager::Instance();
+    product.SetVersion(engine::Application::version());
+    product.SetEventSink([](const std::string& name, const std::string& source) {
+        if (source.empty())
+            return AnalyticsTool::inst().EventBuild(name, nullptr);
+        EventParams p{{"source", source}};
+        AnalyticsTool::inst().EventBuild(name, &p);
+    });
+    product.SetHighScoreSource([] { return static_cast<float>(ScoreMgr::Instance().LifeHighScore()); });
+    product.AddInstalledHook([](const ProductConfig&) { ApplyAppConfig(); });
+    // The hub is a process-wide object of the analytics layer; the slot only borrows it.
+    platform::SdkHub::Set(
+        std::shared_ptr<platform::ISdkHub>(&ThirdSDK::Instance(), [](platform::ISdkHub*) {}));
+    const char* debug = std::getenv("KB_DEBUG_LOG");
+    const bool debugLog = debug && *debug && std::string(debug) != "0";
+    AnalyticsTool::inst().SetDebugLog(debugLog);
+    product.SetVerbose(debugLog);
+}
+
 // The seams that do not depend on a step of the scenes, in the order of docs/startup.md.
 void WireSeams() {
     const std::string data = engine::Application::persistentDataPath();
     Kestro::Prefs::PrefsManager::SetDataFolder(data);
-    platform::DeviceBridge::Set(std::make_shared<services::LocalDeviceBridge>(data));
+    WireConfiguration();
+    platform::DeviceBridge::Set(
+        std::make_shared<services::LocalDeviceBridge>(data, [](const std::string& key) {
+            const auto& keys = LocalCfgManager::Instance().KeyJson();
+            auto it = keys.find(key);
+            return it != keys.end() && it->is_string() ? it->get<std::string>() : std::string();
+        }));
 
     // A save that cannot be written is told to the player once per run, on the screen they land on.
     Kestro::Prefs::PrefsManager::SetSaveFailureNotice([](const std::string&) {
@@ -197,6 +252,20 @@ void WireSeams() {
     user.SetDeviceIdSource([] { return platform::DeviceBridge::Get().GetDeviceIdfa(); });
     user.SetLocalizer([](const std::string& key) { return LangProxy::Instance().getText(key); });
     user.AddLevelUpHook([](int level) { platform::RatingPrompt::Get().OnLevelUp(level); });
+    AttributionMgr::Instance().SetPlayer(
+        {[] { return UserDataMgr::Instance().Level(); },
+         [] {
+             auto& u = UserDataMgr::Instance().Prefs().mUserData;
+             return u ? u->registTime : int64_t{0};
+         },
+         [](const std::string& e) { return UserDataMgr::Instance().HasEventReported(e); },
+         [](const std::string& e) { UserDataMgr::Instance().AddEvent(e); },
+         [](const std::string& text) { WinTool::ShowTips(text, 1.5f); },
+         [] { return Kestro::Clock::UtcMillis(); }});
+    user.AddLevelUpHook([](int) {
+        AttributionMgr::Instance().init();
+        AttributionMgr::Instance().SendEvent();
+    });
 
     auto& lang = LangProxy::Instance();
     lang.SetStore(std::make_shared<ProfileLangStore>());
@@ -239,15 +308,43 @@ void WireSeams() {
     BaseWindowCore::SetNotchProvider([] { return platform::DeviceBridge::Get().hasNotchInScreen(); });
 }
 
-// The SDK hub carries the game's events once it has started.
+// The SDK hub carries the game's events once it has started; the game's own hub takes them typed.
 void ConnectAnalyticsHub() {
     AnalyticsTool::inst().SetHub(
         [](const std::string& name, const std::optional<std::string>& label, const EventParams& params) {
+            auto& hub = platform::SdkHub::Get();
+            if (auto* third = dynamic_cast<ThirdSDK*>(&hub))
+                return third->SendAnalyticsEvent(name, label, params);
             std::vector<std::pair<std::string, std::string>> texts;
             for (auto& [k, v] : params)
                 texts.emplace_back(k, ToText(v));
-            platform::SdkHub::Get().SendAnalyticsEvent(name, label.value_or(""), texts);
+            hub.SendAnalyticsEvent(name, label.value_or(""), texts);
         });
+}
+
+// The thresholds and links of the product configuration, wherever the game reads them.
+void ApplyAppConfig() {
+    const AppConfig& app = AppConfig::inst();
+    UserDataMgr::Instance().SetLimits({app.UnlockMagnetLevelLimit, app.UnlockHellModeScoreLimit});
+    LogUtil::LogFormat("product configuration: Hell unlocks at {0}, magnet from level {1}, puzzles at {2}",
+                       app.UnlockHellModeScoreLimit, app.UnlockMagnetLevelLimit, app.PuzzleUnlockScore);
+    platform::Links::SetTable(platform::Links::Table(app.linkDic.begin(), app.linkDic.end()));
+}
+
+// The services whose addresses are members of the key configuration, once it has been read.
+void InstallOnlineServices() {
+    const ThirdDefine& keys = LocalCfgManager::Instance().ThirdConfig();
+    platform::RemoteConfigService::Set(std::make_shared<services::HttpRemoteConfig>(keys.RemoteConfigUrl));
+    std::string url = keys.THINK_URL == "THINK_URL" ? std::string() : keys.THINK_URL;
+    auto sdk = std::make_shared<services::LocalAnalyticsSdk>(engine::Application::persistentDataPath(),
+                                                             platform::DeviceBridge::Get().GetDeviceIdfa());
+    platform::AnalyticsSdk::Set(sdk);
+    platform::AttributionSdk::Set(
+        std::make_shared<services::HttpAttribution>(keys.AttributionUrl, engine::Application::identifier(),
+                                                    platform::DeviceBridge::Get().GetDeviceIdfa()));
+    LogUtil::LogFormat("services: remote configuration {0}, collector {1}",
+                       keys.RemoteConfigUrl.empty() ? "off" : keys.RemoteConfigUrl,
+                       url.empty() ? "off" : url);
 }
 
 } // namespace
@@ -296,6 +393,8 @@ void Startup::Shutdown() {
     ui::UIPackage::RemoveAllPackages();
     ui::FontManager::Get().ClearCaches();
     engine::UnhandledFailure::SetHandler({});
+    // Requests still running are aborted; none of their completions runs from here on.
+    Kestro::Http::Shutdown();
     S().installed = false;
 }
 
@@ -433,6 +532,7 @@ void AppInit::Awake() {
         }
     }
     platform::KeyConfig::Get().Initialize();
+    InstallOnlineServices();
 }
 
 void AppInit::Start() {

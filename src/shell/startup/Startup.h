@@ -18,6 +18,8 @@ namespace kb {
 struct StartupOptions {
     // The language of a first run (no language stored yet); empty: the device's.
     std::string firstRunLang;
+    // Members replacing those of the key configuration for this run (a JSON object text; --services).
+    std::string servicesJson;
     // When the process started, for the start-up figures in the log.
     std::chrono::steady_clock::time_point processStart = std::chrono::steady_clock::now();
 };

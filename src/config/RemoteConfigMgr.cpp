@@ -1,0 +1,65 @@
+#include "config/RemoteConfigMgr.h"
+
+#include "defs/platform/RemoteConfigService.h"
+#include "util/LogUtil.h"
+
+namespace kb {
+
+using platform::FetchStatus;
+using platform::RemoteConfigService;
+
+void ModelCloud::Init(std::function<void()> onFinish) {
+    RemoteConfigService::Get().SetConfigSettings(kFetchTimeoutMs, 0, [onFinish] {
+        RemoteConfigService::Get().FetchAsync(0, [onFinish] {
+            auto& service = RemoteConfigService::Get();
+            switch (service.LastFetchStatus()) {
+            case FetchStatus::Success:
+                service.ActivateAsync(onFinish);
+                return;
+            case FetchStatus::Failure:
+                Kestro::LogUtil::LogWarningFormat("remote config fetch failed: {0}",
+                                                  service.LastFetchFailure());
+                break;
+            case FetchStatus::Pending:
+                Kestro::LogUtil::LogWarning("remote config fetch still pending");
+                break;
+            }
+            if (onFinish)
+                onFinish();
+        });
+    });
+}
+
+std::string ModelCloud::GetValue(const std::string& key) {
+    return RemoteConfigService::Get().GetValue(key);
+}
+
+void ModelCloud::SetDefaultValue(const std::map<std::string, std::string>& defaults) {
+    RemoteConfigService::Get().SetDefaults(defaults);
+}
+
+void RemoteConfigMgr::Init(std::function<void()> onFinish) {
+    source_ = RemoterFactory::CreateRemoter();
+    source_->Init(std::move(onFinish));
+}
+
+std::string RemoteConfigMgr::ConfigKey(const std::string& customPix) const {
+    std::string key = packageId_;
+    for (char& c : key)
+        if (c == '.')
+            c = '_';
+    return key + "_cfg" + customPix;
+}
+
+std::optional<std::string> RemoteConfigMgr::GetConfigJson(const std::string& customPix) {
+    if (!source_)
+        return std::nullopt;
+    return source_->GetValue(ConfigKey(customPix));
+}
+
+void RemoteConfigMgr::SetDefaultValue(const std::map<std::string, std::string>& defaults) {
+    if (source_)
+        source_->SetDefaultValue(defaults);
+}
+
+} // namespace kb

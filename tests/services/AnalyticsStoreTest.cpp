@@ -1,0 +1,347 @@
+// The analytics SDK's offline store and its uploader, on a real SQLite file and a real collector on
+// loopback.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <mutex>
+#include <set>
+
+#include "LoopbackServer.h"
+#include "TempDir.h"
+#include "services/analytics/EventStore.h"
+#include "services/analytics/LocalAnalyticsSdk.h"
+#include "util/AppEvents.h"
+#include "util/Http.h"
+#include "util/LogCapture.h"
+
+namespace {
+
+using kb::services::EventStore;
+using kb::services::LocalAnalyticsSdk;
+using kb::services::StoredEvent;
+using kb::services::UploadPolicy;
+using Json = nlohmann::json;
+
+StoredEvent Ev(const std::string& name) {
+    StoredEvent e;
+    e.type = "track";
+    e.name = name;
+    e.time = 1;
+    e.distinctId = "d";
+    e.properties = "{}";
+    return e;
+}
+
+TEST(EventStore, BoundDropsTheOldestAndCountsThem) {
+    kbtest::TempDir dir;
+    kbtest::LogCapture log;
+    EventStore store(dir.path() / "a.db", 5);
+    for (int i = 0; i < 8; ++i) {
+        auto e = Ev("E" + std::to_string(i));
+        ASSERT_TRUE(store.Append(e));
+    }
+    EXPECT_EQ(store.Count(), 5);
+    EXPECT_EQ(store.Dropped(), 3);
+    auto rows = store.Oldest(10);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows.front().name, "E3");
+    EXPECT_EQ(rows.back().name, "E7");
+    std::set<std::string> ids;
+    for (auto& r : rows)
+        ids.insert(r.eventId);
+    EXPECT_EQ(ids.size(), 5u);
+    store.SubtractDropped(3);
+    EXPECT_EQ(store.Dropped(), 0);
+    EXPECT_TRUE(store.Delete({rows[0].seq, rows[1].seq}));
+    EXPECT_EQ(store.Oldest(10).front().name, "E5");
+}
+
+TEST(EventStore, UserPropertiesKeepTheirSetOnceRule) {
+    kbtest::TempDir dir;
+    EventStore store(dir.path() / "a.db");
+    EXPECT_TRUE(store.SetUserProperty("channel", "\"a\"", true));
+    EXPECT_FALSE(store.SetUserProperty("channel", "\"b\"", true));
+    EXPECT_EQ(store.UserProperty("channel"), "\"a\"");
+    EXPECT_TRUE(store.SetUserProperty("level", "1", false));
+    EXPECT_TRUE(store.SetUserProperty("level", "2", false));
+    EXPECT_EQ(store.UserProperty("level"), "2");
+    EXPECT_EQ(store.UserProperty("none"), std::nullopt);
+}
+
+TEST(EventStore, ADamagedFileIsSetAsideAndAFreshOneStarted) {
+    kbtest::TempDir dir;
+    kbtest::LogCapture log;
+    auto file = dir.path() / "a.db";
+    {
+        std::ofstream junk(file, std::ios::binary);
+        for (int i = 0; i < 512; ++i)
+            junk << "this is not a database page ";
+    }
+    EventStore store(file);
+    ASSERT_TRUE(store.ok());
+    EXPECT_FALSE(store.setAside().empty());
+    EXPECT_TRUE(std::filesystem::exists(store.setAside()));
+    auto e = Ev("after");
+    EXPECT_TRUE(store.Append(e));
+    EXPECT_EQ(store.Count(), 1);
+    EXPECT_TRUE(log.Contains("was damaged; set aside"));
+}
+
+TEST(EventStore, RowsWrittenByOneConnectionSurviveAndAreReadableWithPlainSqlite) {
+    kbtest::TempDir dir;
+    auto file = dir.path() / "a.db";
+    {
+        EventStore store(file);
+        auto e = Ev("Level_Start");
+        e.properties = R"({"play_time":1.5})";
+        ASSERT_TRUE(store.Append(e));
+        // No close: the WAL holds the row, as after a kill.
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+        sqlite3_stmt* q = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(raw,
+                                     "SELECT event_name, json_extract(properties,'$.play_time') FROM events",
+                                     -1, &q, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
+        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)), "Level_Start");
+        EXPECT_DOUBLE_EQ(sqlite3_column_double(q, 1), 1.5);
+        sqlite3_finalize(q);
+        sqlite3_close(raw);
+    }
+    EventStore again(file);
+    EXPECT_EQ(again.Count(), 1);
+}
+
+// A collector that keeps what it received and answers with the status of the moment.
+struct Collector {
+    kbtest::LoopbackServer server;
+    std::mutex lock;
+    std::vector<Json> bodies;
+    std::atomic<int> status{200};
+    std::string url;
+    Collector() {
+        server.server().Post("/c", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard g(lock);
+            bodies.push_back(Json::parse(req.body, nullptr, false));
+            res.status = status;
+            res.set_content("{\"code\":0}", "application/json");
+        });
+        url = server.Start() + "/c";
+    }
+    std::vector<std::string> Names() {
+        std::lock_guard g(lock);
+        std::vector<std::string> names;
+        for (auto& b : bodies)
+            for (auto& e : b["data"])
+                if (e.contains("#event_name"))
+                    names.push_back(e["#event_name"]);
+        return names;
+    }
+    size_t Posts() {
+        std::lock_guard g(lock);
+        return bodies.size();
+    }
+};
+
+class UploadTest : public ::testing::Test {
+protected:
+    void TearDown() override { Kestro::Http::Shutdown(); }
+    UploadPolicy Policy() {
+        UploadPolicy p;
+        p.backoffStart = std::chrono::milliseconds(20);
+        return p;
+    }
+    kbtest::TempDir dir;
+    kbtest::LogCapture log;
+    Collector collector;
+};
+
+TEST_F(UploadTest, TwentyPendingSendOneBatchAndAcknowledgedRowsAreDeleted) {
+    LocalAnalyticsSdk sdk(dir.path(), "dev-1", Policy());
+    sdk.Start({"app", collector.url, true});
+    sdk.Identify("dist");
+    sdk.Login("kb@acc");
+    sdk.SetSuperProperties(R"({"appcode":"kb"})");
+    for (int i = 0; i < 19; ++i)
+        sdk.Track("E" + std::to_string(i), R"({"n":1})");
+    EXPECT_EQ(collector.Posts(), 0u); // 19 wait for the interval
+    sdk.Track("E19", "{}");
+    ASSERT_TRUE(kbtest::PumpUntil([&] { return sdk.store()->Count() == 0; }));
+    ASSERT_EQ(collector.Posts(), 1u);
+    Json body = collector.bodies[0];
+    EXPECT_EQ(body["#app_id"], "app");
+    ASSERT_EQ(body["data"].size(), 20u);
+    auto first = body["data"][0];
+    EXPECT_EQ(first["#type"], "track");
+    EXPECT_EQ(first["#distinct_id"], "dist");
+    EXPECT_EQ(first["#account_id"], "kb@acc");
+    EXPECT_EQ(first["properties"]["appcode"], "kb");
+    EXPECT_EQ(first["properties"]["#device_id"], "dev-1");
+    EXPECT_EQ(first["#event_id"].get<std::string>().size(), 36u);
+}
+
+TEST_F(UploadTest, BatchesHoldAtMostFiftyAndAFailedUploadKeepsEveryRowForTheRetry) {
+    collector.status = 503;
+    UploadPolicy p = Policy();
+    p.pendingTrigger = 1000; // only pause and quit send here
+    auto sdk = std::make_unique<LocalAnalyticsSdk>(dir.path(), "dev", p);
+    sdk->Start({"app", collector.url, true});
+    for (int i = 0; i < 120; ++i)
+        sdk->Track("E" + std::to_string(i), "{}");
+    Kestro::AppEvents::RaisePause(true);
+    ASSERT_TRUE(kbtest::PumpUntil([&] { return collector.Posts() >= 1; }));
+    EXPECT_EQ(sdk->store()->Count(), 120); // refused: nothing deleted
+    collector.status = 200;
+    sdk->Flush(); // the back-off has passed by the time the uploader looks again
+    ASSERT_TRUE(kbtest::PumpUntil([&] { return sdk->store()->Count() == 0; }));
+    std::vector<size_t> sizes;
+    {
+        std::lock_guard g(collector.lock);
+        for (auto& b : collector.bodies)
+            sizes.push_back(b["data"].size());
+    }
+    for (size_t s : sizes)
+        EXPECT_LE(s, 50u);
+    // The refused batch is sent again with the same ids; every event arrives once acknowledged.
+    auto names = collector.Names();
+    std::vector<std::string> delivered(names.begin() + static_cast<long>(sizes[0]), names.end());
+    ASSERT_EQ(delivered.size(), 120u);
+    for (int i = 0; i < 120; ++i)
+        EXPECT_EQ(delivered[static_cast<size_t>(i)], "E" + std::to_string(i));
+}
+
+TEST_F(UploadTest, CollectorDownEventsWaitAndAreDeliveredByTheNextRunAtQuit) {
+    auto down = collector.url;
+    collector.server.Stop();
+    {
+        LocalAnalyticsSdk sdk(dir.path(), "dev", Policy());
+        sdk.Start({"app", down, true});
+        sdk.Track("Before", "{}");
+        sdk.UserSetOnce(R"({"first":"x"})");
+        sdk.UserSetOnce(R"({"first":"y"})"); // kept: nothing new to record
+        Kestro::AppEvents::RaiseQuit();
+        EXPECT_EQ(sdk.store()->Count(), 2);
+    }
+    Collector back;
+    {
+        LocalAnalyticsSdk sdk(dir.path(), "dev", Policy());
+        sdk.Start({"app", back.url, true});
+        sdk.Quit();
+        EXPECT_EQ(sdk.store()->Count(), 0);
+    }
+    ASSERT_EQ(back.Posts(), 1u);
+    auto data = back.bodies[0]["data"];
+    ASSERT_EQ(data.size(), 2u);
+    EXPECT_EQ(data[0]["#event_name"], "Before");
+    EXPECT_EQ(data[1]["#type"], "user_setOnce");
+    EXPECT_EQ(data[1]["properties"], Json({{"first", "x"}}));
+}
+
+TEST_F(UploadTest, EventsLostToTheBoundAreReportedWithTheNextUpload) {
+    UploadPolicy p = Policy();
+    p.maxEvents = 5;
+    LocalAnalyticsSdk sdk(dir.path(), "dev", p);
+    sdk.Start({"app", collector.url, true});
+    for (int i = 0; i < 8; ++i)
+        sdk.Track("E" + std::to_string(i), "{}");
+    sdk.Flush();
+    ASSERT_TRUE(kbtest::PumpUntil([&] { return sdk.store()->Count() == 0; }));
+    ASSERT_EQ(collector.Posts(), 1u);
+    EXPECT_EQ(collector.bodies[0]["#dropped"], 3);
+    EXPECT_EQ(collector.bodies[0]["data"].size(), 5u);
+    EXPECT_EQ(collector.bodies[0]["data"][0]["#event_name"], "E3");
+    EXPECT_EQ(sdk.store()->Dropped(), 0);
+}
+
+TEST(UploadQuit, QuitDoesNotWaitForAHangingCollectorAndTheEventsStay) {
+    kbtest::TempDir dir;
+    kbtest::LogCapture log;
+    kbtest::LoopbackServer server;
+    std::atomic<bool> arrived{false}, release{false}, answered{false};
+    server.server().Post("/c", [&](const httplib::Request&, httplib::Response& res) {
+        arrived = true;
+        for (int i = 0; i < 1200 && !release; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        answered = true;
+        res.set_content("{}", "application/json");
+    });
+    UploadPolicy p;
+    p.requestTimeoutMs = 60000;
+    p.quitWait = std::chrono::milliseconds(200);
+    LocalAnalyticsSdk sdk(dir.path(), "dev", p);
+    sdk.Start({"app", server.Start() + "/c", true});
+    sdk.Track("E", "{}");
+    sdk.Flush();
+    ASSERT_TRUE(kbtest::PumpUntil([&] { return arrived.load(); }));
+    sdk.Quit(); // the upload in flight is aborted once the quit wait is over
+    EXPECT_FALSE(answered.load()) << "quit waited for the collector's reply";
+    release = true;
+    EXPECT_EQ(sdk.store()->Count(), 1); // not acknowledged: kept for the next run
+    server.Stop();
+}
+
+TEST_F(UploadTest, NoCollectorOrAPlainRemoteAddressKeepsEventsLocal) {
+    for (std::string url : {std::string(), std::string("http://192.0.2.7/c")}) {
+        kbtest::TempDir d;
+        LocalAnalyticsSdk sdk(d.path(), "dev", Policy());
+        sdk.Start({"app", url, true});
+        EXPECT_FALSE(sdk.uploading()) << url;
+        sdk.Track("E", "{}");
+        EXPECT_EQ(sdk.store()->Count(), 1);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A writer process killed in the middle of its writes: every event it had committed is there, the file
+// is sound, and the store goes on.
+TEST(EventStore, AKilledWriterLeavesASoundFileWithEveryCommittedEvent) {
+    kbtest::TempDir dir;
+    auto file = dir.path() / "a.db";
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(fds[0]);
+        Kestro::LogUtil::SetQuiet(true);
+        EventStore store(file);
+        for (int i = 0;; ++i) {
+            auto e = Ev("E" + std::to_string(i));
+            if (!store.Append(e))
+                ::_exit(3);
+            char c = 1;
+            if (i == 200 && ::write(fds[1], &c, 1) != 1)
+                ::_exit(4);
+        }
+    }
+    ::close(fds[1]);
+    char c;
+    ASSERT_EQ(::read(fds[0], &c, 1), 1); // 201 events committed; the writer is busy with more
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(fds[0]);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    EventStore store(file);
+    ASSERT_TRUE(store.ok());
+    EXPECT_TRUE(store.setAside().empty()) << "the killed writer left a damaged file";
+    int64_t n = store.Count();
+    EXPECT_GE(n, 201);
+    auto rows = store.Oldest(static_cast<int>(n));
+    for (int64_t i = 0; i < n; ++i)
+        ASSERT_EQ(rows[static_cast<size_t>(i)].name, "E" + std::to_string(i)); // no gap, no torn row
+    auto e = Ev("after");
+    EXPECT_TRUE(store.Append(e));
+}
+
+} // namespace
