@@ -11,8 +11,8 @@ namespace kb {
 using engine::PlayerPrefs;
 using Kestro::LogUtil;
 
-RateConfig RateConfig::FromJson(const std::string& json) {
-    RateConfig c;
+RateConfig ReadRateConfig(const std::string& json) {
+    RateConfig c{2147483647, 1};
     auto doc = nlohmann::json::parse(json, nullptr, false);
     if (!doc.is_object()) {
         LogUtil::LogErrorFormat("rateConfig is not a JSON object, the prompt stays locked: {0}", json);
@@ -180,7 +180,7 @@ void RateMgr::GoToRate(std::function<void()> onFinish) {
 
 void RatePrompt::Init(const std::string& rateConfigJson, std::function<void(bool)> showHideLoading) {
     if (RateMgr* mgr = RateMgr::Instance())
-        mgr->Init(RateConfig::FromJson(rateConfigJson), std::move(showHideLoading));
+        mgr->Init(ReadRateConfig(rateConfigJson), std::move(showHideLoading));
 }
 
 void RatePrompt::OnLevelUp(int) {

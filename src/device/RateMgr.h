@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "config/ProductConfig.h"
 #include "defs/platform/RatingPrompt.h"
 #include "defs/platform/StoreReview.h"
 #include "engine/Routine.h"
@@ -16,14 +17,10 @@
 
 namespace kb {
 
-// The product configuration's "rateConfig". Read from JSON, missing members keep the built-in values,
-// which never unlock the prompt.
-struct RateConfig {
-    int RateStartLevelCnt = 2147483647;
-    int RateNextWeekLevelCnt = 1; // carried; no rule reads it
-    // Bad JSON or members of the wrong type are logged and keep the built-in values.
-    static RateConfig FromJson(const std::string& json);
-};
+// The product configuration's "rateConfig" (RateNextWeekLevelCnt is carried; no rule reads it). Read from
+// JSON, missing members keep the built-in values, which never unlock the prompt; bad JSON or members of the
+// wrong type are logged and keep them too.
+RateConfig ReadRateConfig(const std::string& json);
 
 // A rating backend: one review routine, run on the rating manager over several frames.
 class IRater {
@@ -86,7 +83,7 @@ public:
 
     bool isInited() const { return isInited_; }
     IRater* backend() const { return rater_.get(); }
-    RateConfig Config;
+    RateConfig Config{2147483647, 1}; // locked until Init reads the configuration
 
 private:
     void onAwake() override {}

@@ -17,6 +17,7 @@
 namespace {
 
 using kb::RateConfig;
+using kb::ReadRateConfig;
 using kb::RateMgr;
 using kb::engine::PlayerPrefs;
 using kb::platform::ReviewErrorCode;
@@ -97,11 +98,11 @@ TEST_F(RateMgrTest, TheBuiltInConfigurationNeverUnlocksThePrompt) {
     for (const char* json :
          {"{}", "{\"RateNextWeekLevelCnt\":3}", "not json", "{\"RateStartLevelCnt\":\"3\"}"}) {
         kbtest::LogCapture quiet;
-        EXPECT_EQ(RateConfig::FromJson(json).RateStartLevelCnt, 2147483647) << json;
+        EXPECT_EQ(ReadRateConfig(json).RateStartLevelCnt, 2147483647) << json;
     }
-    EXPECT_EQ(RateConfig::FromJson("{\"RateStartLevelCnt\":3,\"RateNextWeekLevelCnt\":2}").RateStartLevelCnt,
+    EXPECT_EQ(ReadRateConfig("{\"RateStartLevelCnt\":3,\"RateNextWeekLevelCnt\":2}").RateStartLevelCnt,
               3);
-    Mgr().Init(RateConfig::FromJson("{}"), {});
+    Mgr().Init(ReadRateConfig("{}"), {});
     for (int i = 0; i < 200; ++i)
         EXPECT_FALSE(LevelUp());
     EXPECT_EQ(PlayerPrefs::GetInt(RateMgr::KEY_RATE_LEVEL_PASS), 200);
