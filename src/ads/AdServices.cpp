@@ -4,6 +4,7 @@
 #include "ads/UserLifeCycleMgr.h"
 #include "defs/platform/AdBootstrap.h"
 #include "defs/platform/AdService.h"
+#include "util/LogUtil.h"
 
 namespace kb::ads {
 namespace {
@@ -29,7 +30,16 @@ public:
 class ManagerBootstrap : public platform::IAdBootstrap {
 public:
     explicit ManagerBootstrap(AdServicesOptions o) : options_(std::move(o)) {}
-    void SetKeyConfig(const std::string& keyCfgJson) override { AdManager::Instance().InitKeyConfig(keyCfgJson); }
+    void SetKeyConfig(const std::string& keyCfgJson) override {
+        KeyConfig k = KeyConfig::Parse(keyCfgJson);
+        bool none = k.rewardKey.empty() && k.intKeys.empty() && k.bannerKey.empty() && k.mrecId.empty();
+        if (none && !options_.fallbackKeyConfigJson.empty()) {
+            Kestro::LogUtil::Log("ads: the key configuration names no ad unit; the network's test units apply");
+            AdManager::Instance().InitKeyConfig(options_.fallbackKeyConfigJson);
+            return;
+        }
+        AdManager::Instance().InitKeyConfig(keyCfgJson);
+    }
     void SetAdConfig(const std::string& adConfigJson) override {
         AdManager::Instance().SetAdConfig(AdConfig::Parse(adConfigJson));
     }

@@ -14,6 +14,8 @@ struct AdServicesOptions {
     std::function<float()> lifeHighScore;
     // The product configuration text whose "AdConfigDic" holds the tiers.
     std::function<std::string()> productConfigJson;
+    // Key configuration used when the given one names no ad unit at all (the local network's test units).
+    std::string fallbackKeyConfigJson;
 };
 
 class AdServices {

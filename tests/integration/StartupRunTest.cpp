@@ -8,6 +8,7 @@
 #include <map>
 
 #include "AppRun.h"
+#include "Profiles.h"
 #include "config/GameConfig.h"
 #include "player/PrefsHelper.h"
 #include "player/PrefsManager.h"
@@ -15,24 +16,13 @@
 
 namespace {
 
+using kbtest::ReadProfile;
 using kbtest::RunApp;
+using kbtest::WriteReturningPlayer;
 using kbtest::TempDir;
 
 // Enough frames for the whole start-up: its designed waits are 2.8 s of game time, 168 frames.
 constexpr const char* kFrames = "--frames 420";
-
-// Opens the profile a run left behind, the way the game reads it.
-kb::PrefsInfo ReadProfile(const TempDir& data) {
-    kb::UserDataMgr::Instance().ResetForTests();
-    Kestro::Prefs::PrefsManager::Destroy();
-    Kestro::Prefs::PrefsManager::SetDataFolder(data.str());
-    Kestro::Prefs::PrefsHelper::Init();
-    kb::UserDataMgr::Instance().Init();
-    kb::PrefsInfo copy = kb::UserDataMgr::Instance().Prefs();
-    kb::UserDataMgr::Instance().ResetForTests();
-    Kestro::Prefs::PrefsManager::Destroy();
-    return copy;
-}
 
 // The starting items of the shipped configuration, summed by item.
 std::map<int, float> StartingItems() {
@@ -76,24 +66,6 @@ TEST(StartupRun, AFreshDataFolderEndsInTheTutorialGameWithTheStartingItemsGrante
     for (auto [id, value] : items)
         EXPECT_FLOAT_EQ(again.UserItemDic[id], value) << "item " << id << " was granted twice";
     EXPECT_EQ(again.appOpenCnt, profile.appOpenCnt + 1);
-}
-
-void WriteReturningPlayer(const TempDir& data) {
-    {
-        // A returning player's save, written by the game's own store.
-        Kestro::Prefs::PrefsManager::Destroy();
-        Kestro::Prefs::PrefsManager::SetDataFolder(data.str());
-        Kestro::Prefs::PrefsHelper::Init();
-        auto& user = kb::UserDataMgr::Instance();
-        user.ResetForTests();
-        user.Init();
-        user.Prefs().HasFinishGuide = true;
-        user.SetItem(kb::ItemType::Star, 7, false);
-        user.Save(false);
-        Kestro::Prefs::PrefsManager::Instance().ManualySave();
-        user.ResetForTests();
-        Kestro::Prefs::PrefsManager::Destroy();
-    }
 }
 
 TEST(StartupRun, APlayerWhoFinishedTheTutorialLandsOnTheHomeScreen) {

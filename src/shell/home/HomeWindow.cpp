@@ -7,6 +7,7 @@
 #include "player/UserDataMgr.h"
 #include "shell/EffectTools.h"
 #include "shell/ExtendGObject.h"
+#include "shop/ShopMgr.h"
 #include "ui/GTween.h"
 #include "ui/Text.h"
 #include "util/StringUtils.h"
@@ -93,7 +94,7 @@ void HomeWindow::OnInit() {
                               [] { WinTool::OpenWindow(WindowId::SETTING, {false}); });
     ExtendGObject::SetOnClick(ui.BtnShop, page, [this] {
         // The shop's opener: the window switch into the "Shop" package, not from a game.
-        WinTool::SwitchWindow("Shop", WindowId::ShopMain, {false});
+        ShopMgr::Instance().OpenShopMain(false);
         Close();
     });
     ExtendGObject::SetOnClick(

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <exception>
 
+#include "ads/AdManager.h"
+#include "ads/AdServices.h"
 #include "analytics/AnalyticsTool.h"
 #include "analytics/GameAnalyticsManager.h"
 #include "config/GameConfig.h"
@@ -10,6 +12,7 @@
 #include "defs/ScreenSize.h"
 #include "defs/WinTool.h"
 #include "defs/platform/AdBootstrap.h"
+#include "defs/platform/AdService.h"
 #include "defs/platform/AnalyticsHub.h"
 #include "defs/platform/DeviceBridge.h"
 #include "defs/platform/Leaderboard.h"
@@ -30,6 +33,7 @@
 #include "player/PrefsHelper.h"
 #include "player/PrefsManager.h"
 #include "player/UserDataMgr.h"
+#include "services/ads/LocalAdNetwork.h"
 #include "services/device/LocalDeviceBridge.h"
 #include "shell/BaseWindow.h"
 #include "shell/ReturnKeyControl.h"
@@ -38,6 +42,9 @@
 #include "shell/WindowManager.h"
 #include "shell/audio/AudioManager.h"
 #include "shell/home/HomeScreens.h"
+#include "shell/home/IDFAWindow.h"
+#include "shop/ShopMgr.h"
+#include "shop/ui/ShopMainWindow.h"
 #include "game/ui/GameWindow.h"
 #include "player/ui/ComboBanner.h"
 #include "player/ui/FlyObjMgr.h"
@@ -322,6 +329,7 @@ void AppInit::Awake() {
     WindowFramework::Install();
     WinTool::RegisterWindows();
     HomeScreens::Install();
+    ShopMainWindow::Install();
     PlayerUI::Init(); // reward window, score and test-block windows; the profile's reward-window seam
     RegisterGameWindows();
     // The game screen reaches the reward presentation (same level, listed after it) through its hooks.
@@ -439,6 +447,7 @@ void GameInit::OnDestroy() {
 }
 
 engine::Routine GameInit::WaitAppInit(std::shared_ptr<bool> done) {
+    InstallAds();
     platform::AdBootstrap::Get().SetKeyConfig(platform::KeyConfig::Get().GetKeyCfg());
 
     auto released = std::make_shared<bool>(false);
@@ -460,6 +469,7 @@ engine::Routine GameInit::WaitAppInit(std::shared_ptr<bool> done) {
             LogUtil::LogFormat("start-up: new player, {0} starting items",
                                GameConfig::getConfig().inits_size());
         }
+        ShopMgr::Instance().Init();
         // The shape factory reads its catalogue when first made, so it is made once the tables are in.
         BlockFactory::Instance().SetScoreSource([] { return BlockGameMgr::Instance().score(); });
         if (S().puzzleInit)
@@ -499,6 +509,19 @@ engine::Routine GameInit::WaitAppInit(std::shared_ptr<bool> done) {
         });
     isInited = true;
     *done = true;
+}
+
+// The ad manager over the local ad network (its settings: the key configuration's "localAdNetwork" and
+// the data folder's override), its tip, and the shop's prompt after a first video.
+void GameInit::InstallAds() {
+    auto settings = services::LocalAdSettings::Load(platform::KeyConfig::Get().GetKeyCfg(),
+                                                    engine::Application::persistentDataPath());
+    ads::AdServices::Install(std::make_shared<services::LocalAdNetwork>(settings),
+                             {[] { return static_cast<float>(ScoreMgr::Instance().LifeHighScore()); },
+                              [] { return platform::ProductConfig::Get().ConfigJson(); },
+                              services::LocalAdNetwork::kTestKeyConfig});
+    ads::AdManager::Instance().onTip = [](const std::string& key) { platform::AdService::ShowTip(key); };
+    ShopMgr::Instance().SetAfterVideoHook([] { IDFAWindow::Show(); });
 }
 
 void GameInit::RegisterUncaughtHandler() {
