@@ -236,10 +236,10 @@ ui::GComponent* LocalAdNetwork::BuildView(AdFormat format, int creative) {
         ui::GGraph* bg = Rect(v, 0, 0, w, h, kPanel, banner ? 0 : 24);
         bg->On(ui::EventType::Click, clicked);
         if (banner) {
-            Board(v, 30, 25, 10.5f, creative);
-            Label(v, 200, 14, w - 440, 80, c.headline, 48, kWhite);
-            Label(v, 200, 90, w - 440, 60, c.line, 32, kWhite);
-            tag(v, w - 220, 50, 190, 70, 32);
+            Board(v, 30, 14, 8.2f, creative);
+            Label(v, 160, 6, w - 380, 64, c.headline, 44, kWhite);
+            Label(v, 160, 66, w - 380, 48, c.line, 30, kWhite);
+            tag(v, w - 210, 28, 180, 64, 30);
         } else {
             tag(v, 24, 24, 190, 64, 30);
             if (*c.icon) {
