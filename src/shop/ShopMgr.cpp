@@ -62,6 +62,7 @@ const ShopInfo* ShopMgr::Find(int id) const {
 }
 
 void ShopMgr::OpenShopMain(bool isInGame) {
+    Kestro::LogUtil::LogFormat("ShopMgr: opening ShopMain{0}", isInGame ? " from a game" : "");
     WinTool::SwitchWindow("Shop", WindowId::ShopMain, {isInGame});
 }
 
