@@ -1,6 +1,9 @@
 // The configuration records, the pacing tier by lifetime best, and the play-time clock with its
 // unlock event and the interstitial on return from the background.
 #include "AdFixture.h"
+#include "ads/AdServices.h"
+#include "defs/platform/AdBootstrap.h"
+#include "defs/platform/AdService.h"
 
 namespace {
 
@@ -130,6 +133,44 @@ TEST_F(PlayTimeTest, TheResumeInterstitialNeedsFiveSecondsAwayAndNoAdOnScreenAtT
     life.OnPause(false);
     Advance(0);
     EXPECT_FALSE(net->Called("int show i1"));
+}
+
+} // namespace
+
+namespace {
+
+// The ad manager behind the platform seams: the pacing tier follows the lifetime best of the moment,
+// and a key configuration that names no unit falls back to the network's test units.
+class AdSeamsTest : public AdFixture {
+protected:
+    void TearDown() override {
+        kb::ads::AdServices::Uninstall();
+        AdFixture::TearDown();
+    }
+};
+
+TEST_F(AdSeamsTest, TheTierFollowsTheBestScoreOfTheMomentAndEmptyKeysUseTheFallbackUnits) {
+    float best = 1500;
+    kb::ads::AdServices::Install(
+        net, {[&] { return best; },
+              [] { return std::string(R"({"AdConfigDic":{"1000":{"IntAdStartTime":10},"3000":{"IntAdStartTime":30}}})"); },
+              R"({"rewardKey":"fallback-rw"})"});
+    auto& boot = kb::platform::AdBootstrap::Get();
+    boot.SetKeyConfig(R"({"maxSdkKey":"only-a-key"})");
+    EXPECT_EQ(ads().keyConfig().rewardKey, "fallback-rw");
+    boot.SetKeyConfig(kKeys);
+    EXPECT_EQ(ads().keyConfig().rewardKey, "rw");
+    boot.SetConfigSource([] { return std::string(R"({"IntAdStartTime":99})"); });
+    EXPECT_EQ(ads().adConfig()->IntAdStartTime, 30);
+    best = 500;
+    EXPECT_EQ(ads().adConfig()->IntAdStartTime, 10);
+    best = 9000;
+    EXPECT_EQ(ads().adConfig()->IntAdStartTime, 2) << "above every tier the default applies";
+
+    // The windows' seam reaches the manager.
+    std::string reason;
+    kb::platform::AdService::Get().showInterstitial("GAME", {}, [&](const std::string& r) { reason = r; });
+    EXPECT_EQ(reason, "LifeLimit in -2") << "the default tier's 2 s against no play time";
 }
 
 } // namespace
