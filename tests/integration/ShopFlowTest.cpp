@@ -142,4 +142,21 @@ TEST(ShopFlow, FromTheGameScreensEmptyMagnetPlusTheShopReturnsToTheGame) {
     EXPECT_EQ(Magnets(kbtest::ReadProfile(data)), 3);
 }
 
+// The demo script with the shipped settings (no override file): about a second per load, 5 s ads.
+TEST(ShopFlow, TheDemoScriptWithShippedSettingsLeavesExactlyThreeMoreMagnets) {
+    TempDir data;
+    kbtest::WriteReturningPlayer(data);
+    const int before = Magnets(kbtest::ReadProfile(data));
+    const char* source = std::getenv("KB_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    auto run = kbtest::RunApp(data, "--frames 4000 --script " + std::string(source) + "/scripts/demo/shop.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_TRUE(run.Logged("script: quit"));
+    EXPECT_TRUE(run.Logged("local ad network: rewarded test ad test-rewarded on screen for 5 s"));
+    auto open = OpenAtEnd(run.log);
+    EXPECT_EQ(open["HOME"], 1);
+    EXPECT_EQ(open["ShopMain"], 0);
+    EXPECT_EQ(Magnets(kbtest::ReadProfile(data)), before + 3);
+}
+
 } // namespace
