@@ -75,7 +75,8 @@ AdConfigTiers ParseAdConfigTiers(const std::string& productJson) {
         char* end = nullptr;
         float threshold = std::strtof(key.c_str(), &end);
         if (key.empty() || *end != '\0' || !value.is_object()) {
-            Kestro::LogUtil::LogWarningFormat("AdConfigDic: tier '{0}' skipped (not a number with a record)", key);
+            Kestro::LogUtil::LogWarningFormat("AdConfigDic: tier '{0}' skipped (not a number with a record)",
+                                              key);
             continue;
         }
         tiers.emplace_back(threshold, FromObject(value));

@@ -17,9 +17,9 @@
 
 namespace kb::ads {
 namespace {
+using Kestro::LogUtil;
 using platform::AdFormat;
 using platform::AdInfo;
-using Kestro::LogUtil;
 
 std::unique_ptr<AdManager>& Slot() {
     static std::unique_ptr<AdManager> m;
@@ -59,10 +59,14 @@ AdManager::AdManager(std::shared_ptr<platform::IAdNetwork> network) : network_(s
 
 const char* AdManager::FormatName(AdFormat format) {
     switch (format) {
-    case AdFormat::Reward: return AdEvents::Reward;
-    case AdFormat::Interstitial: return AdEvents::Interstitial;
-    case AdFormat::Banner: return AdEvents::Banner;
-    case AdFormat::MREC: return AdEvents::MREC;
+    case AdFormat::Reward:
+        return AdEvents::Reward;
+    case AdFormat::Interstitial:
+        return AdEvents::Interstitial;
+    case AdFormat::Banner:
+        return AdEvents::Banner;
+    case AdFormat::MREC:
+        return AdEvents::MREC;
     }
     return "";
 }
@@ -210,7 +214,8 @@ void AdManager::ListenRewarded() {
             },
             RetryDelay(retryAttemptVideo_));
     };
-    l.displayFailed = [this, fmt](const std::string& unit, const platform::AdError& error, const AdInfo& info) {
+    l.displayFailed = [this, fmt](const std::string& unit, const platform::AdError& error,
+                                  const AdInfo& info) {
         std::string text = error.ToString();
         SendDataReport(videoSource_, AdEvents::AD_SHOW_FAILD, fmt, unit, &info, &text);
         // The ad never reached the screen: the back key and the resume rule work again.
@@ -234,7 +239,9 @@ void AdManager::ListenRewarded() {
         SendDataReport(videoSource_, AdEvents::AD_CLOSE, fmt, unit, &info, nullptr);
         isADShowing_ = false;
     };
-    l.rewardReceived = [this](const std::string&, const std::string&, int, const AdInfo&) { RunVideoSuccessOnce(); };
+    l.rewardReceived = [this](const std::string&, const std::string&, int, const AdInfo&) {
+        RunVideoSuccessOnce();
+    };
     network_->SetListener(AdFormat::Reward, std::move(l));
 }
 
@@ -282,9 +289,10 @@ void AdManager::showInterstitial(const std::string& source, Action onSucceed, Fa
         return fail(fmt::format("LifeLimit in {}", life));
     if (span < cfg->IntAdShowTimedt)
         return fail("Int Ad ShowTime Limit");
-    auto ready = std::find_if(keyConfig_.intKeys.begin(), keyConfig_.intKeys.end(), [this](const std::string& id) {
-        return !id.empty() && network_->IsReady(AdFormat::Interstitial, id);
-    });
+    auto ready =
+        std::find_if(keyConfig_.intKeys.begin(), keyConfig_.intKeys.end(), [this](const std::string& id) {
+            return !id.empty() && network_->IsReady(AdFormat::Interstitial, id);
+        });
     if (ready == keyConfig_.intKeys.end())
         return fail("No Ad Loaded");
     interstitialSource_ = source;
@@ -307,7 +315,8 @@ void AdManager::ListenInterstitial() {
         std::string text = error.ToString();
         SendDataReport(interstitialLoadSource_, AdEvents::AD_RESPONSE_FAILD, fmt, unit, nullptr, &text);
     };
-    l.displayFailed = [this, fmt](const std::string& unit, const platform::AdError& error, const AdInfo& info) {
+    l.displayFailed = [this, fmt](const std::string& unit, const platform::AdError& error,
+                                  const AdInfo& info) {
         std::string text = error.ToString();
         SendDataReport(interstitialSource_, AdEvents::AD_SHOW_FAILD, fmt, unit, &info, &text);
         // The ad never reached the screen: the back key and the resume rule work again.
@@ -360,7 +369,8 @@ void AdManager::hideBannerAd() {
         return;
     network_->HideView(AdFormat::Banner, keyConfig_.bannerKey);
     isBannerShowing_ = false;
-    SendDataReport(bannerSource_, AdEvents::AD_CLOSE, AdEvents::Banner, BannerAdUnitId_, &BannerInfo_, nullptr);
+    SendDataReport(bannerSource_, AdEvents::AD_CLOSE, AdEvents::Banner, BannerAdUnitId_, &BannerInfo_,
+                   nullptr);
 }
 
 float AdManager::GetBannerHeight() {
@@ -433,7 +443,8 @@ void AdManager::ListenMrec() {
     };
     l.loadFailed = [this, fmt](const std::string&, const platform::AdError& error) {
         std::string text = error.ToString();
-        SendDataReport(nativeLoadSource_, AdEvents::AD_RESPONSE_FAILD, fmt, keyConfig_.mrecId, nullptr, &text);
+        SendDataReport(nativeLoadSource_, AdEvents::AD_RESPONSE_FAILD, fmt, keyConfig_.mrecId, nullptr,
+                       &text);
         isMrecLoaded_ = false;
     };
     l.clicked = [this, fmt](const std::string& unit, const AdInfo& info) {
@@ -445,8 +456,9 @@ void AdManager::ListenMrec() {
 
 // ---- reporting --------------------------------------------------------------------------------------
 
-void AdManager::SendDataReport(const std::string& source, const std::string& sendType, const std::string& adFormat,
-                               const std::string& adUnitId, const AdInfo* info, const std::string* errorInfo) {
+void AdManager::SendDataReport(const std::string& source, const std::string& sendType,
+                               const std::string& adFormat, const std::string& adUnitId, const AdInfo* info,
+                               const std::string* errorInfo) {
     EventParams p;
     p.Set("countryCode", countryCode_);
     p.Set("adUnitId", adUnitId);

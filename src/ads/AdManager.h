@@ -76,7 +76,8 @@ public:
     void showInterstitial(const std::string& source, Action onSucceed, FailReason onFailed);
 
     // Banner.
-    void loadBannerAd(const std::string& source, platform::AdPosition pos = platform::AdPosition::BottomCenter);
+    void loadBannerAd(const std::string& source,
+                      platform::AdPosition pos = platform::AdPosition::BottomCenter);
     void showBannerAd(const std::string& source);
     void hideBannerAd();
     bool IsBannerReady() const { return isBannerLoaded_; }

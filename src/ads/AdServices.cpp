@@ -34,7 +34,8 @@ public:
         KeyConfig k = KeyConfig::Parse(keyCfgJson);
         bool none = k.rewardKey.empty() && k.intKeys.empty() && k.bannerKey.empty() && k.mrecId.empty();
         if (none && !options_.fallbackKeyConfigJson.empty()) {
-            Kestro::LogUtil::Log("ads: the key configuration names no ad unit; the network's test units apply");
+            Kestro::LogUtil::Log(
+                "ads: the key configuration names no ad unit; the network's test units apply");
             AdManager::Instance().InitKeyConfig(options_.fallbackKeyConfigJson);
             return;
         }
@@ -46,7 +47,8 @@ public:
     void SetConfigSource(std::function<std::string()> source) override {
         AdServicesOptions o = options_;
         AdManager::Instance().getAdConfigCallBack = [o, source]() -> std::optional<AdConfig> {
-            AdConfigTiers tiers = o.productConfigJson ? ParseAdConfigTiers(o.productConfigJson()) : AdConfigTiers{};
+            AdConfigTiers tiers =
+                o.productConfigJson ? ParseAdConfigTiers(o.productConfigJson()) : AdConfigTiers{};
             if (!tiers.empty())
                 return ChooseAdConfig(tiers, o.lifeHighScore ? o.lifeHighScore() : 0.0f);
             return source ? AdConfig::Parse(source()) : std::optional<AdConfig>(DefaultAdConfig);

@@ -55,7 +55,8 @@ void UserLifeCycleMgr::Attach() {
 void UserLifeCycleMgr::Init() {
     isStart = true;
     if (HasLifeCntReport())
-        gameplayTime = PlayerPrefs::GetFloat(KEY_GAME_PLAY_TIME, 0) + static_cast<float>(engine::Time::unscaledTime());
+        gameplayTime =
+            PlayerPrefs::GetFloat(KEY_GAME_PLAY_TIME, 0) + static_cast<float>(engine::Time::unscaledTime());
 }
 
 void UserLifeCycleMgr::UnlockLifeCnt() {

@@ -86,8 +86,8 @@ void ShopMgr::StartPay(const ShopInfo& info, const std::string& source, std::fun
 
 void ShopMgr::ClaimReward(const ShopInfo& info, bool showUI) {
     if (showUI)
-        WinTool::OpenWindow(WindowId::RewardGet, {std::string(kSource), info.RewardInfos, info.shopCfg.iconurl(),
-                                                  std::function<void()>()});
+        WinTool::OpenWindow(WindowId::RewardGet, {std::string(kSource), info.RewardInfos,
+                                                  info.shopCfg.iconurl(), std::function<void()>()});
     else
         UserDataMgr::Instance().ClaimReward(kSource, info.RewardInfos);
 }

@@ -62,7 +62,8 @@ protected:
         ads().InitKeyConfig(keys);
         ads().showHideLoadingAction = [this](bool show) { overlay.push_back(show); };
         ads().onTip = [this](const std::string& key) { tips.push_back(key); };
-        ads().InitSDK(adConfig, "token-1", [this] { ++finished; }, ads().showHideLoadingAction);
+        ads().InitSDK(
+            adConfig, "token-1", [this] { ++finished; }, ads().showHideLoadingAction);
         net->FinishInit();
     }
 

@@ -21,9 +21,9 @@ TEST_F(AdManagerTest, InitialisationPassesTokenAndKeyThenLoadsEveryFormatAndFini
     EXPECT_EQ(Count("AD_MAX_INIT_START"), 1);
     EXPECT_TRUE(kb::ads::UserLifeCycleMgr::Instance().isStart);
     net->FinishInit("DE");
-    const std::vector<std::string> expected = {"user token-1", "key sdk-key",   "init",          "int load i1",
-                                               "int load i2",  "int load i3",   "reward load rw", "banner create bn",
-                                               "mrec create mr"};
+    const std::vector<std::string> expected = {"user token-1",   "key sdk-key",      "init",
+                                               "int load i1",    "int load i2",      "int load i3",
+                                               "reward load rw", "banner create bn", "mrec create mr"};
     EXPECT_EQ(net->calls, expected);
     EXPECT_EQ(finished, 1);
     EXPECT_TRUE(ads().hasInit());
@@ -48,7 +48,9 @@ TEST_F(AdManagerTest, InterstitialGatesRefuseInOrderWithTheirReasons) {
     StartManager();
     auto& life = kb::ads::UserLifeCycleMgr::Instance();
     std::vector<std::string> reasons;
-    auto ask = [&] { ads().showInterstitial("GAME", {}, [&](const std::string& r) { reasons.push_back(r); }); };
+    auto ask = [&] {
+        ads().showInterstitial("GAME", {}, [&](const std::string& r) { reasons.push_back(r); });
+    };
 
     ask(); // no play time yet: 0 - 2
     life.gameplayTime = 0.5f;
@@ -72,7 +74,8 @@ TEST_F(AdManagerTest, TheFirstReadyUnitInListOrderIsShownAfterTheLoadingOverlay)
     kb::ads::UserLifeCycleMgr::Instance().gameplayTime = 10;
     net->ready = {{AdFormat::Interstitial, "i3"}, {AdFormat::Interstitial, "i2"}};
     int shown = 0;
-    ads().showInterstitial("GAME", [&] { ++shown; }, [](const std::string& r) { FAIL() << r; });
+    ads().showInterstitial(
+        "GAME", [&] { ++shown; }, [](const std::string& r) { FAIL() << r; });
     EXPECT_TRUE(ads().IsADShowing()) << "set while the overlay is up already";
     EXPECT_EQ(overlay, std::vector<bool>{true});
     EXPECT_FALSE(net->Called("int show i2"));
@@ -101,7 +104,9 @@ TEST_F(AdManagerTest, TheGapRuleRefusesASecondInterstitialUntilTheGapHasPassed) 
     Advance(0);
     net->On(AdFormat::Interstitial).hidden("i1", {});
     std::vector<std::string> reasons;
-    auto ask = [&] { ads().showInterstitial("GameRestart", {}, [&](const std::string& r) { reasons.push_back(r); }); };
+    auto ask = [&] {
+        ads().showInterstitial("GameRestart", {}, [&](const std::string& r) { reasons.push_back(r); });
+    };
     Kestro::Clock::AdvanceMillis(29'900);
     ask();
     EXPECT_EQ(reasons, std::vector<std::string>{"Int Ad ShowTime Limit"});
@@ -116,7 +121,8 @@ TEST_F(AdManagerTest, AnInterstitialDisplayFailureRunsNeitherCallbackReloadsAndF
     kb::ads::UserLifeCycleMgr::Instance().gameplayTime = 100;
     net->ready = {{AdFormat::Interstitial, "i1"}};
     int succeeded = 0, failed = 0;
-    ads().showInterstitial("GAME", [&] { ++succeeded; }, [&](const std::string&) { ++failed; });
+    ads().showInterstitial(
+        "GAME", [&] { ++succeeded; }, [&](const std::string&) { ++failed; });
     Advance(0);
     net->calls.clear();
     net->On(AdFormat::Interstitial).displayFailed("i1", {3, "no fill"}, {});
@@ -133,8 +139,8 @@ TEST_F(AdManagerTest, ARewardedVideoNotReadyFailsThenShowsTheTip) {
     StartManager();
     std::vector<std::string> order;
     ads().onTip = [&](const std::string& key) { order.push_back("tip " + key); };
-    ads().showVideo("SHOP", [&] { order.push_back("success"); }, [&] { order.push_back("failed"); },
-                    "no_video_hints");
+    ads().showVideo(
+        "SHOP", [&] { order.push_back("success"); }, [&] { order.push_back("failed"); }, "no_video_hints");
     EXPECT_EQ(order, (std::vector<std::string>{"failed", "tip no_video_hints"}));
     EXPECT_EQ(ads().videoSource(), "SHOP");
     EXPECT_FALSE(ads().IsADShowing());
@@ -144,7 +150,8 @@ TEST_F(AdManagerTest, RewardThenCloseRunsTheSuccessCallbackOnceAndReloads) {
     StartManager(kKeys, R"({"adLoadingTime":1})");
     net->ready = {{AdFormat::Reward, "rw"}};
     int success = 0, failed = 0;
-    ads().showVideo("SHOP", [&] { ++success; }, [&] { ++failed; }, "no_video_hints");
+    ads().showVideo(
+        "SHOP", [&] { ++success; }, [&] { ++failed; }, "no_video_hints");
     EXPECT_TRUE(ads().IsADShowing());
     Advance(0.5f);
     EXPECT_FALSE(net->Called("reward show rw"));
@@ -164,7 +171,8 @@ TEST_F(AdManagerTest, RewardThenCloseRunsTheSuccessCallbackOnceAndReloads) {
 
     // Closed without a reward notification: the close pays.
     net->ready = {{AdFormat::Reward, "rw"}};
-    ads().showVideo("SHOP", [&] { ++success; }, {}, "no_video_hints");
+    ads().showVideo(
+        "SHOP", [&] { ++success; }, {}, "no_video_hints");
     Advance(1);
     on.hidden("rw", {});
     EXPECT_EQ(success, 2);
@@ -174,7 +182,8 @@ TEST_F(AdManagerTest, ARewardedDisplayFailureFailsOnceShowsTheTipReloadsAndFrees
     StartManager(kKeys, R"({"adLoadingTime":0})");
     net->ready = {{AdFormat::Reward, "rw"}};
     int success = 0, failed = 0;
-    ads().showVideo("SHOP", [&] { ++success; }, [&] { ++failed; }, "no_video_hints");
+    ads().showVideo(
+        "SHOP", [&] { ++success; }, [&] { ++failed; }, "no_video_hints");
     Advance(0);
     net->ready.clear();
     net->calls.clear();

@@ -153,7 +153,10 @@ TEST_F(AdSeamsTest, TheTierFollowsTheBestScoreOfTheMomentAndEmptyKeysUseTheFallb
     float best = 1500;
     kb::ads::AdServices::Install(
         net, {[&] { return best; },
-              [] { return std::string(R"({"AdConfigDic":{"1000":{"IntAdStartTime":10},"3000":{"IntAdStartTime":30}}})"); },
+              [] {
+                  return std::string(
+                      R"({"AdConfigDic":{"1000":{"IntAdStartTime":10},"3000":{"IntAdStartTime":30}}})");
+              },
               R"({"rewardKey":"fallback-rw"})"});
     auto& boot = kb::platform::AdBootstrap::Get();
     boot.SetKeyConfig(R"({"maxSdkKey":"only-a-key"})");

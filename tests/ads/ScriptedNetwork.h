@@ -32,8 +32,12 @@ public:
     void CreateView(AdFormat f, const std::string& unit, kb::platform::AdPosition) override {
         calls.push_back(Name(f) + " create " + unit);
     }
-    void ShowView(AdFormat f, const std::string& unit) override { calls.push_back(Name(f) + " showView " + unit); }
-    void HideView(AdFormat f, const std::string& unit) override { calls.push_back(Name(f) + " hideView " + unit); }
+    void ShowView(AdFormat f, const std::string& unit) override {
+        calls.push_back(Name(f) + " showView " + unit);
+    }
+    void HideView(AdFormat f, const std::string& unit) override {
+        calls.push_back(Name(f) + " hideView " + unit);
+    }
     void DestroyView(AdFormat f, const std::string& unit) override {
         calls.push_back(Name(f) + " destroy " + unit);
     }
@@ -54,10 +58,14 @@ public:
 
     static std::string Name(AdFormat f) {
         switch (f) {
-        case AdFormat::Reward: return "reward";
-        case AdFormat::Interstitial: return "int";
-        case AdFormat::Banner: return "banner";
-        case AdFormat::MREC: return "mrec";
+        case AdFormat::Reward:
+            return "reward";
+        case AdFormat::Interstitial:
+            return "int";
+        case AdFormat::Banner:
+            return "banner";
+        case AdFormat::MREC:
+            return "mrec";
         }
         return "";
     }

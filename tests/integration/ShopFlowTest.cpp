@@ -132,7 +132,8 @@ TEST(ShopFlow, FromTheGameScreensEmptyMagnetPlusTheShopReturnsToTheGame) {
                           << "tap 540 1460\nwait 2.5\ntap 1000 110\nwait 1.5\nquit\n";
     auto run = kbtest::RunApp(data, "--frames 4000 --script " + script.string());
     ASSERT_EQ(run.exitCode, 0) << run.log;
-    EXPECT_TRUE(run.Logged("local ad network: interstitial test ad")) << "no interstitial on opening the game";
+    EXPECT_TRUE(run.Logged("local ad network: interstitial test ad"))
+        << "no interstitial on opening the game";
     EXPECT_TRUE(run.Logged("Call Click obj:btnBuy")) << "the magnet + was not reached";
     EXPECT_TRUE(run.Logged("page:RewardGet"));
     auto open = OpenAtEnd(run.log);
@@ -149,7 +150,8 @@ TEST(ShopFlow, TheDemoScriptWithShippedSettingsLeavesExactlyThreeMoreMagnets) {
     const int before = Magnets(kbtest::ReadProfile(data));
     const char* source = std::getenv("KB_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
-    auto run = kbtest::RunApp(data, "--frames 4000 --script " + std::string(source) + "/scripts/demo/shop.txt");
+    auto run =
+        kbtest::RunApp(data, "--frames 4000 --script " + std::string(source) + "/scripts/demo/shop.txt");
     ASSERT_EQ(run.exitCode, 0) << run.log;
     EXPECT_TRUE(run.Logged("script: quit"));
     EXPECT_TRUE(run.Logged("local ad network: rewarded test ad test-rewarded on screen for 5 s"));

@@ -18,8 +18,8 @@ namespace {
 
 using kbtest::ReadProfile;
 using kbtest::RunApp;
-using kbtest::WriteReturningPlayer;
 using kbtest::TempDir;
+using kbtest::WriteReturningPlayer;
 
 // Enough frames for the whole start-up: its designed waits are 2.8 s of game time, 168 frames.
 constexpr const char* kFrames = "--frames 420";

@@ -12,8 +12,8 @@ using kb::ItemType;
 using kb::ShopMgr;
 using kb::ShopType;
 
-kestro::GameConfigShop* Row(kestro::GameConfigAll& root, int id, const std::string& type, const std::string& tag,
-                            int itemType, int value) {
+kestro::GameConfigShop* Row(kestro::GameConfigAll& root, int id, const std::string& type,
+                            const std::string& tag, int itemType, int value) {
     auto* row = root.add_shops();
     row->set_id(id);
     row->set_name("SHOP_ITEM_" + std::to_string(id));
@@ -131,7 +131,8 @@ TEST_F(ShopMgrTest, AVideoNotWatchedGrantsNothing) {
     int prompts = 0;
     ShopMgr::Instance().SetAfterVideoHook([&] { ++prompts; });
     std::vector<bool> finished;
-    ShopMgr::Instance().StartPay(*ShopMgr::Instance().Find(5), "ShopMain", [&](bool ok) { finished.push_back(ok); });
+    ShopMgr::Instance().StartPay(*ShopMgr::Instance().Find(5), "ShopMain",
+                                 [&](bool ok) { finished.push_back(ok); });
     ShopMgr::Instance().StartPay(*ShopMgr::Instance().Find(4), "ShopMain", {});
     EXPECT_EQ(finished, std::vector<bool>{false});
     EXPECT_TRUE(shopWindows->opened.empty());

@@ -22,8 +22,17 @@ struct AdError {
 };
 
 // The nine screen anchors; the game uses only BottomCenter.
-enum class AdPosition { TopLeft, TopCenter, TopRight, CenterLeft, Centered, CenterRight, BottomLeft,
-                        BottomCenter, BottomRight };
+enum class AdPosition {
+    TopLeft,
+    TopCenter,
+    TopRight,
+    CenterLeft,
+    Centered,
+    CenterRight,
+    BottomLeft,
+    BottomCenter,
+    BottomRight
+};
 
 // What the network reports when initialisation completes.
 struct AdSdkConfiguration {

@@ -208,10 +208,10 @@ ui::GComponent* LocalAdNetwork::BuildView(AdFormat format, int creative) {
     const Creative& c = kCreatives[creative % kCreativeCount];
     Area a = Visible();
     auto* v = new ui::GComponent();
-    v->SetName(std::string("localAd") + (format == AdFormat::Reward ? "Reward"
-                                          : format == AdFormat::Interstitial ? "Interstitial"
-                                          : format == AdFormat::Banner ? "Banner"
-                                                                        : "MREC"));
+    v->SetName(std::string("localAd") + (format == AdFormat::Reward         ? "Reward"
+                                         : format == AdFormat::Interstitial ? "Interstitial"
+                                         : format == AdFormat::Banner       ? "Banner"
+                                                                            : "MREC"));
     std::weak_ptr<bool> alive = alive_;
     auto clicked = [this, alive, format](ui::EventContext&) {
         if (alive.expired())

@@ -16,7 +16,6 @@
 #include "ui/GObject.h"
 #include "util/Timer.h"
 
-
 namespace kb::services {
 
 class LocalAdNetwork : public platform::IAdNetwork {

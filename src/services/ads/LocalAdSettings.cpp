@@ -58,7 +58,8 @@ LocalAdSettings LocalAdSettings::Load(const std::string& keyConfigJson, const st
     if (key.is_object()) {
         if (auto it = key.find(kMember); it != key.end()) {
             if (!s.Apply(it->dump()))
-                Kestro::LogUtil::LogWarningFormat("keyConfig: '{0}' is not an object, defaults apply", kMember);
+                Kestro::LogUtil::LogWarningFormat("keyConfig: '{0}' is not an object, defaults apply",
+                                                  kMember);
         }
     }
     if (dataDir.empty())

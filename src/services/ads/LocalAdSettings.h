@@ -9,15 +9,15 @@
 namespace kb::services {
 
 struct LocalAdSettings {
-    float latency = 1.0f;            // seconds from a load request to its answer
-    float fillRate = 1.0f;           // share of load requests that get an ad
-    float loadFailRate = 0.0f;       // share of load requests that fail with a network error
-    float showFailRate = 0.0f;       // share of shows that fail to display
-    float rewardedSeconds = 5.0f;    // countdown of a rewarded ad before the reward and its close button
+    float latency = 1.0f;             // seconds from a load request to its answer
+    float fillRate = 1.0f;            // share of load requests that get an ad
+    float loadFailRate = 0.0f;        // share of load requests that fail with a network error
+    float showFailRate = 0.0f;        // share of shows that fail to display
+    float rewardedSeconds = 5.0f;     // countdown of a rewarded ad before the reward and its close button
     float interstitialSeconds = 3.0f; // countdown of an interstitial before its close button
     std::string countryCode = "US";
-    double revenue = 0.0;            // revenue each ad reports
-    uint32_t seed = 0;               // 0: a random seed
+    double revenue = 0.0; // revenue each ad reports
+    uint32_t seed = 0;    // 0: a random seed
 
     static constexpr const char* kMember = "localAdNetwork";
     static constexpr const char* kFileName = "localAdNetwork.json";

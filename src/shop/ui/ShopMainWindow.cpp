@@ -120,7 +120,8 @@ void ShopMainWindow::OnFlyReward(const Kestro::MsgPayload& payload) {
     ui::GObject* at = icon ? icon : label;
     ui::Vec2 to = at->LocalToGlobal({at->width() / 2, at->height() / 2});
     ui::ObjRef ref(label);
-    Kestro::LogUtil::LogFormat("shop: {0} x{1} fly into the item bar", ToString(kind), static_cast<int>(m->rwValue));
+    Kestro::LogUtil::LogFormat("shop: {0} x{1} fly into the item bar", ToString(kind),
+                               static_cast<int>(m->rwValue));
     FlyObjMgr::Instance().FlyReward(
         m->rwType, static_cast<int>(m->rwValue), m->fromPos, Kestro::Vector3{to.x, to.y, 0}, 1, 0,
         [finish, rebuild] {

@@ -29,7 +29,8 @@ TEST(LocalAdSettings, DefaultsBehaveLikeATestModeAndKeyConfigThenTheDataFileOver
     EXPECT_FLOAT_EQ(d.showFailRate, 0);
 
     kbtest::TempDir data;
-    auto s = LocalAdSettings::Load(R"({"maxSdkKey":"k","localAdNetwork":{"latency":0.25,"fillRate":0.5}})", "");
+    auto s =
+        LocalAdSettings::Load(R"({"maxSdkKey":"k","localAdNetwork":{"latency":0.25,"fillRate":0.5}})", "");
     EXPECT_FLOAT_EQ(s.latency, 0.25f);
     EXPECT_FLOAT_EQ(s.fillRate, 0.5f);
     std::ofstream(data.path() / LocalAdSettings::kFileName) << R"({"latency":0,"rewardedSeconds":2})";
@@ -58,7 +59,8 @@ protected:
         kb::engine::Time::Reset();
         kb::ui::UITime::Reset();
         root = std::make_unique<kb::ui::GRoot>();
-        ASSERT_NE(kb::ui::UIPackage::AddPackage(std::string(std::getenv("KB_BUILD_DIR")) + "/ui/Common"), nullptr);
+        ASSERT_NE(kb::ui::UIPackage::AddPackage(std::string(std::getenv("KB_BUILD_DIR")) + "/ui/Common"),
+                  nullptr);
     }
     void TearDown() override {
         net.reset();
@@ -76,18 +78,24 @@ protected:
         for (AdFormat f : {AdFormat::Reward, AdFormat::Interstitial, AdFormat::Banner, AdFormat::MREC}) {
             kb::platform::AdFormatListener l;
             std::string n = f == AdFormat::Reward ? "reward" : f == AdFormat::Interstitial ? "int" : "view";
-            l.loaded = [this, n](const std::string& u, const kb::platform::AdInfo&) { got.push_back(n + " loaded " + u); };
+            l.loaded = [this, n](const std::string& u, const kb::platform::AdInfo&) {
+                got.push_back(n + " loaded " + u);
+            };
             l.loadFailed = [this, n](const std::string& u, const kb::platform::AdError&) {
                 got.push_back(n + " failed " + u);
             };
-            l.displayed = [this, n](const std::string& u, const kb::platform::AdInfo&) { got.push_back(n + " displayed " + u); };
-            l.displayFailed = [this, n](const std::string& u, const kb::platform::AdError&, const kb::platform::AdInfo&) {
+            l.displayed = [this, n](const std::string& u, const kb::platform::AdInfo&) {
+                got.push_back(n + " displayed " + u);
+            };
+            l.displayFailed = [this, n](const std::string& u, const kb::platform::AdError&,
+                                        const kb::platform::AdInfo&) {
                 got.push_back(n + " displayFailed " + u);
             };
-            l.hidden = [this, n](const std::string& u, const kb::platform::AdInfo&) { got.push_back(n + " hidden " + u); };
-            l.rewardReceived = [this](const std::string& u, const std::string&, int, const kb::platform::AdInfo&) {
-                got.push_back("reward granted " + u);
+            l.hidden = [this, n](const std::string& u, const kb::platform::AdInfo&) {
+                got.push_back(n + " hidden " + u);
             };
+            l.rewardReceived = [this](const std::string& u, const std::string&, int,
+                                      const kb::platform::AdInfo&) { got.push_back("reward granted " + u); };
             net->SetListener(f, l);
         }
     }
