@@ -2,11 +2,11 @@
 // the video buttons, reward flights into the bar, the banner's room and where closing goes.
 #include <gtest/gtest.h>
 
-#include "shell/home/HomeTestSupport.h"
 #include "defs/Messages.h"
 #include "defs/platform/AdService.h"
 #include "player/UserDataMgr.h"
 #include "player/ui/PlayerUI.h"
+#include "shell/home/HomeTestSupport.h"
 #include "shop/ShopMgr.h"
 #include "shop/ui/ShopMainWindow.h"
 #include "ui/UIPackage.h"
@@ -70,9 +70,10 @@ TEST_F(ShopWindowTest, TheListHasATitlePerTypeThenItsEntriesInTableOrder) {
         else if (auto* e = dynamic_cast<kb::UIshopItemNormal*>(o))
             rows.push_back(e->btnBuy->name() + " " + Text(e->txtTitle));
     }
-    EXPECT_EQ(rows, (std::vector<std::string>{"title Rotate", "btnItem1 A few Rotates", "btnItem2 Bag of Rotates",
-                                              "btnItem3 Chest of Rotates", "title Magnet", "btnItem4 A few Magnets",
-                                              "btnItem5 Bag of Magnets", "btnItem6 Chest of Magnets"}));
+    EXPECT_EQ(rows,
+              (std::vector<std::string>{"title Rotate", "btnItem1 A few Rotates", "btnItem2 Bag of Rotates",
+                                        "btnItem3 Chest of Rotates", "title Magnet", "btnItem4 A few Magnets",
+                                        "btnItem5 Bag of Magnets", "btnItem6 Chest of Magnets"}));
     auto* first = dynamic_cast<kb::UIshopItemNormal*>(list->GetChildAt(1));
     auto* hot = dynamic_cast<kb::UIshopItemNormal*>(list->GetChildAt(2));
     ASSERT_TRUE(first && hot);
