@@ -232,7 +232,7 @@ ui::GComponent* LocalAdNetwork::BuildView(AdFormat format, int creative) {
         bool banner = format == AdFormat::Banner;
         float w = banner ? a.w : kMrecWidth, h = banner ? kBannerHeight : kMrecHeight;
         v->SetSize(w, h);
-        v->SetPosition(banner ? a.x : a.x + (a.w - w) / 2, a.y + a.h - h - (banner ? 0 : kBannerHeight + 20));
+        v->SetPosition(banner ? a.x : a.x + (a.w - w) / 2, a.y + a.h - h - (banner ? 0 : kBannerHeight + 10));
         ui::GGraph* bg = Rect(v, 0, 0, w, h, kPanel, banner ? 0 : 24);
         bg->On(ui::EventType::Click, clicked);
         if (banner) {
@@ -244,16 +244,16 @@ ui::GComponent* LocalAdNetwork::BuildView(AdFormat format, int creative) {
             tag(v, 24, 24, 190, 64, 30);
             if (*c.icon) {
                 auto* icon = new ui::GLoader();
-                icon->SetPosition((w - 240) / 2, 100);
-                icon->SetSize(240, 240);
+                icon->SetPosition((w - 200) / 2, 90);
+                icon->SetSize(200, 200);
                 icon->SetTouchable(false);
                 icon->SetURL(c.icon);
                 v->AddChild(icon);
             } else {
-                Board(v, (w - 260) / 2, 100, 24, creative);
+                Board(v, (w - 200) / 2, 90, 18.5f, creative);
             }
-            Label(v, 20, 390, w - 40, 90, c.headline, 60, kWhite);
-            Label(v, 20, 480, w - 40, 80, c.line, 34, kWhite);
+            Label(v, 20, 300, w - 40, 80, c.headline, 52, kWhite);
+            Label(v, 20, 380, w - 40, 56, c.line, 30, kWhite);
         }
         return v;
     }

@@ -23,7 +23,7 @@ public:
     static constexpr const char* kNetworkName = "KestroHouse";
     static constexpr const char* kLabel = "Test ad";
     static constexpr float kBannerHeight = 120;
-    static constexpr float kMrecWidth = 720, kMrecHeight = 600;
+    static constexpr float kMrecWidth = 540, kMrecHeight = 450;
     // The network's own test units, for a build whose key configuration names none.
     static constexpr const char* kTestKeyConfig =
         R"({"maxSdkKey":"local-test","rewardKey":"test-rewarded","intKeys":["test-interstitial-1",)"
