@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "defs/ScreenSize.h"
+#include "engine/Input.h"
 #include "engine/Time.h"
 #include "ui/GComponent.h"
 #include "ui/GRoot.h"
@@ -327,6 +328,14 @@ void LocalAdNetwork::OpenFullScreen(AdFormat format, const std::string& unit) {
     if (const auto& l = L(format); l.displayed)
         l.displayed(unit, Info("fullscreen"));
     Tick();
+    std::weak_ptr<bool> watchAlive = alive_;
+    backKeyWatch_ = Kestro::Timer::Register(
+        3600, {},
+        [this, watchAlive](float) {
+            if (!watchAlive.expired() && fullShowing_ && engine::Input::GetKeyDown(engine::kKeyBack))
+                CloseFullScreen();
+        },
+        true, true);
     if (secondsLeft_ > 0) {
         std::weak_ptr<bool> alive = alive_;
         countdownTimer_ = Kestro::Timer::Register(
@@ -365,6 +374,10 @@ void LocalAdNetwork::CloseFullScreen() {
     if (!fullShowing_ || secondsLeft_ > 0)
         return;
     fullShowing_ = false;
+    if (backKeyWatch_) {
+        backKeyWatch_->Cancel();
+        backKeyWatch_.reset();
+    }
     if (ui::GObject* v = fullView_.get())
         v->Dispose();
     fullView_.reset();

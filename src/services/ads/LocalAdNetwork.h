@@ -4,7 +4,8 @@
 // views it draws itself on the UI's top layer, labelled "Test ad", with a countdown and a close button
 // and a house creative (the game's modes and items); banner and MREC are drawn in their reserved areas
 // at the bottom of the screen. Every notification arrives on the main thread (from the frame's timers).
-// While a full-screen ad is up the game's time stands still.
+// While a full-screen ad is up the game's time stands still, and the back key is the ad's: it closes the
+// ad once the close button shows, as a phone's back key does.
 #include <map>
 #include <memory>
 #include <random>
@@ -86,6 +87,7 @@ private:
     ui::ObjRef countdownText_;
     ui::ObjRef closeButton_;
     std::shared_ptr<Kestro::Timer> countdownTimer_;
+    std::shared_ptr<Kestro::Timer> backKeyWatch_;
 };
 
 } // namespace kb::services

@@ -7,6 +7,7 @@
 
 #include "TempDir.h"
 #include "UiDrive.h"
+#include "engine/Input.h"
 #include "engine/Time.h"
 #include "services/ads/LocalAdNetwork.h"
 #include "ui/GRoot.h"
@@ -223,6 +224,31 @@ TEST_F(LocalAdNetworkTest, BannerAndMrecAreDrawnAtTheBottomOnlyOnceLoaded) {
     net->DestroyView(AdFormat::MREC, "mr");
     EXPECT_EQ(View("localAdMREC"), nullptr);
     EXPECT_FALSE(net->IsReady(AdFormat::MREC, "mr"));
+}
+
+TEST_F(LocalAdNetworkTest, TheBackKeyClosesATestAdOnlyOnceItsCloseButtonShows) {
+    LocalAdSettings s;
+    s.latency = 0;
+    s.interstitialSeconds = 1;
+    Make(s);
+    net->Load(AdFormat::Interstitial, "i1");
+    Pass(0.05f);
+    net->Show(AdFormat::Interstitial, "i1");
+    auto back = [this] {
+        kb::engine::Input::BeginFrame();
+        kb::engine::Input::OnKey(kb::engine::kKeyBack, true);
+        Pass(1.0f / 60);
+        kb::engine::Input::BeginFrame();
+        kb::engine::Input::OnKey(kb::engine::kKeyBack, false);
+        Pass(1.0f / 60);
+    };
+    back();
+    EXPECT_TRUE(net->IsFullScreenShowing()) << "the back key closed the ad during its countdown";
+    Pass(1.1f);
+    back();
+    EXPECT_FALSE(net->IsFullScreenShowing());
+    EXPECT_EQ(got.back(), "int hidden i1");
+    kb::engine::Input::Reset();
 }
 
 } // namespace
