@@ -126,14 +126,17 @@ TEST(ShopFlow, FromTheGameScreensEmptyMagnetPlusTheShopReturnsToTheGame) {
     FastAds(data);
     ASSERT_EQ(Magnets(kbtest::ReadProfile(data)), 0);
     auto script = data.path() / "game.script";
-    // Play; the game screen's interstitial (1 s overlay, 1 s countdown) is closed; then the magnet "+".
-    std::ofstream(script) << "wait 4.5\ntap 540 1230\nwait 3\ntap 985 105\nwait 1\n"
+    // Play; the game screen's interstitial (1 s overlay, 1 s countdown) is closed with the back key;
+    // then the magnet "+".
+    std::ofstream(script) << "wait 4.5\ntap 540 1230\nwait 3\nkey back\nwait 1\n"
                           << "tap 402 1746\nwait 1.5\ntap 800 1768\nwait 2.6\ntap 985 105\nwait 1.5\n"
                           << "tap 540 1460\nwait 2.5\ntap 1000 110\nwait 1.5\nquit\n";
     auto run = kbtest::RunApp(data, "--frames 4000 --script " + script.string());
     ASSERT_EQ(run.exitCode, 0) << run.log;
     EXPECT_TRUE(run.Logged("local ad network: interstitial test ad"))
         << "no interstitial on opening the game";
+    EXPECT_TRUE(run.Logged("local ad network: test ad closed")) << "the back key did not close the test ad";
+    EXPECT_FALSE(run.Logged("page:DIALOG_EXIT")) << "the back key reached the game while the ad was up";
     EXPECT_TRUE(run.Logged("Call Click obj:btnBuy")) << "the magnet + was not reached";
     EXPECT_TRUE(run.Logged("page:RewardGet"));
     auto open = OpenAtEnd(run.log);
