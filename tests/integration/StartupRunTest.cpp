@@ -87,6 +87,8 @@ TEST(StartupRun, APlayerWhoFinishedTheTutorialLandsOnTheHomeScreen) {
 TEST(StartupRun, AScriptedTapOnTheHomeScreenOpensTheSettings) {
     TempDir data;
     WriteReturningPlayer(data);
+    // No ad to show: the settings button's interstitial is refused and the settings open at once.
+    std::ofstream(data.path() / "localAdNetwork.json") << R"({"fillRate":0})";
     auto script = data.path() / "settings.script";
     std::ofstream(script) << "wait 4.5\ntap 210 1650\nwait 1\nquit\n";
     auto run = RunApp(data, "--frames 2000 --script " + script.string());

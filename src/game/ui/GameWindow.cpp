@@ -8,6 +8,7 @@
 #include "defs/MsgType.h"
 #include "defs/WinTool.h"
 #include "defs/platform/AdService.h"
+#include "shop/ShopMgr.h"
 #include "game/core/BlockFactory.h"
 #include "game/core/BlockGameMgr.h"
 #include "game/core/BlockGuideMgr.h"
@@ -72,9 +73,9 @@ std::string ModeName(GameType t) {
     return "NORMAL";
 }
 
-// The shop is its own screen; until it is registered the open is logged by the framework.
+// The shop, opened from a game: closing it comes back here.
 void OpenShopMain() {
-    WinTool::OpenWindow(WindowId::ShopMain, {1});
+    ShopMgr::Instance().OpenShopMain(true);
 }
 
 std::string FloatText(float v) {

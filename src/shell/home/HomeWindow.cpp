@@ -7,6 +7,7 @@
 #include "player/UserDataMgr.h"
 #include "shell/EffectTools.h"
 #include "shell/ExtendGObject.h"
+#include "shop/ShopMgr.h"
 #include "ui/GTween.h"
 #include "ui/Text.h"
 #include "util/StringUtils.h"
@@ -94,7 +95,7 @@ void HomeWindow::OnInit() {
     ExtendGObject::SetOnClick(ui.BtnShop, page, [this] {
         // The shop's opener: the window switch into the "Shop" package, not from a game.
         // Home stays open when the shop cannot be shown (the framework says so to the player).
-        if (WinTool::SwitchWindow("Shop", WindowId::ShopMain, {false}))
+        if (ShopMgr::Instance().OpenShopMain(false))
             Close();
     });
     ExtendGObject::SetOnClick(

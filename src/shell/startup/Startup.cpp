@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <exception>
 
+#include "ads/AdManager.h"
+#include "ads/AdServices.h"
 #include "analytics/AnalyticsTool.h"
 #include "analytics/GameAnalyticsManager.h"
 #include "analytics/ThirdSDK.h"
@@ -15,6 +17,7 @@
 #include "defs/ScreenSize.h"
 #include "defs/WinTool.h"
 #include "defs/platform/AdBootstrap.h"
+#include "defs/platform/AdService.h"
 #include "defs/platform/AnalyticsHub.h"
 #include "defs/platform/AnalyticsSdk.h"
 #include "defs/platform/DeviceBridge.h"
@@ -51,6 +54,7 @@
 #include "player/ui/PlayerUI.h"
 #include "services/analytics/LocalAnalyticsSdk.h"
 #include "services/attribution/HttpAttribution.h"
+#include "services/ads/LocalAdNetwork.h"
 #include "services/device/LocalDeviceBridge.h"
 #include "services/games/LocalGamesServices.h"
 #include "services/remoteconfig/HttpRemoteConfig.h"
@@ -62,6 +66,10 @@
 #include "shell/WindowManager.h"
 #include "shell/audio/AudioManager.h"
 #include "shell/home/HomeScreens.h"
+#include "shell/home/IDFAWindow.h"
+#include "shop/ShopMgr.h"
+#include "shop/ui/ShopMainWindow.h"
+#include "game/ui/GameWindow.h"
 #include "shell/lang/LangProxy.h"
 #include "shell/startup/ConfigCheck.h"
 #include "shell/startup/PreloadWindow.h"
@@ -505,6 +513,7 @@ void AppInit::Awake() {
     WindowFramework::Install();
     WinTool::RegisterWindows();
     HomeScreens::Install();
+    ShopMainWindow::Install();
     PlayerUI::Init(); // reward window, score and test-block windows; the profile's reward-window seam
     RegisterGameWindows();
     // The game screen reaches the reward presentation (same level, listed after it) through its hooks.
@@ -624,6 +633,7 @@ void GameInit::OnDestroy() {
 }
 
 engine::Routine GameInit::WaitAppInit(std::shared_ptr<bool> done) {
+    InstallAds();
     platform::AdBootstrap::Get().SetKeyConfig(platform::KeyConfig::Get().GetKeyCfg());
 
     auto released = std::make_shared<bool>(false);
@@ -645,6 +655,7 @@ engine::Routine GameInit::WaitAppInit(std::shared_ptr<bool> done) {
         if (user.GrantStartingItems(starting))
             LogUtil::LogFormat("start-up: new player, {0} starting items", starting.size());
         user.ResumeAfterLaunch(); // a star box opened and not claimed before the last exit
+        ShopMgr::Instance().Init();
         // The shape factory reads its catalogue when first made, so it is made once the tables are in.
         BlockFactory::Instance().SetScoreSource([] { return BlockGameMgr::Instance().score(); });
         if (S().puzzleInit)
@@ -692,6 +703,19 @@ engine::Routine GameInit::WaitAppInit(std::shared_ptr<bool> done) {
         });
     isInited = true;
     *done = true;
+}
+
+// The ad manager over the local ad network (its settings: the key configuration's "localAdNetwork" and
+// the data folder's override), its tip, and the shop's prompt after a first video.
+void GameInit::InstallAds() {
+    auto settings = services::LocalAdSettings::Load(platform::KeyConfig::Get().GetKeyCfg(),
+                                                    engine::Application::persistentDataPath());
+    ads::AdServices::Install(std::make_shared<services::LocalAdNetwork>(settings),
+                             {[] { return static_cast<float>(ScoreMgr::Instance().LifeHighScore()); },
+                              [] { return platform::ProductConfig::Get().ConfigJson(); },
+                              services::LocalAdNetwork::kTestKeyConfig});
+    ads::AdManager::Instance().onTip = [](const std::string& key) { platform::AdService::ShowTip(key); };
+    ShopMgr::Instance().SetAfterVideoHook([] { IDFAWindow::Show(); });
 }
 
 void GameInit::RegisterUncaughtHandler() {

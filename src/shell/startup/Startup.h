@@ -100,6 +100,7 @@ public:
     engine::Routine WaitAppInit(std::shared_ptr<bool> done);
     // The uncaught-failure handler: logs "sender:what" and shows a one-button dialog.
     static void RegisterUncaughtHandler();
+    static void InstallAds();
     static void OnUncaught(const std::string& sender, const std::string& what);
 };
 

@@ -278,9 +278,12 @@ TEST_F(GameScreenTest, EmptyItemStocksOpenTheShopInsteadOfActing) {
     Run(0.1f);
     EXPECT_FALSE(g->panel().IsRotateMode());
     EXPECT_FALSE(g->rotateButton()->selected());
+    // The shop is opened through the window switch; it has finished before the second tap.
+    Run(1.5f);
     Tap(g->magnetButton()->btnUse());
     Run(0.1f);
     EXPECT_GE(CountLog("ShopMain"), 2u);
+    EXPECT_EQ(CountLog("ShopMgr: opening ShopMain from a game"), 2u);
 }
 
 TEST_F(GameScreenTest, MagnetPullsCellsDownAndScoresTheRowItCompletes) {

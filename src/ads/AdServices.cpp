@@ -1,0 +1,89 @@
+#include "ads/AdServices.h"
+
+#include "ads/AdManager.h"
+#include "ads/UserLifeCycleMgr.h"
+#include "defs/platform/AdBootstrap.h"
+#include "defs/platform/AdService.h"
+#include "util/LogUtil.h"
+
+namespace kb::ads {
+namespace {
+
+class ManagerAdService : public platform::IAdService {
+public:
+    void showVideo(const std::string& page, std::function<void()> onSuccess, std::function<void()> onFail,
+                   const std::string& tipKey) override {
+        AdManager::Instance().showVideo(page, std::move(onSuccess), std::move(onFail), tipKey);
+    }
+    void showInterstitial(const std::string& page, std::function<void()> onSuccess,
+                          std::function<void(const std::string&)> onFail) override {
+        AdManager::Instance().showInterstitial(page, std::move(onSuccess), std::move(onFail));
+    }
+    bool IsShowingAd() const override { return AdManager::Instance().IsADShowing(); }
+    void showBannerAd(const std::string& page) override { AdManager::Instance().showBannerAd(page); }
+    void hideBannerAd() override { AdManager::Instance().hideBannerAd(); }
+    bool IsBannerShowing() const override { return AdManager::Instance().IsBannerShowing(); }
+    void showNativeAd(const std::string& page) override { AdManager::Instance().showNative(page); }
+    void hideNativeAd() override { AdManager::Instance().hideNative(); }
+};
+
+class ManagerBootstrap : public platform::IAdBootstrap {
+public:
+    explicit ManagerBootstrap(AdServicesOptions o) : options_(std::move(o)) {}
+    void SetKeyConfig(const std::string& keyCfgJson) override {
+        KeyConfig k = KeyConfig::Parse(keyCfgJson);
+        bool none = k.rewardKey.empty() && k.intKeys.empty() && k.bannerKey.empty() && k.mrecId.empty();
+        if (none && !options_.fallbackKeyConfigJson.empty()) {
+            Kestro::LogUtil::Log(
+                "ads: the key configuration names no ad unit; the network's test units apply");
+            AdManager::Instance().InitKeyConfig(options_.fallbackKeyConfigJson);
+            return;
+        }
+        AdManager::Instance().InitKeyConfig(keyCfgJson);
+    }
+    void SetAdConfig(const std::string& adConfigJson) override {
+        AdManager::Instance().SetAdConfig(AdConfig::Parse(adConfigJson));
+    }
+    void SetConfigSource(std::function<std::string()> source) override {
+        AdServicesOptions o = options_;
+        AdManager::Instance().getAdConfigCallBack = [o, source]() -> std::optional<AdConfig> {
+            AdConfigTiers tiers =
+                o.productConfigJson ? ParseAdConfigTiers(o.productConfigJson()) : AdConfigTiers{};
+            if (!tiers.empty())
+                return ChooseAdConfig(tiers, o.lifeHighScore ? o.lifeHighScore() : 0.0f);
+            return source ? AdConfig::Parse(source()) : std::optional<AdConfig>(DefaultAdConfig);
+        };
+    }
+    void InitSdk(const std::string& adConfigJson, const std::string& token, std::function<void()> onReady,
+                 std::function<void(bool)> showHideLoading) override {
+        AdManager::Instance().InitSDK(adConfigJson, token, std::move(onReady), std::move(showHideLoading));
+    }
+
+private:
+    AdServicesOptions options_;
+};
+
+class ManagerPlayTime : public platform::IPlayTime {
+public:
+    void UnlockCounting() override { UserLifeCycleMgr::Instance().UnlockLifeCnt(); }
+    float gameplayTime() override { return UserLifeCycleMgr::Instance().gameplayTime; }
+};
+
+} // namespace
+
+void AdServices::Install(std::shared_ptr<platform::IAdNetwork> network, AdServicesOptions options) {
+    AdManager::Reset(std::move(network));
+    UserLifeCycleMgr::Instance().Attach();
+    platform::AdService::Set(std::make_shared<ManagerAdService>());
+    platform::AdBootstrap::Set(std::make_shared<ManagerBootstrap>(std::move(options)));
+    platform::PlayTime::Set(std::make_shared<ManagerPlayTime>());
+}
+
+void AdServices::Uninstall() {
+    platform::AdService::Set(nullptr);
+    platform::AdBootstrap::Set(nullptr);
+    platform::PlayTime::Set(nullptr);
+    AdManager::Reset(nullptr);
+}
+
+} // namespace kb::ads

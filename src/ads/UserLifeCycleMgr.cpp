@@ -1,0 +1,118 @@
+#include "ads/UserLifeCycleMgr.h"
+
+#include <memory>
+
+#include "ads/AdManager.h"
+#include "analytics/AnalyticsTool.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/Time.h"
+#include "util/AppEvents.h"
+#include "util/Clock.h"
+
+namespace kb::ads {
+namespace {
+using engine::PlayerPrefs;
+
+std::unique_ptr<UserLifeCycleMgr>& Slot() {
+    static std::unique_ptr<UserLifeCycleMgr> m;
+    return m;
+}
+
+void SetFlag(const char* key, bool value) {
+    PlayerPrefs::SetString(key, value ? "True" : "False");
+}
+} // namespace
+
+UserLifeCycleMgr& UserLifeCycleMgr::Instance() {
+    if (!Slot())
+        Slot() = std::make_unique<UserLifeCycleMgr>();
+    return *Slot();
+}
+
+void UserLifeCycleMgr::ResetForTests() {
+    Slot().reset();
+}
+
+void UserLifeCycleMgr::Attach() {
+    if (attached_)
+        return;
+    attached_ = true;
+    // The notices outlive a reset in tests: they always reach the manager of the moment.
+    Kestro::AppEvents::AddEndOfFrame([] {
+        if (Slot())
+            Slot()->Tick(engine::Time::deltaTime());
+    });
+    Kestro::AppEvents::AddPause([](bool paused) {
+        if (Slot())
+            Slot()->OnPause(paused);
+    });
+    Kestro::AppEvents::AddQuit([] {
+        if (Slot())
+            Slot()->OnQuit();
+    });
+}
+
+void UserLifeCycleMgr::Init() {
+    isStart = true;
+    if (HasLifeCntReport())
+        gameplayTime =
+            PlayerPrefs::GetFloat(KEY_GAME_PLAY_TIME, 0) + static_cast<float>(engine::Time::unscaledTime());
+}
+
+void UserLifeCycleMgr::UnlockLifeCnt() {
+    SetHasLifeCntReport(true);
+}
+
+bool UserLifeCycleMgr::HasReport() const {
+    return PlayerPrefs::HasKey(KEY_REPORT_UNLOCK);
+}
+
+void UserLifeCycleMgr::SetHasReport(bool value) {
+    SetFlag(KEY_REPORT_UNLOCK, value);
+}
+
+bool UserLifeCycleMgr::HasLifeCntReport() const {
+    return PlayerPrefs::HasKey(KEY_LIFE_CNT_UNLOCK);
+}
+
+void UserLifeCycleMgr::SetHasLifeCntReport(bool value) {
+    SetFlag(KEY_LIFE_CNT_UNLOCK, value);
+}
+
+void UserLifeCycleMgr::SaveData() {
+    PlayerPrefs::SetFloat(KEY_GAME_PLAY_TIME, gameplayTime);
+    PlayerPrefs::Save();
+}
+
+void UserLifeCycleMgr::Tick(float dt) {
+    auto& ads = AdManager::Instance();
+    if (!isStart || !HasLifeCntReport() || !ads.hasInit())
+        return;
+    gameplayTime += dt;
+    std::optional<AdConfig> cfg = ads.adConfig();
+    if (cfg && gameplayTime >= static_cast<float>(cfg->IntAdStartTime) && !HasReport()) {
+        SetHasReport(true);
+        AnalyticsTool::inst().EventBuild("AD_UNLOCK_Interstitial", nullptr);
+    }
+}
+
+void UserLifeCycleMgr::OnPause(bool paused) {
+    if (paused) {
+        pauseTime = Kestro::Clock::UtcMillis();
+        IsNeedShowResumeAd = !AdManager::Instance().IsADShowing();
+        // A phone game usually ends killed in the background: keep this run's play time now.
+        if (isStart)
+            SaveData();
+        return;
+    }
+    double away = (Kestro::Clock::UtcMillis() - pauseTime) / 1000.0;
+    if (IsNeedShowResumeAd && away >= kResumeSeconds)
+        AdManager::Instance().showInterstitial("app_resume", {}, [](const std::string&) {});
+}
+
+void UserLifeCycleMgr::OnQuit() {
+    if (isStart)
+        SaveData();
+}
+
+} // namespace kb::ads

@@ -1,0 +1,60 @@
+#pragma once
+// The shop's entries from the "shops" table, grouped by shop type in order of first appearance, and the
+// shop's actions: open the shop window, watch a rewarded video for an entry, grant an entry's rewards.
+// No window code: windows are opened by id through WinTool. Main thread only.
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "defs/GameTypes.h"
+#include "proto/game_config.pb.h"
+
+namespace kb {
+
+enum class ShopType : int { Rotate = 0, Magnet = 1 };
+
+// "Rotate" / "Magnet".
+std::string_view ToString(ShopType t);
+// A shop type by name; anything else is Rotate.
+ShopType ParseShopType(const std::string& text);
+
+struct ShopInfo {
+    ShopType shopType = ShopType::Rotate;
+    kestro::GameConfigShop shopCfg;
+    std::vector<RewardInfo> RewardInfos;
+};
+
+class ShopMgr {
+public:
+    static constexpr const char* kSource = "shop";
+    static constexpr const char* kNoVideoTip = "no_video_hints";
+    using Groups = std::vector<std::pair<ShopType, std::vector<ShopInfo>>>;
+
+    static ShopMgr& Instance();
+
+    // Builds the entries from the loaded configuration (once the tables are in).
+    void Init();
+    void Init(const kestro::GameConfigAll& config);
+    const Groups& ShopInfos() const { return shopInfos_; }
+    const ShopInfo* Find(int id) const;
+
+    // Opens the shop through the window switch; isInGame: closing it returns to the game.
+    // False when the shop cannot be shown (the current window stays open).
+    bool OpenShopMain(bool isInGame);
+    // A rewarded video for the entry; on success its rewards are granted through the reward window and
+    // the after-video hook runs (the advertising-identifier prompt). onFinish(success) is optional.
+    void StartPay(const ShopInfo& info, const std::string& source, std::function<void(bool)> onFinish);
+    // showUI: through the reward window (granted when the player taps receive); else at once.
+    void ClaimReward(const ShopInfo& info, bool showUI);
+
+    using Hook = std::function<void()>;
+    void SetAfterVideoHook(Hook hook) { afterVideo_ = std::move(hook); }
+
+private:
+    ShopMgr() = default;
+    Groups shopInfos_;
+    Hook afterVideo_;
+};
+
+} // namespace kb

@@ -1,0 +1,179 @@
+// The configuration records, the pacing tier by lifetime best, and the play-time clock with its
+// unlock event and the interstitial on return from the background.
+#include "AdFixture.h"
+#include "ads/AdServices.h"
+#include "defs/platform/AdBootstrap.h"
+#include "defs/platform/AdService.h"
+
+namespace {
+
+using adtest::AdFixture;
+using kb::ads::AdConfig;
+using kb::ads::UserLifeCycleMgr;
+using kb::engine::PlayerPrefs;
+using kb::platform::AdFormat;
+
+TEST(AdConfigRecords, KeyAndPacingTextsKeepDefaultsForWhatIsMissingOrWrong) {
+    auto k = kb::ads::KeyConfig::Parse(
+        R"({"maxSdkKey":"m","rewardKey":"r","intKeys":["a","",7,"b"],"bannerKey":"bn","extra":{"x":1}})");
+    EXPECT_EQ(k.maxSdkKey, "m");
+    EXPECT_EQ(k.intKeys, (std::vector<std::string>{"a", "", "b"}));
+    EXPECT_EQ(k.mrecId, "");
+    EXPECT_TRUE(kb::ads::KeyConfig::Parse("not json").rewardKey.empty());
+
+    auto c = AdConfig::Parse(R"({"IntAdStartTime":30,"adLoadingTime":"slow","IntAdShowTimedt":45})");
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->IntAdStartTime, 30);
+    EXPECT_EQ(c->IntAdShowTimedt, 45);
+    EXPECT_EQ(c->IntAdResumeTimeDt, 5);
+    EXPECT_FLOAT_EQ(c->adLoadingTime, 1);
+    EXPECT_EQ(*AdConfig::Parse("{}"), kb::ads::DefaultAdConfig);
+    EXPECT_FALSE(AdConfig::Parse("[1,2]"));
+}
+
+TEST(AdConfigRecords, TheTierIsTheFirstStoredThresholdAtOrAboveTheBestScore) {
+    auto tiers = kb::ads::ParseAdConfigTiers(R"({"AdConfigDic":{
+        "1000":{"IntAdStartTime":10},"3000":{"IntAdStartTime":30},"6000":{"IntAdStartTime":60},"bad":{}}})");
+    ASSERT_EQ(tiers.size(), 3u);
+    const struct {
+        float score;
+        int start;
+    } cases[] = {{0, 10}, {1000, 10}, {1500, 30}, {3000, 30}, {5999, 60}, {6000, 60}, {6001, 2}};
+    for (const auto& c : cases)
+        EXPECT_EQ(kb::ads::ChooseAdConfig(tiers, c.score).IntAdStartTime, c.start) << c.score;
+    // Stored order, not sorted order, decides.
+    auto unsorted = kb::ads::ParseAdConfigTiers(R"({"AdConfigDic":{"5000":{"IntAdStartTime":50},
+        "1000":{"IntAdStartTime":10}}})");
+    EXPECT_EQ(kb::ads::ChooseAdConfig(unsorted, 500).IntAdStartTime, 50);
+    EXPECT_TRUE(kb::ads::ParseAdConfigTiers("{}").empty());
+    EXPECT_EQ(kb::ads::ChooseAdConfig({}, 10), kb::ads::DefaultAdConfig);
+}
+
+class PlayTimeTest : public AdFixture {};
+
+TEST_F(PlayTimeTest, PlayTimeCountsOnlyAfterTheNetworkIsReadyAndUnlocksInterstitialsOnce) {
+    auto& life = UserLifeCycleMgr::Instance();
+    ads().InitKeyConfig(kKeys);
+    ads().InitSDK("{}", "t", [] { UserLifeCycleMgr::Instance().UnlockLifeCnt(); }, {});
+    life.Tick(1);
+    EXPECT_FLOAT_EQ(life.gameplayTime, 0) << "counting before the network is ready";
+    net->FinishInit();
+    EXPECT_TRUE(PlayerPrefs::HasKey(UserLifeCycleMgr::KEY_LIFE_CNT_UNLOCK));
+    for (int i = 0; i < 119; ++i)
+        life.Tick(1.0f / 60);
+    EXPECT_EQ(Count("AD_UNLOCK_Interstitial"), 0);
+    life.Tick(1.0f / 60 + 0.001f);
+    EXPECT_EQ(Count("AD_UNLOCK_Interstitial"), 1);
+    for (int i = 0; i < 60; ++i)
+        life.Tick(1.0f / 60);
+    EXPECT_EQ(Count("AD_UNLOCK_Interstitial"), 1);
+    EXPECT_EQ(PlayerPrefs::GetString(UserLifeCycleMgr::KEY_REPORT_UNLOCK), "True");
+    EXPECT_NEAR(life.gameplayTime, 3, 0.01);
+}
+
+TEST_F(PlayTimeTest, ASecondRunStartsFromTheStoredTimePlusTheProcessAge) {
+    PlayerPrefs::SetString(UserLifeCycleMgr::KEY_LIFE_CNT_UNLOCK, "True");
+    PlayerPrefs::SetFloat(UserLifeCycleMgr::KEY_GAME_PLAY_TIME, 100);
+    kb::engine::Time::Advance(3);
+    UserLifeCycleMgr::Instance().Init();
+    EXPECT_NEAR(UserLifeCycleMgr::Instance().gameplayTime, 103, 0.01);
+
+    // Without the unlock the stored value is ignored.
+    UserLifeCycleMgr::ResetForTests();
+    PlayerPrefs::DeleteKey(UserLifeCycleMgr::KEY_LIFE_CNT_UNLOCK);
+    UserLifeCycleMgr::Instance().Init();
+    EXPECT_FLOAT_EQ(UserLifeCycleMgr::Instance().gameplayTime, 0);
+}
+
+TEST_F(PlayTimeTest, PlayTimeIsKeptAtPauseSoARunKilledInTheBackgroundKeepsIt) {
+    StartManager();
+    auto& life = UserLifeCycleMgr::Instance();
+    life.UnlockLifeCnt();
+    life.Tick(42);
+    life.OnPause(true);
+    // The process dies here: no quit notice. The next run reads what the pause stored.
+    PlayerPrefs::SetFilePath((data.path() / "PlayerPrefs.json").string());
+    EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat(UserLifeCycleMgr::KEY_GAME_PLAY_TIME), 42);
+    life.Tick(8);
+    life.OnQuit();
+    PlayerPrefs::SetFilePath((data.path() / "PlayerPrefs.json").string());
+    EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat(UserLifeCycleMgr::KEY_GAME_PLAY_TIME), 50);
+}
+
+TEST_F(PlayTimeTest, TheResumeInterstitialNeedsFiveSecondsAwayAndNoAdOnScreenAtThePause) {
+    StartManager(kKeys, R"({"adLoadingTime":0,"IntAdShowTimedt":0})");
+    auto& life = UserLifeCycleMgr::Instance();
+    life.gameplayTime = 100;
+    net->ready = {{AdFormat::Interstitial, "i1"}};
+    const struct {
+        int64_t awayMillis;
+        bool shown;
+    } cases[] = {{4'900, false}, {5'000, true}};
+    for (const auto& c : cases) {
+        net->calls.clear();
+        life.OnPause(true);
+        Kestro::Clock::AdvanceMillis(c.awayMillis);
+        life.OnPause(false);
+        Advance(0);
+        EXPECT_EQ(net->Called("int show i1"), c.shown) << c.awayMillis;
+        if (c.shown) {
+            EXPECT_EQ(ads().interstitialSource(), "app_resume");
+            net->On(AdFormat::Interstitial).hidden("i1", {});
+        }
+    }
+
+    // Leaving while an ad is on screen (its own click-through) does not arm the rule.
+    net->ready = {{AdFormat::Reward, "rw"}, {AdFormat::Interstitial, "i1"}};
+    ads().showVideo("SHOP", {}, {}, "no_video_hints");
+    Advance(0);
+    net->calls.clear();
+    life.OnPause(true);
+    EXPECT_FALSE(life.IsNeedShowResumeAd);
+    Kestro::Clock::AdvanceMillis(60'000);
+    life.OnPause(false);
+    Advance(0);
+    EXPECT_FALSE(net->Called("int show i1"));
+}
+
+} // namespace
+
+namespace {
+
+// The ad manager behind the platform seams: the pacing tier follows the lifetime best of the moment,
+// and a key configuration that names no unit falls back to the network's test units.
+class AdSeamsTest : public AdFixture {
+protected:
+    void TearDown() override {
+        kb::ads::AdServices::Uninstall();
+        AdFixture::TearDown();
+    }
+};
+
+TEST_F(AdSeamsTest, TheTierFollowsTheBestScoreOfTheMomentAndEmptyKeysUseTheFallbackUnits) {
+    float best = 1500;
+    kb::ads::AdServices::Install(
+        net, {[&] { return best; },
+              [] {
+                  return std::string(
+                      R"({"AdConfigDic":{"1000":{"IntAdStartTime":10},"3000":{"IntAdStartTime":30}}})");
+              },
+              R"({"rewardKey":"fallback-rw"})"});
+    auto& boot = kb::platform::AdBootstrap::Get();
+    boot.SetKeyConfig(R"({"maxSdkKey":"only-a-key"})");
+    EXPECT_EQ(ads().keyConfig().rewardKey, "fallback-rw");
+    boot.SetKeyConfig(kKeys);
+    EXPECT_EQ(ads().keyConfig().rewardKey, "rw");
+    boot.SetConfigSource([] { return std::string(R"({"IntAdStartTime":99})"); });
+    EXPECT_EQ(ads().adConfig()->IntAdStartTime, 30);
+    best = 500;
+    EXPECT_EQ(ads().adConfig()->IntAdStartTime, 10);
+    best = 9000;
+    EXPECT_EQ(ads().adConfig()->IntAdStartTime, 2) << "above every tier the default applies";
+
+    // The windows' seam reaches the manager.
+    std::string reason;
+    kb::platform::AdService::Get().showInterstitial("GAME", {}, [&](const std::string& r) { reason = r; });
+    EXPECT_EQ(reason, "LifeLimit in -2") << "the default tier's 2 s against no play time";
+}
+
+} // namespace

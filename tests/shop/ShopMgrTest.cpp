@@ -1,0 +1,154 @@
+// The shop's entries grouped by type in table order, opening the shop, watching a video for an entry
+// and granting its rewards.
+#include <gtest/gtest.h>
+
+#include "defs/platform/AdService.h"
+#include "player/PlayerTestEnv.h"
+#include "shop/ShopMgr.h"
+
+namespace {
+
+using kb::ItemType;
+using kb::ShopMgr;
+using kb::ShopType;
+
+kestro::GameConfigShop* Row(kestro::GameConfigAll& root, int id, const std::string& type,
+                            const std::string& tag, int itemType, int value) {
+    auto* row = root.add_shops();
+    row->set_id(id);
+    row->set_name("SHOP_ITEM_" + std::to_string(id));
+    row->set_iconurl("ui://Shop/pack" + std::to_string(id));
+    row->set_shoptype(type);
+    row->set_onsaletag(tag);
+    auto* rw = row->add_rewards();
+    rw->set_type(itemType);
+    rw->set_value(value);
+    return row;
+}
+
+// The reward window's opening as the shop asks for it.
+class ShopWindows : public kbtest::RecordingWinTool {
+public:
+    std::vector<kb::WindowId> opened;
+    kb::WinValues values;
+    void OpenWindow(kb::WindowId id, const kb::WinValues& v, const std::vector<std::string>&) override {
+        opened.push_back(id);
+        values = v;
+    }
+    kb::WinValues switchValues;
+    void SwitchWindow(const std::string& package, kb::WindowId id, const kb::WinValues& v) override {
+        RecordingWinTool::SwitchWindow(package, id, v);
+        switchValues = v;
+    }
+};
+
+// A video service whose answer the test picks.
+class PickedVideo : public kb::platform::NoAdService {
+public:
+    bool succeed = true;
+    std::vector<std::string> asked;
+    void showVideo(const std::string& page, std::function<void()> onSuccess, std::function<void()> onFail,
+                   const std::string& tipKey) override {
+        asked.push_back(page + " " + tipKey);
+        if (succeed && onSuccess)
+            onSuccess();
+        if (!succeed && onFail)
+            onFail();
+    }
+};
+
+class ShopMgrTest : public kbtest::PlayerEnv {
+protected:
+    void SetUp() override {
+        PlayerEnv::SetUp();
+        shopWindows = std::make_shared<ShopWindows>();
+        kb::WinTool::SetBackend(shopWindows);
+        video = std::make_shared<PickedVideo>();
+        kb::platform::AdService::Set(video);
+        kb::UserDataMgr::Instance().Init();
+        kestro::GameConfigAll root;
+        Row(root, 4, "Magnet", "", 2, 1);
+        Row(root, 5, "Magnet", "SHOP_TAG_HOT", 2, 3);
+        Row(root, 1, "Rotate", "", 1, 2);
+        Row(root, 9, "Bogus", "", 1, 8);
+        ShopMgr::Instance().Init(root);
+    }
+    void TearDown() override {
+        kb::platform::AdService::Set(nullptr);
+        ShopMgr::Instance().SetAfterVideoHook({});
+        PlayerEnv::TearDown();
+    }
+    std::shared_ptr<ShopWindows> shopWindows;
+    std::shared_ptr<PickedVideo> video;
+};
+
+TEST_F(ShopMgrTest, EntriesAreGroupedByTypeInOrderOfFirstAppearanceAndKeepTableOrder) {
+    const auto& groups = ShopMgr::Instance().ShopInfos();
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0].first, ShopType::Magnet);
+    ASSERT_EQ(groups[0].second.size(), 2u);
+    EXPECT_EQ(groups[0].second[0].shopCfg.id(), 4);
+    EXPECT_EQ(groups[0].second[1].shopCfg.id(), 5);
+    EXPECT_EQ(groups[1].first, ShopType::Rotate);
+    ASSERT_EQ(groups[1].second.size(), 2u) << "a type that is no shop type is listed under Rotate";
+    EXPECT_EQ(groups[1].second[1].shopCfg.id(), 9);
+    const kb::ShopInfo* five = ShopMgr::Instance().Find(5);
+    ASSERT_TRUE(five);
+    EXPECT_EQ(five->RewardInfos, std::vector<kb::RewardInfo>{kb::RewardInfo::New(ItemType::Magnet, 3)});
+    EXPECT_EQ(ShopMgr::Instance().Find(77), nullptr);
+    EXPECT_EQ(kb::ToString(ShopType::Magnet), "Magnet");
+}
+
+TEST_F(ShopMgrTest, OpeningSwitchesIntoTheShopPackageSayingWhereItCameFrom) {
+    for (bool inGame : {false, true}) {
+        ShopMgr::Instance().OpenShopMain(inGame);
+        ASSERT_FALSE(shopWindows->switches.empty());
+        EXPECT_EQ(shopWindows->switches.back().package, "Shop");
+        EXPECT_EQ(shopWindows->switches.back().id, kb::WindowId::ShopMain);
+        ASSERT_EQ(shopWindows->switchValues.size(), 1u);
+        EXPECT_EQ(std::any_cast<bool>(shopWindows->switchValues[0]), inGame);
+    }
+}
+
+TEST_F(ShopMgrTest, AWatchedVideoOpensTheRewardWindowWithTheEntrysRewardsThenThePrompt) {
+    std::vector<std::string> order;
+    ShopMgr::Instance().SetAfterVideoHook([&] { order.push_back("prompt"); });
+    ShopMgr::Instance().StartPay(*ShopMgr::Instance().Find(5), "ShopMain",
+                                 [&](bool ok) { order.push_back(ok ? "finish true" : "finish false"); });
+    EXPECT_EQ(video->asked, std::vector<std::string>{"ShopMain no_video_hints"});
+    EXPECT_EQ(order, (std::vector<std::string>{"finish true", "prompt"}));
+    ASSERT_EQ(shopWindows->opened, std::vector<kb::WindowId>{kb::WindowId::RewardGet});
+    ASSERT_EQ(shopWindows->values.size(), 4u);
+    EXPECT_EQ(std::any_cast<std::string>(shopWindows->values[0]), "shop");
+    EXPECT_EQ(std::any_cast<std::vector<kb::RewardInfo>>(shopWindows->values[1]),
+              std::vector<kb::RewardInfo>{kb::RewardInfo::New(ItemType::Magnet, 3)});
+    EXPECT_EQ(std::any_cast<std::string>(shopWindows->values[2]), "ui://Shop/pack5");
+    EXPECT_FLOAT_EQ(kb::UserDataMgr::Instance().Magnet(), 0) << "granted only when the player claims";
+}
+
+TEST_F(ShopMgrTest, AVideoNotWatchedGrantsNothing) {
+    video->succeed = false;
+    int prompts = 0;
+    ShopMgr::Instance().SetAfterVideoHook([&] { ++prompts; });
+    std::vector<bool> finished;
+    ShopMgr::Instance().StartPay(*ShopMgr::Instance().Find(5), "ShopMain",
+                                 [&](bool ok) { finished.push_back(ok); });
+    ShopMgr::Instance().StartPay(*ShopMgr::Instance().Find(4), "ShopMain", {});
+    EXPECT_EQ(finished, std::vector<bool>{false});
+    EXPECT_TRUE(shopWindows->opened.empty());
+    EXPECT_EQ(prompts, 0);
+    EXPECT_FLOAT_EQ(kb::UserDataMgr::Instance().Magnet(), 0);
+}
+
+TEST_F(ShopMgrTest, ClaimingWithoutTheWindowGrantsAtOnceWithTheShopSource) {
+    ShopMgr::Instance().ClaimReward(*ShopMgr::Instance().Find(5), false);
+    EXPECT_FLOAT_EQ(kb::UserDataMgr::Instance().Magnet(), 3);
+    auto got = EventsNamed("Get_Magnet");
+    ASSERT_EQ(got.size(), 1u);
+    const kb::EventValue* source = got[0]->params.Find("source");
+    ASSERT_TRUE(source);
+    EXPECT_EQ(kb::ToText(*source), "shop");
+    EXPECT_TRUE(shopWindows->opened.empty());
+}
+
+} // namespace
