@@ -217,7 +217,6 @@ void SwitchWindow::TryFinish() {
     finished_ = true;
     WindowManager& wm = WindowManager::Instance();
     if (loadFailed_) {
-        wm.RefuseOpen(target_, "its package " + packageName_ + " could not be loaded");
         if (from_ != WindowId::NONE && from_ != target_ && !wm.IsOpened(from_) && !wm.IsOpening(from_))
             wm.Open(from_);
     } else if (target_ != WindowId::NONE) {
@@ -225,6 +224,9 @@ void SwitchWindow::TryFinish() {
     }
     ui::ObjRef self(this);
     BringToFront();
+    // The tip goes above the window that stays and above the fading cover, so the player reads it.
+    if (loadFailed_)
+        wm.RefuseOpen(target_, "its package " + packageName_ + " could not be loaded");
     if (uiPanel && uiPanel->fadeOut) {
         if (!uiPanel->fadeOut->playing())
             uiPanel->fadeOut->Play([this, self] {

@@ -97,6 +97,9 @@ struct Collector {
 };
 
 std::string Services(const TempDir& data, const std::map<std::string, std::string>& members) {
+    // No ads in these sessions: a remote product copy brings the default pacing, whose interstitial
+    // would cover the board the script plays on.
+    std::ofstream(data.path() / "localAdNetwork.json") << R"({"fillRate":0})";
     Json j{{"EnableThinkSDK", true}};
     for (auto& [k, v] : members)
         j[k] = v;

@@ -25,6 +25,8 @@ void WritePlainReturningPlayer(const TempDir& data) {
            R"(\"HasInitCheck\":true,\"EnableSelectMode\":false,\"UserItemDic\":{\"1\":3.0,\"2\":2.0}}"},)"
            R"({"Key":"user_KEY_USER_LANG","Value":"en"}],"IntData":[],"UintData":[],"FloatData":[],)"
            R"("BoolData":[],"LongData":[]})";
+    // No ads: the layout alone is measured, without a banner across the bottom.
+    std::ofstream(data.path() / "localAdNetwork.json") << R"({"fillRate":0})";
 }
 
 kbtest::RunResult RunAtSize(const TempDir& data, const std::string& window, const std::string& script) {

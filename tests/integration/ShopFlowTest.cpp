@@ -13,12 +13,23 @@
 
 #include "AppRun.h"
 #include "Players.h"
+#include "engine/PlayerPrefs.h"
 
 namespace {
 
 using kbtest::TempDir;
 
 // The local ad network of these runs: answers at once, short countdowns.
+// Ten minutes of play since ads were first ready, as the engine's preference store keeps them: past the
+// shipped pacing's wait before a first interstitial.
+void WithPlayTime(const TempDir& data) {
+    using kb::engine::PlayerPrefs;
+    PlayerPrefs::SetFilePath((data.path() / PlayerPrefs::kFileName).string());
+    PlayerPrefs::SetFloat("KEY_GAME_PLAY_TIME", 600.0f);
+    PlayerPrefs::SetString("KEY_LIFE_CNT_UNLOCK", "True");
+    PlayerPrefs::Save();
+}
+
 void FastAds(const TempDir& data) {
     std::ofstream(data.path() / "localAdNetwork.json")
         << R"({"latency":0,"fillRate":1,"rewardedSeconds":1,"interstitialSeconds":1,"seed":7})";
@@ -124,6 +135,7 @@ TEST(ShopFlow, FromTheGameScreensEmptyMagnetPlusTheShopReturnsToTheGame) {
     TempDir data;
     kbtest::WriteReturningPlayer(data);
     FastAds(data);
+    WithPlayTime(data);
     ASSERT_EQ(Magnets(kbtest::ReadProfile(data)), 0);
     auto script = data.path() / "game.script";
     // Play; the game screen's interstitial (1 s overlay, 1 s countdown) is closed with the back key;

@@ -97,15 +97,24 @@ void Keep(const fs::path& png, const std::string& name) {
 
 constexpr const char* kHomeShop = "tap 540 1685\n"; // the home screen's shop button
 
-TEST(WindowFlow, TheShopFromHomeKeepsTheHomeScreenAndShowsATip) {
-    TempDir data;
+// A copy of the streaming assets whose Shop package cannot load, so every way into the shop must keep the
+// current window; returns the --assets-dir argument.
+std::string WithBrokenShop(const TempDir& assets) {
+    const fs::path streaming = kbtest::CopyOfStreamingAssets(assets);
+    ReplaceEntry(streaming, "shop", "Shop.uipkg", {'n', 'o'});
+    return "--assets-dir " + streaming.string();
+}
+
+TEST(WindowFlow, AShopThatCannotLoadKeepsTheHomeScreenAndShowsATip) {
+    TempDir data, assets;
     kbtest::WriteReturningPlayer(data);
     const fs::path home = data.path() / "home.png", tip = data.path() / "tip.png";
     auto run = RunScript(data, "wait 4.5\nshot " + home.string() + "\n" + kHomeShop +
-                                   "wait 0.6\nwindows\nshot " + tip.string() + "\nwait 3\nwindows\nquit\n");
+                                   "wait 1.2\nwindows\nshot " + tip.string() + "\nwait 3\nwindows\nquit\n",
+                         WithBrokenShop(assets));
     ASSERT_EQ(run.exitCode, 0) << run.log;
     EXPECT_TRUE(
-        run.Logged("@WindowManager cannot open ShopMain: no window class is bound (ShopMainWindow); HOME "
+        run.Logged("@WindowManager cannot open ShopMain: its package Shop could not be loaded; HOME "
                    "stays open"))
         << run.log;
     // The tip is gone after its time; home is still the screen.
@@ -133,17 +142,18 @@ TEST(WindowFlow, TheShopFromHomeKeepsTheHomeScreenAndShowsATip) {
     EXPECT_GT(after.ShareWhere(tipPanel, 100, 1190, 980, 1340), 0.5) << "no tip on screen";
 }
 
-TEST(WindowFlow, TheShopFromAGameKeepsTheGameAndShowsATip) {
-    TempDir data;
+TEST(WindowFlow, AShopThatCannotLoadKeepsTheGameAndShowsATip) {
+    TempDir data, assets;
     kbtest::WriteReturningPlayer(data);
     const fs::path game = data.path() / "game.png";
     // Home's Play opens an endless game; its magnet "+" asks for the shop.
     auto run = RunScript(data, "wait 4.5\ntap 540 1220\nwait 1.5\nshot " + game.string() +
-                                   "\ntap 402 1746\nwait 0.6\nwindows\nquit\n");
+                                   "\ntap 402 1746\nwait 1.2\nwindows\nquit\n",
+                         WithBrokenShop(assets));
     Keep(game, "flow-game.png");
     ASSERT_EQ(run.exitCode, 0) << run.log;
     EXPECT_TRUE(
-        run.Logged("@WindowManager cannot open ShopMain: no window class is bound (ShopMainWindow); GAME "
+        run.Logged("@WindowManager cannot open ShopMain: its package Shop could not be loaded; GAME "
                    "stays open"))
         << run.log;
     EXPECT_EQ(run.Windows(), "GAME TIPS");
@@ -177,19 +187,20 @@ void WriteEndgamePlayer(const TempDir& data) {
         << R"("BoolData":[],"LongData":[]})";
 }
 
-TEST(WindowFlow, TheShopFromGameOverKeepsTheGameOverWindowAndShowsATip) {
-    TempDir data;
+TEST(WindowFlow, AShopThatCannotLoadKeepsTheGameOverWindowAndShowsATip) {
+    TempDir data, assets;
     WriteEndgamePlayer(data);
     const fs::path over = data.path() / "over.png";
     // Play, drop the bar that clears the bottom row; nothing fits afterwards and the game is over.
     auto run = RunScript(data, "wait 5\ntap 540 1230\nwait 1.5\ndrag 144 1570 153 1640 0.5\nwait 7\nwindows\nshot " +
-                                   over.string() + "\ntap 830 1156\nwait 0.6\nwindows\nquit\n");
+                                   over.string() + "\ntap 830 1156\nwait 1.2\nwindows\nquit\n",
+                         WithBrokenShop(assets));
     ASSERT_EQ(run.exitCode, 0) << run.log;
     Keep(over, "flow-game-over.png");
     auto first = run.log.find("script: windows: ");
     ASSERT_NE(first, std::string::npos);
     EXPECT_EQ(run.log.substr(first, run.log.find('\n', first) - first), "script: windows: GAME InputMask GAME_FAILED");
-    EXPECT_TRUE(run.Logged("@WindowManager cannot open ShopMain: no window class is bound (ShopMainWindow); GAME "
+    EXPECT_TRUE(run.Logged("@WindowManager cannot open ShopMain: its package Shop could not be loaded; GAME "
                            "stays open"))
         << run.log;
     EXPECT_EQ(run.Windows(), "GAME InputMask GAME_FAILED TIPS");

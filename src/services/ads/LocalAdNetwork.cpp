@@ -81,14 +81,13 @@ void Board(ui::GComponent* parent, float x, float y, float cell, int seed) {
         }
 }
 
-// The visible design area: origin and size inside the 1080 x 1920 layer.
+// The visible design area: the root's logical size, which follows the screen's shape.
 struct Area {
     float x, y, w, h;
 };
 Area Visible() {
     ScreenSize s = ScreenInfo::Get();
-    return {(ui::GRoot::kDesignWidth - s.width) / 2, (ui::GRoot::kDesignHeight - s.height) / 2, s.width,
-            s.height};
+    return {0, 0, s.width, s.height};
 }
 } // namespace
 
