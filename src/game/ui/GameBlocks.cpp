@@ -106,6 +106,13 @@ void UIComBlock::ShowType(BlockType t) {
     Refresh();
 }
 
+void UIComBlock::ShowColor(int color) {
+    if (color <= 0)
+        return;
+    ownColor_ = 0;
+    SetColor(color);
+}
+
 void UIComBlock::ShowHighlight(bool on) {
     SetPage(view(), "isHighlight", on ? 1 : 0);
 }
@@ -193,7 +200,7 @@ std::shared_ptr<UIBlockShape> UIBlockShape::CreateBlock(BlockShapeInfo& record) 
     ui::GComponent* view = CreateCom("BlockShape");
     auto* root = new ui::GComponent();
     root->SetName("shapeRoot");
-    const int color = static_cast<int>(((record.id % 8) + 8) % 8) + 1;
+    const int color = ShapeColor(record);
     float w = 0, h = 0;
     int minX = INT_MAX, minY = INT_MAX, maxX = INT_MIN, maxY = INT_MIN;
     for (const ShapePos& p : record.shapePosList()) {
@@ -465,12 +472,15 @@ void UIBlockShape::StartBlockDrag() {
     v->SetTouchable(true);
     v->SetAlpha(1);
     const bool rotate = IsRotateModeShown();
-    if (rotate) {
-        v->SetDraggable(true);
-        v->SetPosition(r->topLayer()->GlobalToLocal(r->pointerPosition(touchId_)));
-    }
     v->TweenScale({1, 1}, SELECT_ANIM_TIME);
-    v->TweenMoveY(v->y() - DRAG_LIFT, SELECT_ANIM_TIME);
+    if (rotate) {
+        // The drag starts at once, keeping the shape where it is now: the lift is in place before it.
+        v->SetDraggable(true);
+        ui::Vec2 at = r->topLayer()->GlobalToLocal(r->pointerPosition(touchId_));
+        v->SetPosition(at.x, at.y - DRAG_LIFT);
+    } else {
+        v->TweenMoveY(v->y() - DRAG_LIFT, SELECT_ANIM_TIME);
+    }
     Send(BlockAction::Begin);
     if (rotate) {
         if (ui::GComponent* icon = rotateIcon())

@@ -23,8 +23,8 @@ constexpr float ClickCheckTime = 0.15f;
 // A dragged shape floats this far above the finger so the player sees where it lands.
 constexpr float DRAG_LIFT = 300.0f;
 
-// One "ComBlock" cell, of the board or of a shape. The record has no colour: a shape's cells take
-// the shape's colour (1..8), a board cell keeps the colour of whatever filled it.
+// One "ComBlock" cell, of the board or of a shape. A shape's cells take the shape's colour (1..8); a
+// board cell shows the colour kept in its record.
 class UIComBlock : public IComBlockView {
 public:
     UIComBlock(ui::GComponent* view, bool onBoard);
@@ -38,6 +38,8 @@ public:
     static std::string PictureFor(BlockType t, int color, bool onBoard);
 
     void ShowType(BlockType t) override;
+    // The record's colour; 0 (not known) keeps the colour the cell has.
+    void ShowColor(int color) override;
     void ShowHighlight(bool on) override;
     void ShowLifePage(int page) override;
     void ShowBan(bool visible) override;

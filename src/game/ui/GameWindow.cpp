@@ -121,7 +121,7 @@ UIGamePanel::UIGamePanel(ui::GComponent* view) : view_(view) {
                                origin.y + cell_ * static_cast<float>(y));
             }
             auto v = std::make_unique<UIComBlock>(c, true);
-            // A saved board has no colours: spread them so a loaded board is not one flat colour.
+            // A record saved before colours were kept: spread them so the board is not one flat colour.
             v->SetColor((x * 3 + y * 5) % 8 + 1);
             v->SetDragColorSource(&dragColor_);
             panel.Cell(x, y).SetView(v.get());
@@ -132,6 +132,7 @@ UIGamePanel::UIGamePanel(ui::GComponent* view) : view_(view) {
 }
 
 UIGamePanel::~UIGamePanel() {
+    EndFalling();
     for (auto& c : panel.Cells())
         c.SetView(nullptr);
 }
@@ -152,11 +153,8 @@ void UIGamePanel::RefreshAll() {
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 10; ++x) {
             ComBlock& c = panel.Cell(x, y);
-            UIComBlock& v = CellView(x, y);
-            v.ShowType(c.curType());
-            v.ShowHighlight(c.IsHighlight());
-            v.ShowLifePage(std::clamp(c.LeftLife(), 0, 3));
-            v.ShowBan(c.LeftLife() > 1);
+            c.Refresh();
+            CellView(x, y).ShowHighlight(c.IsHighlight());
         }
 }
 
@@ -195,6 +193,41 @@ Vec2 UIGamePanel::CellCenter(CellPos c) const {
     Rect r = BoardRect();
     return {r.x + (static_cast<float>(c.x) + 0.5f) * r.w / 10,
             r.y + (static_cast<float>(c.y) + 0.5f) * r.h / 10};
+}
+
+void UIGamePanel::ShowFalling(const std::vector<GamePanel::MagnetMove>& moves, float seconds) {
+    EndFalling();
+    ui::GComponent* root = cellsRoot();
+    if (!root)
+        return;
+    for (const auto& m : moves) {
+        ui::GComponent* from = CellObject(m.from.x, m.from.y);
+        ui::GComponent* to = CellObject(m.to.x, m.to.y);
+        ui::GObject* o = ui::UIPackage::CreateObject("Game", "ComBlock");
+        ui::GComponent* c = AsCom(o);
+        if (!from || !to || !c) {
+            if (o)
+                o->Dispose();
+            continue;
+        }
+        // A copy falls; the source shows its empty well meanwhile, so the board has no holes.
+        UIComBlock copy(c, true);
+        copy.SetColor(CellView(m.from.x, m.from.y).colorIndex());
+        copy.ShowType(BlockType::normal);
+        c->SetTouchable(false);
+        root->AddChild(c);
+        c->SetPosition(from->position());
+        c->TweenMove(to->position(), seconds);
+        CellView(m.from.x, m.from.y).ShowType(BlockType::empty);
+        falling_.emplace_back(c);
+    }
+}
+
+void UIGamePanel::EndFalling() {
+    for (auto& f : falling_)
+        if (ui::GObject* o = f.get())
+            o->Dispose();
+    falling_.clear();
 }
 
 void UIGamePanel::PlaySound(std::string_view name) {
@@ -521,10 +554,6 @@ void GameWindow::InitGame() {
     auto& mgr = BlockGameMgr::Instance();
     rows_ = mgr.puzzlePanelLst();
     prepare_ = mgr.puzzlePrepareList();
-    if (!rows_)
-        rows_ = std::make_shared<BlockBoard>();
-    if (!prepare_)
-        prepare_ = std::make_shared<SlotList>();
     // Cleared before the board is built: building it runs the game-over test, whose result must stand
     // (a saved game that is already stuck ends at once).
     isFailed_ = false;
@@ -630,24 +659,12 @@ void GameWindow::SyncPrepareData() {
 }
 
 bool GameWindow::CheckShowHint(bool showHint) {
-    int empty = 0, grey = 0;
-    UIBlockCreater* stuck = nullptr;
-    for (auto& c : creaters_) {
-        if (!c)
-            continue;
-        if (!c->HasShape()) {
-            ++empty;
-            continue;
-        }
-        if (!c->Shape()->IsEnable()) {
-            ++grey;
-            stuck = c.get();
-        }
-    }
+    const Verdict verdict = board_->panel.Judge();
+    UIBlockCreater* stuck =
+        verdict.hintSlot >= 0 ? creaters_[static_cast<size_t>(verdict.hintSlot)].get() : nullptr;
     ui::GObject* arrow = Child("gamePrepare.guideArrow");
     ui::GObject* hand = Child("gamePrepare.guideHand");
-    const bool applies = empty == 2 && grey == 1 && holder_ && !holder_->HasShape();
-    if (!applies) {
+    if (!stuck) {
         if (arrow)
             arrow->SetVisible(false);
         if (hand) {
@@ -678,6 +695,12 @@ bool GameWindow::CheckShowHint(bool showHint) {
 }
 
 void GameWindow::UseMagent() {
+    // The button is a plain push: it never stays in the checked look.
+    if (btnMagnet_)
+        btnMagnet_->SetSelected(false);
+    // A second tap while the cells are still falling would apply the same moves twice.
+    if (magnetRunning_ || isFailed_)
+        return;
     auto& user = UserDataMgr::Instance();
     if (user.Magnet() <= 0) {
         if (btnMagnet_ && btnMagnet_->btnBuy())
@@ -687,27 +710,25 @@ void GameWindow::UseMagent() {
         return;
     }
     auto moves = board_->panel.MagnetMoves();
-    std::weak_ptr<bool> alive = alive_;
-    for (const auto& m : moves) {
-        ui::GComponent* from = board_->CellObject(m.from.x, m.from.y);
-        ui::GComponent* to = board_->CellObject(m.to.x, m.to.y);
-        if (!from || !to)
-            continue;
-        ui::Vec2 home = from->position();
-        from->SetChildIndex(from, from->parent() ? from->parent()->numChildren() - 1 : 0);
-        if (from->parent())
-            from->parent()->SetChildIndex(from, from->parent()->numChildren() - 1);
-        from->TweenMove(to->position(), 0.1f).OnComplete([this, alive, m, home] {
-            if (alive.expired())
-                return;
-            if (ui::GComponent* f = board_->CellObject(m.from.x, m.from.y))
-                f->SetPosition(home);
-            // The colour travels with the cell.
-            board_->CellView(m.to.x, m.to.y).SetColor(board_->CellView(m.from.x, m.from.y).colorIndex());
-            board_->panel.ApplyMagnetMove(m);
-        });
+    if (moves.empty()) {
+        // Nothing would fall: the item is kept.
+        WindowExtend::PlaySound("drop_fail");
+        return;
     }
-    Delay(0.15f, [this] { UpdateScore(board_->panel.CheckPuzzleRemove()); });
+    magnetRunning_ = true;
+    board_->ShowFalling(moves, kMagnetFallTime);
+    Delay(kMagnetFallTime, [this, moves] {
+        board_->EndFalling();
+        for (const auto& m : moves)
+            board_->panel.ApplyMagnetMove(m);
+    });
+    Delay(kMagnetFallTime + 0.05f, [this] {
+        UpdateScore(board_->panel.CheckPuzzleRemove());
+        magnetRunning_ = false;
+        SyncPrepareData();
+        CheckShowHint(true);
+        CheckGameResult();
+    });
     user.ChangeMagnet(-1, "gameUse");
     if (btnMagnet_)
         btnMagnet_->PlayIconFade();
@@ -804,6 +825,9 @@ void GameWindow::SetRotateMode(bool isEnable) {
     if (auto s = holder_->GetBlockShape())
         s->SetRotateMode(isEnable);
     // A shape still being dragged keeps its mode until it lands.
+    // Without turns a board may have no way out left.
+    if (!isEnable)
+        CheckGameResult();
 }
 
 void GameWindow::BackToHome() {
@@ -822,10 +846,6 @@ void GameWindow::ResetGame() {
     mgr.RestartGame();
     rows_ = mgr.puzzlePanelLst();
     prepare_ = mgr.puzzlePrepareList();
-    if (!rows_)
-        rows_ = std::make_shared<BlockBoard>();
-    if (!prepare_)
-        prepare_ = std::make_shared<SlotList>();
     completedGuideId_ = -1;
     board_->panel.ResetGame(*rows_, *prepare_);
     board_->RefreshAll();
@@ -837,38 +857,17 @@ void GameWindow::ResetGame() {
 // ---- game over --------------------------------------------------------------------------------------
 
 bool GameWindow::CheckBlockCanPutWithRotate() {
-    if (!board_->panel.IsRotateMode())
-        return false;
-    for (IBlockHolder* place : Places()) {
-        if (!place || !place->HasShape())
-            continue;
-        BlockShapeInfo* start = &place->Shape()->info();
-        if (board_->panel.CheckShapeCanPut(*start, false))
-            return true;
-        BlockShapeInfo* cur = start;
-        // The catalogue's cycles close; the bound only guards a broken table.
-        for (int guard = 0; guard < 16; ++guard) {
-            cur = BlockFactory::Instance().GetShapeInfo(cur->block_rotate);
-            if (!cur || cur->id == start->id)
-                break;
-            if (board_->panel.CheckShapeCanPut(*cur, false))
-                return true;
-        }
-    }
-    return false;
+    const Verdict verdict = board_->panel.Judge();
+    return std::find(verdict.fitsAfterTurn.begin(), verdict.fitsAfterTurn.end(), true) !=
+           verdict.fitsAfterTurn.end();
 }
 
 void GameWindow::CheckGameResult() {
     if (isFailed_ || !UserDataMgr::Instance().Prefs().HasFinishGuide)
         return;
-    const bool holderBlocked = !holder_->HasShape() || !holder_->Shape()->IsEnable();
-    bool slotFree = false;
-    for (auto& c : creaters_)
-        if (c->HasShape() && c->Shape()->IsEnable())
-            slotFree = true;
-    const bool rotationFree = CheckBlockCanPutWithRotate();
-    const bool hint = CheckShowHint(false);
-    if (holderBlocked && !slotFree && !hint && !rotationFree) {
+    const Verdict verdict = board_->panel.Judge();
+    CheckShowHint(false);
+    if (verdict.stuck) {
         isFailed_ = true;
         GameAnalyticsManager::Instance().SendEventGameFinish();
         GameFailed();
@@ -882,7 +881,7 @@ void GameWindow::ShowGameFailedEff(std::function<void()> onFinish) {
             for (int x = 0; x < 10; ++x) {
                 ComBlock& c = board_->panel.Cell(x, y);
                 if (c.curType() != BlockType::empty)
-                    board_->CellView(x, y).ShowType(BlockType::disable);
+                    c.SetType(BlockType::disable);
             }
         });
     }
@@ -1016,8 +1015,6 @@ void GameWindow::ShowNextGuide() {
     if (!UserDataMgr::Instance().Prefs().HasFinishGuide) {
         rows_ = mgr.puzzlePanelLst();
         prepare_ = mgr.puzzlePrepareList();
-        if (!rows_ || !prepare_)
-            return;
         board_->panel.ResetGame(*rows_, *prepare_);
         board_->RefreshAll();
         answerIndex_ = 0;

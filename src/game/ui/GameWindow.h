@@ -55,6 +55,11 @@ public:
     void SetHolderView(ui::GComponent* holder) { holder_ = ui::ObjRef(holder); }
     void SetComboView(ui::GObject* comboUI) { combo_ = ui::ObjRef(comboUI); }
 
+    // The magnet's falling cells: a copy of each moving cell falls to its target in `seconds`.
+    void ShowFalling(const std::vector<GamePanel::MagnetMove>& moves, float seconds);
+    void EndFalling();
+    size_t fallingCount() const { return falling_.size(); }
+
     void PlaySound(std::string_view name) override;
     void ShowCombo(int lines, const std::function<void()>& onFinish) override;
 
@@ -65,6 +70,7 @@ private:
     ui::ObjRef holder_;
     ui::ObjRef combo_;
     std::vector<std::unique_ptr<UIComBlock>> cells_;
+    std::vector<ui::ObjRef> falling_;
     int dragColor_ = 1;
     float cell_ = 96;
 };
@@ -100,6 +106,7 @@ private:
 
 class GameWindow : public BaseWindow<ui::GComponent> {
 public:
+    static constexpr float kMagnetFallTime = 0.1f;
     // Flies reward icons (the rewards presentation's FlyObjMgr.FlyReward): type, amount, from, to
     // (design coordinates), a call on every arrival and one at the end.
     using RewardFlyer = std::function<void(int type, int amount, ui::Vec2 from, ui::Vec2 to,
@@ -122,6 +129,7 @@ public:
     UIBtnRotate* magnetButton() const { return btnMagnet_.get(); }
     UIGameLvLoading* levelBar() const { return barLevel_.get(); }
     bool isFailed() const { return isFailed_; }
+    bool magnetRunning() const { return magnetRunning_; }
     int answerIndex() const { return answerIndex_; }
     ui::GComponent* GuideHand() const;
     bool handShown() const;
@@ -179,6 +187,7 @@ private:
     std::shared_ptr<SlotList> prepare_;
     ui::ObjRef guideHand_;
     bool isFailed_ = false;
+    bool magnetRunning_ = false;
     int answerIndex_ = 0;
     // The step whose completion is already under way: later drops during its pause must not finish
     // it a second time.
