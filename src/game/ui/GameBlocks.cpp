@@ -155,21 +155,47 @@ void UIComBlock::HideIcon() {
         icon->SetVisible(false);
 }
 
+ui::Color UIComBlock::RemoveTint(int colorIndex) {
+    ui::Color c;
+    if (colorIndex == 0)
+        ui::Color::Parse("#ffc000", c);
+    else if (colorIndex == 1)
+        ui::Color::Parse("#ff9000", c);
+    return c; // white: untinted
+}
+
 void UIComBlock::PlayRemoveEff(float delay, int colorIndex) {
     ui::GComponent* v = view();
     ui::GObject* eff = v ? v->GetChild("removeEff") : nullptr;
     if (!eff)
         return;
-    // Indices 0 and 1 use the plain flash, tinted by the cell's own colour; 2+ the coloured pictures.
-    eff->SetIcon(colorIndex >= 2 ? "ui://Game/block_color" + std::to_string(std::min(colorIndex, 9))
-                                 : "ui://Game/block_color");
+    // Indices 0 and 1: the plain flash tinted; 2 and above: the coloured pictures untinted, with a star.
+    const bool colourful = colorIndex >= 2;
+    eff->SetIcon(colourful ? "ui://Game/block_color" + std::to_string(std::min(colorIndex, 9))
+                           : "ui://Game/block_color");
+    eff->SetColor(RemoveTint(colorIndex));
     ui::GTween::Kill(eff);
     eff->SetAlpha(0);
     eff->SetScale(1);
-    eff->TweenFade(1, 0.08f).SetDelay(delay).OnComplete([ref = ui::ObjRef(eff)] {
+    ui::GObject* star = colourful ? v->GetChild("removeStar") : nullptr;
+    if (star) {
+        ui::GTween::Kill(star);
+        star->SetVisible(false);
+        star->SetScale(0.4f);
+        star->TweenScale({1.2f, 1.2f}, 0.38f)
+            .SetDelay(delay)
+            .OnStart([ref = ui::ObjRef(star)](ui::GTweener&) {
+                if (ui::GObject* s = ref.get())
+                    s->SetVisible(true);
+            });
+    }
+    eff->TweenFade(1, 0.08f).SetDelay(delay).OnComplete([ref = ui::ObjRef(eff), sref = ui::ObjRef(star)] {
         if (ui::GObject* e = ref.get()) {
             e->TweenFade(0, 0.3f);
-            e->TweenScale({1.4f, 1.4f}, 0.3f);
+            e->TweenScale({1.4f, 1.4f}, 0.3f).OnComplete([sref] {
+                if (ui::GObject* s = sref.get())
+                    s->SetVisible(false);
+            });
         }
     });
 }
@@ -436,7 +462,10 @@ void UIBlockShape::HandleRotate() {
 
 void UIBlockShape::OnTouchBegin(ui::EventContext& ctx) {
     isRotateClick_ = false;
+    moved_ = false;
     touchId_ = ctx.input.touchId;
+    if (ui::GComponent* v = view(); v && v->root())
+        touchBeginPos_ = v->root()->pointerPosition(touchId_);
     if (!IsRotateModeShown()) {
         StartBlockDrag();
         return;
@@ -495,10 +524,20 @@ void UIBlockShape::OnDragStart(ui::EventContext&) {
     if (ui::GComponent* v = view()) {
         ui::GTween::Kill(v, true, ui::TweenProp::Y);
         ui::GTween::Kill(v, true, ui::TweenProp::XY);
+        // The toolkit starts the drag only once the finger has travelled past its threshold, and a
+        // fast finger is already far along by then: the shape catches up with it, so it keeps the
+        // place under the finger it had at the touch.
+        ui::GRoot* r = v->root();
+        if (r && v->parent()) {
+            ui::Vec2 now = v->parent()->GlobalToLocal(r->pointerPosition(touchId_));
+            ui::Vec2 began = v->parent()->GlobalToLocal(touchBeginPos_);
+            v->SetPosition(v->x() + now.x - began.x, v->y() + now.y - began.y);
+        }
     }
 }
 
 void UIBlockShape::OnDragMove(ui::EventContext&) {
+    moved_ = true;
     if (isDraging_)
         Send(BlockAction::Move);
 }
@@ -516,10 +555,17 @@ void UIBlockShape::OnDragEnd(ui::EventContext&) {
         return;
     isDraging_ = false;
     ui::GComponent* v = view();
-    if (v)
+    if (v) {
         v->StopDrag();
+        // A fast drag ends before the pick-up has finished growing the shape: the drop is judged
+        // on the shape as the finger carries it, at full size.
+        ui::GTween::Kill(v, true);
+    }
     if (ui::GComponent* parent = GetBloneParent(); v && parent)
         ReparentKeepPlace(v, parent);
+    // A press that never moved drops nothing: the shape is judged back at its place.
+    if (v && !moved_)
+        v->SetPosition(v->width() * blockScaleDt_ / 2, v->height() * blockScaleDt_ / 2);
     if (ui::GComponent* icon = rotateIcon(); icon && icon->visible())
         icon->SetAlpha(1);
     if (!Send(BlockAction::End))

@@ -46,6 +46,8 @@ public:
     void ShowIcon(const std::string& picture, bool visible) override;
     void HideIcon() override;
     void PlayRemoveEff(float delay, int colorIndex) override;
+    // The clear effect's tint: "#ffc000" for index 0, "#ff9000" for 1, none (white) from 2 on.
+    static ui::Color RemoveTint(int colorIndex);
 
     // The colour of the shape being dragged (board cells): previews and line hints show it.
     void SetDragColorSource(const int* color) { dragColor_ = color; }
@@ -124,6 +126,8 @@ private:
     bool isDraging_ = false;
     bool isRotateClick_ = false;
     double touchBeginTime_ = -1;
+    ui::Vec2 touchBeginPos_;
+    bool moved_ = false;
     int touchId_ = 0;
     std::vector<int> handles_;
     static inline float blockMaxSize_ = -1;
