@@ -1,5 +1,6 @@
 #include "game/core/GamePanel.h"
 
+#include <algorithm>
 #include <array>
 
 #include "defs/Messages.h"
@@ -410,16 +411,26 @@ std::optional<Placement> GamePanel::PreviewPlacement(const BlockShape& shape) co
     const int place = PlaceOf(shape);
     if (place < 0)
         return std::nullopt;
-    int covered = 0;
+    std::vector<CellPos> covered;
+    for (const auto& c : cells_)
+        if (c.curType() == BlockType::shadow)
+            covered.push_back(c.posIndex());
+    const auto& offsets = shape.info().shapePosList();
+    if (covered.size() != offsets.size() || static_cast<int>(covered.size()) != shape.CellCount())
+        return std::nullopt;
+    // The view's cells need not be in the record's order (a turned view keeps its own): the anchor
+    // is the covered cell from which the record's offsets cover exactly the previewed cells.
     std::optional<CellPos> anchor;
-    for (const auto& c : cells_) {
-        if (c.curType() != BlockType::shadow)
-            continue;
-        ++covered;
-        if (c.blockOnMe().index == 0)
-            anchor = c.posIndex();
+    for (CellPos a : covered) {
+        const bool all = std::all_of(offsets.begin(), offsets.end(), [&](const ShapePos& p) {
+            return std::find(covered.begin(), covered.end(), CellPos{a.x + p.x, a.y + p.y}) != covered.end();
+        });
+        if (all) {
+            anchor = a;
+            break;
+        }
     }
-    if (!anchor || covered != shape.CellCount())
+    if (!anchor)
         return std::nullopt;
     int turns = 0;
     const auto cycle = TurnCycle(shape.oriInfo(), BlockFactory::Instance().Lookup());

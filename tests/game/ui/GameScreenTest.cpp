@@ -712,3 +712,45 @@ TEST_F(GameScreenTest, AFastDragLandsWhereItIsReleased) {
 
 } // namespace
 } // namespace kbtest
+
+namespace kbtest {
+namespace {
+
+// In rotate mode a drag whose finger moves from the first frame (as a script's or a quick player's
+// does) still becomes a drag once the tap time has passed, and lands where it is released.
+TEST_F(GameScreenTest, ARotateModeDragMovingFromTheStartLandsWhereReleased) {
+    StartNormal(kEmpty, {11, 101, 101, -1});
+    UserDataMgr::Instance().SetBlockRotate(1);
+    Run(0.1f);
+    auto* g = game();
+    Tap(g->rotateButton()->btnUse());
+    Run(0.1f);
+    auto corner = SlotShape(0);
+    ASSERT_TRUE(corner->IsRotateModeShown());
+    auto* v = corner->view();
+    Tap(v); // turned once: ##/#.
+    Run(0.5f);
+    ASSERT_EQ(corner->info().id, 12);
+    const kb::ui::Vec2 start = v->LocalToGlobal({v->width() / 2, v->height() / 2});
+    const kb::Vec2 target = g->board()->CellCenter({0, 0});
+    // The shape's centre floats DRAG_LIFT above the finger; the cell at the top left of the turned
+    // shape (its record's anchor) is half a cell up-left of that.
+    const kb::ui::Vec2 finger{target.x + 48, target.y + 48 + kb::DRAG_LIFT};
+    using K = kb::engine::PointerEvent::Kind;
+    Pointer(K::Down, start);
+    const int frames = 30;
+    for (int i = 1; i <= frames; ++i) {
+        float t = static_cast<float>(i) / frames;
+        Pointer(K::Move, {start.x + (finger.x - start.x) * t, start.y + (finger.y - start.y) * t});
+        Run(1.0f / 60);
+    }
+    Pointer(K::Up, finger);
+    Run(0.5f);
+    EXPECT_EQ(g->panel().Cell(0, 0).curType(), BlockType::normal);
+    EXPECT_EQ(g->panel().Cell(1, 0).curType(), BlockType::normal);
+    EXPECT_EQ(g->panel().Cell(0, 1).curType(), BlockType::normal);
+    EXPECT_EQ(UserDataMgr::Instance().BlockRotate(), 0);
+}
+
+} // namespace
+} // namespace kbtest
