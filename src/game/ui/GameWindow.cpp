@@ -398,10 +398,7 @@ void UIGameLvLoading::OpenBox(int index, const RewardInfo& reward) {
     };
     // The opening item is a skeletal animation of the animation package; without it the reward flies
     // at once and the pictures stay.
-    // The animation package names it "comStarBox" (drawn at 400 units, scaled to the box).
     ui::GObject* animObj = ui::UIPackage::CreateObject("Anim", "comGiftBox");
-    if (!animObj)
-        animObj = ui::UIPackage::CreateObject("Anim", "comStarBox");
     auto* anim = animObj ? animObj->As<ui::UISkeletalAnim>() : nullptr;
     if (!anim) {
         if (animObj)

@@ -12,6 +12,7 @@
 #include "player/UserDataMgr.h"
 #include "shell/WindowManager.h"
 #include "ui/Controller.h"
+#include "ui/Effects.h"
 #include "ui/UIPackage.h"
 #include "util/Message.h"
 
@@ -750,6 +751,30 @@ TEST_F(GameScreenTest, ARotateModeDragMovingFromTheStartLandsWhereReleased) {
     EXPECT_EQ(g->panel().Cell(1, 0).curType(), BlockType::normal);
     EXPECT_EQ(g->panel().Cell(0, 1).curType(), BlockType::normal);
     EXPECT_EQ(UserDataMgr::Instance().BlockRotate(), 0);
+}
+
+} // namespace
+} // namespace kbtest
+
+namespace kbtest {
+namespace {
+
+// The level bar's boxes open with the animation package's gift box, played at double speed.
+TEST_F(GameScreenTest, ALevelBoxOpensWithTheGiftBoxAnimation) {
+    ASSERT_NE(kb::ui::UIPackage::AddPackage(BuildDir() + "/ui/Anim"), nullptr);
+    StartNormal(kEmpty, {9, 9, 9, -1});
+    auto* gift = game()->levelBar()->bar()->GetChildAs<kb::ui::GComponent>("gift1");
+    ASSERT_NE(gift, nullptr);
+    const int before = gift->numChildren();
+    game()->levelBar()->OpenBox(1, kb::RewardInfo::New(kb::ItemType::Star, 2));
+    ASSERT_EQ(gift->numChildren(), before + 1);
+    auto* anim = gift->GetChildAt(gift->numChildren() - 1)->As<kb::ui::UISkeletalAnim>();
+    ASSERT_NE(anim, nullptr);
+    EXPECT_FALSE(anim->AnimationNames().empty());
+    EXPECT_FALSE(gift->GetChild("bg0")->visible());
+    Run(1.0f); // 1.8 s of animation at double speed
+    EXPECT_EQ(gift->numChildren(), before);
+    EXPECT_TRUE(gift->GetChild("bg0")->visible());
 }
 
 } // namespace
