@@ -15,8 +15,10 @@
 #include "game/core/ScoreMgr.h"
 #include "player/UserDataMgr.h"
 #include "shell/ExtendGObject.h"
+#include "shell/WindowFramework.h"
 #include "shell/WindowManager.h"
 #include "shell/lang/LangProxy.h"
+#include "ui/Binding.h"
 #include "ui/Controller.h"
 #include "ui/Effects.h"
 #include "ui/GRoot.h"
@@ -241,6 +243,41 @@ void UIGamePanel::ShowCombo(int lines, const std::function<void()>& onFinish) {
         onFinish();
 }
 
+// ---- UIGameFrame ------------------------------------------------------------------------------------
+
+void UIGameFrame::OnConstruct() {
+    using ui::Child;
+    HasSelectMode = ui::Ctrl(this, "HasSelectMode");
+    GuideMode = ui::Ctrl(this, "GuideMode");
+    topGroup = Child<ui::GComponent>(this, "topGroup");
+    btnHome = Child<ui::GObject>(topGroup, "btnHome");
+    btnSetting = Child<ui::GObject>(topGroup, "btnSetting");
+    btnHighScore = Child<ui::GObject>(topGroup, "btnHighScore");
+    txtScore = Child<ui::GObject>(topGroup, "txtScore");
+    txtHighScore = Child<ui::GObject>(topGroup, "txtHighScore");
+    txtMode = Child<ui::GObject>(this, "txtMode");
+    modeGroup = Child<ui::GObject>(this, "modeGroup", false);
+    gamePanel = Child<ui::GComponent>(this, "gamePanel");
+    barLevel = Child<ui::GComponent>(this, "barLevel");
+    btnGiftBox = Child<ui::GComponent>(this, "btnGiftBox");
+    giftGroup = Child<ui::GObject>(this, "giftGroup", false);
+    btnMagnet = Child<ui::GComponent>(this, "btnMagnet");
+    btnRotate = Child<ui::GComponent>(this, "btnRotate");
+    itemGroup = Child<ui::GObject>(this, "itemGroup", false);
+    newRecordUI = Child<ui::GObject>(this, "newRecordUI", false);
+    btnChalleng = Child<ui::GObject>(this, "btnChalleng");
+    comboUI = Child<ui::GObject>(this, "comboUI");
+    guideGorup = Child<ui::GComponent>(this, "guideGorup");
+    guideTxtInfo = Child<ui::GObject>(guideGorup, "txtInfo");
+    guideHint = Child<ui::GComponent>(guideGorup, "guideHint");
+    gamePrepare = Child<ui::GComponent>(this, "gamePrepare");
+    for (size_t i = 0; i < blockCreater.size(); ++i)
+        blockCreater[i] = Child<ui::GComponent>(gamePrepare, ("blockCreater" + std::to_string(i)).c_str());
+    blockTemp = Child<ui::GComponent>(gamePrepare, "blockTemp");
+    guideArrow = Child<ui::GObject>(gamePrepare, "guideArrow");
+    holderHand = Child<ui::GObject>(gamePrepare, "guideHand");
+}
+
 // ---- UIGameLvLoading --------------------------------------------------------------------------------
 
 UIGameLvLoading::UIGameLvLoading(ui::GComponent* view) : view_(view) {
@@ -459,13 +496,13 @@ GameWindow::~GameWindow() {
         h->Dispose();
 }
 
-ui::GObject* GameWindow::Child(const char* path) const {
-    return uiPanel ? uiPanel->GetChildByPath(path) : nullptr;
-}
-
-void GameWindow::SetTextOf(const char* path, const std::string& text) {
-    if (ui::GObject* o = Child(path))
-        o->SetText(text);
+ui::Vec2 GameWindow::ParkingFinger() const {
+    // A dragged shape floats DRAG_LIFT above the finger, so the finger parks it that far below the
+    // holder's centre (kept on the screen).
+    ui::Vec2 c = CenterOf(holder_ ? holder_->view() : nullptr);
+    ui::GRoot* r = ui::GRoot::inst();
+    const float bottom = r ? r->height() - 20 : c.y + DRAG_LIFT;
+    return {c.x, std::min(c.y + DRAG_LIFT, bottom)};
 }
 
 ui::Vec2 GameWindow::CenterOf(ui::GObject* obj) {
@@ -493,7 +530,7 @@ bool GameWindow::handShown() const {
 }
 
 bool GameWindow::holderHintShown() const {
-    ui::GObject* h = Child("gamePrepare.guideHand");
+    ui::GObject* h = uiPanel ? uiPanel->holderHand : nullptr;
     return h && h->visible();
 }
 
@@ -526,8 +563,7 @@ std::array<IBlockHolder*, 4> GameWindow::Places() {
 }
 
 void GameWindow::InitGame() {
-    auto* panelView = AsCom(Child("gamePanel"));
-    auto* prepare = AsCom(Child("gamePrepare"));
+    auto* panelView = uiPanel->gamePanel;
     board_ = std::make_unique<UIGamePanel>(panelView);
     std::weak_ptr<bool> alive = alive_;
     ShapeTouchEntry entry = [this, alive](BlockAction a, const BlockShapePtr& s) {
@@ -539,11 +575,11 @@ void GameWindow::InitGame() {
         return board_->panel.OnBlockTouch(a, s);
     };
     for (int i = 0; i < 3; ++i)
-        creaters_[static_cast<size_t>(i)] = std::make_unique<UIBlockCreater>(
-            prepare ? AsCom(prepare->GetChild("blockCreater" + std::to_string(i))) : nullptr, entry);
-    holder_ = std::make_unique<UIBlockTemp>(prepare ? AsCom(prepare->GetChild("blockTemp")) : nullptr, entry);
+        creaters_[static_cast<size_t>(i)] =
+            std::make_unique<UIBlockCreater>(uiPanel->blockCreater[static_cast<size_t>(i)], entry);
+    holder_ = std::make_unique<UIBlockTemp>(uiPanel->blockTemp, entry);
     board_->SetHolderView(holder_->view());
-    board_->SetComboView(Child("comboUI"));
+    board_->SetComboView(uiPanel->comboUI);
     board_->panel.SetRotateSpender([](int n, std::string_view src) {
         UserDataMgr::Instance().ChangeRotate(static_cast<float>(n), std::string(src));
     });
@@ -566,10 +602,10 @@ void GameWindow::InitGame() {
 void GameWindow::InitView() {
     auto& user = UserDataMgr::Instance();
     SetPage(uiPanel, "HasSelectMode", user.Prefs().EnableSelectMode ? 1 : 0);
-    btnRotate_ = std::make_unique<UIBtnRotate>(AsCom(Child("btnRotate")));
-    btnMagnet_ = std::make_unique<UIBtnRotate>(AsCom(Child("btnMagnet")));
-    if (ui::GObject* lv = Child("barLevel"))
-        barLevel_ = std::make_unique<UIGameLvLoading>(AsCom(lv));
+    btnRotate_ = std::make_unique<UIBtnRotate>(uiPanel->btnRotate);
+    btnMagnet_ = std::make_unique<UIBtnRotate>(uiPanel->btnMagnet);
+    if (uiPanel->barLevel)
+        barLevel_ = std::make_unique<UIGameLvLoading>(uiPanel->barLevel);
     RefreshMagnetVisible();
 
     ExtendGObject::SetOnClick(btnRotate_->btnUse(), page, [this] { OnRotateClick(); });
@@ -577,28 +613,27 @@ void GameWindow::InitView() {
     ExtendGObject::SetOnClick(btnMagnet_->btnUse(), page, [this] { UseMagent(); });
     ExtendGObject::SetOnClick(btnMagnet_->btnBuy(), page, [] { OpenShopMain(); });
     std::weak_ptr<bool> alive = alive_;
-    ExtendGObject::SetOnClick(Child("topGroup.btnHome"), page, {}, AD_TYPE::Interstitial, [this, alive] {
+    ExtendGObject::SetOnClick(uiPanel->btnHome, page, {}, AD_TYPE::Interstitial, [this, alive] {
         if (!alive.expired())
             BackToHome();
     });
-    ExtendGObject::SetOnClick(Child("topGroup.btnHighScore"), page,
-                              [] { WinTool::OpenWindow(WindowId::HIGH_SCORE); });
-    ExtendGObject::SetOnClick(Child("topGroup.btnSetting"), page, {}, AD_TYPE::Interstitial,
+    ExtendGObject::SetOnClick(uiPanel->btnHighScore, page, [] { WinTool::OpenWindow(WindowId::HIGH_SCORE); });
+    ExtendGObject::SetOnClick(uiPanel->btnSetting, page, {}, AD_TYPE::Interstitial,
                               [] { WinTool::OpenWindow(WindowId::SETTING, {true}); });
-    ExtendGObject::SetOnClick(Child("btnGiftBox"), page, [] {
+    ExtendGObject::SetOnClick(uiPanel->btnGiftBox, page, [] {
         if (StarBoxSlot())
             StarBoxSlot()(std::string(ToString(WindowId::GAME)));
         else
             UserDataMgr::Instance().OpenStarBox(std::string(ToString(WindowId::GAME)), {});
     });
-    ExtendGObject::SetOnClick(Child("btnChalleng"), page, [] {
+    ExtendGObject::SetOnClick(uiPanel->btnChalleng, page, [] {
         if (PuzzleDialogSlot())
             PuzzleDialogSlot()();
         else
             Kestro::LogUtil::LogWarning("GameWindow: the puzzle dialog is not available in this build");
     });
 
-    SetText(Child("txtMode"), "LB_GAME_" + ModeName(BlockGameMgr::Instance().gameType()));
+    SetText(uiPanel->txtMode, "LB_GAME_" + ModeName(BlockGameMgr::Instance().gameType()));
     RefreshScore(false);
     RefreshItem();
     RefreshHighScore();
@@ -612,7 +647,7 @@ void GameWindow::InitView() {
     AddMessageListener(MsgType::ScoreGet, [this](const Kestro::MsgPayload& p) { OnScoreGet(p); });
     AddMessageListener(MsgType::PuzzleStart, [this](const Kestro::MsgPayload&) { OnPuzzleStart(); });
     AddMessageListener(MsgType::OnLevelUp, [this](const Kestro::MsgPayload&) { RefreshMagnetVisible(); });
-    FitTopSafeArea(Child("topGroup"));
+    FitTopSafeArea(uiPanel->topGroup);
 }
 
 void GameWindow::RefreshMagnetVisible() {
@@ -659,8 +694,8 @@ bool GameWindow::CheckShowHint(bool showHint) {
     const Verdict verdict = board_->panel.Judge();
     UIBlockCreater* stuck =
         verdict.hintSlot >= 0 ? creaters_[static_cast<size_t>(verdict.hintSlot)].get() : nullptr;
-    ui::GObject* arrow = Child("gamePrepare.guideArrow");
-    ui::GObject* hand = Child("gamePrepare.guideHand");
+    ui::GObject* arrow = uiPanel->guideArrow;
+    ui::GObject* hand = (uiPanel ? uiPanel->holderHand : nullptr);
     if (!stuck) {
         if (arrow)
             arrow->SetVisible(false);
@@ -677,7 +712,7 @@ bool GameWindow::CheckShowHint(bool showHint) {
     if (hand && hand->parent() && stuck && stuck->view() && holder_->view()) {
         ui::GComponent* parent = hand->parent();
         ui::Vec2 from = parent->GlobalToLocal(CenterOf(stuck->view()));
-        ui::Vec2 to = parent->GlobalToLocal(CenterOf(holder_->view()));
+        ui::Vec2 to = parent->GlobalToLocal(ParkingFinger());
         if (!ui::GTween::IsTweening(hand)) {
             hand->SetVisible(true);
             hand->SetPosition(from);
@@ -742,7 +777,7 @@ void GameWindow::OnScoreGet(const Kestro::MsgPayload& payload) {
 }
 
 void GameWindow::RefreshScore(bool isAnim) {
-    ui::GObject* txt = Child("topGroup.txtScore");
+    ui::GObject* txt = uiPanel ? uiPanel->txtScore : nullptr;
     const int score = BlockGameMgr::Instance().score();
     if (!txt)
         return;
@@ -779,11 +814,12 @@ void GameWindow::RefreshItem() {
 }
 
 void GameWindow::RefreshHighScore() {
-    SetTextOf("topGroup.txtHighScore", std::to_string(ScoreMgr::Instance().LifeHighScore()));
+    if (uiPanel && uiPanel->txtHighScore)
+        uiPanel->txtHighScore->SetText(std::to_string(ScoreMgr::Instance().LifeHighScore()));
 }
 
 void GameWindow::RefreshGiftBox() {
-    auto* btn = AsCom(Child("btnGiftBox"));
+    auto* btn = uiPanel ? uiPanel->btnGiftBox : nullptr;
     if (!btn)
         return;
     auto& user = UserDataMgr::Instance();
@@ -847,7 +883,7 @@ void GameWindow::ResetGame() {
     board_->panel.ResetGame(*rows_, *prepare_);
     board_->RefreshAll();
     RefreshScore(false);
-    SetText(Child("txtMode"), "LB_GAME_" + ModeName(mgr.gameType()));
+    SetText(uiPanel->txtMode, "LB_GAME_" + ModeName(mgr.gameType()));
     platform::AdService::Get().showInterstitial("GameRestart", {}, [](const std::string&) {});
 }
 
@@ -929,16 +965,15 @@ void GameWindow::CheckGuide(bool showNext) {
     // dropped meanwhile, e.g. back into the holder.
     if (completedGuideId_ == guide->id())
         return;
-    ui::GComponent* group = AsCom(Child("guideGorup"));
+    ui::GComponent* group = uiPanel->guideGorup;
     if (group) {
-        SetText(group->GetChild("txtInfo"), guide->txtInfo());
+        SetText(uiPanel->guideTxtInfo, guide->txtInfo());
         SetPage(group, "HasMask", guide->hasMask() ? 1 : 0);
     }
     if (ShowHint(showNext))
         return;
     completedGuideId_ = guide->id();
-    if (group)
-        SetText(group->GetChild("txtInfo"), "LB_GUIDE_WELL_DONE");
+    SetText(uiPanel->guideTxtInfo, "LB_GUIDE_WELL_DONE");
     HideHand();
     Delay(guide->delayTime(), [this] { ShowNextGuide(); });
 }
@@ -963,7 +998,7 @@ bool GameWindow::ShowHint(bool showNext) {
     ui::Vec2 from = CenterOf(fromView);
     ui::Vec2 to;
     if (hint->toHolder) {
-        to = CenterOf(holder_->view());
+        to = ParkingFinger();
     } else {
         Vec2 c = board_->CellCenter(hint->Target());
         to = {c.x, c.y};
@@ -995,6 +1030,7 @@ void GameWindow::ShowHand(ui::Vec2 from, ui::Vec2 to) {
     ui::Vec2 a = parent ? parent->GlobalToLocal(from) : from;
     ui::Vec2 b = parent ? parent->GlobalToLocal(to) : to;
     hand->SetPosition(a);
+    handTarget_ = to;
     hand->TweenMove(b, 2.0f).SetRepeat(-1);
 }
 
@@ -1019,7 +1055,12 @@ void GameWindow::ShowNextGuide() {
         return;
     }
     HideHand();
-    auto* hint = AsCom(Child("guideGorup.guideHint"));
+    // The closing hint says it: the bubble's own "well done" goes, so the two are not shown at once.
+    if (uiPanel->guideTxtInfo)
+        uiPanel->guideTxtInfo->SetVisible(false);
+    if (ui::GObject* bubble = uiPanel->guideGorup ? uiPanel->guideGorup->GetChild("bubble") : nullptr)
+        bubble->SetVisible(false);
+    auto* hint = uiPanel->guideHint;
     auto after = [this] {
         Delay(1.5f, [this] {
             CheckGuide(true);
@@ -1050,7 +1091,7 @@ void GameWindow::OnFlyReward(const Kestro::MsgPayload& message) {
     ui::GObject* targetView = nullptr;
     switch (static_cast<ItemType>(m->rwType)) {
     case ItemType::Star:
-        targetView = Child("btnGiftBox");
+        targetView = uiPanel->btnGiftBox;
         break;
     case ItemType::Magnet:
         target = btnMagnet_.get();
@@ -1166,6 +1207,7 @@ void GameFaildWindow::OnHide() {
 }
 
 void RegisterGameWindows() {
+    PackageBinders::Add("Game", [] { ui::UIObjectFactory::SetExtension<UIGameFrame>(UIGameFrame::URL); });
     auto& wm = WindowManager::Instance();
     wm.SetWindowClass<GameWindow>(WindowId::GAME);
     wm.SetWindowClass<GameFaildWindow>(WindowId::GAME_FAILED);

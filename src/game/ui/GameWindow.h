@@ -24,6 +24,46 @@ namespace kb {
 
 class GuideInfo;
 
+// The game screen's frame ("GameFrame"), its parts bound once when the frame is made. The score bar's
+// and the slot area's parts are reached through their groups but bound here as the frame's own.
+class UIGameFrame : public ui::GComponent {
+public:
+    static constexpr const char* URL = "ui://Game/GameFrame";
+    ui::Controller* HasSelectMode = nullptr;
+    ui::Controller* GuideMode = nullptr;
+    ui::GComponent* topGroup = nullptr;
+    ui::GObject* btnHome = nullptr;
+    ui::GObject* btnSetting = nullptr;
+    ui::GObject* btnHighScore = nullptr;
+    ui::GObject* txtScore = nullptr;
+    ui::GObject* txtHighScore = nullptr;
+    ui::GObject* txtMode = nullptr;
+    ui::GObject* modeGroup = nullptr;
+    ui::GComponent* gamePanel = nullptr;
+    ui::GComponent* barLevel = nullptr;
+    ui::GComponent* btnGiftBox = nullptr;
+    ui::GObject* giftGroup = nullptr;
+    ui::GComponent* btnMagnet = nullptr;
+    ui::GComponent* btnRotate = nullptr;
+    ui::GObject* itemGroup = nullptr;
+    ui::GObject* newRecordUI = nullptr;
+    ui::GObject* btnChalleng = nullptr;
+    ui::GObject* comboUI = nullptr;
+    // The tutorial layer and its parts.
+    ui::GComponent* guideGorup = nullptr;
+    ui::GObject* guideTxtInfo = nullptr;
+    ui::GComponent* guideHint = nullptr;
+    // The slots and the holder, with the holder hint's arrow and hand.
+    ui::GComponent* gamePrepare = nullptr;
+    std::array<ui::GComponent*, 3> blockCreater{};
+    ui::GComponent* blockTemp = nullptr;
+    ui::GObject* guideArrow = nullptr;
+    ui::GObject* holderHand = nullptr;
+
+protected:
+    void OnConstruct() override;
+};
+
 // The board view: the hundred "ComBlock" cells over the GamePanel rules, their screen geometry, and
 // what the rules play beyond the cells.
 class UIGamePanel : public IBoardGeometry, public IGamePanelView {
@@ -104,7 +144,7 @@ private:
     int listenerTag_ = 0;
 };
 
-class GameWindow : public BaseWindow<ui::GComponent> {
+class GameWindow : public BaseWindow<UIGameFrame> {
 public:
     static constexpr float kMagnetFallTime = 0.1f;
     // Flies reward icons (the rewards presentation's FlyObjMgr.FlyReward): type, amount, from, to
@@ -133,6 +173,8 @@ public:
     int answerIndex() const { return answerIndex_; }
     ui::GComponent* GuideHand() const;
     bool handShown() const;
+    // Where the tutorial hand's move ends (screen coordinates).
+    ui::Vec2 handTarget() const { return handTarget_; }
     bool holderHintShown() const;
 
     void SyncPrepareData();
@@ -172,9 +214,9 @@ private:
     void UpdateScore(int points);
     std::shared_ptr<GuideInfo> CurrentGuideInfo() const;
     std::array<IBlockHolder*, 4> Places();
-    ui::GObject* Child(const char* path) const;
-    void SetTextOf(const char* path, const std::string& text);
     static ui::Vec2 CenterOf(ui::GObject* obj);
+    // Where a finger is when the shape it drags is over the holder: the parking hands end there.
+    ui::Vec2 ParkingFinger() const;
     void Delay(float seconds, std::function<void()> fn);
 
     std::unique_ptr<UIGamePanel> board_;
@@ -186,6 +228,7 @@ private:
     std::shared_ptr<BlockBoard> rows_;
     std::shared_ptr<SlotList> prepare_;
     ui::ObjRef guideHand_;
+    ui::Vec2 handTarget_;
     bool isFailed_ = false;
     bool magnetRunning_ = false;
     int answerIndex_ = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "GameUiFixture.h"
+#include "game/core/BlockFactory.h"
 #include "game/core/BlockGameMgr.h"
 #include "game/core/BlockGuideMgr.h"
 #include "player/UserDataMgr.h"
@@ -72,9 +73,15 @@ TEST_F(GuideScreenTest, EveryStepFollowedByItsHintEndsInAFreshNormalGame) {
             EXPECT_TRUE(game()->handShown());
         }
         const bool last = static_cast<size_t>(index) + 1 == guide->answer.size();
-        if (a.x < 0)
+        if (a.x < 0) {
+            // The hand ends where a finger parks: the lifted shape is then over the holder.
+            kb::ui::GObject* holder = game()->holder().view();
+            const kb::ui::Vec2 h = holder->LocalToGlobal({holder->width() / 2, holder->height() / 2});
+            const kb::ui::Vec2 end = game()->handTarget();
+            EXPECT_NEAR(end.x, h.x, 2.0f);
+            EXPECT_NEAR(end.y, std::min(h.y + kb::DRAG_LIFT, root->height() - 20), 2.0f);
             DragToHolder(*shape);
-        else
+        } else
             DragToCell(*shape, a.y, a.x);
         if (last) {
             EXPECT_EQ(GuideText(), "Well done!") << "step " << guide->id();
@@ -92,8 +99,11 @@ TEST_F(GuideScreenTest, EveryStepFollowedByItsHintEndsInAFreshNormalGame) {
         EXPECT_EQ(seen[i], kb::BlockGuideMgr::Instance().GuideInfos[i]->id());
     EXPECT_EQ(kb::BlockGuideMgr::Instance().GuideFinishList.size(), steps);
 
-    // The closing hint, then a fresh Normal game on the normal layout.
+    // The closing hint alone (the bubble's "well done" gone), then a fresh Normal game on the normal
+    // layout, its shapes drawn from the endless catalogue.
     EXPECT_TRUE(game()->uiPanel->GetChildByPath("guideGorup.guideHint")->visible());
+    EXPECT_FALSE(game()->uiPanel->GetChildByPath("guideGorup.txtInfo")->visible());
+    EXPECT_EQ(kb::BlockFactory::Instance().GetGameType(), kb::GameType::Normal);
     Run(2.0f + 1.5f + 0.5f);
     EXPECT_EQ(BlockGameMgr::Instance().gameType(), kb::GameType::Normal);
     EXPECT_EQ(game()->uiPanel->GetController("GuideMode")->selectedIndex(), 0);
