@@ -119,3 +119,52 @@ TEST_F(GuideScreenTest, EveryStepFollowedByItsHintEndsInAFreshNormalGame) {
 
 } // namespace
 } // namespace kbtest
+
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "ui/Text.h"
+
+namespace kbtest {
+namespace {
+
+// Every language's tutorial texts fit the speech bubble (longer ones shrink, still legible), and the
+// bubble leaves the best score above it uncovered.
+TEST_F(GuideScreenTest, TutorialTextsFitTheBubbleInEveryLanguage) {
+    BlockGameMgr::Instance().SetgameType(kb::GameType::Guide);
+    BlockGameMgr::Instance().StartGame();
+    Run(0.5f);
+    ASSERT_NE(game(), nullptr);
+    auto* frame = game()->uiPanel;
+    auto* field = frame->guideTxtInfo->As<kb::ui::GTextField>();
+    ASSERT_NE(field, nullptr);
+    kb::ui::GObject* bubble = frame->guideGorup->GetChild("bubble");
+    const float bubbleTop = bubble->LocalToGlobal({0, 0}).y;
+    kb::ui::GObject* best = frame->txtHighScore;
+    EXPECT_GE(bubbleTop, best->LocalToGlobal({0, best->height()}).y);
+    EXPECT_LE(bubble->LocalToGlobal({0, bubble->height()}).y, frame->gamePanel->LocalToGlobal({0, 20}).y);
+
+    int checked = 0;
+    for (const auto& file : std::filesystem::directory_iterator(std::string(std::getenv("KB_SOURCE_DIR")) + "/assets/lang")) {
+        if (file.path().filename() == "languages.json")
+            continue;
+        std::ifstream in(file.path());
+        auto texts = nlohmann::json::parse(in, nullptr, true, true);
+        for (auto it = texts.begin(); it != texts.end(); ++it) {
+            if (it.key().rfind("LB_GUIDE_", 0) != 0 || !it->is_string())
+                continue;
+            field->SetText(it->get<std::string>());
+            const auto& layout = field->layout();
+            EXPECT_LE(layout.height, field->height() + 0.5f) << file.path().filename() << " " << it.key();
+            EXPECT_LE(layout.width, field->width() + 0.5f) << file.path().filename() << " " << it.key();
+            EXPECT_GE(field->shownFontSize(), 30) << file.path().filename() << " " << it.key();
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 40);
+}
+
+} // namespace
+} // namespace kbtest
