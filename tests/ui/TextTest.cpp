@@ -185,7 +185,8 @@ TEST_F(TextTest, JapaneseAndChineseLinesKeepTheirLineBreakingRules) {
     for (const char* text : texts) {
         auto spans = ParseRichText(text, false);
         for (int chars = 3; chars <= 14; ++chars) {
-            TextLayout l = LayoutText(spans, 24, 24.0f * static_cast<float>(chars) + 2, 2, AlignType::Left, 0);
+            TextLayout l =
+                LayoutText(spans, 24, 24.0f * static_cast<float>(chars) + 2, 2, AlignType::Left, 0);
             auto lines = LinesOf(l);
             wrapped += lines.size() > 1;
             for (size_t i = 0; i < lines.size(); ++i) {

@@ -353,7 +353,9 @@ void UIBlockShape::PutOnParent(ui::GComponent* root, bool isCreate, bool IsRotat
     ui::GComponent* v = view();
     if (!v || !root)
         return;
-    blockScaleDt_ = root->width() / BlockMaxSize();
+    // The largest shape (five cells) keeps clear of the place's frame and the holder's badge.
+    blockScaleDt_ =
+        std::max(1.0f, std::min(root->width(), root->height()) - 2 * PLACE_PADDING) / BlockMaxSize();
     if (isCreate) {
         root->AddChild(v);
         v->SetPivot(0.5f, 0.5f, true);

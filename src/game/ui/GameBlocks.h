@@ -20,6 +20,8 @@ constexpr float SELECT_ANIM_TIME = 0.1f;
 constexpr float CREATE_ANIM_TIME = 0.4f;
 // The longest touch that counts as a rotation tap in rotate mode.
 constexpr float ClickCheckTime = 0.15f;
+// The margin kept free around a waiting shape inside its slot or the holder.
+constexpr float PLACE_PADDING = 32.0f;
 // A dragged shape floats this far above the finger so the player sees where it lands.
 constexpr float DRAG_LIFT = 300.0f;
 

@@ -779,3 +779,32 @@ TEST_F(GameScreenTest, ALevelBoxOpensWithTheGiftBoxAnimation) {
 
 } // namespace
 } // namespace kbtest
+
+namespace kbtest {
+namespace {
+
+// The longest shapes stay inside the holder's frame and clear of its badge, lying or standing.
+TEST_F(GameScreenTest, ABarOfFiveFitsInsideTheHolderFrame) {
+    for (int bar : {7, 8}) {
+        StartNormal(kEmpty, {101, 101, 101, bar});
+        auto shape = game()->holder().GetBlockShape();
+        ASSERT_NE(shape, nullptr);
+        Run(0.6f); // the creation growth
+        kb::ui::GObject* h = game()->holder().view();
+        const kb::ui::Vec2 a = h->LocalToGlobal({0, 0}), b = h->LocalToGlobal({h->width(), h->height()});
+        const float half = 48.0f * shape->blockScaleDt();
+        const float frame = 12.0f, badge = 34.0f;
+        for (int i = 0; i < shape->CellCount(); ++i) {
+            kb::Vec2 c = shape->CellScreenCenter(i);
+            EXPECT_GE(c.x - half, a.x + frame) << bar << " cell " << i;
+            EXPECT_LE(c.x + half, b.x - frame) << bar << " cell " << i;
+            EXPECT_GE(c.y - half, a.y + frame) << bar << " cell " << i;
+            EXPECT_LE(c.y + half, b.y - badge) << bar << " cell " << i;
+        }
+        game()->Close();
+        Run(0.5f);
+    }
+}
+
+} // namespace
+} // namespace kbtest

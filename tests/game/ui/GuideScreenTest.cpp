@@ -147,7 +147,8 @@ TEST_F(GuideScreenTest, TutorialTextsFitTheBubbleInEveryLanguage) {
     EXPECT_LE(bubble->LocalToGlobal({0, bubble->height()}).y, frame->gamePanel->LocalToGlobal({0, 20}).y);
 
     int checked = 0;
-    for (const auto& file : std::filesystem::directory_iterator(std::string(std::getenv("KB_SOURCE_DIR")) + "/assets/lang")) {
+    for (const auto& file :
+         std::filesystem::directory_iterator(std::string(std::getenv("KB_SOURCE_DIR")) + "/assets/lang")) {
         if (file.path().filename() == "languages.json")
             continue;
         std::ifstream in(file.path());
