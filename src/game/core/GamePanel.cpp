@@ -249,6 +249,17 @@ int GamePanel::CheckPuzzleRemove() {
             full.push_back(std::move(col));
     }
     std::vector<Line> lines;
+    if (!full.empty()) {
+        // The middle of the cleared cells, for the points shown over them.
+        int sx = 0, sy = 0, n = 0;
+        for (const auto& line : full)
+            for (const ComBlock* c : line) {
+                sx += c->posIndex().x;
+                sy += c->posIndex().y;
+                ++n;
+            }
+        lastClearCentre_ = {sx / n, sy / n};
+    }
     for (const auto& line : full) {
         RemoveLine(line);
         const bool isRow = line[0]->posIndex().y == line[1]->posIndex().y;
@@ -505,7 +516,8 @@ bool GamePanel::DropPreviewed(const BlockShapePtr& shape) {
             c.SetColor(color);
             ++n;
         }
-    int cleared = CheckPuzzleRemove();
+    const int linePoints = CheckPuzzleRemove();
+    int cleared = linePoints;
     RemoveHighlight();
     CheckBlocksCanPut();
     lastPoints_ = 0;
@@ -516,6 +528,8 @@ bool GamePanel::DropPreviewed(const BlockShapePtr& shape) {
         if (puzzleMode_ == -1)
             cleared += value;
         lastPoints_ = cleared;
+        if (linePoints > 0 && view_)
+            view_->ShowPoints(cleared, lastClearCentre_);
         if (info.id != shape->oriInfo().id) {
             if (spendRotate_)
                 spendRotate_(-1, "gameUse");

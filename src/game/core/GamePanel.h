@@ -39,6 +39,8 @@ public:
     virtual void PlaySound(std::string_view /*name*/) {}
     // The banner for several lines at once; onFinish may be empty.
     virtual void ShowCombo(int /*lines*/, const std::function<void()>& /*onFinish*/) {}
+    // A short "+points" at the cleared lines (`at`: the cell at their centre).
+    virtual void ShowPoints(int /*points*/, CellPos /*at*/) {}
 };
 
 class GamePanel {
@@ -118,6 +120,8 @@ public:
     std::optional<Placement> PreviewPlacement(const BlockShape& shape) const;
     // Points of the last placement (cleared cells plus, in endless games, the shape's value).
     int LastPoints() const { return lastPoints_; }
+    // The cell at the centre of the lines the last clear removed.
+    CellPos LastClearCentre() const { return lastClearCentre_; }
 
     // Magnet: the column moves (computed on the current board), and applying them.
     std::vector<MagnetMove> MagnetMoves() const;
@@ -156,6 +160,7 @@ private:
     bool guideMode_ = false;
     bool rotateMode_ = false;
     int lastPoints_ = 0;
+    CellPos lastClearCentre_;
 };
 
 } // namespace kb

@@ -102,8 +102,24 @@ void UIComBlock::ShowType(BlockType t) {
     }
     if (t != BlockType::hint && type_ != BlockType::hint)
         ownColor_ = 0;
+    const bool landed = onBoard_ && t == BlockType::normal && type_ == BlockType::shadow;
     type_ = t;
     Refresh();
+    if (landed)
+        Bounce();
+}
+
+void UIComBlock::Bounce() {
+    ui::GObject* img = picture();
+    if (!img)
+        return;
+    // A small bump on landing, on the picture only: the cell and its timings stay as they are.
+    ui::GTween::Kill(img, true, ui::TweenProp::Scale);
+    img->SetScale(1);
+    img->TweenScale({1.12f, 1.12f}, 0.07f).SetEase(ui::EaseType::QuadOut).OnComplete([ref = ui::ObjRef(img)] {
+        if (ui::GObject* i = ref.get())
+            i->TweenScale({1, 1}, 0.1f).SetEase(ui::EaseType::QuadIn);
+    });
 }
 
 void UIComBlock::ShowColor(int color) {

@@ -51,6 +51,8 @@ public:
     // The clear effect's tint: "#ffc000" for index 0, "#ff9000" for 1, none (white) from 2 on.
     static ui::Color RemoveTint(int colorIndex);
 
+    // The landing bump of a filled board cell.
+    void Bounce();
     // The colour of the shape being dragged (board cells): previews and line hints show it.
     void SetDragColorSource(const int* color) { dragColor_ = color; }
     // The cell's own picture (the drag mode shrinks it a little).

@@ -232,6 +232,29 @@ void UIGamePanel::EndFalling() {
     falling_.clear();
 }
 
+void UIGamePanel::ShowPoints(int points, CellPos at) {
+    ui::GComponent* root = cellsRoot();
+    ui::GComponent* cell = CellObject(std::clamp(at.x, 0, 9), std::clamp(at.y, 0, 9));
+    if (!root || !cell || points <= 0)
+        return;
+    auto* txt = new ui::GTextField();
+    txt->SetName("points");
+    txt->SetSize(cell_ * 4, cell_);
+    txt->SetFontSize(72);
+    txt->SetAlign(ui::AlignType::Center);
+    txt->SetVerticalAlign(ui::VertAlignType::Middle);
+    txt->SetColor(ui::Color{255, 236, 120, 255});
+    txt->SetTouchable(false);
+    txt->SetText("+" + std::to_string(points));
+    root->AddChild(txt);
+    txt->SetPosition(cell->x() + cell_ / 2 - txt->width() / 2, cell->y());
+    txt->TweenMoveY(txt->y() - cell_, kPointsTime).SetEase(ui::EaseType::QuadOut);
+    txt->TweenFade(0, kPointsTime * 0.5f).SetDelay(kPointsTime * 0.5f).OnComplete([ref = ui::ObjRef(txt)] {
+        if (ui::GObject* t = ref.get())
+            t->Dispose();
+    });
+}
+
 void UIGamePanel::PlaySound(std::string_view name) {
     WindowExtend::PlaySound(std::string(name));
 }
@@ -755,7 +778,10 @@ void GameWindow::UseMagent() {
             board_->panel.ApplyMagnetMove(m);
     });
     Delay(kMagnetFallTime + 0.05f, [this] {
-        UpdateScore(board_->panel.CheckPuzzleRemove());
+        const int points = board_->panel.CheckPuzzleRemove();
+        if (points > 0)
+            board_->ShowPoints(points, board_->panel.LastClearCentre());
+        UpdateScore(points);
         magnetRunning_ = false;
         SyncPrepareData();
         CheckShowHint(true);

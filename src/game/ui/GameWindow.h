@@ -102,6 +102,9 @@ public:
 
     void PlaySound(std::string_view name) override;
     void ShowCombo(int lines, const std::function<void()>& onFinish) override;
+    // "+points" rises from the cell and fades (kPointsTime seconds).
+    void ShowPoints(int points, CellPos at) override;
+    static constexpr float kPointsTime = 0.6f;
 
 private:
     class CellView_;

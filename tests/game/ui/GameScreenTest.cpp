@@ -808,3 +808,49 @@ TEST_F(GameScreenTest, ABarOfFiveFitsInsideTheHolderFrame) {
 
 } // namespace
 } // namespace kbtest
+
+namespace kbtest {
+namespace {
+
+kb::ui::GObject* PointsText(kb::GameWindow& g) {
+    return g.board()->view()->GetChild("points");
+}
+
+TEST_F(GameScreenTest, ClearedLinesShowTheirPointsAndLandedCellsBounce) {
+    std::vector<std::string> rows = kEmpty;
+    rows[9] = "..########";
+    StartNormal(rows, {1, 101, 101, -1});
+    auto* g = game();
+    // A single lands without clearing: its cell bumps and comes back to rest; no points text.
+    auto single = SlotShape(1);
+    auto* v = single->view();
+    const kb::ui::Vec2 start = v->LocalToGlobal({v->width() / 2, v->height() / 2});
+    using K = kb::engine::PointerEvent::Kind;
+    Pointer(K::Down, start);
+    Pointer(K::Move, {start.x, start.y - 20});
+    Run(0.2f);
+    kb::Vec2 c = single->CellScreenCenter(0);
+    kb::Vec2 target = g->board()->CellCenter({5, 5});
+    const kb::ui::Vec2 to{start.x + (target.x - c.x), start.y - 20 + (target.y - c.y)};
+    Pointer(K::Move, to);
+    Run(1.0f / 60);
+    Pointer(K::Up, to);
+    Run(2.0f / 60);
+    ASSERT_EQ(g->panel().Cell(5, 5).curType(), BlockType::normal);
+    EXPECT_GT(g->board()->CellView(5, 5).picture()->scaleX(), 1.01f);
+    Run(0.5f);
+    EXPECT_FLOAT_EQ(g->board()->CellView(5, 5).picture()->scaleX(), 1);
+    EXPECT_EQ(PointsText(*g), nullptr);
+
+    // The bar completes row 9: its points rise over the row, then go.
+    DragToCell(*SlotShape(0), 0, 9);
+    kb::ui::GObject* points = PointsText(*g);
+    ASSERT_NE(points, nullptr);
+    EXPECT_GT(g->panel().LastPoints(), 10);
+    EXPECT_EQ(points->text(), "+" + std::to_string(g->panel().LastPoints()));
+    Run(0.3f);
+    EXPECT_EQ(PointsText(*g), nullptr);
+}
+
+} // namespace
+} // namespace kbtest
