@@ -477,6 +477,9 @@ bool GamePanel::Apply(const Placement& placement) {
             shape->SetShowRotate(true);
         }
     }
+    // Picked up, as a drag does: whatever the placement sets off (an item spent, a verdict asked
+    // for) no longer counts it as waiting in its place.
+    shape->SetDragging(true);
     for (size_t i = 0; i < offsets.size(); ++i) {
         ComBlock& c = Cell(placement.anchor.x + offsets[i].x, placement.anchor.y + offsets[i].y);
         c.SetType(BlockType::shadow);
@@ -493,6 +496,7 @@ bool GamePanel::Park(int slot) {
     if (!shape)
         return false;
     ClearPreview();
+    shape->SetDragging(true);
     blockTemp_->SetHighlight(true);
     return DropPreviewed(shape);
 }

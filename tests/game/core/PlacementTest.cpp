@@ -48,7 +48,15 @@ TEST_F(PlacementTest, RefusedPlacementsChangeNothing) {
 
 TEST_F(PlacementTest, ATurnedPlacementUsesTheTurnedRecordAndSpendsOneRotation) {
     Start({3, 101, -1, -1});
+    // Spending the last rotation switches rotate mode off and asks for a verdict at once: the shape
+    // being placed must no longer count as waiting in its slot by then.
+    bool placedStillWaiting = true;
+    panel.SetRotateSpender([&](int n, std::string_view src) {
+        rotateSpent.emplace_back(n, std::string(src));
+        placedStillWaiting = panel.WaitingShapes().places[0] != nullptr;
+    });
     EXPECT_TRUE(panel.Apply(Placement{0, {9, 7}, 1})); // bar of three standing at the right edge
+    EXPECT_FALSE(placedStillWaiting);
     for (int y = 7; y < 10; ++y)
         EXPECT_EQ(TypeAt(9, y), BlockType::normal) << y;
     ASSERT_EQ(rotateSpent.size(), 1u);

@@ -631,6 +631,13 @@ TEST_F(GameScreenTest, GameOverGreysTheCellsThemselves) {
     ASSERT_TRUE(RunUntil([&] { return g->board()->CellView(1, 9).shownType() == BlockType::disable; }, 2.5f));
     EXPECT_EQ(g->panel().Cell(1, 0).curType(), BlockType::disable);
     EXPECT_EQ(g->panel().Cell(0, 0).curType(), BlockType::empty);
+    // Once the failure window is up the saved game is already reset: the cells still read valid
+    // records (the reset ones), not freed memory, while the screen keeps the grey board.
+    ASSERT_TRUE(RunUntil([&] { return Opened(WindowId::GAME_FAILED); }, 6.0f));
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            ASSERT_EQ(g->panel().Cell(x, y).curType(), BlockType::empty) << x << "," << y;
+    EXPECT_EQ(g->board()->CellView(1, 0).shownType(), BlockType::disable);
 }
 
 TEST_F(GameScreenTest, ARebuiltBoardShowsTheSavedColoursAndTheLifePageOfTheCell) {
