@@ -121,14 +121,16 @@ bool GamePanel::CheckShapeCanPut(const BlockShapeInfo& info, bool needShowHint) 
     if (puzzleMode_ != -1)
         return true;
     // Without the hint one placement is enough; with it, a second one already rules the hint out.
-    const auto anchors = FitAnchors(Snapshot(), info, needShowHint ? 2 : 1);
+    CellPos first;
+    const int found = CountFitsBy([this](int x, int y) { return Cell(x, y).curType() == BlockType::empty; },
+                                  info.shapePosList(), needShowHint ? 2 : 1, &first);
     if (needShowHint) {
         RemoveHighlight();
-        if (anchors.size() == 1)
+        if (found == 1)
             for (const ShapePos& p : info.shapePosList())
-                Cell(anchors[0].x + p.x, anchors[0].y + p.y).SetHighlight(true);
+                Cell(first.x + p.x, first.y + p.y).SetHighlight(true);
     }
-    return !anchors.empty();
+    return found > 0;
 }
 
 BoardCells GamePanel::Snapshot() const {

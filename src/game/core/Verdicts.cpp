@@ -21,23 +21,31 @@ bool FitsAt(const BoardCells& board, const std::vector<ShapePos>& shape, CellPos
     return true;
 }
 
+int CountFits(const BoardCells& board, const std::vector<ShapePos>& shape, int limit, CellPos* first) {
+    return CountFitsBy([&board](int x, int y) { return board.Free(x, y); }, shape, limit, first);
+}
+
 std::vector<CellPos> FitAnchors(const BoardCells& board, const BlockShapeInfo& info, int limit) {
     std::vector<CellPos> out;
     const auto& shape = info.shapePosList();
-    for (int x = 0; x < BoardCells::kSize && static_cast<int>(out.size()) < limit; ++x)
-        for (int y = 0; y < BoardCells::kSize && static_cast<int>(out.size()) < limit; ++y)
+    if (shape.empty())
+        return out;
+    int minX = 0, maxX = 0, minY = 0, maxY = 0;
+    for (const ShapePos& p : shape) {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    for (int x = -minX; x < BoardCells::kSize - maxX && static_cast<int>(out.size()) < limit; ++x)
+        for (int y = -minY; y < BoardCells::kSize - maxY && static_cast<int>(out.size()) < limit; ++y)
             if (FitsAt(board, shape, {x, y}))
                 out.push_back({x, y});
     return out;
 }
 
 bool Fits(const BoardCells& board, const BlockShapeInfo& info) {
-    const auto& shape = info.shapePosList();
-    for (int x = 0; x < BoardCells::kSize; ++x)
-        for (int y = 0; y < BoardCells::kSize; ++y)
-            if (FitsAt(board, shape, {x, y}))
-                return true;
-    return false;
+    return CountFits(board, info.shapePosList(), 1, nullptr) > 0;
 }
 
 std::vector<const BlockShapeInfo*> TurnCycle(const BlockShapeInfo& start, const ShapeLookup& lookup) {

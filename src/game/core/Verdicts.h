@@ -3,6 +3,7 @@
 // of it fits, which stuck shape the holder hint points at, and whether the game is stuck. Plain
 // functions over a picture of the board, the three slots and the holder, and the rotation catalogue;
 // no window, no singleton.
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <functional>
@@ -61,6 +62,40 @@ bool FitsAt(const BoardCells& board, const std::vector<ShapePos>& shape, CellPos
 // The anchors where the record fits, in scan order (x outer, y inner), at most `limit` of them.
 std::vector<CellPos> FitAnchors(const BoardCells& board, const BlockShapeInfo& info, int limit = 100);
 bool Fits(const BoardCells& board, const BlockShapeInfo& info);
+// How many anchors fit, counting no further than `limit`; the first (scan order) goes to `first`.
+int CountFits(const BoardCells& board, const std::vector<ShapePos>& shape, int limit, CellPos* first);
+// The same over any free-cell test `free(x, y)` (called for cells on the board only), so a live
+// board is scanned without taking a picture of it first.
+template <class FreeFn>
+int CountFitsBy(FreeFn&& free, const std::vector<ShapePos>& shape, int limit, CellPos* first) {
+    if (shape.empty() || limit <= 0)
+        return 0;
+    // Only anchors that keep the whole shape on the board can fit.
+    int minX = 0, maxX = 0, minY = 0, maxY = 0;
+    for (const ShapePos& p : shape) {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    int n = 0;
+    for (int x = -minX; x < BoardCells::kSize - maxX; ++x)
+        for (int y = -minY; y < BoardCells::kSize - maxY; ++y) {
+            bool fits = true;
+            for (const ShapePos& p : shape)
+                if (!free(x + p.x, y + p.y)) {
+                    fits = false;
+                    break;
+                }
+            if (!fits)
+                continue;
+            if (n == 0 && first)
+                *first = {x, y};
+            if (++n >= limit)
+                return n;
+        }
+    return n;
+}
 
 // A shape's orientations from `start`, start first, following `block_rotate`. The walk stops when it
 // comes back to a record it has seen (the cycle closed, or a table whose cycle does not close), or at
