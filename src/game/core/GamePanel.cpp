@@ -63,7 +63,12 @@ void GamePanel::ResetGame(Rows& panelList, const std::vector<int>& puzzlePrepare
             c.SetHighlight(false);
             c.SetPos({x, y});
             if (haveRow && static_cast<size_t>(x) < panelList[static_cast<size_t>(y)].size()) {
-                c.SetInfo(&panelList[static_cast<size_t>(y)][static_cast<size_t>(x)]);
+                BlockInfo& info = panelList[static_cast<size_t>(y)][static_cast<size_t>(x)];
+                // A filled record without a colour (saved before colours were kept, or a prepared
+                // board) gets one spread by position, kept from now on.
+                if (info.color == 0 && info.type != BlockType::empty && info.life > 0)
+                    info.color = (x * 3 + y * 5) % 8 + 1;
+                c.SetInfo(&info);
             } else {
                 BlockInfo& spare = spare_[static_cast<size_t>(x + kSize * y)];
                 spare = BlockInfo{};

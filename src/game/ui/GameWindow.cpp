@@ -123,7 +123,7 @@ UIGamePanel::UIGamePanel(ui::GComponent* view) : view_(view) {
                                origin.y + cell_ * static_cast<float>(y));
             }
             auto v = std::make_unique<UIComBlock>(c, true);
-            // A record saved before colours were kept: spread them so the board is not one flat colour.
+            // The board's own spread colours, until a record says otherwise.
             v->SetColor((x * 3 + y * 5) % 8 + 1);
             v->SetDragColorSource(&dragColor_);
             panel.Cell(x, y).SetView(v.get());

@@ -124,3 +124,20 @@ TEST_F(PlacementTest, FilledCellsKeepTheShapesColourThroughMagnetAndSave) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PlacementTest, FilledRecordsWithoutAColourGetOneThatTravelsWithTheMagnet) {
+    Fill({"", "", "#", "", "", "", "", "", "", ""});
+    rows[5][4] = kb::BlockInfo{1, "", BlockType::normal, 6};
+    Start({-1, -1, -1, -1});
+    EXPECT_EQ(rows[2][0].color, (0 * 3 + 2 * 5) % 8 + 1);
+    EXPECT_EQ(rows[5][4].color, 6); // a kept colour stays
+    EXPECT_EQ(rows[0][0].color, 0); // free cells have none
+    const int spread = rows[2][0].color;
+    panel.ApplyMagnet();
+    EXPECT_EQ(rows[9][0].color, spread);
+    EXPECT_EQ(rows[9][4].color, 6);
+}
+
+} // namespace
