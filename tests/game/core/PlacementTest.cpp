@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "CoreFixture.h"
+#include <random>
+
 #include "player/PlayerRecords.h"
 
 using kb::BlockType;
@@ -138,6 +140,35 @@ TEST_F(PlacementTest, FilledRecordsWithoutAColourGetOneThatTravelsWithTheMagnet)
     panel.ApplyMagnet();
     EXPECT_EQ(rows[9][0].color, spread);
     EXPECT_EQ(rows[9][4].color, 6);
+}
+
+} // namespace
+
+namespace {
+
+// The board's own fit test and the verdicts agree on random boards, for every shape of the catalogue.
+TEST_F(PlacementTest, TheBoardsFitTestAndTheVerdictsAgree) {
+    Start({-1, -1, -1, -1});
+    std::mt19937 rng(5);
+    const auto& list = kb::BlockFactory::Instance().List(kb::GameType::Hell);
+    ASSERT_FALSE(list.empty());
+    for (int round = 0; round < 40; ++round) {
+        const int fill = 40 + round; // denser and denser
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 10; ++x) {
+                const bool filled = static_cast<int>(rng() % 100) < fill;
+                rows[y][x] = filled ? kb::BlockInfo{1, "", BlockType::normal, 1} : kb::BlockInfo{};
+                panel.Cell(x, y).SetInfo(&rows[y][x]);
+            }
+        const kb::BoardCells board = panel.Snapshot();
+        for (const kb::BlockShapeInfo* rec : list) {
+            EXPECT_EQ(panel.CheckShapeCanPut(*rec, false), kb::Fits(board, *rec))
+                << rec->id << " round " << round;
+            const auto anchors = kb::FitAnchors(board, *rec, 2);
+            EXPECT_EQ(kb::CountFits(board, rec->shapePosList(), 2, nullptr),
+                      static_cast<int>(anchors.size()));
+        }
+    }
 }
 
 } // namespace
