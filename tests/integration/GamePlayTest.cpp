@@ -179,10 +179,18 @@ TEST(GamePlay, AGameKilledMidWayComesBackWithTheSameBoardAndColours) {
     const auto log = data.path().parent_path() / (data.path().filename().string() + ".kill.log");
     pid_t pid = Spawn(data, "--seed 3 --script " + script.string(), log.string());
     ASSERT_GT(pid, 0);
-    // Waits for the shot (bounded by frames, not time: the program renders it, then idles).
-    for (int i = 0; i < 6000 && !std::filesystem::exists(before); ++i)
+    // Waits (bounded) until the shot is there and reads as a whole picture; the game has saved the
+    // placement long before (at the drop, a second of game time earlier).
+    auto readable = [&] {
+        if (!std::filesystem::exists(before))
+            return false;
+        SDL_Surface* img = IMG_Load(before.string().c_str());
+        if (img)
+            SDL_FreeSurface(img);
+        return img != nullptr;
+    };
+    for (int i = 0; i < 6000 && !readable(); ++i)
         usleep(10000);
-    usleep(300000); // the file is written whole before the next frame
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
