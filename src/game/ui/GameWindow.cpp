@@ -301,6 +301,21 @@ void UIGameFrame::OnConstruct() {
     holderHand = Child<ui::GObject>(gamePrepare, "guideHand");
 }
 
+void UIGameFailedFrame::OnConstruct() {
+    using ui::Child;
+    NewRecord = ui::Ctrl(this, "NewRecord");
+    titleAnim = Child<ui::GComponent>(this, "titleAnim");
+    txtScore = Child<ui::GObject>(this, "txtScore");
+    txtWellDone = Child<ui::GObject>(this, "txtWellDone");
+    txtNewRecord = Child<ui::GObject>(this, "txtNewRecord");
+    barLevel = Child<ui::GComponent>(this, "barLevel");
+    btnLook = Child<ui::GObject>(this, "btnLook");
+    btnShop = Child<ui::GObject>(this, "btnShop");
+    btnRestart = Child<ui::GObject>(this, "btnRestart");
+    caidaiEff = Child<ui::GObject>(this, "caidaiEff");
+    t0 = ui::Trans(this, "t0");
+}
+
 // ---- UIGameLvLoading --------------------------------------------------------------------------------
 
 UIGameLvLoading::UIGameLvLoading(ui::GComponent* view) : view_(view) {
@@ -1180,27 +1195,27 @@ void GameFaildWindow::OnInit() {
     BaseWindow::OnInit();
     if (!uiPanel)
         return;
-    if (ui::GObject* t = uiPanel->GetChild("txtScore"))
-        t->SetText(std::to_string(score_));
-    SetPage(uiPanel, "NewRecord", newRecord_ ? 1 : 0);
-    if (ui::GObject* eff = uiPanel->GetChild("caidaiEff"))
-        eff->SetVisible(newRecord_);
-    if (auto* title = AsCom(uiPanel->GetChild("titleAnim")))
-        SetPage(title, "skin", newRecord_ ? 1 : 0);
-    if (ui::GObject* lv = uiPanel->GetChild("barLevel"))
-        barLevel_ = std::make_unique<UIGameLvLoading>(AsCom(lv));
+    if (uiPanel->txtScore)
+        uiPanel->txtScore->SetText(std::to_string(score_));
+    if (uiPanel->NewRecord)
+        uiPanel->NewRecord->SetSelectedIndex(newRecord_ ? 1 : 0);
+    if (uiPanel->caidaiEff)
+        uiPanel->caidaiEff->SetVisible(newRecord_);
+    SetPage(uiPanel->titleAnim, "skin", newRecord_ ? 1 : 0);
+    if (uiPanel->barLevel)
+        barLevel_ = std::make_unique<UIGameLvLoading>(uiPanel->barLevel);
     const std::string first = newRecord_ ? "victory2_1" : "victory1_1";
     const std::string loop = newRecord_ ? "victory2_2" : "victory1_2";
     PlayTitleAnim(first, false, [this, loop] { PlayTitleAnim(loop, true, {}); });
-    if (ui::Transition* t = uiPanel->GetTransition("t0"))
-        t->Play();
+    if (uiPanel->t0)
+        uiPanel->t0->Play();
 
-    if (ui::GObject* look = uiPanel->GetChild("btnLook")) {
+    if (ui::GObject* look = uiPanel->btnLook) {
         look->On(ui::EventType::TouchBegin, [this](ui::EventContext&) { SetLook(true); });
         look->On(ui::EventType::TouchEnd, [this](ui::EventContext&) { SetLook(false); });
     }
-    ExtendGObject::SetOnClick(uiPanel->GetChild("btnShop"), page, [] { OpenShopMain(); });
-    ExtendGObject::SetOnClick(uiPanel->GetChild("btnRestart"), page, [this] {
+    ExtendGObject::SetOnClick(uiPanel->btnShop, page, [] { OpenShopMain(); });
+    ExtendGObject::SetOnClick(uiPanel->btnRestart, page, [this] {
         Close();
         GameAnalyticsManager::Instance().SendEventGameReStart();
         Kestro::Message::Send(MsgType::GAME_RESTART);
@@ -1222,7 +1237,7 @@ void GameFaildWindow::SetLook(bool looking) {
 void GameFaildWindow::PlayTitleAnim(const std::string& animName, bool isLoop,
                                     std::function<void()> OnFinish) {
     titleAnim_ = animName;
-    auto* anim = uiPanel ? uiPanel->GetChildAs<ui::UISkeletalAnim>("titleAnim") : nullptr;
+    auto* anim = uiPanel && uiPanel->titleAnim ? uiPanel->titleAnim->As<ui::UISkeletalAnim>() : nullptr;
     if (!anim || !anim->Play(animName, isLoop, 1.0f, std::move(OnFinish)))
         Kestro::LogUtil::LogWarningFormat("GameFaildWindow: title animation {0} cannot play", animName);
 }
@@ -1233,7 +1248,10 @@ void GameFaildWindow::OnHide() {
 }
 
 void RegisterGameWindows() {
-    PackageBinders::Add("Game", [] { ui::UIObjectFactory::SetExtension<UIGameFrame>(UIGameFrame::URL); });
+    PackageBinders::Add("Game", [] {
+        ui::UIObjectFactory::SetExtension<UIGameFrame>(UIGameFrame::URL);
+        ui::UIObjectFactory::SetExtension<UIGameFailedFrame>(UIGameFailedFrame::URL);
+    });
     auto& wm = WindowManager::Instance();
     wm.SetWindowClass<GameWindow>(WindowId::GAME);
     wm.SetWindowClass<GameFaildWindow>(WindowId::GAME_FAILED);

@@ -242,7 +242,27 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-class GameFaildWindow : public BaseWindow<ui::GComponent> {
+// The failure window's frame ("GameFailedFrame"), bound once.
+class UIGameFailedFrame : public ui::GComponent {
+public:
+    static constexpr const char* URL = "ui://Game/GameFailedFrame";
+    ui::Controller* NewRecord = nullptr;
+    ui::GComponent* titleAnim = nullptr;
+    ui::GObject* txtScore = nullptr;
+    ui::GObject* txtWellDone = nullptr;
+    ui::GObject* txtNewRecord = nullptr;
+    ui::GComponent* barLevel = nullptr;
+    ui::GObject* btnLook = nullptr;
+    ui::GObject* btnShop = nullptr;
+    ui::GObject* btnRestart = nullptr;
+    ui::GObject* caidaiEff = nullptr;
+    ui::Transition* t0 = nullptr;
+
+protected:
+    void OnConstruct() override;
+};
+
+class GameFaildWindow : public BaseWindow<UIGameFailedFrame> {
 public:
     // values: [score (int), new all-time record (bool)]; without them the current game is read.
     explicit GameFaildWindow(const WinValues& values = {});
