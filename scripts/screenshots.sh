@@ -10,7 +10,8 @@ trap 'rm -rf "$work"' EXIT
 
 # A returning player's save store, written as plain JSON (the store reads it and encrypts it on the next
 # write). $1 folder, $2 mode switch unlocked (true/false), $3 language code, $4 "endgame" for a saved
-# Normal game where one bar of two clears the bottom row and then nothing fits (a new record).
+# Normal game where one bar of two clears the bottom row and then nothing fits (a new record), or "demo"
+# for the saved game of scripts/demo/normal-game.txt.
 profile() {
     mkdir -p "$1"
     python3 - "$1" "$2" "$3" "${4:-}" <<'PY'
@@ -23,8 +24,15 @@ if game == "endgame":
     rows = [[cell((x + y) % 2 == 1) for x in range(10)] for y in range(9)]
     rows.append([cell(x >= 2) for x in range(10)])
     games = {"0": {"puzzlePanelLst": rows, "puzzlePrepareList": [1, 9, 10, -1], "score": 150}}
+if game == "demo":
+    board = ["###.#####.", "##..#####.", "#####.##..", ".########.", "..#######.",
+             "######.##.", "####.#.##.", "#######.#.", "####...##.", "#########."]
+    rows = [[{"life": 1 if c == "#" else 0, "icon": "", "type": 0 if c == "#" else 4} for c in r] for r in board]
+    games = {"0": {"puzzlePanelLst": rows, "puzzlePrepareList": [11, 3, 10, 10], "score": 0}}
 prefs = {"appOpenCnt": 5, "HasFinishGuide": True, "HasInitCheck": True, "EnableSelectMode": unlocked,
          "UserItemDic": {"1": 3.0, "2": 2.0, "3": 7.0}, "mGameData": {"gameType": 0, "gameDataDic": games}}
+if game == "demo":
+    prefs.update({"Level": 10, "UserItemDic": {"1": 2.0, "2": 1.0, "3": 4.0}})
 store = {"StringData": [{"Key": "user_GamePrefs", "Value": json.dumps(prefs, separators=(",", ":"))},
                         {"Key": "user_KEY_USER_LANG", "Value": lang}],
          "IntData": [], "UintData": [], "FloatData": [], "BoolData": [], "LongData": []}
@@ -110,4 +118,9 @@ tap 808 1200
 wait 1
 shot $out/leaderboard-ingame.png
 quit" window
+# A whole Normal game to game over: fast drag, rotate mode, magnet, a turned corner (the demo script).
+profile "$work/demo" false en demo
+printf '%s\n' "$(cat scripts/demo/normal-game.txt)" > "$work/demo.txt"
+"$bin" --headless --data-dir "$work/demo" --seed 7 --script "$work/demo.txt" > "$work/log.txt" 2>&1 ||
+    { cat "$work/log.txt"; exit 1; }
 echo "screenshots written to $out"

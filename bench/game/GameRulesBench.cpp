@@ -9,6 +9,7 @@
 #include "config/GameConfig.h"
 #include "game/core/BlockFactory.h"
 #include "game/core/GamePanel.h"
+#include "game/core/Verdicts.h"
 #include "util/LogUtil.h"
 #include "util/Random.h"
 
@@ -124,5 +125,50 @@ void BM_FullPlacement(benchmark::State& state) {
     state.SetLabel(refill ? "last waiting shape: three new draws" : "two shapes still waiting");
 }
 BENCHMARK(BM_FullPlacement)->Arg(0)->Arg(1);
+
+// The game-over verdict as a bot calls it after every move: three waiting shapes and the holder over a
+// board picture, rotate mode off (0) or on (1, every orientation walked).
+void BM_JudgeMidGame(benchmark::State& state) {
+    if (!LoadShipped()) {
+        state.SkipWithError("no GameConfig");
+        return;
+    }
+    auto& factory = kb::BlockFactory::Instance();
+    factory.SetGameType(kb::GameType::Normal);
+    std::vector<std::string_view> picture(kMidGame, kMidGame + 10);
+    const kb::BoardCells board = kb::BoardCells::Picture(picture);
+    kb::Waiting w;
+    w.places = {factory.GetShapeInfo(10), factory.GetShapeInfo(19), factory.GetShapeInfo(7),
+                factory.GetShapeInfo(15)};
+    const auto lookup = factory.Lookup();
+    const kb::JudgeRules rules{state.range(0) == 1, false};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(kb::Judge(board, w, rules, lookup));
+    state.SetLabel(rules.rotateMode ? "rotate mode" : "as they are");
+}
+BENCHMARK(BM_JudgeMidGame)->Arg(0)->Arg(1);
+
+// Every legal move of three shapes and the holder, every orientation: a bot's move list.
+void BM_LegalPlacements(benchmark::State& state) {
+    if (!LoadShipped()) {
+        state.SkipWithError("no GameConfig");
+        return;
+    }
+    auto& factory = kb::BlockFactory::Instance();
+    factory.SetGameType(kb::GameType::Normal);
+    std::vector<std::string_view> picture(kMidGame, kMidGame + 10);
+    const kb::BoardCells board = kb::BoardCells::Picture(picture);
+    std::array<const kb::BlockShapeInfo*, 4> places{factory.GetShapeInfo(11), factory.GetShapeInfo(3),
+                                                    factory.GetShapeInfo(19), factory.GetShapeInfo(101)};
+    const auto lookup = factory.Lookup();
+    size_t moves = 0;
+    for (auto _ : state) {
+        auto list = kb::LegalPlacements(board, places, true, lookup);
+        moves = list.size();
+        benchmark::DoNotOptimize(list);
+    }
+    state.counters["moves"] = static_cast<double>(moves);
+}
+BENCHMARK(BM_LegalPlacements);
 
 } // namespace

@@ -31,9 +31,10 @@ inline constexpr int kSlotRandom = -2;
 
 // The saved record of one board cell. The board cell holds a reference to it, not a copy.
 struct BlockInfo {
-    int32_t life = 0;       // how many line clears the cell still withstands; <= 0 on a free cell
-    std::string icon;       // puzzle target picture name; non-empty marks a target cell
+    int32_t life = 0; // how many line clears the cell still withstands; <= 0 on a free cell
+    std::string icon; // puzzle target picture name; non-empty marks a target cell
     BlockType type = BlockType::empty;
+    int32_t color = 0; // colour of the shape that filled the cell (1..8); 0 none or not known
 };
 
 // One reward: an item kind and an amount.

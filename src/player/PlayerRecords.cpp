@@ -133,6 +133,7 @@ BlockInfo BlockInfoFromJson(const Json& j, ReadIssues& issues) {
     auto type = j.find("type");
     if (type != j.end() && !BlockTypeFrom(*type, cell.type))
         issues.Add("a board cell's type cannot be read");
+    Member(j, "color", cell.color, issues);
     return cell;
 }
 
@@ -374,7 +375,7 @@ std::optional<PrefsInfo> PrefsInfo::FromText(const std::string& text, ReadIssues
 void WriteBlockInfo(json::Writer& w, const BlockInfo& cell) {
     // The board is most of the profile: its cells are composed in one piece.
     if (cell.icon.empty()) {
-        char buf[64];
+        char buf[96];
         char* p = buf;
         auto put = [&p](std::string_view s) {
             std::char_traits<char>::copy(p, s.data(), s.size());
@@ -383,7 +384,12 @@ void WriteBlockInfo(json::Writer& w, const BlockInfo& cell) {
         put("{\"life\":");
         p = std::to_chars(p, buf + 40, cell.life).ptr;
         put(",\"icon\":\"\",\"type\":");
-        p = std::to_chars(p, buf + sizeof buf - 1, static_cast<int32_t>(cell.type)).ptr;
+        p = std::to_chars(p, buf + 52, static_cast<int32_t>(cell.type)).ptr;
+        // The filled cell's colour is an added member: older readers ignore it.
+        if (cell.color != 0) {
+            put(",\"color\":");
+            p = std::to_chars(p, buf + sizeof buf - 1, cell.color).ptr;
+        }
         *p++ = '}';
         w.Raw(std::string_view(buf, static_cast<size_t>(p - buf)));
         return;
@@ -395,6 +401,10 @@ void WriteBlockInfo(json::Writer& w, const BlockInfo& cell) {
     w.Text(cell.icon);
     w.Key("type");
     w.Int(static_cast<int32_t>(cell.type));
+    if (cell.color != 0) {
+        w.Key("color");
+        w.Int(cell.color);
+    }
     w.EndObject();
 }
 

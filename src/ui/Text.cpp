@@ -446,6 +446,98 @@ struct Piece { // an unbreakable unit: a word, one CJK character, a space run or
     bool space = false;
     bool lineBreak = false;
 };
+// Japanese and Chinese line-breaking rules: closing marks and sentence ends never start a line, and
+// opening brackets never end one. Such a character is kept in one piece with its neighbour.
+bool NoLineStart(uint32_t cp) {
+    switch (cp) {
+    case 0x3002: // 。
+    case 0x3001: // 、
+    case 0xFF0C: // ，
+    case 0xFF0E: // ．
+    case 0x300D: // 」
+    case 0x300F: // 』
+    case 0xFF09: // ）
+    case 0x3011: // 】
+    case 0x3009: // 〉
+    case 0x300B: // 》
+    case 0xFF01: // ！
+    case 0xFF1F: // ？
+    case 0xFF1A: // ：
+    case 0xFF1B: // ；
+    case 0x30FC: // ー
+    case 0x2026: // …
+    case 0x30FB: // ・
+    case '!':
+    case '?':
+    case ')':
+    case ',':
+    case '.':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool NoLineEnd(uint32_t cp) {
+    switch (cp) {
+    case 0x300C: // 「
+    case 0x300E: // 『
+    case 0xFF08: // （
+    case 0x3010: // 【
+    case 0x3008: // 〈
+    case 0x300A: // 《
+    case '(':
+        return true;
+    default:
+        return false;
+    }
+}
+
+uint32_t FirstCodepoint(const Piece& p) {
+    if (p.runs.empty() || p.runs.front().text.empty())
+        return 0;
+    size_t i = 0;
+    return NextCodepoint(p.runs.front().text, i);
+}
+
+uint32_t LastCodepoint(const Piece& p) {
+    if (p.runs.empty() || p.runs.back().text.empty())
+        return 0;
+    const std::string& t = p.runs.back().text;
+    size_t start = t.size() - 1;
+    while (start > 0 && (static_cast<unsigned char>(t[start]) & 0xC0) == 0x80)
+        --start;
+    return NextCodepoint(t, start);
+}
+
+bool IsTextPiece(const Piece& p) {
+    return !p.space && !p.lineBreak && !p.runs.empty() && !p.runs.front().image;
+}
+
+void Append(Piece& into, Piece&& from) {
+    for (PlacedRun& r : from.runs) {
+        r.x += into.width;
+        into.runs.push_back(std::move(r));
+    }
+    into.width += from.width;
+    into.height = std::max(into.height, from.height);
+    into.ascent = std::max(into.ascent, from.ascent);
+}
+
+std::vector<Piece> KeepLineBreakingRules(std::vector<Piece> pieces) {
+    std::vector<Piece> out;
+    out.reserve(pieces.size());
+    for (Piece& p : pieces) {
+        if (!out.empty() && IsTextPiece(p) && IsTextPiece(out.back()) &&
+            (NoLineStart(FirstCodepoint(p)) || NoLineEnd(LastCodepoint(out.back())))) {
+            Append(out.back(), std::move(p));
+            continue;
+        }
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
 } // namespace
 
 TextLayout LayoutText(const std::vector<TextSpan>& spans, int fontSize, float wrapWidth, float lineSpacing,
@@ -545,6 +637,8 @@ TextLayout LayoutText(const std::vector<TextSpan>& spans, int fontSize, float wr
             pieces.push_back(std::move(p));
         }
     }
+
+    pieces = KeepLineBreakingRules(std::move(pieces));
 
     TextLayout out;
     struct Line {

@@ -141,3 +141,73 @@ TEST_F(TextTest, WrappingShrinkingAndRichTextImages) {
 
 } // namespace
 } // namespace kb::ui::test
+
+namespace kb::ui::test {
+namespace {
+
+// The lines of a layout as texts, in order (runs share a line when they share a top).
+std::vector<std::string> LinesOf(const TextLayout& l) {
+    std::vector<std::pair<float, std::string>> lines;
+    for (const PlacedRun& r : l.runs) {
+        if (lines.empty() || std::abs(lines.back().first - r.y) > 0.5f)
+            lines.push_back({r.y, ""});
+        lines.back().second += r.text;
+    }
+    std::vector<std::string> out;
+    for (auto& [y, t] : lines)
+        out.push_back(t);
+    return out;
+}
+
+std::string FirstChar(const std::string& s) {
+    size_t n = 1;
+    while (n < s.size() && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
+        ++n;
+    return s.substr(0, n);
+}
+
+std::string LastChar(const std::string& s) {
+    size_t i = s.size() - 1;
+    while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80)
+        --i;
+    return s.substr(i);
+}
+
+TEST_F(TextTest, JapaneseAndChineseLinesKeepTheirLineBreakingRules) {
+    const std::vector<std::string> noStart = {"。", "、", "」", "）", "！", "？", "!", "?"};
+    const std::vector<std::string> noEnd = {"「", "（"};
+    const char* texts[] = {
+        "ブロックを「ホルダー」に置くと、新しい形が三つ来ます。がんばって！",
+        "把方块拖到棋盘上（空格里）。填满一行或一列就会消除！再试一次？",
+        "行を揃えよう。列も揃えよう。「回転」を使おう?",
+    };
+    int wrapped = 0;
+    for (const char* text : texts) {
+        auto spans = ParseRichText(text, false);
+        for (int chars = 3; chars <= 14; ++chars) {
+            TextLayout l =
+                LayoutText(spans, 24, 24.0f * static_cast<float>(chars) + 2, 2, AlignType::Left, 0);
+            auto lines = LinesOf(l);
+            wrapped += lines.size() > 1;
+            for (size_t i = 0; i < lines.size(); ++i) {
+                ASSERT_FALSE(lines[i].empty());
+                if (i > 0) {
+                    for (const auto& c : noStart)
+                        EXPECT_NE(FirstChar(lines[i]), c) << text << " at " << chars << ": " << lines[i];
+                }
+                if (i + 1 < lines.size()) {
+                    for (const auto& c : noEnd)
+                        EXPECT_NE(LastChar(lines[i]), c) << text << " at " << chars << ": " << lines[i];
+                }
+            }
+            std::string joined;
+            for (const auto& line : lines)
+                joined += line;
+            EXPECT_EQ(joined, text); // nothing lost or doubled
+        }
+    }
+    EXPECT_GT(wrapped, 20);
+}
+
+} // namespace
+} // namespace kb::ui::test

@@ -10,6 +10,7 @@
 #include "defs/GameTypes.h"
 #include "game/core/BlockShape.h"
 #include "game/core/BlockShapeInfo.h"
+#include "game/core/Verdicts.h"
 #include "util/Singleton.h"
 
 namespace kb {
@@ -30,6 +31,10 @@ public:
 
     // First record with that id in the current mode's list, or nullptr.
     BlockShapeInfo* GetShapeInfo(int id) const;
+    // GetShapeInfo as the verdicts take it (the catalogue of the mode current at each call).
+    ShapeLookup Lookup() const {
+        return [this](int id) -> const BlockShapeInfo* { return GetShapeInfo(id); };
+    }
     static std::vector<ShapePos> GetShapePos(std::string_view shapeText) {
         return BlockShapeInfo::ParseShape(shapeText);
     }

@@ -2,6 +2,8 @@
 
 #include "game/core/BlockGuideMgr.h"
 
+#include <algorithm>
+
 #include "analytics/GameAnalyticsManager.h"
 #include "config/GameConfig.h"
 #include "defs/WinTool.h"
@@ -33,7 +35,9 @@ std::shared_ptr<BlockBoard> EmptyBoard() {
 
 // ---- tutorial steps
 // -----------------------------------------------------------------------------------------
-GuideMgrSteps::GuideMgrSteps() { BlockGuideMgr::Instance().Init(); }
+GuideMgrSteps::GuideMgrSteps() {
+    BlockGuideMgr::Instance().Init();
+}
 
 std::shared_ptr<GuideStep> GuideMgrSteps::GetNextGuideInfo() {
     std::shared_ptr<GuideInfo> info = BlockGuideMgr::Instance().GetNextGuideInfo();
@@ -47,7 +51,9 @@ std::shared_ptr<GuideStep> GuideMgrSteps::GetNextGuideInfo() {
     return step;
 }
 
-void GuideMgrSteps::FinishGuide(int guideID) { BlockGuideMgr::Instance().FinishGuide(guideID); }
+void GuideMgrSteps::FinishGuide(int guideID) {
+    BlockGuideMgr::Instance().FinishGuide(guideID);
+}
 
 // ---- manager
 // ----------------------------------------------------------------------------------------------------
@@ -120,16 +126,20 @@ void BlockGameMgr::SetgameType(GameType type) {
 }
 
 std::shared_ptr<BlockBoard> BlockGameMgr::puzzlePanelLst() {
-    auto game = mSingleGameData();
-    return game ? game->puzzlePanelLst : nullptr;
+    SingleGameData& game = CurrentGameForWrite();
+    if (!game.puzzlePanelLst)
+        game.puzzlePanelLst = EmptyBoard();
+    return game.puzzlePanelLst;
 }
 void BlockGameMgr::SetpuzzlePanelLst(std::shared_ptr<BlockBoard> board) {
     CurrentGameForWrite().puzzlePanelLst = std::move(board);
 }
 
 std::shared_ptr<SlotList> BlockGameMgr::puzzlePrepareList() {
-    auto game = mSingleGameData();
-    return game ? game->puzzlePrepareList : nullptr;
+    SingleGameData& game = CurrentGameForWrite();
+    if (!game.puzzlePrepareList)
+        game.puzzlePrepareList = std::make_shared<SlotList>();
+    return game.puzzlePrepareList;
 }
 void BlockGameMgr::SetpuzzlePrepareList(std::shared_ptr<SlotList> slots) {
     CurrentGameForWrite().puzzlePrepareList = std::move(slots);
@@ -170,8 +180,18 @@ void BlockGameMgr::Init() {
     if (!game.puzzlePanelLst)
         game.puzzlePanelLst = std::make_shared<BlockBoard>();
     game.puzzlePrepareList->clear();
-    // Refilled in place: whoever holds the list sees the fresh board.
-    *game.puzzlePanelLst = std::move(*EmptyBoard());
+    // Refilled in place, record by record: a board on screen refers to these very records, so they
+    // must stay where they are.
+    BlockBoard& board = *game.puzzlePanelLst;
+    const bool whole = board.size() == 10 && std::all_of(board.begin(), board.end(),
+                                                         [](const BlockRow& r) { return r.size() == 10; });
+    if (whole) {
+        for (auto& row : board)
+            for (auto& cell : row)
+                cell = BlockInfo{};
+    } else {
+        board = std::move(*EmptyBoard());
+    }
     SyncData();
 }
 
@@ -202,14 +222,16 @@ void BlockGameMgr::ShowNextGuide() {
     user.Prefs().HasFinishGuide = true;
     user.Save(false);
     SetgameType(GameType::Normal);
+    // The first endless game draws from the endless catalogue, not the tutorial's.
+    BlockFactory::Instance().SetGameType(GameType::Normal);
     RestartGame();
 }
 
 void BlockGameMgr::SyncPrepareBlock(const std::vector<int>& blocks) {
     SingleGameData& game = CurrentGameForWrite();
-    if (!game.puzzlePrepareList)
-        game.puzzlePrepareList = std::make_shared<SlotList>();
-    game.puzzlePrepareList->assign(blocks.begin(), blocks.end());
+    // A list of its own: during the tutorial the current list is the step's, which must stay as
+    // the step defines it.
+    game.puzzlePrepareList = std::make_shared<SlotList>(blocks.begin(), blocks.end());
     UserDataMgr::Instance().Save(true);
 }
 

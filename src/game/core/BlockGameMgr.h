@@ -55,6 +55,7 @@ public:
     void SetmSingleGameData(std::shared_ptr<SingleGameData> data); // saves with the game-data sync
     GameType gameType();
     void SetgameType(GameType type); // saves
+    // The current game's board and slot list; made (empty) when the game has none, so never null.
     std::shared_ptr<BlockBoard> puzzlePanelLst();
     void SetpuzzlePanelLst(std::shared_ptr<BlockBoard> board);
     std::shared_ptr<SlotList> puzzlePrepareList();

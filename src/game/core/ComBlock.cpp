@@ -4,14 +4,31 @@
 
 namespace kb {
 
+int ShapeColor(const BlockShapeInfo& oriInfo) {
+    return ((oriInfo.id % 8) + 8) % 8 + 1;
+}
+
 void ComBlock::SetInfo(BlockInfo* info) {
     info_ = info;
+    Refresh();
+}
+
+void ComBlock::Refresh() {
     if (!info_)
         return;
     SetLeftLife(info_->life);
-    if (view_)
+    if (view_) {
         view_->ShowBan(info_->life > 1);
+        view_->ShowColor(info_->color);
+    }
     SetType(info_->type);
+}
+
+void ComBlock::SetColor(int color) {
+    if (info_)
+        info_->color = color;
+    if (view_)
+        view_->ShowColor(color);
 }
 
 void ComBlock::SetType(BlockType t) {
@@ -38,7 +55,10 @@ void ComBlock::Put() {
 
 void ComBlock::Remove() {
     SetLeftLife(LeftLife() - 1);
-    SetType(LeftLife() <= 0 ? BlockType::empty : BlockType::normal);
+    const bool freed = LeftLife() <= 0;
+    if (freed && info_)
+        info_->color = 0;
+    SetType(freed ? BlockType::empty : BlockType::normal);
     UpdateBan();
 }
 

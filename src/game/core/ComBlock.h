@@ -6,6 +6,7 @@
 
 #include "defs/GameTypes.h"
 #include "game/core/BlockShape.h"
+#include "game/core/BlockShapeInfo.h"
 #include "game/core/BoardGeometry.h"
 
 namespace kb {
@@ -15,6 +16,7 @@ class IComBlockView {
 public:
     virtual ~IComBlockView() = default;
     virtual void ShowType(BlockType /*t*/) {}  // controller "status"
+    virtual void ShowColor(int /*color*/) {}   // 1..8; 0 when the record does not know it
     virtual void ShowHighlight(bool /*on*/) {} // controller "isHighlight"
     virtual void ShowLifePage(int /*page*/) {} // controller "life"
     virtual void ShowBan(bool /*visible*/) {}  // overlay "blockBan", cracks reset
@@ -38,6 +40,9 @@ struct ShapeCellRef {
     }
 };
 
+// The colour a shape's cells show: one of eight, by the id of its unrotated record.
+int ShapeColor(const BlockShapeInfo& oriInfo);
+
 class ComBlock {
 public:
     // Attaches the saved record (kept by reference: the record lives in the game data).
@@ -55,11 +60,18 @@ public:
     // One life less; free when no life is left.
     void Remove();
     void UpdateBan();
+    // The colour of the shape that filled the cell (kept in the record, so a restored board looks
+    // as it was left); 0 when not known.
+    int Color() const { return info_ ? info_->color : 0; }
+    void SetColor(int color);
+    // Shows the record again (type, life page, ban overlay, colour, icon).
+    void Refresh();
 
     bool IsHighlight() const { return highlight_; }
     void SetHighlight(bool on);
 
     ShapeCellRef& blockOnMe() { return blockOnMe_; }
+    const ShapeCellRef& blockOnMe() const { return blockOnMe_; }
 
     // Starts the clear effect unless the cell survived (life still above 0). Reports whether it played.
     bool ShowRemoveEff(float delay, int colorIndex);

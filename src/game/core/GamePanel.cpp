@@ -1,9 +1,11 @@
 #include "game/core/GamePanel.h"
 
+#include <algorithm>
 #include <array>
 
 #include "defs/Messages.h"
 #include "defs/MsgType.h"
+#include "game/core/BlockFactory.h"
 #include "util/LogUtil.h"
 #include "util/Message.h"
 
@@ -61,7 +63,12 @@ void GamePanel::ResetGame(Rows& panelList, const std::vector<int>& puzzlePrepare
             c.SetHighlight(false);
             c.SetPos({x, y});
             if (haveRow && static_cast<size_t>(x) < panelList[static_cast<size_t>(y)].size()) {
-                c.SetInfo(&panelList[static_cast<size_t>(y)][static_cast<size_t>(x)]);
+                BlockInfo& info = panelList[static_cast<size_t>(y)][static_cast<size_t>(x)];
+                // A filled record without a colour (saved before colours were kept, or a prepared
+                // board) gets one spread by position, kept from now on.
+                if (info.color == 0 && info.type != BlockType::empty && info.life > 0)
+                    info.color = (x * 3 + y * 5) % 8 + 1;
+                c.SetInfo(&info);
             } else {
                 BlockInfo& spare = spare_[static_cast<size_t>(x + kSize * y)];
                 spare = BlockInfo{};
@@ -118,45 +125,58 @@ const ComBlock* GamePanel::GetPuzzleItem(int x, int y) const {
 bool GamePanel::CheckShapeCanPut(const BlockShapeInfo& info, bool needShowHint) {
     if (puzzleMode_ != -1)
         return true;
-    const auto& p = info.shapePosList();
-    const size_t need = p.size();
-    int valid = 0;
-    int firstX = -1, firstY = -1;
     // Without the hint one placement is enough; with it, a second one already rules the hint out.
-    const int enough = needShowHint ? 2 : 1;
-    for (int x = 0; x < kSize && valid < enough; ++x) {
-        for (int y = 0; y < kSize && valid < enough; ++y) {
-            if (Cell(x, y).curType() != BlockType::empty)
-                continue;
-            size_t have = 1;
-            bool off = false;
-            for (size_t i = 1; i < need; ++i) {
-                const int cx = x + p[i].x, cy = y + p[i].y;
-                if (!InBoard(cx, cy)) {
-                    off = true;
-                    break;
-                }
-                if (Cell(cx, cy).curType() == BlockType::empty)
-                    ++have;
-            }
-            if (off || have != need)
-                continue;
-            if (valid == 0) {
-                firstX = x;
-                firstY = y;
-            }
-            ++valid;
-        }
-    }
+    CellPos first;
+    const int found = CountFitsBy([this](int x, int y) { return Cell(x, y).curType() == BlockType::empty; },
+                                  info.shapePosList(), needShowHint ? 2 : 1, &first);
     if (needShowHint) {
         RemoveHighlight();
-        if (valid == 1) {
-            Cell(firstX, firstY).SetHighlight(true);
-            for (size_t i = 1; i < need; ++i)
-                Cell(firstX + p[i].x, firstY + p[i].y).SetHighlight(true);
-        }
+        if (found == 1)
+            for (const ShapePos& p : info.shapePosList())
+                Cell(first.x + p.x, first.y + p.y).SetHighlight(true);
     }
-    return valid > 0;
+    return found > 0;
+}
+
+BoardCells GamePanel::Snapshot() const {
+    BoardCells b;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+            b.SetFree(x, y, Cell(x, y).curType() == BlockType::empty);
+    return b;
+}
+
+BlockShapePtr GamePanel::ShapeIn(int place) const {
+    IBlockHolder* h = nullptr;
+    if (place >= 0 && place < kHolderPlace)
+        h = creaters_[static_cast<size_t>(place)];
+    else if (place == kHolderPlace)
+        h = blockTemp_;
+    if (!h || !h->Shape() || h->Shape()->IsDisposed())
+        return nullptr;
+    return h->Shape();
+}
+
+int GamePanel::PlaceOf(const BlockShape& shape) const {
+    for (int i = 0; i < kPlaceCount; ++i)
+        if (ShapeIn(i).get() == &shape)
+            return i;
+    return -1;
+}
+
+Waiting GamePanel::WaitingShapes() const {
+    Waiting w;
+    for (size_t i = 0; i < creaters_.size(); ++i)
+        if (creaters_[i] && creaters_[i]->HasShape())
+            w.places[i] = &creaters_[i]->Shape()->info();
+    if (blockTemp_ && blockTemp_->HasShape())
+        w.places[kHolderPlace] = &blockTemp_->Shape()->info();
+    return w;
+}
+
+Verdict GamePanel::Judge() const {
+    return kb::Judge(Snapshot(), WaitingShapes(), {rotateMode_, puzzleMode_ != -1},
+                     BlockFactory::Instance().Lookup());
 }
 
 void GamePanel::RemoveHighlight() {
@@ -236,6 +256,17 @@ int GamePanel::CheckPuzzleRemove() {
             full.push_back(std::move(col));
     }
     std::vector<Line> lines;
+    if (!full.empty()) {
+        // The middle of the cleared cells, for the points shown over them.
+        int sx = 0, sy = 0, n = 0;
+        for (const auto& line : full)
+            for (const ComBlock* c : line) {
+                sx += c->posIndex().x;
+                sy += c->posIndex().y;
+                ++n;
+            }
+        lastClearCentre_ = {sx / n, sy / n};
+    }
     for (const auto& line : full) {
         RemoveLine(line);
         const bool isRow = line[0]->posIndex().y == line[1]->posIndex().y;
@@ -325,15 +356,7 @@ void GamePanel::OnBlockBegin(const BlockShapePtr& shape) {
 }
 
 void GamePanel::OnBlockMove(const BlockShapePtr& shape) {
-    for (auto& c : cells_) {
-        const BlockType t = c.curType();
-        if (t != BlockType::shadow && t != BlockType::hint)
-            continue;
-        if (BlockShape* s = c.blockOnMe().Get())
-            s->SetCellType(c.blockOnMe().index, BlockType::normal);
-        c.blockOnMe().Reset();
-        c.SetType(t == BlockType::hint ? BlockType::normal : BlockType::empty);
-    }
+    ClearPreview();
 
     const IBoardGeometry& geo = geometry_ ? *geometry_ : DefaultGeometry();
     const Rect board = geo.BoardRect();
@@ -390,23 +413,134 @@ void GamePanel::TakeOut(const BlockShape& shape, bool dispose) {
     take(blockTemp_);
 }
 
+void GamePanel::ClearPreview() {
+    for (auto& c : cells_) {
+        const BlockType t = c.curType();
+        if (t != BlockType::shadow && t != BlockType::hint)
+            continue;
+        if (BlockShape* s = c.blockOnMe().Get())
+            s->SetCellType(c.blockOnMe().index, BlockType::normal);
+        c.blockOnMe().Reset();
+        c.SetType(t == BlockType::hint ? BlockType::normal : BlockType::empty);
+    }
+}
+
+std::optional<Placement> GamePanel::PreviewPlacement(const BlockShape& shape) const {
+    const int place = PlaceOf(shape);
+    if (place < 0)
+        return std::nullopt;
+    std::vector<CellPos> covered;
+    for (const auto& c : cells_)
+        if (c.curType() == BlockType::shadow)
+            covered.push_back(c.posIndex());
+    const auto& offsets = shape.info().shapePosList();
+    if (covered.size() != offsets.size() || static_cast<int>(covered.size()) != shape.CellCount())
+        return std::nullopt;
+    // The view's cells need not be in the record's order (a turned view keeps its own): the anchor
+    // is the covered cell from which the record's offsets cover exactly the previewed cells.
+    std::optional<CellPos> anchor;
+    for (CellPos a : covered) {
+        const bool all = std::all_of(offsets.begin(), offsets.end(), [&](const ShapePos& p) {
+            return std::find(covered.begin(), covered.end(), CellPos{a.x + p.x, a.y + p.y}) != covered.end();
+        });
+        if (all) {
+            anchor = a;
+            break;
+        }
+    }
+    if (!anchor)
+        return std::nullopt;
+    int turns = 0;
+    const auto cycle = TurnCycle(shape.oriInfo(), BlockFactory::Instance().Lookup());
+    for (size_t t = 0; t < cycle.size(); ++t)
+        if (cycle[t]->id == shape.info().id)
+            turns = static_cast<int>(t);
+    return Placement{place, *anchor, turns};
+}
+
+bool GamePanel::Apply(const Placement& placement) {
+    BlockShapePtr shape = ShapeIn(placement.slot);
+    if (!shape)
+        return false;
+    const BlockShapeInfo* record =
+        Turned(shape->oriInfo(), placement.turns, BlockFactory::Instance().Lookup());
+    if (!record)
+        return false;
+    const auto& offsets = record->shapePosList();
+    if (static_cast<int>(offsets.size()) != shape->CellCount())
+        return false;
+    ClearPreview();
+    for (const ShapePos& p : offsets) {
+        const ComBlock* c = GetPuzzleItem(placement.anchor.x + p.x, placement.anchor.y + p.y);
+        // In the tutorial only the answer's cells take the shape.
+        if (!c || c->curType() != BlockType::empty || (guideMode_ && !c->IsHighlight()))
+            return false;
+    }
+    if (record->id != shape->info().id) {
+        if (record->id == shape->oriInfo().id) {
+            shape->SetShowRotate(false);
+        } else {
+            shape->SetRotateInfo(const_cast<BlockShapeInfo*>(record));
+            shape->SetShowRotate(true);
+        }
+    }
+    // Picked up, as a drag does: whatever the placement sets off (an item spent, a verdict asked
+    // for) no longer counts it as waiting in its place.
+    shape->SetDragging(true);
+    for (size_t i = 0; i < offsets.size(); ++i) {
+        ComBlock& c = Cell(placement.anchor.x + offsets[i].x, placement.anchor.y + offsets[i].y);
+        c.SetType(BlockType::shadow);
+        c.blockOnMe().shape = shape;
+        c.blockOnMe().index = static_cast<int>(i);
+    }
+    return DropPreviewed(shape);
+}
+
+bool GamePanel::Park(int slot) {
+    if (slot < 0 || slot >= kHolderPlace || !blockTemp_ || blockTemp_->HasShape())
+        return false;
+    BlockShapePtr shape = ShapeIn(slot);
+    if (!shape)
+        return false;
+    ClearPreview();
+    shape->SetDragging(true);
+    blockTemp_->SetHighlight(true);
+    return DropPreviewed(shape);
+}
+
 bool GamePanel::OnDropBlock(const BlockShapePtr& shape) {
+    // The preview at the release point decides, whatever move events came before (a fast drag may
+    // have sent none over the board).
+    OnBlockMove(shape);
+    if (auto placement = PreviewPlacement(*shape))
+        return Apply(*placement);
+    return DropPreviewed(shape);
+}
+
+bool GamePanel::DropPreviewed(const BlockShapePtr& shape) {
     int n = 0;
+    const int color = ShapeColor(shape->oriInfo());
     for (auto& c : cells_)
         if (c.curType() == BlockType::shadow) {
             c.blockOnMe().Reset();
             c.Put();
+            c.SetColor(color);
             ++n;
         }
-    int cleared = CheckPuzzleRemove();
+    const int linePoints = CheckPuzzleRemove();
+    int cleared = linePoints;
     RemoveHighlight();
     CheckBlocksCanPut();
+    lastPoints_ = 0;
 
     const BlockShapeInfo& info = shape->info();
     const int value = info.value;
     if (n == shape->CellCount()) {
         if (puzzleMode_ == -1)
             cleared += value;
+        lastPoints_ = cleared;
+        if (linePoints > 0 && view_)
+            view_->ShowPoints(cleared, lastClearCentre_);
         if (info.id != shape->oriInfo().id) {
             if (spendRotate_)
                 spendRotate_(-1, "gameUse");
@@ -470,8 +604,10 @@ void GamePanel::ApplyMagnetMove(const MagnetMove& move) {
     ComBlock* to = GetPuzzleItem(move.to.x, move.to.y);
     if (!from || !to)
         return;
+    const int color = from->Color();
     from->Remove();
     to->Put();
+    to->SetColor(color);
 }
 
 void GamePanel::ApplyMagnet() {

@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "game/core/BlockShape.h"
 #include "game/core/BoardGeometry.h"
 #include "game/core/ComBlock.h"
+#include "game/core/Verdicts.h"
 
 namespace kb {
 
@@ -37,6 +39,8 @@ public:
     virtual void PlaySound(std::string_view /*name*/) {}
     // The banner for several lines at once; onFinish may be empty.
     virtual void ShowCombo(int /*lines*/, const std::function<void()>& /*onFinish*/) {}
+    // A short "+points" at the cleared lines (`at`: the cell at their centre).
+    virtual void ShowPoints(int /*points*/, CellPos /*at*/) {}
 };
 
 class GamePanel {
@@ -97,6 +101,28 @@ public:
     void OnBlockMove(const BlockShapePtr& shape);
     bool OnDropBlock(const BlockShapePtr& shape);
 
+    // The board and the waiting shapes as the verdicts read them.
+    BoardCells Snapshot() const;
+    Waiting WaitingShapes() const;
+    // The shape in a place (0..2 a slot, kHolderPlace the holder), also while it is being dragged.
+    BlockShapePtr ShapeIn(int place) const;
+    int PlaceOf(const BlockShape& shape) const;
+    // Game over, the holder hint and what fits, judged over the catalogue of the current mode.
+    Verdict Judge() const;
+
+    // Places a waiting shape as the drop of a drag would: the cells are filled, full lines cleared,
+    // the slots refilled and the owner told. Refused (false, nothing changed) when the shape is not
+    // there, the orientation is not in its cycle or the cells are not free.
+    bool Apply(const Placement& placement);
+    // Parks the shape of a slot in the free holder, as a drop over the holder would.
+    bool Park(int slot);
+    // The placement the current drag preview shows, if it covers the whole shape.
+    std::optional<Placement> PreviewPlacement(const BlockShape& shape) const;
+    // Points of the last placement (cleared cells plus, in endless games, the shape's value).
+    int LastPoints() const { return lastPoints_; }
+    // The cell at the centre of the lines the last clear removed.
+    CellPos LastClearCentre() const { return lastClearCentre_; }
+
     // Magnet: the column moves (computed on the current board), and applying them.
     std::vector<MagnetMove> MagnetMoves() const;
     void ApplyMagnetMove(const MagnetMove& move);
@@ -118,6 +144,8 @@ private:
     void Sound(std::string_view name);
     void Grey(BlockShape& shape);
     void TakeOut(const BlockShape& shape, bool dispose);
+    void ClearPreview();
+    bool DropPreviewed(const BlockShapePtr& shape);
 
     std::array<ComBlock, 100> cells_{};
     // Cells the saved rows do not cover get records of their own, so the board is always whole.
@@ -131,6 +159,8 @@ private:
     int puzzleMode_ = -1;
     bool guideMode_ = false;
     bool rotateMode_ = false;
+    int lastPoints_ = 0;
+    CellPos lastClearCentre_;
 };
 
 } // namespace kb

@@ -102,8 +102,31 @@ void UIComBlock::ShowType(BlockType t) {
     }
     if (t != BlockType::hint && type_ != BlockType::hint)
         ownColor_ = 0;
+    const bool landed = onBoard_ && t == BlockType::normal && type_ == BlockType::shadow;
     type_ = t;
     Refresh();
+    if (landed)
+        Bounce();
+}
+
+void UIComBlock::Bounce() {
+    ui::GObject* img = picture();
+    if (!img)
+        return;
+    // A small bump on landing, on the picture only: the cell and its timings stay as they are.
+    ui::GTween::Kill(img, true, ui::TweenProp::Scale);
+    img->SetScale(1);
+    img->TweenScale({1.12f, 1.12f}, 0.07f).SetEase(ui::EaseType::QuadOut).OnComplete([ref = ui::ObjRef(img)] {
+        if (ui::GObject* i = ref.get())
+            i->TweenScale({1, 1}, 0.1f).SetEase(ui::EaseType::QuadIn);
+    });
+}
+
+void UIComBlock::ShowColor(int color) {
+    if (color <= 0)
+        return;
+    ownColor_ = 0;
+    SetColor(color);
 }
 
 void UIComBlock::ShowHighlight(bool on) {
@@ -148,21 +171,47 @@ void UIComBlock::HideIcon() {
         icon->SetVisible(false);
 }
 
+ui::Color UIComBlock::RemoveTint(int colorIndex) {
+    ui::Color c;
+    if (colorIndex == 0)
+        ui::Color::Parse("#ffc000", c);
+    else if (colorIndex == 1)
+        ui::Color::Parse("#ff9000", c);
+    return c; // white: untinted
+}
+
 void UIComBlock::PlayRemoveEff(float delay, int colorIndex) {
     ui::GComponent* v = view();
     ui::GObject* eff = v ? v->GetChild("removeEff") : nullptr;
     if (!eff)
         return;
-    // Indices 0 and 1 use the plain flash, tinted by the cell's own colour; 2+ the coloured pictures.
-    eff->SetIcon(colorIndex >= 2 ? "ui://Game/block_color" + std::to_string(std::min(colorIndex, 9))
-                                 : "ui://Game/block_color");
+    // Indices 0 and 1: the plain flash tinted; 2 and above: the coloured pictures untinted, with a star.
+    const bool colourful = colorIndex >= 2;
+    eff->SetIcon(colourful ? "ui://Game/block_color" + std::to_string(std::min(colorIndex, 9))
+                           : "ui://Game/block_color");
+    eff->SetColor(RemoveTint(colorIndex));
     ui::GTween::Kill(eff);
     eff->SetAlpha(0);
     eff->SetScale(1);
-    eff->TweenFade(1, 0.08f).SetDelay(delay).OnComplete([ref = ui::ObjRef(eff)] {
+    ui::GObject* star = colourful ? v->GetChild("removeStar") : nullptr;
+    if (star) {
+        ui::GTween::Kill(star);
+        star->SetVisible(false);
+        star->SetScale(0.4f);
+        star->TweenScale({1.2f, 1.2f}, 0.38f)
+            .SetDelay(delay)
+            .OnStart([ref = ui::ObjRef(star)](ui::GTweener&) {
+                if (ui::GObject* s = ref.get())
+                    s->SetVisible(true);
+            });
+    }
+    eff->TweenFade(1, 0.08f).SetDelay(delay).OnComplete([ref = ui::ObjRef(eff), sref = ui::ObjRef(star)] {
         if (ui::GObject* e = ref.get()) {
             e->TweenFade(0, 0.3f);
-            e->TweenScale({1.4f, 1.4f}, 0.3f);
+            e->TweenScale({1.4f, 1.4f}, 0.3f).OnComplete([sref] {
+                if (ui::GObject* s = sref.get())
+                    s->SetVisible(false);
+            });
         }
     });
 }
@@ -193,7 +242,7 @@ std::shared_ptr<UIBlockShape> UIBlockShape::CreateBlock(BlockShapeInfo& record) 
     ui::GComponent* view = CreateCom("BlockShape");
     auto* root = new ui::GComponent();
     root->SetName("shapeRoot");
-    const int color = static_cast<int>(((record.id % 8) + 8) % 8) + 1;
+    const int color = ShapeColor(record);
     float w = 0, h = 0;
     int minX = INT_MAX, minY = INT_MAX, maxX = INT_MIN, maxY = INT_MIN;
     for (const ShapePos& p : record.shapePosList()) {
@@ -320,7 +369,9 @@ void UIBlockShape::PutOnParent(ui::GComponent* root, bool isCreate, bool IsRotat
     ui::GComponent* v = view();
     if (!v || !root)
         return;
-    blockScaleDt_ = root->width() / BlockMaxSize();
+    // The largest shape (five cells) keeps clear of the place's frame and the holder's badge.
+    blockScaleDt_ =
+        std::max(1.0f, std::min(root->width(), root->height()) - 2 * PLACE_PADDING) / BlockMaxSize();
     if (isCreate) {
         root->AddChild(v);
         v->SetPivot(0.5f, 0.5f, true);
@@ -429,7 +480,10 @@ void UIBlockShape::HandleRotate() {
 
 void UIBlockShape::OnTouchBegin(ui::EventContext& ctx) {
     isRotateClick_ = false;
+    moved_ = false;
     touchId_ = ctx.input.touchId;
+    if (ui::GComponent* v = view(); v && v->root())
+        touchBeginPos_ = v->root()->pointerPosition(touchId_);
     if (!IsRotateModeShown()) {
         StartBlockDrag();
         return;
@@ -465,12 +519,15 @@ void UIBlockShape::StartBlockDrag() {
     v->SetTouchable(true);
     v->SetAlpha(1);
     const bool rotate = IsRotateModeShown();
-    if (rotate) {
-        v->SetDraggable(true);
-        v->SetPosition(r->topLayer()->GlobalToLocal(r->pointerPosition(touchId_)));
-    }
     v->TweenScale({1, 1}, SELECT_ANIM_TIME);
-    v->TweenMoveY(v->y() - DRAG_LIFT, SELECT_ANIM_TIME);
+    if (rotate) {
+        // The drag starts at once, keeping the shape where it is now: the lift is in place before it.
+        v->SetDraggable(true);
+        ui::Vec2 at = r->topLayer()->GlobalToLocal(r->pointerPosition(touchId_));
+        v->SetPosition(at.x, at.y - DRAG_LIFT);
+    } else {
+        v->TweenMoveY(v->y() - DRAG_LIFT, SELECT_ANIM_TIME);
+    }
     Send(BlockAction::Begin);
     if (rotate) {
         if (ui::GComponent* icon = rotateIcon())
@@ -485,10 +542,20 @@ void UIBlockShape::OnDragStart(ui::EventContext&) {
     if (ui::GComponent* v = view()) {
         ui::GTween::Kill(v, true, ui::TweenProp::Y);
         ui::GTween::Kill(v, true, ui::TweenProp::XY);
+        // The toolkit starts the drag only once the finger has travelled past its threshold, and a
+        // fast finger is already far along by then: the shape catches up with it, so it keeps the
+        // place under the finger it had at the touch.
+        ui::GRoot* r = v->root();
+        if (r && v->parent()) {
+            ui::Vec2 now = v->parent()->GlobalToLocal(r->pointerPosition(touchId_));
+            ui::Vec2 began = v->parent()->GlobalToLocal(touchBeginPos_);
+            v->SetPosition(v->x() + now.x - began.x, v->y() + now.y - began.y);
+        }
     }
 }
 
 void UIBlockShape::OnDragMove(ui::EventContext&) {
+    moved_ = true;
     if (isDraging_)
         Send(BlockAction::Move);
 }
@@ -506,10 +573,17 @@ void UIBlockShape::OnDragEnd(ui::EventContext&) {
         return;
     isDraging_ = false;
     ui::GComponent* v = view();
-    if (v)
+    if (v) {
         v->StopDrag();
+        // A fast drag ends before the pick-up has finished growing the shape: the drop is judged
+        // on the shape as the finger carries it, at full size.
+        ui::GTween::Kill(v, true);
+    }
     if (ui::GComponent* parent = GetBloneParent(); v && parent)
         ReparentKeepPlace(v, parent);
+    // A press that never moved drops nothing: the shape is judged back at its place.
+    if (v && !moved_)
+        v->SetPosition(v->width() * blockScaleDt_ / 2, v->height() * blockScaleDt_ / 2);
     if (ui::GComponent* icon = rotateIcon(); icon && icon->visible())
         icon->SetAlpha(1);
     if (!Send(BlockAction::End))

@@ -20,11 +20,13 @@ constexpr float SELECT_ANIM_TIME = 0.1f;
 constexpr float CREATE_ANIM_TIME = 0.4f;
 // The longest touch that counts as a rotation tap in rotate mode.
 constexpr float ClickCheckTime = 0.15f;
+// The margin kept free around a waiting shape inside its slot or the holder.
+constexpr float PLACE_PADDING = 32.0f;
 // A dragged shape floats this far above the finger so the player sees where it lands.
 constexpr float DRAG_LIFT = 300.0f;
 
-// One "ComBlock" cell, of the board or of a shape. The record has no colour: a shape's cells take
-// the shape's colour (1..8), a board cell keeps the colour of whatever filled it.
+// One "ComBlock" cell, of the board or of a shape. A shape's cells take the shape's colour (1..8); a
+// board cell shows the colour kept in its record.
 class UIComBlock : public IComBlockView {
 public:
     UIComBlock(ui::GComponent* view, bool onBoard);
@@ -38,13 +40,19 @@ public:
     static std::string PictureFor(BlockType t, int color, bool onBoard);
 
     void ShowType(BlockType t) override;
+    // The record's colour; 0 (not known) keeps the colour the cell has.
+    void ShowColor(int color) override;
     void ShowHighlight(bool on) override;
     void ShowLifePage(int page) override;
     void ShowBan(bool visible) override;
     void ShowIcon(const std::string& picture, bool visible) override;
     void HideIcon() override;
     void PlayRemoveEff(float delay, int colorIndex) override;
+    // The clear effect's tint: "#ffc000" for index 0, "#ff9000" for 1, none (white) from 2 on.
+    static ui::Color RemoveTint(int colorIndex);
 
+    // The landing bump of a filled board cell.
+    void Bounce();
     // The colour of the shape being dragged (board cells): previews and line hints show it.
     void SetDragColorSource(const int* color) { dragColor_ = color; }
     // The cell's own picture (the drag mode shrinks it a little).
@@ -122,6 +130,8 @@ private:
     bool isDraging_ = false;
     bool isRotateClick_ = false;
     double touchBeginTime_ = -1;
+    ui::Vec2 touchBeginPos_;
+    bool moved_ = false;
     int touchId_ = 0;
     std::vector<int> handles_;
     static inline float blockMaxSize_ = -1;

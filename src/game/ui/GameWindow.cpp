@@ -16,8 +16,10 @@
 #include "game/core/ScoreMgr.h"
 #include "player/UserDataMgr.h"
 #include "shell/ExtendGObject.h"
+#include "shell/WindowFramework.h"
 #include "shell/WindowManager.h"
 #include "shell/lang/LangProxy.h"
+#include "ui/Binding.h"
 #include "ui/Controller.h"
 #include "ui/Effects.h"
 #include "ui/GRoot.h"
@@ -122,7 +124,7 @@ UIGamePanel::UIGamePanel(ui::GComponent* view) : view_(view) {
                                origin.y + cell_ * static_cast<float>(y));
             }
             auto v = std::make_unique<UIComBlock>(c, true);
-            // A saved board has no colours: spread them so a loaded board is not one flat colour.
+            // The board's own spread colours, until a record says otherwise.
             v->SetColor((x * 3 + y * 5) % 8 + 1);
             v->SetDragColorSource(&dragColor_);
             panel.Cell(x, y).SetView(v.get());
@@ -133,6 +135,7 @@ UIGamePanel::UIGamePanel(ui::GComponent* view) : view_(view) {
 }
 
 UIGamePanel::~UIGamePanel() {
+    EndFalling();
     for (auto& c : panel.Cells())
         c.SetView(nullptr);
 }
@@ -153,11 +156,8 @@ void UIGamePanel::RefreshAll() {
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 10; ++x) {
             ComBlock& c = panel.Cell(x, y);
-            UIComBlock& v = CellView(x, y);
-            v.ShowType(c.curType());
-            v.ShowHighlight(c.IsHighlight());
-            v.ShowLifePage(std::clamp(c.LeftLife(), 0, 3));
-            v.ShowBan(c.LeftLife() > 1);
+            c.Refresh();
+            CellView(x, y).ShowHighlight(c.IsHighlight());
         }
 }
 
@@ -198,6 +198,64 @@ Vec2 UIGamePanel::CellCenter(CellPos c) const {
             r.y + (static_cast<float>(c.y) + 0.5f) * r.h / 10};
 }
 
+void UIGamePanel::ShowFalling(const std::vector<GamePanel::MagnetMove>& moves, float seconds) {
+    EndFalling();
+    ui::GComponent* root = cellsRoot();
+    if (!root)
+        return;
+    for (const auto& m : moves) {
+        ui::GComponent* from = CellObject(m.from.x, m.from.y);
+        ui::GComponent* to = CellObject(m.to.x, m.to.y);
+        ui::GObject* o = ui::UIPackage::CreateObject("Game", "ComBlock");
+        ui::GComponent* c = AsCom(o);
+        if (!from || !to || !c) {
+            if (o)
+                o->Dispose();
+            continue;
+        }
+        // A copy falls; the source shows its empty well meanwhile, so the board has no holes.
+        UIComBlock copy(c, true);
+        copy.SetColor(CellView(m.from.x, m.from.y).colorIndex());
+        copy.ShowType(BlockType::normal);
+        c->SetTouchable(false);
+        root->AddChild(c);
+        c->SetPosition(from->position());
+        c->TweenMove(to->position(), seconds);
+        CellView(m.from.x, m.from.y).ShowType(BlockType::empty);
+        falling_.emplace_back(c);
+    }
+}
+
+void UIGamePanel::EndFalling() {
+    for (auto& f : falling_)
+        if (ui::GObject* o = f.get())
+            o->Dispose();
+    falling_.clear();
+}
+
+void UIGamePanel::ShowPoints(int points, CellPos at) {
+    ui::GComponent* root = cellsRoot();
+    ui::GComponent* cell = CellObject(std::clamp(at.x, 0, 9), std::clamp(at.y, 0, 9));
+    if (!root || !cell || points <= 0)
+        return;
+    auto* txt = new ui::GTextField();
+    txt->SetName("points");
+    txt->SetSize(cell_ * 4, cell_);
+    txt->SetFontSize(72);
+    txt->SetAlign(ui::AlignType::Center);
+    txt->SetVerticalAlign(ui::VertAlignType::Middle);
+    txt->SetColor(ui::Color{255, 236, 120, 255});
+    txt->SetTouchable(false);
+    txt->SetText("+" + std::to_string(points));
+    root->AddChild(txt);
+    txt->SetPosition(cell->x() + cell_ / 2 - txt->width() / 2, cell->y());
+    txt->TweenMoveY(txt->y() - cell_, kPointsTime).SetEase(ui::EaseType::QuadOut);
+    txt->TweenFade(0, kPointsTime * 0.5f).SetDelay(kPointsTime * 0.5f).OnComplete([ref = ui::ObjRef(txt)] {
+        if (ui::GObject* t = ref.get())
+            t->Dispose();
+    });
+}
+
 void UIGamePanel::PlaySound(std::string_view name) {
     WindowExtend::PlaySound(std::string(name));
 }
@@ -207,6 +265,56 @@ void UIGamePanel::ShowCombo(int lines, const std::function<void()>& onFinish) {
         ComboSlot()(AsCom(combo_.get()), lines, onFinish);
     else if (onFinish)
         onFinish();
+}
+
+// ---- UIGameFrame ------------------------------------------------------------------------------------
+
+void UIGameFrame::OnConstruct() {
+    using ui::Child;
+    HasSelectMode = ui::Ctrl(this, "HasSelectMode");
+    GuideMode = ui::Ctrl(this, "GuideMode");
+    topGroup = Child<ui::GComponent>(this, "topGroup");
+    btnHome = Child<ui::GObject>(topGroup, "btnHome");
+    btnSetting = Child<ui::GObject>(topGroup, "btnSetting");
+    btnHighScore = Child<ui::GObject>(topGroup, "btnHighScore");
+    txtScore = Child<ui::GObject>(topGroup, "txtScore");
+    txtHighScore = Child<ui::GObject>(topGroup, "txtHighScore");
+    txtMode = Child<ui::GObject>(this, "txtMode");
+    modeGroup = Child<ui::GObject>(this, "modeGroup", false);
+    gamePanel = Child<ui::GComponent>(this, "gamePanel");
+    barLevel = Child<ui::GComponent>(this, "barLevel");
+    btnGiftBox = Child<ui::GComponent>(this, "btnGiftBox");
+    giftGroup = Child<ui::GObject>(this, "giftGroup", false);
+    btnMagnet = Child<ui::GComponent>(this, "btnMagnet");
+    btnRotate = Child<ui::GComponent>(this, "btnRotate");
+    itemGroup = Child<ui::GObject>(this, "itemGroup", false);
+    newRecordUI = Child<ui::GObject>(this, "newRecordUI", false);
+    btnChalleng = Child<ui::GObject>(this, "btnChalleng");
+    comboUI = Child<ui::GObject>(this, "comboUI");
+    guideGorup = Child<ui::GComponent>(this, "guideGorup");
+    guideTxtInfo = Child<ui::GObject>(guideGorup, "txtInfo");
+    guideHint = Child<ui::GComponent>(guideGorup, "guideHint");
+    gamePrepare = Child<ui::GComponent>(this, "gamePrepare");
+    for (size_t i = 0; i < blockCreater.size(); ++i)
+        blockCreater[i] = Child<ui::GComponent>(gamePrepare, ("blockCreater" + std::to_string(i)).c_str());
+    blockTemp = Child<ui::GComponent>(gamePrepare, "blockTemp");
+    guideArrow = Child<ui::GObject>(gamePrepare, "guideArrow");
+    holderHand = Child<ui::GObject>(gamePrepare, "guideHand");
+}
+
+void UIGameFailedFrame::OnConstruct() {
+    using ui::Child;
+    NewRecord = ui::Ctrl(this, "NewRecord");
+    titleAnim = Child<ui::GComponent>(this, "titleAnim");
+    txtScore = Child<ui::GObject>(this, "txtScore");
+    txtWellDone = Child<ui::GObject>(this, "txtWellDone");
+    txtNewRecord = Child<ui::GObject>(this, "txtNewRecord");
+    barLevel = Child<ui::GComponent>(this, "barLevel");
+    btnLook = Child<ui::GObject>(this, "btnLook");
+    btnShop = Child<ui::GObject>(this, "btnShop");
+    btnRestart = Child<ui::GObject>(this, "btnRestart");
+    caidaiEff = Child<ui::GObject>(this, "caidaiEff");
+    t0 = ui::Trans(this, "t0");
 }
 
 // ---- UIGameLvLoading --------------------------------------------------------------------------------
@@ -366,10 +474,7 @@ void UIGameLvLoading::OpenBox(int index, const RewardInfo& reward) {
     };
     // The opening item is a skeletal animation of the animation package; without it the reward flies
     // at once and the pictures stay.
-    // The animation package names it "comStarBox" (drawn at 400 units, scaled to the box).
     ui::GObject* animObj = ui::UIPackage::CreateObject("Anim", "comGiftBox");
-    if (!animObj)
-        animObj = ui::UIPackage::CreateObject("Anim", "comStarBox");
     auto* anim = animObj ? animObj->As<ui::UISkeletalAnim>() : nullptr;
     if (!anim) {
         if (animObj)
@@ -430,13 +535,13 @@ GameWindow::~GameWindow() {
         h->Dispose();
 }
 
-ui::GObject* GameWindow::Child(const char* path) const {
-    return uiPanel ? uiPanel->GetChildByPath(path) : nullptr;
-}
-
-void GameWindow::SetTextOf(const char* path, const std::string& text) {
-    if (ui::GObject* o = Child(path))
-        o->SetText(text);
+ui::Vec2 GameWindow::ParkingFinger() const {
+    // A dragged shape floats DRAG_LIFT above the finger, so the finger parks it that far below the
+    // holder's centre (kept on the screen).
+    ui::Vec2 c = CenterOf(holder_ ? holder_->view() : nullptr);
+    ui::GRoot* r = ui::GRoot::inst();
+    const float bottom = r ? r->height() - 20 : c.y + DRAG_LIFT;
+    return {c.x, std::min(c.y + DRAG_LIFT, bottom)};
 }
 
 ui::Vec2 GameWindow::CenterOf(ui::GObject* obj) {
@@ -464,7 +569,7 @@ bool GameWindow::handShown() const {
 }
 
 bool GameWindow::holderHintShown() const {
-    ui::GObject* h = Child("gamePrepare.guideHand");
+    ui::GObject* h = uiPanel ? uiPanel->holderHand : nullptr;
     return h && h->visible();
 }
 
@@ -497,8 +602,7 @@ std::array<IBlockHolder*, 4> GameWindow::Places() {
 }
 
 void GameWindow::InitGame() {
-    auto* panelView = AsCom(Child("gamePanel"));
-    auto* prepare = AsCom(Child("gamePrepare"));
+    auto* panelView = uiPanel->gamePanel;
     board_ = std::make_unique<UIGamePanel>(panelView);
     std::weak_ptr<bool> alive = alive_;
     ShapeTouchEntry entry = [this, alive](BlockAction a, const BlockShapePtr& s) {
@@ -510,11 +614,11 @@ void GameWindow::InitGame() {
         return board_->panel.OnBlockTouch(a, s);
     };
     for (int i = 0; i < 3; ++i)
-        creaters_[static_cast<size_t>(i)] = std::make_unique<UIBlockCreater>(
-            prepare ? AsCom(prepare->GetChild("blockCreater" + std::to_string(i))) : nullptr, entry);
-    holder_ = std::make_unique<UIBlockTemp>(prepare ? AsCom(prepare->GetChild("blockTemp")) : nullptr, entry);
+        creaters_[static_cast<size_t>(i)] =
+            std::make_unique<UIBlockCreater>(uiPanel->blockCreater[static_cast<size_t>(i)], entry);
+    holder_ = std::make_unique<UIBlockTemp>(uiPanel->blockTemp, entry);
     board_->SetHolderView(holder_->view());
-    board_->SetComboView(Child("comboUI"));
+    board_->SetComboView(uiPanel->comboUI);
     board_->panel.SetRotateSpender([](int n, std::string_view src) {
         UserDataMgr::Instance().ChangeRotate(static_cast<float>(n), std::string(src));
     });
@@ -522,10 +626,6 @@ void GameWindow::InitGame() {
     auto& mgr = BlockGameMgr::Instance();
     rows_ = mgr.puzzlePanelLst();
     prepare_ = mgr.puzzlePrepareList();
-    if (!rows_)
-        rows_ = std::make_shared<BlockBoard>();
-    if (!prepare_)
-        prepare_ = std::make_shared<SlotList>();
     // Cleared before the board is built: building it runs the game-over test, whose result must stand
     // (a saved game that is already stuck ends at once).
     isFailed_ = false;
@@ -541,10 +641,10 @@ void GameWindow::InitGame() {
 void GameWindow::InitView() {
     auto& user = UserDataMgr::Instance();
     SetPage(uiPanel, "HasSelectMode", user.Prefs().EnableSelectMode ? 1 : 0);
-    btnRotate_ = std::make_unique<UIBtnRotate>(AsCom(Child("btnRotate")));
-    btnMagnet_ = std::make_unique<UIBtnRotate>(AsCom(Child("btnMagnet")));
-    if (ui::GObject* lv = Child("barLevel"))
-        barLevel_ = std::make_unique<UIGameLvLoading>(AsCom(lv));
+    btnRotate_ = std::make_unique<UIBtnRotate>(uiPanel->btnRotate);
+    btnMagnet_ = std::make_unique<UIBtnRotate>(uiPanel->btnMagnet);
+    if (uiPanel->barLevel)
+        barLevel_ = std::make_unique<UIGameLvLoading>(uiPanel->barLevel);
     RefreshMagnetVisible();
 
     ExtendGObject::SetOnClick(btnRotate_->btnUse(), page, [this] { OnRotateClick(); });
@@ -552,28 +652,27 @@ void GameWindow::InitView() {
     ExtendGObject::SetOnClick(btnMagnet_->btnUse(), page, [this] { UseMagent(); });
     ExtendGObject::SetOnClick(btnMagnet_->btnBuy(), page, [] { OpenShopMain(); });
     std::weak_ptr<bool> alive = alive_;
-    ExtendGObject::SetOnClick(Child("topGroup.btnHome"), page, {}, AD_TYPE::Interstitial, [this, alive] {
+    ExtendGObject::SetOnClick(uiPanel->btnHome, page, {}, AD_TYPE::Interstitial, [this, alive] {
         if (!alive.expired())
             BackToHome();
     });
-    ExtendGObject::SetOnClick(Child("topGroup.btnHighScore"), page,
-                              [] { WinTool::OpenWindow(WindowId::HIGH_SCORE); });
-    ExtendGObject::SetOnClick(Child("topGroup.btnSetting"), page, {}, AD_TYPE::Interstitial,
+    ExtendGObject::SetOnClick(uiPanel->btnHighScore, page, [] { WinTool::OpenWindow(WindowId::HIGH_SCORE); });
+    ExtendGObject::SetOnClick(uiPanel->btnSetting, page, {}, AD_TYPE::Interstitial,
                               [] { WinTool::OpenWindow(WindowId::SETTING, {true}); });
-    ExtendGObject::SetOnClick(Child("btnGiftBox"), page, [] {
+    ExtendGObject::SetOnClick(uiPanel->btnGiftBox, page, [] {
         if (StarBoxSlot())
             StarBoxSlot()(std::string(ToString(WindowId::GAME)));
         else
             UserDataMgr::Instance().OpenStarBox(std::string(ToString(WindowId::GAME)), {});
     });
-    ExtendGObject::SetOnClick(Child("btnChalleng"), page, [] {
+    ExtendGObject::SetOnClick(uiPanel->btnChalleng, page, [] {
         if (PuzzleDialogSlot())
             PuzzleDialogSlot()();
         else
             Kestro::LogUtil::LogWarning("GameWindow: the puzzle dialog is not available in this build");
     });
 
-    SetText(Child("txtMode"), "LB_GAME_" + ModeName(BlockGameMgr::Instance().gameType()));
+    SetText(uiPanel->txtMode, "LB_GAME_" + ModeName(BlockGameMgr::Instance().gameType()));
     RefreshScore(false);
     RefreshItem();
     RefreshHighScore();
@@ -587,7 +686,7 @@ void GameWindow::InitView() {
     AddMessageListener(MsgType::ScoreGet, [this](const Kestro::MsgPayload& p) { OnScoreGet(p); });
     AddMessageListener(MsgType::PuzzleStart, [this](const Kestro::MsgPayload&) { OnPuzzleStart(); });
     AddMessageListener(MsgType::OnLevelUp, [this](const Kestro::MsgPayload&) { RefreshMagnetVisible(); });
-    FitTopSafeArea(Child("topGroup"));
+    FitTopSafeArea(uiPanel->topGroup);
 }
 
 void GameWindow::RefreshMagnetVisible() {
@@ -631,24 +730,12 @@ void GameWindow::SyncPrepareData() {
 }
 
 bool GameWindow::CheckShowHint(bool showHint) {
-    int empty = 0, grey = 0;
-    UIBlockCreater* stuck = nullptr;
-    for (auto& c : creaters_) {
-        if (!c)
-            continue;
-        if (!c->HasShape()) {
-            ++empty;
-            continue;
-        }
-        if (!c->Shape()->IsEnable()) {
-            ++grey;
-            stuck = c.get();
-        }
-    }
-    ui::GObject* arrow = Child("gamePrepare.guideArrow");
-    ui::GObject* hand = Child("gamePrepare.guideHand");
-    const bool applies = empty == 2 && grey == 1 && holder_ && !holder_->HasShape();
-    if (!applies) {
+    const Verdict verdict = board_->panel.Judge();
+    UIBlockCreater* stuck =
+        verdict.hintSlot >= 0 ? creaters_[static_cast<size_t>(verdict.hintSlot)].get() : nullptr;
+    ui::GObject* arrow = uiPanel->guideArrow;
+    ui::GObject* hand = (uiPanel ? uiPanel->holderHand : nullptr);
+    if (!stuck) {
         if (arrow)
             arrow->SetVisible(false);
         if (hand) {
@@ -664,7 +751,7 @@ bool GameWindow::CheckShowHint(bool showHint) {
     if (hand && hand->parent() && stuck && stuck->view() && holder_->view()) {
         ui::GComponent* parent = hand->parent();
         ui::Vec2 from = parent->GlobalToLocal(CenterOf(stuck->view()));
-        ui::Vec2 to = parent->GlobalToLocal(CenterOf(holder_->view()));
+        ui::Vec2 to = parent->GlobalToLocal(ParkingFinger());
         if (!ui::GTween::IsTweening(hand)) {
             hand->SetVisible(true);
             hand->SetPosition(from);
@@ -679,6 +766,12 @@ bool GameWindow::CheckShowHint(bool showHint) {
 }
 
 void GameWindow::UseMagent() {
+    // The button is a plain push: it never stays in the checked look.
+    if (btnMagnet_)
+        btnMagnet_->SetSelected(false);
+    // A second tap while the cells are still falling would apply the same moves twice.
+    if (magnetRunning_ || isFailed_)
+        return;
     auto& user = UserDataMgr::Instance();
     if (user.Magnet() <= 0) {
         if (btnMagnet_ && btnMagnet_->btnBuy())
@@ -688,27 +781,28 @@ void GameWindow::UseMagent() {
         return;
     }
     auto moves = board_->panel.MagnetMoves();
-    std::weak_ptr<bool> alive = alive_;
-    for (const auto& m : moves) {
-        ui::GComponent* from = board_->CellObject(m.from.x, m.from.y);
-        ui::GComponent* to = board_->CellObject(m.to.x, m.to.y);
-        if (!from || !to)
-            continue;
-        ui::Vec2 home = from->position();
-        from->SetChildIndex(from, from->parent() ? from->parent()->numChildren() - 1 : 0);
-        if (from->parent())
-            from->parent()->SetChildIndex(from, from->parent()->numChildren() - 1);
-        from->TweenMove(to->position(), 0.1f).OnComplete([this, alive, m, home] {
-            if (alive.expired())
-                return;
-            if (ui::GComponent* f = board_->CellObject(m.from.x, m.from.y))
-                f->SetPosition(home);
-            // The colour travels with the cell.
-            board_->CellView(m.to.x, m.to.y).SetColor(board_->CellView(m.from.x, m.from.y).colorIndex());
-            board_->panel.ApplyMagnetMove(m);
-        });
+    if (moves.empty()) {
+        // Nothing would fall: the item is kept.
+        WindowExtend::PlaySound("drop_fail");
+        return;
     }
-    Delay(0.15f, [this] { UpdateScore(board_->panel.CheckPuzzleRemove()); });
+    magnetRunning_ = true;
+    board_->ShowFalling(moves, kMagnetFallTime);
+    Delay(kMagnetFallTime, [this, moves] {
+        board_->EndFalling();
+        for (const auto& m : moves)
+            board_->panel.ApplyMagnetMove(m);
+    });
+    Delay(kMagnetFallTime + 0.05f, [this] {
+        const int points = board_->panel.CheckPuzzleRemove();
+        if (points > 0)
+            board_->ShowPoints(points, board_->panel.LastClearCentre());
+        UpdateScore(points);
+        magnetRunning_ = false;
+        SyncPrepareData();
+        CheckShowHint(true);
+        CheckGameResult();
+    });
     user.ChangeMagnet(-1, "gameUse");
     if (btnMagnet_)
         btnMagnet_->PlayIconFade();
@@ -725,7 +819,7 @@ void GameWindow::OnScoreGet(const Kestro::MsgPayload& payload) {
 }
 
 void GameWindow::RefreshScore(bool isAnim) {
-    ui::GObject* txt = Child("topGroup.txtScore");
+    ui::GObject* txt = uiPanel ? uiPanel->txtScore : nullptr;
     const int score = BlockGameMgr::Instance().score();
     if (!txt)
         return;
@@ -762,11 +856,12 @@ void GameWindow::RefreshItem() {
 }
 
 void GameWindow::RefreshHighScore() {
-    SetTextOf("topGroup.txtHighScore", std::to_string(ScoreMgr::Instance().LifeHighScore()));
+    if (uiPanel && uiPanel->txtHighScore)
+        uiPanel->txtHighScore->SetText(std::to_string(ScoreMgr::Instance().LifeHighScore()));
 }
 
 void GameWindow::RefreshGiftBox() {
-    auto* btn = AsCom(Child("btnGiftBox"));
+    auto* btn = uiPanel ? uiPanel->btnGiftBox : nullptr;
     if (!btn)
         return;
     auto& user = UserDataMgr::Instance();
@@ -805,6 +900,9 @@ void GameWindow::SetRotateMode(bool isEnable) {
     if (auto s = holder_->GetBlockShape())
         s->SetRotateMode(isEnable);
     // A shape still being dragged keeps its mode until it lands.
+    // Without turns a board may have no way out left.
+    if (!isEnable)
+        CheckGameResult();
 }
 
 void GameWindow::BackToHome() {
@@ -823,53 +921,28 @@ void GameWindow::ResetGame() {
     mgr.RestartGame();
     rows_ = mgr.puzzlePanelLst();
     prepare_ = mgr.puzzlePrepareList();
-    if (!rows_)
-        rows_ = std::make_shared<BlockBoard>();
-    if (!prepare_)
-        prepare_ = std::make_shared<SlotList>();
     completedGuideId_ = -1;
     board_->panel.ResetGame(*rows_, *prepare_);
     board_->RefreshAll();
     RefreshScore(false);
-    SetText(Child("txtMode"), "LB_GAME_" + ModeName(mgr.gameType()));
+    SetText(uiPanel->txtMode, "LB_GAME_" + ModeName(mgr.gameType()));
     platform::AdService::Get().showInterstitial("GameRestart", {}, [](const std::string&) {});
 }
 
 // ---- game over --------------------------------------------------------------------------------------
 
 bool GameWindow::CheckBlockCanPutWithRotate() {
-    if (!board_->panel.IsRotateMode())
-        return false;
-    for (IBlockHolder* place : Places()) {
-        if (!place || !place->HasShape())
-            continue;
-        BlockShapeInfo* start = &place->Shape()->info();
-        if (board_->panel.CheckShapeCanPut(*start, false))
-            return true;
-        BlockShapeInfo* cur = start;
-        // The catalogue's cycles close; the bound only guards a broken table.
-        for (int guard = 0; guard < 16; ++guard) {
-            cur = BlockFactory::Instance().GetShapeInfo(cur->block_rotate);
-            if (!cur || cur->id == start->id)
-                break;
-            if (board_->panel.CheckShapeCanPut(*cur, false))
-                return true;
-        }
-    }
-    return false;
+    const Verdict verdict = board_->panel.Judge();
+    return std::find(verdict.fitsAfterTurn.begin(), verdict.fitsAfterTurn.end(), true) !=
+           verdict.fitsAfterTurn.end();
 }
 
 void GameWindow::CheckGameResult() {
     if (isFailed_ || !UserDataMgr::Instance().Prefs().HasFinishGuide)
         return;
-    const bool holderBlocked = !holder_->HasShape() || !holder_->Shape()->IsEnable();
-    bool slotFree = false;
-    for (auto& c : creaters_)
-        if (c->HasShape() && c->Shape()->IsEnable())
-            slotFree = true;
-    const bool rotationFree = CheckBlockCanPutWithRotate();
-    const bool hint = CheckShowHint(false);
-    if (holderBlocked && !slotFree && !hint && !rotationFree) {
+    const Verdict verdict = board_->panel.Judge();
+    CheckShowHint(false);
+    if (verdict.stuck) {
         isFailed_ = true;
         GameAnalyticsManager::Instance().SendEventGameFinish();
         GameFailed();
@@ -883,7 +956,7 @@ void GameWindow::ShowGameFailedEff(std::function<void()> onFinish) {
             for (int x = 0; x < 10; ++x) {
                 ComBlock& c = board_->panel.Cell(x, y);
                 if (c.curType() != BlockType::empty)
-                    board_->CellView(x, y).ShowType(BlockType::disable);
+                    c.SetType(BlockType::disable);
             }
         });
     }
@@ -934,16 +1007,15 @@ void GameWindow::CheckGuide(bool showNext) {
     // dropped meanwhile, e.g. back into the holder.
     if (completedGuideId_ == guide->id())
         return;
-    ui::GComponent* group = AsCom(Child("guideGorup"));
+    ui::GComponent* group = uiPanel->guideGorup;
     if (group) {
-        SetText(group->GetChild("txtInfo"), guide->txtInfo());
+        SetText(uiPanel->guideTxtInfo, guide->txtInfo());
         SetPage(group, "HasMask", guide->hasMask() ? 1 : 0);
     }
     if (ShowHint(showNext))
         return;
     completedGuideId_ = guide->id();
-    if (group)
-        SetText(group->GetChild("txtInfo"), "LB_GUIDE_WELL_DONE");
+    SetText(uiPanel->guideTxtInfo, "LB_GUIDE_WELL_DONE");
     HideHand();
     Delay(guide->delayTime(), [this] { ShowNextGuide(); });
 }
@@ -968,7 +1040,7 @@ bool GameWindow::ShowHint(bool showNext) {
     ui::Vec2 from = CenterOf(fromView);
     ui::Vec2 to;
     if (hint->toHolder) {
-        to = CenterOf(holder_->view());
+        to = ParkingFinger();
     } else {
         Vec2 c = board_->CellCenter(hint->Target());
         to = {c.x, c.y};
@@ -1000,6 +1072,7 @@ void GameWindow::ShowHand(ui::Vec2 from, ui::Vec2 to) {
     ui::Vec2 a = parent ? parent->GlobalToLocal(from) : from;
     ui::Vec2 b = parent ? parent->GlobalToLocal(to) : to;
     hand->SetPosition(a);
+    handTarget_ = to;
     hand->TweenMove(b, 2.0f).SetRepeat(-1);
 }
 
@@ -1017,8 +1090,6 @@ void GameWindow::ShowNextGuide() {
     if (!UserDataMgr::Instance().Prefs().HasFinishGuide) {
         rows_ = mgr.puzzlePanelLst();
         prepare_ = mgr.puzzlePrepareList();
-        if (!rows_ || !prepare_)
-            return;
         board_->panel.ResetGame(*rows_, *prepare_);
         board_->RefreshAll();
         answerIndex_ = 0;
@@ -1026,7 +1097,12 @@ void GameWindow::ShowNextGuide() {
         return;
     }
     HideHand();
-    auto* hint = AsCom(Child("guideGorup.guideHint"));
+    // The closing hint says it: the bubble's own "well done" goes, so the two are not shown at once.
+    if (uiPanel->guideTxtInfo)
+        uiPanel->guideTxtInfo->SetVisible(false);
+    if (ui::GObject* bubble = uiPanel->guideGorup ? uiPanel->guideGorup->GetChild("bubble") : nullptr)
+        bubble->SetVisible(false);
+    auto* hint = uiPanel->guideHint;
     auto after = [this] {
         Delay(1.5f, [this] {
             CheckGuide(true);
@@ -1057,7 +1133,7 @@ void GameWindow::OnFlyReward(const Kestro::MsgPayload& message) {
     ui::GObject* targetView = nullptr;
     switch (static_cast<ItemType>(m->rwType)) {
     case ItemType::Star:
-        targetView = Child("btnGiftBox");
+        targetView = uiPanel->btnGiftBox;
         break;
     case ItemType::Magnet:
         target = btnMagnet_.get();
@@ -1120,27 +1196,27 @@ void GameFaildWindow::OnInit() {
     BaseWindow::OnInit();
     if (!uiPanel)
         return;
-    if (ui::GObject* t = uiPanel->GetChild("txtScore"))
-        t->SetText(std::to_string(score_));
-    SetPage(uiPanel, "NewRecord", newRecord_ ? 1 : 0);
-    if (ui::GObject* eff = uiPanel->GetChild("caidaiEff"))
-        eff->SetVisible(newRecord_);
-    if (auto* title = AsCom(uiPanel->GetChild("titleAnim")))
-        SetPage(title, "skin", newRecord_ ? 1 : 0);
-    if (ui::GObject* lv = uiPanel->GetChild("barLevel"))
-        barLevel_ = std::make_unique<UIGameLvLoading>(AsCom(lv));
+    if (uiPanel->txtScore)
+        uiPanel->txtScore->SetText(std::to_string(score_));
+    if (uiPanel->NewRecord)
+        uiPanel->NewRecord->SetSelectedIndex(newRecord_ ? 1 : 0);
+    if (uiPanel->caidaiEff)
+        uiPanel->caidaiEff->SetVisible(newRecord_);
+    SetPage(uiPanel->titleAnim, "skin", newRecord_ ? 1 : 0);
+    if (uiPanel->barLevel)
+        barLevel_ = std::make_unique<UIGameLvLoading>(uiPanel->barLevel);
     const std::string first = newRecord_ ? "victory2_1" : "victory1_1";
     const std::string loop = newRecord_ ? "victory2_2" : "victory1_2";
     PlayTitleAnim(first, false, [this, loop] { PlayTitleAnim(loop, true, {}); });
-    if (ui::Transition* t = uiPanel->GetTransition("t0"))
-        t->Play();
+    if (uiPanel->t0)
+        uiPanel->t0->Play();
 
-    if (ui::GObject* look = uiPanel->GetChild("btnLook")) {
+    if (ui::GObject* look = uiPanel->btnLook) {
         look->On(ui::EventType::TouchBegin, [this](ui::EventContext&) { SetLook(true); });
         look->On(ui::EventType::TouchEnd, [this](ui::EventContext&) { SetLook(false); });
     }
-    ExtendGObject::SetOnClick(uiPanel->GetChild("btnShop"), page, [] { OpenShopMain(); });
-    ExtendGObject::SetOnClick(uiPanel->GetChild("btnRestart"), page, [this] {
+    ExtendGObject::SetOnClick(uiPanel->btnShop, page, [] { OpenShopMain(); });
+    ExtendGObject::SetOnClick(uiPanel->btnRestart, page, [this] {
         Close();
         GameAnalyticsManager::Instance().SendEventGameReStart();
         Kestro::Message::Send(MsgType::GAME_RESTART);
@@ -1162,7 +1238,7 @@ void GameFaildWindow::SetLook(bool looking) {
 void GameFaildWindow::PlayTitleAnim(const std::string& animName, bool isLoop,
                                     std::function<void()> OnFinish) {
     titleAnim_ = animName;
-    auto* anim = uiPanel ? uiPanel->GetChildAs<ui::UISkeletalAnim>("titleAnim") : nullptr;
+    auto* anim = uiPanel && uiPanel->titleAnim ? uiPanel->titleAnim->As<ui::UISkeletalAnim>() : nullptr;
     if (!anim || !anim->Play(animName, isLoop, 1.0f, std::move(OnFinish)))
         Kestro::LogUtil::LogWarningFormat("GameFaildWindow: title animation {0} cannot play", animName);
 }
@@ -1173,6 +1249,10 @@ void GameFaildWindow::OnHide() {
 }
 
 void RegisterGameWindows() {
+    PackageBinders::Add("Game", [] {
+        ui::UIObjectFactory::SetExtension<UIGameFrame>(UIGameFrame::URL);
+        ui::UIObjectFactory::SetExtension<UIGameFailedFrame>(UIGameFailedFrame::URL);
+    });
     auto& wm = WindowManager::Instance();
     wm.SetWindowClass<GameWindow>(WindowId::GAME);
     wm.SetWindowClass<GameFaildWindow>(WindowId::GAME_FAILED);

@@ -24,6 +24,46 @@ namespace kb {
 
 class GuideInfo;
 
+// The game screen's frame ("GameFrame"), its parts bound once when the frame is made. The score bar's
+// and the slot area's parts are reached through their groups but bound here as the frame's own.
+class UIGameFrame : public ui::GComponent {
+public:
+    static constexpr const char* URL = "ui://Game/GameFrame";
+    ui::Controller* HasSelectMode = nullptr;
+    ui::Controller* GuideMode = nullptr;
+    ui::GComponent* topGroup = nullptr;
+    ui::GObject* btnHome = nullptr;
+    ui::GObject* btnSetting = nullptr;
+    ui::GObject* btnHighScore = nullptr;
+    ui::GObject* txtScore = nullptr;
+    ui::GObject* txtHighScore = nullptr;
+    ui::GObject* txtMode = nullptr;
+    ui::GObject* modeGroup = nullptr;
+    ui::GComponent* gamePanel = nullptr;
+    ui::GComponent* barLevel = nullptr;
+    ui::GComponent* btnGiftBox = nullptr;
+    ui::GObject* giftGroup = nullptr;
+    ui::GComponent* btnMagnet = nullptr;
+    ui::GComponent* btnRotate = nullptr;
+    ui::GObject* itemGroup = nullptr;
+    ui::GObject* newRecordUI = nullptr;
+    ui::GObject* btnChalleng = nullptr;
+    ui::GObject* comboUI = nullptr;
+    // The tutorial layer and its parts.
+    ui::GComponent* guideGorup = nullptr;
+    ui::GObject* guideTxtInfo = nullptr;
+    ui::GComponent* guideHint = nullptr;
+    // The slots and the holder, with the holder hint's arrow and hand.
+    ui::GComponent* gamePrepare = nullptr;
+    std::array<ui::GComponent*, 3> blockCreater{};
+    ui::GComponent* blockTemp = nullptr;
+    ui::GObject* guideArrow = nullptr;
+    ui::GObject* holderHand = nullptr;
+
+protected:
+    void OnConstruct() override;
+};
+
 // The board view: the hundred "ComBlock" cells over the GamePanel rules, their screen geometry, and
 // what the rules play beyond the cells.
 class UIGamePanel : public IBoardGeometry, public IGamePanelView {
@@ -55,8 +95,16 @@ public:
     void SetHolderView(ui::GComponent* holder) { holder_ = ui::ObjRef(holder); }
     void SetComboView(ui::GObject* comboUI) { combo_ = ui::ObjRef(comboUI); }
 
+    // The magnet's falling cells: a copy of each moving cell falls to its target in `seconds`.
+    void ShowFalling(const std::vector<GamePanel::MagnetMove>& moves, float seconds);
+    void EndFalling();
+    size_t fallingCount() const { return falling_.size(); }
+
     void PlaySound(std::string_view name) override;
     void ShowCombo(int lines, const std::function<void()>& onFinish) override;
+    // "+points" rises from the cell and fades (kPointsTime seconds).
+    void ShowPoints(int points, CellPos at) override;
+    static constexpr float kPointsTime = 0.6f;
 
 private:
     class CellView_;
@@ -65,6 +113,7 @@ private:
     ui::ObjRef holder_;
     ui::ObjRef combo_;
     std::vector<std::unique_ptr<UIComBlock>> cells_;
+    std::vector<ui::ObjRef> falling_;
     int dragColor_ = 1;
     float cell_ = 96;
 };
@@ -98,8 +147,9 @@ private:
     int listenerTag_ = 0;
 };
 
-class GameWindow : public BaseWindow<ui::GComponent> {
+class GameWindow : public BaseWindow<UIGameFrame> {
 public:
+    static constexpr float kMagnetFallTime = 0.1f;
     // Flies reward icons (the rewards presentation's FlyObjMgr.FlyReward): type, amount, from, to
     // (design coordinates), a call on every arrival and one at the end.
     using RewardFlyer = std::function<void(int type, int amount, ui::Vec2 from, ui::Vec2 to,
@@ -122,9 +172,12 @@ public:
     UIBtnRotate* magnetButton() const { return btnMagnet_.get(); }
     UIGameLvLoading* levelBar() const { return barLevel_.get(); }
     bool isFailed() const { return isFailed_; }
+    bool magnetRunning() const { return magnetRunning_; }
     int answerIndex() const { return answerIndex_; }
     ui::GComponent* GuideHand() const;
     bool handShown() const;
+    // Where the tutorial hand's move ends (screen coordinates).
+    ui::Vec2 handTarget() const { return handTarget_; }
     bool holderHintShown() const;
 
     void SyncPrepareData();
@@ -164,9 +217,9 @@ private:
     void UpdateScore(int points);
     std::shared_ptr<GuideInfo> CurrentGuideInfo() const;
     std::array<IBlockHolder*, 4> Places();
-    ui::GObject* Child(const char* path) const;
-    void SetTextOf(const char* path, const std::string& text);
     static ui::Vec2 CenterOf(ui::GObject* obj);
+    // Where a finger is when the shape it drags is over the holder: the parking hands end there.
+    ui::Vec2 ParkingFinger() const;
     void Delay(float seconds, std::function<void()> fn);
 
     std::unique_ptr<UIGamePanel> board_;
@@ -178,7 +231,9 @@ private:
     std::shared_ptr<BlockBoard> rows_;
     std::shared_ptr<SlotList> prepare_;
     ui::ObjRef guideHand_;
+    ui::Vec2 handTarget_;
     bool isFailed_ = false;
+    bool magnetRunning_ = false;
     int answerIndex_ = 0;
     // The step whose completion is already under way: later drops during its pause must not finish
     // it a second time.
@@ -187,7 +242,27 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-class GameFaildWindow : public BaseWindow<ui::GComponent> {
+// The failure window's frame ("GameFailedFrame"), bound once.
+class UIGameFailedFrame : public ui::GComponent {
+public:
+    static constexpr const char* URL = "ui://Game/GameFailedFrame";
+    ui::Controller* NewRecord = nullptr;
+    ui::GComponent* titleAnim = nullptr;
+    ui::GObject* txtScore = nullptr;
+    ui::GObject* txtWellDone = nullptr;
+    ui::GObject* txtNewRecord = nullptr;
+    ui::GComponent* barLevel = nullptr;
+    ui::GObject* btnLook = nullptr;
+    ui::GObject* btnShop = nullptr;
+    ui::GObject* btnRestart = nullptr;
+    ui::GObject* caidaiEff = nullptr;
+    ui::Transition* t0 = nullptr;
+
+protected:
+    void OnConstruct() override;
+};
+
+class GameFaildWindow : public BaseWindow<UIGameFailedFrame> {
 public:
     // values: [score (int), new all-time record (bool)]; without them the current game is read.
     explicit GameFaildWindow(const WinValues& values = {});

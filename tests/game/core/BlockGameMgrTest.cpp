@@ -6,6 +6,7 @@
 
 #include "game/core/BlockFactory.h"
 #include "game/core/BlockGameMgr.h"
+#include "game/core/BlockGuideMgr.h"
 #include "game/core/ScoreMgr.h"
 #include "player/PlayerTestEnv.h"
 
@@ -162,6 +163,66 @@ TEST_F(BlockGameMgrTest, WithoutTutorialStepsStartingTheTutorialEndsItAtOnce) {
     EXPECT_TRUE(UserDataMgr::Instance().Prefs().HasFinishGuide);
     EXPECT_EQ(mgr().gameType(), GameType::Normal);
     ExpectEmptyBoard(*mgr().puzzlePanelLst());
+}
+
+} // namespace
+
+namespace {
+
+// A board on screen keeps pointing at the saved records; the restart after a game over must leave
+// them where they are (a fresh vector would leave the cells pointing into freed memory).
+TEST_F(BlockGameMgrTest, ARestartKeepsTheRecordsABoardPointsAt) {
+    UserDataMgr::Instance().Prefs().HasFinishGuide = true;
+    mgr().StartGame();
+    auto board = mgr().puzzlePanelLst();
+    kb::BlockInfo* cell = &(*board)[4][6];
+    cell->type = BlockType::disable;
+    cell->life = 1;
+    mgr().RestartGame();
+    EXPECT_EQ(&(*mgr().puzzlePanelLst())[4][6], cell);
+    EXPECT_EQ(cell->type, BlockType::empty); // read through the old pointer: valid and reset
+    EXPECT_EQ(cell->life, 0);
+
+    // A board of the wrong size is rebuilt whole.
+    board->resize(3);
+    mgr().RestartGame();
+    ExpectEmptyBoard(*mgr().puzzlePanelLst());
+}
+
+TEST_F(BlockGameMgrTest, TheBoardAndSlotListAreNeverNull) {
+    UserDataMgr::Instance().Prefs().HasFinishGuide = true;
+    EXPECT_FALSE(mgr().mSingleGameData());
+    ASSERT_TRUE(mgr().puzzlePanelLst());
+    ExpectEmptyBoard(*mgr().puzzlePanelLst());
+    ASSERT_TRUE(mgr().puzzlePrepareList());
+    EXPECT_TRUE(mgr().puzzlePrepareList()->empty());
+    mgr().SetpuzzlePanelLst(nullptr);
+    mgr().SetpuzzlePrepareList(nullptr);
+    EXPECT_TRUE(mgr().puzzlePanelLst());
+    EXPECT_TRUE(mgr().puzzlePrepareList());
+}
+
+TEST_F(BlockGameMgrTest, TheTutorialStepKeepsItsSlotsAndTheNextGameDrawsEndlessShapes) {
+    kb::BlockGuideMgr::Destroy(); // finished steps are kept in memory only
+    kestro::GameConfigAll root;
+    auto* g = root.add_guides();
+    g->set_id(1);
+    std::string board(100, '0');
+    board[95] = '1';
+    g->set_board(board);
+    g->set_shapes("[5,-1,-1]");
+    LoadConfig(root);
+    mgr().SetgameType(GameType::Guide);
+    mgr().StartGame();
+    EXPECT_EQ(kb::BlockFactory::Instance().GetGameType(), GameType::Guide);
+    auto stepShapes = mgr().CurrendGuide->shapes;
+    mgr().SyncPrepareBlock({-1, -1, -1, 5}); // the shape parked in the holder
+    EXPECT_EQ(*stepShapes, (kb::SlotList{5, -1, -1}));
+    EXPECT_EQ(*mgr().puzzlePrepareList(), (kb::SlotList{-1, -1, -1, 5}));
+
+    mgr().ShowNextGuide(); // the last step: the tutorial ends
+    EXPECT_TRUE(UserDataMgr::Instance().Prefs().HasFinishGuide);
+    EXPECT_EQ(kb::BlockFactory::Instance().GetGameType(), GameType::Normal);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "player/UserDataMgr.h"
 #include "shell/WindowManager.h"
 #include "ui/Controller.h"
+#include "ui/Effects.h"
 #include "ui/UIPackage.h"
 #include "util/Message.h"
 
@@ -509,6 +510,356 @@ TEST_F(GameScreenTest, ALongPressInRotateModeDragsWithoutTurning) {
     EXPECT_EQ(SlotShape(0), corner);
     EXPECT_FALSE(g->creater(0).IsEmpty());
     EXPECT_EQ(UserDataMgr::Instance().BlockRotate(), 1);
+}
+
+} // namespace
+} // namespace kbtest
+
+namespace kbtest {
+namespace {
+
+int LifeSum(kb::GameWindow& g) {
+    int sum = 0;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) {
+            const int life = g.panel().Cell(x, y).LeftLife();
+            EXPECT_TRUE(life == 0 || life == 1) << x << "," << y << " has life " << life;
+            sum += life;
+        }
+    return sum;
+}
+
+TEST_F(GameScreenTest, AMagnetTappedTwiceQuicklyMovesTheCellsOnceAndCostsOne) {
+    std::vector<std::string> rows = kEmpty;
+    rows[2] = "#.#.#.....";
+    rows[5] = "....#.#...";
+    StartNormal(rows, {9, 9, 9, -1});
+    UserDataMgr::Instance().SetMagnet(2);
+    Run(0.1f);
+    auto* g = game();
+    Tap(g->magnetButton()->btnUse());
+    Run(1.0f / 60);
+    EXPECT_TRUE(g->magnetRunning());
+    Tap(g->magnetButton()->btnUse());
+    Run(1.0f);
+    EXPECT_FALSE(g->magnetRunning());
+    EXPECT_EQ(LifeSum(*g), 5);
+    for (int x : {0, 2, 4, 6})
+        EXPECT_EQ(g->panel().Cell(x, 9).curType(), BlockType::normal) << x;
+    EXPECT_EQ(g->panel().Cell(4, 8).curType(), BlockType::normal);
+    EXPECT_EQ(UserDataMgr::Instance().Magnet(), 1);
+    // The button is a push button: it does not stay in the checked look of the rotate toggle.
+    EXPECT_FALSE(g->magnetButton()->selected());
+
+    // Now every cell rests at the bottom: nothing would move, so the item is kept.
+    Tap(g->magnetButton()->btnUse());
+    Run(1.0f);
+    EXPECT_EQ(UserDataMgr::Instance().Magnet(), 1);
+    EXPECT_EQ(LifeSum(*g), 5);
+}
+
+TEST_F(GameScreenTest, WhileCellsFallTheirWellsStayOnTheBoard) {
+    std::vector<std::string> rows = kEmpty;
+    rows[3] = "#.........";
+    StartNormal(rows, {9, 9, 9, -1});
+    UserDataMgr::Instance().SetMagnet(1);
+    Run(0.1f);
+    auto* g = game();
+    Tap(g->magnetButton()->btnUse());
+    Run(1.0f / 60);
+    // A copy falls; the cell it left shows its empty well, still in its place.
+    EXPECT_EQ(g->board()->fallingCount(), 1u);
+    kb::ui::GComponent* left = g->board()->CellObject(0, 3);
+    EXPECT_EQ(g->board()->CellView(0, 3).shownType(), BlockType::empty);
+    EXPECT_TRUE(left->visible());
+    EXPECT_FLOAT_EQ(left->y(), g->board()->CellObject(1, 3)->y());
+    Run(0.5f);
+    EXPECT_EQ(g->board()->fallingCount(), 0u);
+    EXPECT_EQ(g->board()->CellView(0, 9).shownType(), BlockType::normal);
+    EXPECT_EQ(g->board()->CellView(0, 3).shownType(), BlockType::empty);
+}
+
+TEST_F(GameScreenTest, TurningRotateModeOffEndsAGameOnlyATurnCouldSave) {
+    // Only a turned corner (##/#.) fits the gaps; the single fits anywhere free.
+    // Every row and column keeps a free cell, so no line completes.
+    std::vector<std::string> rows(10, "##########");
+    for (int i = 2; i < 10; ++i)
+        rows[static_cast<size_t>(i)][static_cast<size_t>(i)] = '.';
+    rows[0] = "..########";
+    rows[1] = ".#########";
+    rows[2][9] = '.';
+    UserDataMgr::Instance().SetBlockRotate(2);
+    StartNormal(rows, {11, 11, 101, -1});
+    auto* g = game();
+    ASSERT_FALSE(g->isFailed());
+    Tap(g->rotateButton()->btnUse());
+    Run(0.1f);
+    ASSERT_TRUE(g->panel().IsRotateMode());
+    DragToCell(*SlotShape(2), 9, 2); // no line completes
+    ASSERT_EQ(g->panel().Cell(9, 2).curType(), BlockType::normal);
+    EXPECT_FALSE(g->isFailed()); // a turn still fits
+    Tap(g->rotateButton()->btnUse());
+    Run(0.1f);
+    EXPECT_FALSE(g->panel().IsRotateMode());
+    EXPECT_TRUE(g->isFailed());
+}
+
+TEST_F(GameScreenTest, AMagnetThatLeavesNoMoveEndsTheGame) {
+    // The corner fits the gap at the bottom left; once the columns fall the gap is turned the
+    // other way and nothing fits. Column 9 stays empty and every other column keeps a free cell,
+    // so no line ever completes.
+    std::vector<std::string> rows(10, "#########.");
+    for (int x = 2; x < 9; ++x)
+        rows[static_cast<size_t>(x - 2)][static_cast<size_t>(x)] = '.';
+    rows[8] = ".########.";
+    rows[9] = "..#######.";
+    StartNormal(rows, {11, 11, 11, -1});
+    UserDataMgr::Instance().SetMagnet(1);
+    Run(0.1f);
+    auto* g = game();
+    ASSERT_FALSE(g->isFailed());
+    Tap(g->magnetButton()->btnUse());
+    Run(0.5f);
+    EXPECT_EQ(g->panel().Cell(0, 1).curType(), BlockType::empty);
+    EXPECT_NE(g->panel().Cell(1, 1).curType(), BlockType::empty);
+    EXPECT_TRUE(g->isFailed());
+}
+
+TEST_F(GameScreenTest, GameOverGreysTheCellsThemselves) {
+    std::vector<std::string> rows(10, "##########");
+    for (int i = 0; i < 10; ++i)
+        rows[static_cast<size_t>(i)][static_cast<size_t>(i)] = '.';
+    StartNormal(rows, {9, 9, 9, -1}, 0, 0.3f);
+    auto* g = game();
+    ASSERT_TRUE(RunUntil([&] { return g->board()->CellView(1, 9).shownType() == BlockType::disable; }, 2.5f));
+    EXPECT_EQ(g->panel().Cell(1, 0).curType(), BlockType::disable);
+    EXPECT_EQ(g->panel().Cell(0, 0).curType(), BlockType::empty);
+    // Once the failure window is up the saved game is already reset: the cells still read valid
+    // records (the reset ones), not freed memory, while the screen keeps the grey board.
+    ASSERT_TRUE(RunUntil([&] { return Opened(WindowId::GAME_FAILED); }, 6.0f));
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            ASSERT_EQ(g->panel().Cell(x, y).curType(), BlockType::empty) << x << "," << y;
+    EXPECT_EQ(g->board()->CellView(1, 0).shownType(), BlockType::disable);
+}
+
+TEST_F(GameScreenTest, ARebuiltBoardShowsTheSavedColoursAndTheLifePageOfTheCell) {
+    std::vector<std::string> rows = kEmpty;
+    rows[9] = "###.......";
+    SetGame(rows, {9, 9, 9, -1});
+    auto board = BlockGameMgr::Instance().puzzlePanelLst();
+    (*board)[9][0].color = 3;
+    (*board)[9][1].color = 7;
+    (*board)[9][2].life = 2; // a ban cell: one crack showing
+    StartNormal(rows, {9, 9, 9, -1});
+    auto board2 = BlockGameMgr::Instance().puzzlePanelLst();
+    (*board2)[9][0].color = 3;
+    (*board2)[9][1].color = 7;
+    (*board2)[9][2].life = 2;
+    auto* g = game();
+    g->Close();
+    Run(0.5f);
+    BlockGameMgr::Instance().StartGame();
+    Run(1.0f);
+    g = game();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->board()->CellView(0, 9).colorIndex(), 3);
+    EXPECT_EQ(g->board()->CellView(1, 9).colorIndex(), 7);
+    EXPECT_EQ(g->board()->CellObject(2, 9)->GetController("life")->selectedIndex(), 1);
+}
+
+TEST_F(GameScreenTest, ClearEffectsAreTintedForTheFirstLinesAndColourfulWithAStarBeyond) {
+    EXPECT_EQ(kb::UIComBlock::RemoveTint(0).ToHex(), "#ffc000");
+    EXPECT_EQ(kb::UIComBlock::RemoveTint(1).ToHex(), "#ff9000");
+    EXPECT_EQ(kb::UIComBlock::RemoveTint(2).ToHex(), "#ffffff");
+    std::vector<std::string> rows = kEmpty;
+    rows[0] = "...#######";
+    rows[1] = "...#######";
+    rows[2] = "...#######";
+    StartNormal(rows, {10, 9, 9, -1});
+    auto* g = game();
+    DragToCell(*SlotShape(0), 0, 0); // three rows at once: colourful
+    auto* cell = g->board()->CellObject(5, 0);
+    EXPECT_EQ(cell->GetChild("removeEff")->icon(), "ui://Game/block_color5");
+    EXPECT_EQ(cell->GetChild("removeEff")->color().ToHex(), "#ffffff");
+    Run(0.5f);
+    EXPECT_FALSE(cell->GetChild("removeStar")->visible()); // shown while the effect plays only
+}
+
+// A fast drag: the finger is at the target in a tenth of a second, with few move events.
+TEST_F(GameScreenTest, AFastDragLandsWhereItIsReleased) {
+    StartNormal(kEmpty, {9, 101, 101, -1});
+    auto* g = game();
+    auto shape = SlotShape(0);
+    auto* v = shape->view();
+    const kb::ui::Vec2 start = v->LocalToGlobal({v->width() / 2, v->height() / 2});
+    using K = kb::engine::PointerEvent::Kind;
+    // Where the anchor cell floats relative to the finger once lifted: measured on a slow drag
+    // that is then given back.
+    Pointer(K::Down, start);
+    Pointer(K::Move, {start.x, start.y - 20});
+    Run(0.3f);
+    const kb::Vec2 anchor = shape->CellScreenCenter(0);
+    const kb::ui::Vec2 offset{anchor.x - start.x, anchor.y - (start.y - 20)};
+    Pointer(K::Move, {3000, start.y - 20}); // far off the screen: refused
+    Run(1.0f / 60);
+    Pointer(K::Up, {3000, start.y - 20});
+    Run(0.5f);
+    ASSERT_EQ(SlotShape(0), shape);
+
+    const kb::Vec2 target = g->board()->CellCenter({4, 4});
+    const kb::ui::Vec2 finger{target.x - offset.x, target.y - offset.y};
+    Pointer(K::Down, start);
+    Pointer(K::Move, {(start.x + finger.x) / 2, (start.y + finger.y) / 2});
+    Run(1.0f / 60);
+    Pointer(K::Move, finger);
+    Run(1.0f / 60);
+    Pointer(K::Up, finger);
+    Run(0.5f);
+    EXPECT_TRUE(g->creater(0).IsEmpty());
+    EXPECT_EQ(g->panel().Cell(4, 4).curType(), BlockType::normal);
+    EXPECT_EQ(g->panel().Cell(5, 5).curType(), BlockType::normal);
+}
+
+} // namespace
+} // namespace kbtest
+
+namespace kbtest {
+namespace {
+
+// In rotate mode a drag whose finger moves from the first frame (as a script's or a quick player's
+// does) still becomes a drag once the tap time has passed, and lands where it is released.
+TEST_F(GameScreenTest, ARotateModeDragMovingFromTheStartLandsWhereReleased) {
+    StartNormal(kEmpty, {11, 101, 101, -1});
+    UserDataMgr::Instance().SetBlockRotate(1);
+    Run(0.1f);
+    auto* g = game();
+    Tap(g->rotateButton()->btnUse());
+    Run(0.1f);
+    auto corner = SlotShape(0);
+    ASSERT_TRUE(corner->IsRotateModeShown());
+    auto* v = corner->view();
+    Tap(v); // turned once: ##/#.
+    Run(0.5f);
+    ASSERT_EQ(corner->info().id, 12);
+    const kb::ui::Vec2 start = v->LocalToGlobal({v->width() / 2, v->height() / 2});
+    const kb::Vec2 target = g->board()->CellCenter({0, 0});
+    // The shape's centre floats DRAG_LIFT above the finger; the cell at the top left of the turned
+    // shape (its record's anchor) is half a cell up-left of that.
+    const kb::ui::Vec2 finger{target.x + 48, target.y + 48 + kb::DRAG_LIFT};
+    using K = kb::engine::PointerEvent::Kind;
+    Pointer(K::Down, start);
+    const int frames = 30;
+    for (int i = 1; i <= frames; ++i) {
+        float t = static_cast<float>(i) / frames;
+        Pointer(K::Move, {start.x + (finger.x - start.x) * t, start.y + (finger.y - start.y) * t});
+        Run(1.0f / 60);
+    }
+    Pointer(K::Up, finger);
+    Run(0.5f);
+    EXPECT_EQ(g->panel().Cell(0, 0).curType(), BlockType::normal);
+    EXPECT_EQ(g->panel().Cell(1, 0).curType(), BlockType::normal);
+    EXPECT_EQ(g->panel().Cell(0, 1).curType(), BlockType::normal);
+    EXPECT_EQ(UserDataMgr::Instance().BlockRotate(), 0);
+}
+
+} // namespace
+} // namespace kbtest
+
+namespace kbtest {
+namespace {
+
+// The level bar's boxes open with the animation package's gift box, played at double speed.
+TEST_F(GameScreenTest, ALevelBoxOpensWithTheGiftBoxAnimation) {
+    ASSERT_NE(kb::ui::UIPackage::AddPackage(BuildDir() + "/ui/Anim"), nullptr);
+    StartNormal(kEmpty, {9, 9, 9, -1});
+    auto* gift = game()->levelBar()->bar()->GetChildAs<kb::ui::GComponent>("gift1");
+    ASSERT_NE(gift, nullptr);
+    const int before = gift->numChildren();
+    game()->levelBar()->OpenBox(1, kb::RewardInfo::New(kb::ItemType::Star, 2));
+    ASSERT_EQ(gift->numChildren(), before + 1);
+    auto* anim = gift->GetChildAt(gift->numChildren() - 1)->As<kb::ui::UISkeletalAnim>();
+    ASSERT_NE(anim, nullptr);
+    EXPECT_FALSE(anim->AnimationNames().empty());
+    EXPECT_FALSE(gift->GetChild("bg0")->visible());
+    Run(1.0f); // 1.8 s of animation at double speed
+    EXPECT_EQ(gift->numChildren(), before);
+    EXPECT_TRUE(gift->GetChild("bg0")->visible());
+}
+
+} // namespace
+} // namespace kbtest
+
+namespace kbtest {
+namespace {
+
+// The longest shapes stay inside the holder's frame and clear of its badge, lying or standing.
+TEST_F(GameScreenTest, ABarOfFiveFitsInsideTheHolderFrame) {
+    for (int bar : {7, 8}) {
+        StartNormal(kEmpty, {101, 101, 101, bar});
+        auto shape = game()->holder().GetBlockShape();
+        ASSERT_NE(shape, nullptr);
+        Run(0.6f); // the creation growth
+        kb::ui::GObject* h = game()->holder().view();
+        const kb::ui::Vec2 a = h->LocalToGlobal({0, 0}), b = h->LocalToGlobal({h->width(), h->height()});
+        const float half = 48.0f * shape->blockScaleDt();
+        const float frame = 12.0f, badge = 34.0f;
+        for (int i = 0; i < shape->CellCount(); ++i) {
+            kb::Vec2 c = shape->CellScreenCenter(i);
+            EXPECT_GE(c.x - half, a.x + frame) << bar << " cell " << i;
+            EXPECT_LE(c.x + half, b.x - frame) << bar << " cell " << i;
+            EXPECT_GE(c.y - half, a.y + frame) << bar << " cell " << i;
+            EXPECT_LE(c.y + half, b.y - badge) << bar << " cell " << i;
+        }
+        game()->Close();
+        Run(0.5f);
+    }
+}
+
+} // namespace
+} // namespace kbtest
+
+namespace kbtest {
+namespace {
+
+kb::ui::GObject* PointsText(kb::GameWindow& g) {
+    return g.board()->view()->GetChild("points");
+}
+
+TEST_F(GameScreenTest, ClearedLinesShowTheirPointsAndLandedCellsBounce) {
+    std::vector<std::string> rows = kEmpty;
+    rows[9] = "..########";
+    StartNormal(rows, {1, 101, 101, -1});
+    auto* g = game();
+    // A single lands without clearing: its cell bumps and comes back to rest; no points text.
+    auto single = SlotShape(1);
+    auto* v = single->view();
+    const kb::ui::Vec2 start = v->LocalToGlobal({v->width() / 2, v->height() / 2});
+    using K = kb::engine::PointerEvent::Kind;
+    Pointer(K::Down, start);
+    Pointer(K::Move, {start.x, start.y - 20});
+    Run(0.2f);
+    kb::Vec2 c = single->CellScreenCenter(0);
+    kb::Vec2 target = g->board()->CellCenter({5, 5});
+    const kb::ui::Vec2 to{start.x + (target.x - c.x), start.y - 20 + (target.y - c.y)};
+    Pointer(K::Move, to);
+    Run(1.0f / 60);
+    Pointer(K::Up, to);
+    Run(2.0f / 60);
+    ASSERT_EQ(g->panel().Cell(5, 5).curType(), BlockType::normal);
+    EXPECT_GT(g->board()->CellView(5, 5).picture()->scaleX(), 1.01f);
+    Run(0.5f);
+    EXPECT_FLOAT_EQ(g->board()->CellView(5, 5).picture()->scaleX(), 1);
+    EXPECT_EQ(PointsText(*g), nullptr);
+
+    // The bar completes row 9: its points rise over the row, then go.
+    DragToCell(*SlotShape(0), 0, 9);
+    kb::ui::GObject* points = PointsText(*g);
+    ASSERT_NE(points, nullptr);
+    EXPECT_GT(g->panel().LastPoints(), 10);
+    EXPECT_EQ(points->text(), "+" + std::to_string(g->panel().LastPoints()));
+    Run(0.3f);
+    EXPECT_EQ(PointsText(*g), nullptr);
 }
 
 } // namespace

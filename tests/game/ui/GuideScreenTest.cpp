@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "GameUiFixture.h"
+#include "game/core/BlockFactory.h"
 #include "game/core/BlockGameMgr.h"
 #include "game/core/BlockGuideMgr.h"
 #include "player/UserDataMgr.h"
@@ -72,9 +73,15 @@ TEST_F(GuideScreenTest, EveryStepFollowedByItsHintEndsInAFreshNormalGame) {
             EXPECT_TRUE(game()->handShown());
         }
         const bool last = static_cast<size_t>(index) + 1 == guide->answer.size();
-        if (a.x < 0)
+        if (a.x < 0) {
+            // The hand ends where a finger parks: the lifted shape is then over the holder.
+            kb::ui::GObject* holder = game()->holder().view();
+            const kb::ui::Vec2 h = holder->LocalToGlobal({holder->width() / 2, holder->height() / 2});
+            const kb::ui::Vec2 end = game()->handTarget();
+            EXPECT_NEAR(end.x, h.x, 2.0f);
+            EXPECT_NEAR(end.y, std::min(h.y + kb::DRAG_LIFT, root->height() - 20), 2.0f);
             DragToHolder(*shape);
-        else
+        } else
             DragToCell(*shape, a.y, a.x);
         if (last) {
             EXPECT_EQ(GuideText(), "Well done!") << "step " << guide->id();
@@ -92,8 +99,11 @@ TEST_F(GuideScreenTest, EveryStepFollowedByItsHintEndsInAFreshNormalGame) {
         EXPECT_EQ(seen[i], kb::BlockGuideMgr::Instance().GuideInfos[i]->id());
     EXPECT_EQ(kb::BlockGuideMgr::Instance().GuideFinishList.size(), steps);
 
-    // The closing hint, then a fresh Normal game on the normal layout.
+    // The closing hint alone (the bubble's "well done" gone), then a fresh Normal game on the normal
+    // layout, its shapes drawn from the endless catalogue.
     EXPECT_TRUE(game()->uiPanel->GetChildByPath("guideGorup.guideHint")->visible());
+    EXPECT_FALSE(game()->uiPanel->GetChildByPath("guideGorup.txtInfo")->visible());
+    EXPECT_EQ(kb::BlockFactory::Instance().GetGameType(), kb::GameType::Normal);
     Run(2.0f + 1.5f + 0.5f);
     EXPECT_EQ(BlockGameMgr::Instance().gameType(), kb::GameType::Normal);
     EXPECT_EQ(game()->uiPanel->GetController("GuideMode")->selectedIndex(), 0);
@@ -105,6 +115,56 @@ TEST_F(GuideScreenTest, EveryStepFollowedByItsHintEndsInAFreshNormalGame) {
         EXPECT_NE(SlotShape(i), nullptr);
     EXPECT_EQ(game()->panel().PuzzleMode(), -1);
     EXPECT_FALSE(game()->panel().GuideMode());
+}
+
+} // namespace
+} // namespace kbtest
+
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "ui/Text.h"
+
+namespace kbtest {
+namespace {
+
+// Every language's tutorial texts fit the speech bubble (longer ones shrink, still legible), and the
+// bubble leaves the best score above it uncovered.
+TEST_F(GuideScreenTest, TutorialTextsFitTheBubbleInEveryLanguage) {
+    BlockGameMgr::Instance().SetgameType(kb::GameType::Guide);
+    BlockGameMgr::Instance().StartGame();
+    Run(0.5f);
+    ASSERT_NE(game(), nullptr);
+    auto* frame = game()->uiPanel;
+    auto* field = frame->guideTxtInfo->As<kb::ui::GTextField>();
+    ASSERT_NE(field, nullptr);
+    kb::ui::GObject* bubble = frame->guideGorup->GetChild("bubble");
+    const float bubbleTop = bubble->LocalToGlobal({0, 0}).y;
+    kb::ui::GObject* best = frame->txtHighScore;
+    EXPECT_GE(bubbleTop, best->LocalToGlobal({0, best->height()}).y);
+    EXPECT_LE(bubble->LocalToGlobal({0, bubble->height()}).y, frame->gamePanel->LocalToGlobal({0, 20}).y);
+
+    int checked = 0;
+    for (const auto& file :
+         std::filesystem::directory_iterator(std::string(std::getenv("KB_SOURCE_DIR")) + "/assets/lang")) {
+        if (file.path().filename() == "languages.json")
+            continue;
+        std::ifstream in(file.path());
+        auto texts = nlohmann::json::parse(in, nullptr, true, true);
+        for (auto it = texts.begin(); it != texts.end(); ++it) {
+            if (it.key().rfind("LB_GUIDE_", 0) != 0 || !it->is_string())
+                continue;
+            field->SetText(it->get<std::string>());
+            const auto& layout = field->layout();
+            EXPECT_LE(layout.height, field->height() + 0.5f) << file.path().filename() << " " << it.key();
+            EXPECT_LE(layout.width, field->width() + 0.5f) << file.path().filename() << " " << it.key();
+            EXPECT_GE(field->shownFontSize(), 30) << file.path().filename() << " " << it.key();
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 40);
 }
 
 } // namespace
