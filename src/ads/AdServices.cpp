@@ -11,6 +11,7 @@ namespace {
 
 class ManagerAdService : public platform::IAdService {
 public:
+    float BannerHeight() override { return AdManager::Instance().GetBannerHeight(); }
     void showVideo(const std::string& page, std::function<void()> onSuccess, std::function<void()> onFail,
                    const std::string& tipKey) override {
         AdManager::Instance().showVideo(page, std::move(onSuccess), std::move(onFail), tipKey);

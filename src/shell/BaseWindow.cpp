@@ -186,6 +186,8 @@ void BaseWindowCore::OnlanguageChanged(const Kestro::MsgPayload&) {
 // ---- lifecycle -------------------------------------------------------------------------------------
 
 void BaseWindowCore::OnInit() {
+    if (isAdBanner && !ignoreAd)
+        bottomReserve = platform::AdService::Get().BannerHeight();
     WindowExtend::OnInit();
     if (page.empty())
         page = std::string(ToString(windowId()));

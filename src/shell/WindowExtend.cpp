@@ -77,7 +77,7 @@ void WindowExtend::ApplyFit() {
         SetPosition(frame.x, frame.y);
         SetSize(frame.width, frame.height);
         if (ui::GComponent* content = contentPane()) {
-            content->SetSize(frame.width, frame.height);
+            content->SetSize(frame.width, frame.height - bottomReserve);
             // Coverings follow the root even when the frame kept its size (a landscape window widened).
             content->RefreshCoverings();
         }

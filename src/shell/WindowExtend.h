@@ -44,6 +44,9 @@ public:
     WindowId windowId() const;
 
     FitType fitType = FitType::Center;
+    // Design units kept free at the bottom of a full-screen window's content (a banner's strip); the
+    // background still covers the whole screen.
+    float bottomReserve = 0;
     float modalAlpha = -1; // < 0: keep the toolkit's
     bool closeWhenClickModal = false;
     bool fadeWhenShow = false;

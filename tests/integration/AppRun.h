@@ -34,9 +34,18 @@ struct RunResult {
     }
 };
 
+// Runs of the app show no ads unless the test set the local ad network's settings itself: screens keep
+// their ad-free layout, and no interstitial covers what a script plays on.
+inline void NoAdsUnlessSet(const TempDir& data) {
+    const std::filesystem::path settings = data.path() / "localAdNetwork.json";
+    if (!std::filesystem::exists(settings))
+        std::ofstream(settings) << R"({"fillRate":0})";
+}
+
 // `args` go after --headless and --data-dir; the log (stdout and stderr) is kept. The analytics debug
 // log is on, so each event's "EventMap" text is in the log.
 inline RunResult RunApp(const TempDir& data, const std::string& args) {
+    NoAdsUnlessSet(data);
     std::filesystem::path logFile = data.path().parent_path() / (data.path().filename().string() + ".log");
     std::string cmd = "KB_DEBUG_LOG=1 " + BuildDir() + "/bin/kestro-blocks --headless --data-dir " +
                       data.str() + " " + args + " >" + logFile.string() + " 2>&1";

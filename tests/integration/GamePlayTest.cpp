@@ -156,6 +156,7 @@ TEST(GamePlay, AScriptPlaysAWholeNormalGameToGameOver) {
 }
 
 pid_t Spawn(const TempDir& data, const std::string& args, const std::string& log) {
+    kbtest::NoAdsUnlessSet(data);
     pid_t pid = fork();
     if (pid == 0) {
         std::string cmd = kbtest::BuildDir() + "/bin/kestro-blocks --headless --data-dir " + data.str() +

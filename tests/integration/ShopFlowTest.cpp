@@ -162,6 +162,7 @@ TEST(ShopFlow, FromTheGameScreensEmptyMagnetPlusTheShopReturnsToTheGame) {
 TEST(ShopFlow, TheDemoScriptWithShippedSettingsLeavesExactlyThreeMoreMagnets) {
     TempDir data;
     kbtest::WriteReturningPlayer(data);
+    std::ofstream(data.path() / "localAdNetwork.json") << "{}"; // the shipped settings
     const int before = Magnets(kbtest::ReadProfile(data));
     const char* source = std::getenv("KB_SOURCE_DIR");
     ASSERT_NE(source, nullptr);

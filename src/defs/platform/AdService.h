@@ -24,6 +24,9 @@ public:
     virtual void showBannerAd(const std::string& page) = 0;
     virtual void hideBannerAd() = 0;
     virtual bool IsBannerShowing() const = 0;
+    // Height in design units of the strip a banner takes at the bottom of the screen; 0 when banners are
+    // never shown. Windows that carry a banner keep that strip free of their own controls.
+    virtual float BannerHeight() { return 0; }
     virtual void showNativeAd(const std::string& page) = 0;
     virtual void hideNativeAd() = 0;
 };

@@ -421,7 +421,8 @@ void LocalAdNetwork::RemoveView(std::pair<AdFormat, std::string> key) {
 }
 
 float LocalAdNetwork::AdaptiveBannerHeight(float) {
-    return kBannerHeight;
+    // A network that fills nothing never shows a banner, so no screen keeps room for one.
+    return settings_.fillRate > 0 ? kBannerHeight : 0;
 }
 
 } // namespace kb::services
