@@ -43,10 +43,21 @@ public:
     using KeyFn = std::function<void(const KeyEvent& e)>;
     using TextFn = std::function<void(const std::string& utf8)>;
     using RendererGoneFn = std::function<void(SDL_Renderer* renderer)>;
+    // Lays the next frame out and says whether it differs from the one last drawn.
+    using PrepareFn = std::function<bool(const ViewTransform& view)>;
+    // Seconds of real time until the UI next needs a frame (0: it animates; a large value: nothing due).
+    using NextWakeFn = std::function<double()>;
 
     // Set by the UI layer (one of each; a new one replaces the old).
     static void SetTick(TickFn fn) { Slots().tick = std::move(fn); }
-    static void SetRender(RenderFn fn) { Slots().render = std::move(fn); }
+    static void SetRender(RenderFn fn) {
+        Slots().render = std::move(fn);
+        Slots().renderFresh = true;
+    }
+    // Without a Prepare slot the render function is taken as drawing a still picture: it is drawn once
+    // after it is set and again whenever the engine must redraw (input, a resize, a screenshot).
+    static void SetPrepare(PrepareFn fn) { Slots().prepare = std::move(fn); }
+    static void SetNextWake(NextWakeFn fn) { Slots().nextWake = std::move(fn); }
     static void SetPointer(PointerFn fn) { Slots().pointer = std::move(fn); }
     static void SetKey(KeyFn fn) { Slots().key = std::move(fn); }
     static void SetText(TextFn fn) { Slots().text = std::move(fn); }
@@ -56,23 +67,38 @@ public:
     // Called by the engine: Tick after the timers and the main-thread queue, Render in the render phase
     // (on the window's renderer, or headless on an offscreen software renderer), Pointer in the input phase.
     static void Tick(float realDelta) {
-        if (Slots().tick) Slots().tick(realDelta);
+        if (Slots().tick)
+            Slots().tick(realDelta);
     }
     static void Render(SDL_Renderer* renderer, const ViewTransform& view) {
-        if (Slots().render) Slots().render(renderer, view);
+        if (Slots().render)
+            Slots().render(renderer, view);
     }
     static void Pointer(const PointerEvent& e) {
-        if (Slots().pointer) Slots().pointer(e);
+        if (Slots().pointer)
+            Slots().pointer(e);
     }
     // Key and text input, in the input phase, in arrival order with the pointer events.
     static void Key(const KeyEvent& e) {
-        if (Slots().key) Slots().key(e);
+        if (Slots().key)
+            Slots().key(e);
     }
     static void Text(const std::string& utf8) {
-        if (Slots().text) Slots().text(utf8);
+        if (Slots().text)
+            Slots().text(utf8);
     }
+    // True when the next frame differs from the last one drawn (or nothing can tell).
+    static bool Prepare(const ViewTransform& view) {
+        if (Slots().prepare)
+            return Slots().prepare(view);
+        bool fresh = Slots().renderFresh;
+        Slots().renderFresh = false;
+        return fresh;
+    }
+    static double NextWake() { return Slots().nextWake ? Slots().nextWake() : 1e9; }
     static void RendererGone(SDL_Renderer* renderer) {
-        if (Slots().rendererGone) Slots().rendererGone(renderer);
+        if (Slots().rendererGone)
+            Slots().rendererGone(renderer);
     }
     static bool HasRender() { return static_cast<bool>(Slots().render); }
     static void Clear() { Slots() = {}; }
@@ -85,6 +111,9 @@ private:
         KeyFn key;
         TextFn text;
         RendererGoneFn rendererGone;
+        PrepareFn prepare;
+        NextWakeFn nextWake;
+        bool renderFresh = true;
     };
     static SlotSet& Slots() {
         static SlotSet slots;

@@ -348,6 +348,17 @@ uint64_t UITime::Frame() {
     return State().frame;
 }
 
+double UITime::NextWake() {
+    auto& st = State();
+    if (!TweenManager::Get().active_.empty() || !st.tickers.empty())
+        return 0;
+    double next = 1e9;
+    for (auto& t : st.timers)
+        if (!t.removed)
+            next = std::min(next, static_cast<double>(std::max(0.0f, t.interval - t.elapsed)));
+    return next;
+}
+
 void UITime::Reset() {
     GTween::KillAll();
     State().now = 0;

@@ -118,6 +118,9 @@ public:
     static double Now(); // seconds of UI time since start
     static uint64_t Frame();
     static void Reset(); // tests: time back to zero, every tween and timer dropped
+    // Seconds until UI time next has work: 0 while a tween or a transition runs, else the nearest
+    // timer (a large value when none is set).
+    static double NextWake();
 
     // Transitions register while playing.
     using Ticker = std::function<void(float dt)>;
