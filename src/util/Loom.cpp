@@ -24,8 +24,7 @@ void RunGuarded(const Loom::Action& action) {
 } // namespace
 
 Loom* Loom::Current() {
-    if (g_quitting.load())
-        return nullptr;
+    if (g_quitting.load()) return nullptr;
     static Loom* loom = new Loom(); // lives for the whole process; other threads may hold it at exit
     return loom;
 }
@@ -42,8 +41,7 @@ void Loom::SetWakeHook(std::function<void()> hook) {
 
 void Loom::QueueOnMainThread(Action action, float time) {
     Loom* loom = Current();
-    if (!loom || !action)
-        return;
+    if (!loom || !action) return;
     if (time == 0.0f) {
         std::lock_guard lock(loom->actionsLock_);
         loom->_actions.push_back(std::move(action));
@@ -52,20 +50,17 @@ void Loom::QueueOnMainThread(Action action, float time) {
         loom->_delayed.push_back({loom->now_.load() + time, std::move(action)});
     }
     std::lock_guard lock(g_wakeLock);
-    if (g_wakeHook)
-        g_wakeHook();
+    if (g_wakeHook) g_wakeHook();
 }
 
 double Loom::NextDueIn(double gameTime) {
     {
         std::lock_guard lock(actionsLock_);
-        if (!_actions.empty())
-            return 0;
+        if (!_actions.empty()) return 0;
     }
     double next = 1e9;
     std::lock_guard lock(delayedLock_);
-    for (auto& item : _delayed)
-        next = std::min(next, std::max(0.0, item.time - gameTime));
+    for (auto& item : _delayed) next = std::min(next, std::max(0.0, item.time - gameTime));
     return next;
 }
 
@@ -76,34 +71,27 @@ size_t Loom::Update(double gameTime) {
         _currentActions.clear();
         _currentActions.swap(_actions);
     }
-    for (auto& a : _currentActions)
-        RunGuarded(a);
-    size_t immediate = _currentActions.size();
+    for (auto& a : _currentActions) RunGuarded(a);
+    size_t ran = _currentActions.size();
     _currentActions.clear();
 
     {
         std::lock_guard lock(delayedLock_);
         _currentDelayed.clear();
         // One pass that keeps both the due and the waiting items in the order they were queued.
-        auto due =
-            std::stable_partition(_delayed.begin(), _delayed.end(),
-                                  [gameTime](const DelayedQueueItem& item) { return item.time > gameTime; });
+        auto due = std::stable_partition(_delayed.begin(), _delayed.end(),
+                                         [gameTime](const DelayedQueueItem& item) { return item.time > gameTime; });
         std::move(due, _delayed.end(), std::back_inserter(_currentDelayed));
         _delayed.erase(due, _delayed.end());
     }
-    for (auto& item : _currentDelayed)
-        RunGuarded(item.action);
-    size_t ran = immediate + _currentDelayed.size();
+    for (auto& item : _currentDelayed) RunGuarded(item.action);
+    ran += _currentDelayed.size();
     _currentDelayed.clear();
     return ran;
 }
 
-void Loom::SetQuitting(bool quitting) {
-    g_quitting.store(quitting);
-}
-bool Loom::IsQuitting() {
-    return g_quitting.load();
-}
+void Loom::SetQuitting(bool quitting) { g_quitting.store(quitting); }
+bool Loom::IsQuitting() { return g_quitting.load(); }
 
 void Loom::Clear() {
     {

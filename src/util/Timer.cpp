@@ -33,82 +33,63 @@ template <class F> void RunGuarded(const char* what, F&& f) {
 
 Timer::Timer(float duration, Callback onComplete, UpdateCallback onUpdate, bool isLooped, bool useRealTime,
              std::optional<OwnerRef> owner)
-    : duration_(duration), isLooped_(isLooped), usesRealTime_(useRealTime),
-      onComplete_(std::move(onComplete)), onUpdate_(std::move(onUpdate)), owner_(std::move(owner)) {
+    : duration_(duration), isLooped_(isLooped), usesRealTime_(useRealTime), onComplete_(std::move(onComplete)),
+      onUpdate_(std::move(onUpdate)), owner_(std::move(owner)) {
     startTime_ = WorldTime();
     lastUpdateTime_ = startTime_;
 }
 
-std::shared_ptr<Timer> Timer::Register(float duration, Callback onComplete, UpdateCallback onUpdate,
-                                       bool isLooped, bool useRealTime,
-                                       std::optional<OwnerRef> autoDestroyOwner) {
-    auto timer = std::make_shared<Timer>(duration, std::move(onComplete), std::move(onUpdate), isLooped,
-                                         useRealTime, std::move(autoDestroyOwner));
+std::shared_ptr<Timer> Timer::Register(float duration, Callback onComplete, UpdateCallback onUpdate, bool isLooped,
+                                       bool useRealTime, std::optional<OwnerRef> autoDestroyOwner) {
+    auto timer = std::make_shared<Timer>(duration, std::move(onComplete), std::move(onUpdate), isLooped, useRealTime,
+                                         std::move(autoDestroyOwner));
     TimerManager::Add(timer);
     return timer;
 }
 
 void Timer::CancelAllRegisteredTimers() {
     auto& s = State();
-    for (auto& t : s.timers)
-        t->Cancel();
-    for (auto& t : s.toAdd)
-        t->Cancel();
+    for (auto& t : s.timers) t->Cancel();
+    for (auto& t : s.toAdd) t->Cancel();
     s.timers.clear();
     s.toAdd.clear();
 }
 
-double Timer::WorldTime() const {
-    return usesRealTime_ ? State().realTime : State().gameTime;
-}
+double Timer::WorldTime() const { return usesRealTime_ ? State().realTime : State().gameTime; }
 
 void Timer::Cancel() {
-    if (isDone())
-        return;
+    if (isDone()) return;
     timeElapsedBeforeCancel_ = GetTimeElapsed();
     timeElapsedBeforePause_.reset();
 }
 
 void Timer::Pause() {
-    if (isPaused() || isDone())
-        return;
+    if (isPaused() || isDone()) return;
     timeElapsedBeforePause_ = GetTimeElapsed();
 }
 
 void Timer::Resume() {
-    if (!isPaused() || isDone())
-        return;
+    if (!isPaused() || isDone()) return;
     timeElapsedBeforePause_.reset();
 }
 
 float Timer::GetTimeElapsed() const {
-    if (isCompleted())
-        return duration_;
+    if (isCompleted()) return duration_;
     // A cancelled or paused timer keeps the reading it had then, however far the clock has moved.
-    if (timeElapsedBeforeCancel_)
-        return static_cast<float>(*timeElapsedBeforeCancel_);
-    if (timeElapsedBeforePause_)
-        return static_cast<float>(*timeElapsedBeforePause_);
-    if (WorldTime() >= FireTime())
-        return duration_;
+    if (timeElapsedBeforeCancel_) return static_cast<float>(*timeElapsedBeforeCancel_);
+    if (timeElapsedBeforePause_) return static_cast<float>(*timeElapsedBeforePause_);
+    if (WorldTime() >= FireTime()) return duration_;
     return static_cast<float>(WorldTime() - startTime_);
 }
 
-float Timer::GetTimeRemaining() const {
-    return duration_ - GetTimeElapsed();
-}
+float Timer::GetTimeRemaining() const { return duration_ - GetTimeElapsed(); }
 
-float Timer::GetRatioComplete() const {
-    return duration_ <= 0 ? 1.0f : GetTimeElapsed() / duration_;
-}
+float Timer::GetRatioComplete() const { return duration_ <= 0 ? 1.0f : GetTimeElapsed() / duration_; }
 
-float Timer::GetRatioRemaining() const {
-    return duration_ <= 0 ? 0.0f : GetTimeRemaining() / duration_;
-}
+float Timer::GetRatioRemaining() const { return duration_ <= 0 ? 0.0f : GetTimeRemaining() / duration_; }
 
 void Timer::Update() {
-    if (isDone())
-        return;
+    if (isDone()) return;
     double now = WorldTime();
     if (isPaused()) {
         // A paused timer keeps its elapsed time: push the start forward by the frame's length.
@@ -117,15 +98,11 @@ void Timer::Update() {
         return;
     }
     lastUpdateTime_ = now;
-    if (onUpdate_)
-        RunGuarded("onUpdate", [&] { onUpdate_(GetTimeElapsed()); });
-    if (isDone())
-        return; // the update callback may have cancelled it
+    if (onUpdate_) RunGuarded("onUpdate", [&] { onUpdate_(GetTimeElapsed()); });
+    if (isDone()) return; // the update callback may have cancelled it
     if (now >= FireTime()) {
-        if (onComplete_)
-            RunGuarded("onComplete", onComplete_);
-        if (isCancelled())
-            return;
+        if (onComplete_) RunGuarded("onComplete", onComplete_);
+        if (isCancelled()) return;
         if (isLooped_) {
             startTime_ = now;
         } else {
@@ -134,9 +111,7 @@ void Timer::Update() {
     }
 }
 
-void TimerManager::Add(std::shared_ptr<Timer> timer) {
-    State().toAdd.push_back(std::move(timer));
-}
+void TimerManager::Add(std::shared_ptr<Timer> timer) { State().toAdd.push_back(std::move(timer)); }
 
 void TimerManager::Tick(float gameDelta, float realDelta) {
     auto& s = State();
@@ -148,18 +123,14 @@ void TimerManager::Tick(float gameDelta, float realDelta) {
     }
     // Work on a copy: callbacks may register or cancel timers.
     auto batch = s.timers;
-    for (auto& t : batch)
-        t->Update();
-    s.timers.erase(
-        std::remove_if(s.timers.begin(), s.timers.end(), [](const auto& t) { return t->isDone(); }),
-        s.timers.end());
+    for (auto& t : batch) t->Update();
+    s.timers.erase(std::remove_if(s.timers.begin(), s.timers.end(), [](const auto& t) { return t->isDone(); }),
+                   s.timers.end());
 }
 
 double Timer::DueIn() const {
-    if (isDone() || isPaused())
-        return 1e9;
-    if (onUpdate_)
-        return 0;
+    if (isDone() || isPaused()) return 1e9;
+    if (onUpdate_) return 0;
     return std::max(0.0, FireTime() - WorldTime());
 }
 
@@ -168,22 +139,15 @@ double TimerManager::NextDueIn(float timeScale) {
     double next = s.toAdd.empty() ? 1e9 : 0.0;
     for (auto& t : s.timers) {
         double in = t->DueIn();
-        if (!t->usesRealTime())
-            in = timeScale > 0 ? in / timeScale : 1e9;
+        if (!t->usesRealTime()) in = timeScale > 0 ? in / timeScale : 1e9;
         next = std::min(next, in);
     }
     return next;
 }
 
-double TimerManager::GameTime() {
-    return State().gameTime;
-}
-double TimerManager::RealTime() {
-    return State().realTime;
-}
-size_t TimerManager::ActiveCount() {
-    return State().timers.size() + State().toAdd.size();
-}
+double TimerManager::GameTime() { return State().gameTime; }
+double TimerManager::RealTime() { return State().realTime; }
+size_t TimerManager::ActiveCount() { return State().timers.size() + State().toAdd.size(); }
 
 void TimerManager::Reset() {
     auto& s = State();
