@@ -81,10 +81,15 @@ int main(int argc, char** argv) {
     app.add_option("--lang", lang,
                    "Language of a first run (en, de, fr, ja, zh_CN ...); a stored choice wins");
     auto* seedOpt = app.add_option("--seed", seed, "Seed of the random source, for reproducible runs");
-    app.add_option("--script", scriptFile,
-                   "Input script: lines of 'wait S', 'tap X Y', 'drag X1 Y1 X2 Y2 S [hold]', 'up X Y', 'key back', "
-                   "'shot FILE.png', 'quit' (design coordinates 1080 x 1920)");
+    app.add_option(
+        "--script", scriptFile,
+        "Input script: lines of 'wait S', 'tap X Y', 'drag X1 Y1 X2 Y2 S [hold]', 'up X Y', 'key back', "
+        "'shot FILE.png', 'quit' (design coordinates 1080 x 1920)");
     app.add_option("--screenshot", screenshot, "Save the last frame as PNG at this path");
+    bool stats = false;
+    app.add_flag("--stats", stats,
+                 "At quit, print frames presented per second, frame-time percentiles (work and drawing), "
+                 "CPU % of one core, peak memory and start-up work");
     CLI11_PARSE(app, argc, argv);
 
     if (!window.empty() && !ParseWindow(window, config.windowWidth, config.windowHeight)) {
@@ -139,6 +144,16 @@ int main(int argc, char** argv) {
     if (!screenshot.empty()) {
         engine.RequestScreenshot(screenshot);
         engine.Step(1.0f / 60.0f);
+    }
+    if (stats) {
+        // Printed before the quit sequence, so the figures are the session's, not its teardown's.
+        std::cout << kb::engine::FrameStats::Format(engine.stats().Report());
+        if (auto work = kb::Startup::startupWorkMs())
+            std::cout << "stats: start-up work beyond the designed waits " << *work << " ms ("
+                      << kb::Startup::designedWait() << " s of designed waits)\n";
+        else
+            std::cout << "stats: start-up did not reach its first screen\n";
+        std::cout.flush();
     }
     kb::Startup::Shutdown();
     engine.Shutdown();

@@ -178,10 +178,18 @@ bool Engine::Render() {
     if (!r)
         return false;
     ViewTransform v = view();
-    bool changed = UiHost::Prepare(v);
-    if (!changed && !forceDraw_ && screenshotPath_.empty())
-        return false;
+    lastChange_ = UiHost::Prepare(v);
+    const auto now = std::chrono::steady_clock::now();
+    if (!forceDraw_ && screenshotPath_.empty()) {
+        if (lastChange_ == FrameChange::None)
+            return false;
+        // Decorative motion alone is shown at a reduced rate; the skipped frame stays due.
+        if (lastChange_ == FrameChange::Decorative &&
+            now - lastPresentAt_ < std::chrono::duration<double>(1.0 / kDecorativeFps))
+            return false;
+    }
     forceDraw_ = false;
+    lastPresentAt_ = now;
     SDL_SetRenderDrawColor(r, clear_[0], clear_[1], clear_[2], 255);
     SDL_RenderClear(r);
     UiHost::Render(r, v);
@@ -247,8 +255,14 @@ void Engine::Step(float realDelta) {
 }
 
 double Engine::IdleWait() const {
-    if (lastPresented_ || inputThisFrame_ || !injected_.empty() || forceDraw_)
+    if (inputThisFrame_ || !injected_.empty() || forceDraw_ || lastChange_ == FrameChange::Changed)
         return 0;
+    if (lastChange_ == FrameChange::Decorative) {
+        // The next decorative frame is due one interval after the last one shown.
+        double since =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - lastPresentAt_).count();
+        return std::max(0.0, 1.0 / kDecorativeFps - since);
+    }
     if (paused_)
         return 0.05;
     if (SceneManager::IsLoading() || Jobs::Running() > 0)

@@ -71,6 +71,8 @@ public:
     // The longest idle sleep: conditions polled by routines and components' own Update are checked at
     // least this often at rest.
     static constexpr double kIdlePollSeconds = 0.1;
+    // Frames a second for a picture whose only change is decorative motion.
+    static constexpr double kDecorativeFps = 20;
     // Passes of routines and queued actions one frame may run while steps become ready at once.
     static constexpr int kMaxSettlePasses = 64;
     SDL_Renderer* renderer() const;
@@ -94,6 +96,8 @@ private:
     uint64_t frames_ = 0;
     uint64_t presented_ = 0;
     bool lastPresented_ = false;
+    FrameChange lastChange_ = FrameChange::None;
+    std::chrono::steady_clock::time_point lastPresentAt_{};
     bool inputThisFrame_ = false;
     bool forceDraw_ = true;
     FrameStats stats_;

@@ -92,6 +92,12 @@ bool ParseLine(const std::vector<std::string>& w, int line, ScriptCommand& c, st
             return Fail(error, line, "a shot is saved as .png");
         return true;
     }
+    if (cmd == "stats") {
+        c.kind = K::Stats;
+        if (w.size() != 1)
+            return Fail(error, line, "'stats' takes nothing");
+        return true;
+    }
     if (cmd == "quit") {
         c.kind = K::Quit;
         if (w.size() != 1)
@@ -214,6 +220,11 @@ bool ScriptRunner::Step(const ScriptCommand& c) {
         if (Engine* e = Engine::Current())
             e->RequestScreenshot(c.path);
         Kestro::LogUtil::LogFormat("script: shot {0}", c.path);
+        return true;
+    case K::Stats:
+        if (Engine* e = Engine::Current())
+            e->stats().Reset();
+        Kestro::LogUtil::Log("script: frame figures start over");
         return true;
     case K::Quit:
         Kestro::LogUtil::Log("script: quit");

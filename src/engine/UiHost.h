@@ -35,6 +35,10 @@ struct ViewTransform {
     int pixelHeight = 0;
 };
 
+// How the next frame differs from the one on screen: not at all, only in decorative motion (drawn at a
+// reduced rate), or otherwise.
+enum class FrameChange { None, Decorative, Changed };
+
 class UiHost {
 public:
     using TickFn = std::function<void(float realDelta)>;
@@ -44,7 +48,7 @@ public:
     using TextFn = std::function<void(const std::string& utf8)>;
     using RendererGoneFn = std::function<void(SDL_Renderer* renderer)>;
     // Lays the next frame out and says whether it differs from the one last drawn.
-    using PrepareFn = std::function<bool(const ViewTransform& view)>;
+    using PrepareFn = std::function<FrameChange(const ViewTransform& view)>;
     // Seconds of real time until the UI next needs a frame (0: it animates; a large value: nothing due).
     using NextWakeFn = std::function<double()>;
 
@@ -87,13 +91,13 @@ public:
         if (Slots().text)
             Slots().text(utf8);
     }
-    // True when the next frame differs from the last one drawn (or nothing can tell).
-    static bool Prepare(const ViewTransform& view) {
+    // How the next frame differs from the last one drawn (Changed when nothing can tell).
+    static FrameChange Prepare(const ViewTransform& view) {
         if (Slots().prepare)
             return Slots().prepare(view);
         bool fresh = Slots().renderFresh;
         Slots().renderFresh = false;
-        return fresh;
+        return fresh ? FrameChange::Changed : FrameChange::None;
     }
     static double NextWake() { return Slots().nextWake ? Slots().nextWake() : 1e9; }
     static void RendererGone(SDL_Renderer* renderer) {

@@ -155,7 +155,7 @@ void GRoot::Render(SDL_Renderer* renderer, const engine::ViewTransform& view) {
     Submit(renderer);
 }
 
-bool GRoot::Prepare(const engine::ViewTransform& view) {
+engine::FrameChange GRoot::Prepare(const engine::ViewTransform& view) {
     {
         RenderContext ctx(next_, view);
         Affine id;
@@ -166,7 +166,15 @@ bool GRoot::Prepare(const engine::ViewTransform& view) {
     }
     preparedView_ = view;
     prepared_ = true;
-    return !next_.SameAs(shown_);
+    switch (next_.Compare(shown_)) {
+    case FrameDiff::Same:
+        return engine::FrameChange::None;
+    case FrameDiff::DecorativeOnly:
+        return engine::FrameChange::Decorative;
+    case FrameDiff::Changed:
+        break;
+    }
+    return engine::FrameChange::Changed;
 }
 
 void GRoot::Submit(SDL_Renderer* renderer) {

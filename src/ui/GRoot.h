@@ -67,7 +67,7 @@ public:
     void Render(SDL_Renderer* renderer, const engine::ViewTransform& view);
     // Walks the tree into the next frame's draw list; true when it differs from the frame last drawn
     // (so at rest, with nothing moving, nothing needs presenting).
-    bool Prepare(const engine::ViewTransform& view);
+    engine::FrameChange Prepare(const engine::ViewTransform& view);
     // Draws the prepared frame and keeps it as the one on screen.
     void Submit(SDL_Renderer* renderer);
     // Seconds of real time until UI time next has work (0 while tweens or transitions run).

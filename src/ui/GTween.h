@@ -122,9 +122,10 @@ public:
     // timer (a large value when none is set).
     static double NextWake();
 
-    // Transitions register while playing.
+    // Transitions register while playing. An animating ticker needs every frame; any other (a clock
+    // on screen, a periodic check) is also fine with the frame loop's slower pace at rest.
     using Ticker = std::function<void(float dt)>;
-    static int AddTicker(Ticker fn);
+    static int AddTicker(Ticker fn, bool animates = false);
     static void RemoveTicker(int id);
 };
 

@@ -79,18 +79,25 @@ void DrawList::Clear() {
     epoch_ = TextureCache::Epoch();
 }
 
-bool DrawList::SameAs(const DrawList& o) const {
-    if (epoch_ != o.epoch_ || commands_.size() != o.commands_.size() ||
-        vertices_.size() != o.vertices_.size())
-        return false;
+FrameDiff DrawList::Compare(const DrawList& o) const {
+    if (epoch_ != o.epoch_ || commands_.size() != o.commands_.size())
+        return FrameDiff::Changed;
+    FrameDiff result = FrameDiff::Same;
     for (size_t i = 0; i < commands_.size(); ++i) {
         const Command &a = commands_[i], &b = o.commands_[i];
-        if (a.kind != b.kind || a.surface != b.surface || a.first != b.first || a.count != b.count ||
-            a.clip.x != b.clip.x || a.clip.y != b.clip.y || a.clip.w != b.clip.w || a.clip.h != b.clip.h)
-            return false;
+        bool same = a.kind == b.kind && a.decorative == b.decorative && a.surface == b.surface &&
+                    a.count == b.count && a.clip.x == b.clip.x && a.clip.y == b.clip.y &&
+                    a.clip.w == b.clip.w && a.clip.h == b.clip.h;
+        if (same && a.kind == Kind::Geometry && a.count > 0)
+            same = std::memcmp(vertices_.data() + a.first, o.vertices_.data() + b.first,
+                               a.count * sizeof(SDL_Vertex)) == 0;
+        if (same)
+            continue;
+        if (!(a.decorative && b.decorative && a.kind == Kind::Geometry && b.kind == Kind::Geometry))
+            return FrameDiff::Changed;
+        result = FrameDiff::DecorativeOnly;
     }
-    return vertices_.empty() ||
-           std::memcmp(vertices_.data(), o.vertices_.data(), vertices_.size() * sizeof(SDL_Vertex)) == 0;
+    return result;
 }
 
 int DrawList::Submit(SDL_Renderer* renderer) const {
@@ -212,6 +219,7 @@ void RenderContext::DrawFan(const std::vector<Vec2>& pts, Color c) {
 void RenderContext::Flush() {
     if (list_ && !vertices_.empty()) {
         DrawList::Command cmd;
+        cmd.decorative = decorative_ > 0;
         cmd.surface = batchSurface_;
         cmd.first = static_cast<uint32_t>(list_->vertices_.size());
         cmd.count = static_cast<uint32_t>(vertices_.size());
@@ -229,6 +237,16 @@ void RenderContext::Flush() {
         ++stats.drawCalls;
     }
     vertices_.clear();
+}
+
+void RenderContext::EnterDecorative() {
+    if (decorative_++ == 0)
+        Flush();
+}
+
+void RenderContext::LeaveDecorative() {
+    if (decorative_ > 0 && --decorative_ == 0)
+        Flush();
 }
 
 void RenderContext::SetClip(const Rect* c) {

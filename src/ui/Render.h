@@ -29,6 +29,9 @@ public:
     static uint64_t Epoch();
 };
 
+// How two recorded frames differ.
+enum class FrameDiff { Same, DecorativeOnly, Changed };
+
 struct RenderStats {
     int drawCalls = 0;
     int triangles = 0;
@@ -41,7 +44,8 @@ public:
     void Clear();
     bool empty() const { return commands_.empty(); }
     // Same batches, vertices, clips and texture epoch: the pictures on screen would be identical.
-    bool SameAs(const DrawList& other) const;
+    // DecorativeOnly: every difference lies in batches drawn by decorative objects.
+    FrameDiff Compare(const DrawList& other) const;
     // Sends the list to the renderer; returns the number of geometry calls.
     int Submit(SDL_Renderer* renderer) const;
     size_t vertexCount() const { return vertices_.size(); }
@@ -51,6 +55,7 @@ private:
     enum class Kind : uint8_t { Geometry, Clip, NoClip };
     struct Command {
         Kind kind = Kind::Geometry;
+        bool decorative = false;
         SDL_Surface* surface = nullptr;
         uint32_t first = 0, count = 0;
         SDL_Rect clip{};
@@ -86,6 +91,9 @@ public:
     void PushClip(const Rect& designRect);
     void PopClip();
     void Flush();
+    // Batches drawn between these belong to decorative objects (they nest).
+    void EnterDecorative();
+    void LeaveDecorative();
 
     RenderStats stats;
     bool grayed = false; // while drawing a greyed subtree
@@ -96,6 +104,7 @@ private:
     SDL_Vertex Vertex(Vec2 design, float u, float v, Color c) const;
     SDL_Renderer* renderer_;
     DrawList* list_ = nullptr;
+    int decorative_ = 0;
     engine::ViewTransform view_;
     SDL_Surface* batchSurface_ = nullptr;
     std::vector<SDL_Vertex> vertices_;

@@ -27,9 +27,13 @@
 #include "game/core/BlockFactory.h"
 #include "game/core/BlockGameMgr.h"
 #include "game/core/ScoreMgr.h"
+#include "game/ui/GameWindow.h"
 #include "player/PrefsHelper.h"
 #include "player/PrefsManager.h"
 #include "player/UserDataMgr.h"
+#include "player/ui/ComboBanner.h"
+#include "player/ui/FlyObjMgr.h"
+#include "player/ui/PlayerUI.h"
 #include "services/device/LocalDeviceBridge.h"
 #include "shell/BaseWindow.h"
 #include "shell/ReturnKeyControl.h"
@@ -38,10 +42,6 @@
 #include "shell/WindowManager.h"
 #include "shell/audio/AudioManager.h"
 #include "shell/home/HomeScreens.h"
-#include "game/ui/GameWindow.h"
-#include "player/ui/ComboBanner.h"
-#include "player/ui/FlyObjMgr.h"
-#include "player/ui/PlayerUI.h"
 #include "shell/lang/LangProxy.h"
 #include "shell/startup/PreloadWindow.h"
 #include "ui/GRoot.h"
@@ -65,6 +65,7 @@ struct StartupState {
     std::chrono::steady_clock::duration designedWaitReal{};
     std::chrono::steady_clock::duration renderOutsideWaits{};
     bool inDesignedWait = false;
+    std::optional<double> startupWork;
     bool installed = false;
     std::unique_ptr<ui::GRoot> root;
     std::function<void()> puzzleInit;
@@ -295,7 +296,16 @@ double Startup::designedWait() {
     return S().designedWait;
 }
 
+void Startup::SetStartupWork(double ms) {
+    S().startupWork = ms;
+}
+
+std::optional<double> Startup::startupWorkMs() {
+    return S().startupWork;
+}
+
 void Startup::ResetForTests() {
+    S().startupWork.reset();
     S().landing = Landing::None;
     S().designedWait = 0;
     S().designedWaitReal = {};
@@ -326,10 +336,11 @@ void AppInit::Awake() {
     RegisterGameWindows();
     // The game screen reaches the reward presentation (same level, listed after it) through its hooks.
     UIGamePanel::SetComboShower(&ComboBanner::ShowCombo);
-    GameWindow::SetRewardFlyer([](int type, int amount, ui::Vec2 from, ui::Vec2 to, std::function<void()> onArrive,
-                                  std::function<void()> onFinish) {
-        FlyObjMgr::Instance().FlyReward(type, amount, Kestro::Vector3(from.x, from.y), Kestro::Vector3(to.x, to.y),
-                                        1.0f, 0.0f, std::move(onFinish), std::move(onArrive));
+    GameWindow::SetRewardFlyer([](int type, int amount, ui::Vec2 from, ui::Vec2 to,
+                                  std::function<void()> onArrive, std::function<void()> onFinish) {
+        FlyObjMgr::Instance().FlyReward(type, amount, Kestro::Vector3(from.x, from.y),
+                                        Kestro::Vector3(to.x, to.y), 1.0f, 0.0f, std::move(onFinish),
+                                        std::move(onArrive));
     });
     GameWindow::SetStarBoxOpener(
         [](const std::string& source) { UserDataMgr::Instance().OpenStarBox(source, nullptr); });
