@@ -239,14 +239,18 @@ void RenderContext::Flush() {
     vertices_.clear();
 }
 
+// The batch under way is flushed before the mark changes, so it keeps the mark it was drawn under.
 void RenderContext::EnterDecorative() {
-    if (decorative_++ == 0)
+    if (decorative_ == 0)
         Flush();
+    ++decorative_;
 }
 
 void RenderContext::LeaveDecorative() {
-    if (decorative_ > 0 && --decorative_ == 0)
+    if (decorative_ == 1)
         Flush();
+    if (decorative_ > 0)
+        --decorative_;
 }
 
 void RenderContext::SetClip(const Rect* c) {
