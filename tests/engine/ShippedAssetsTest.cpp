@@ -98,14 +98,22 @@ protected:
 TEST_F(ShippedAssets, EverySoundDecodesAndPlays) {
     auto audio = ShippedBundle("audio");
     ASSERT_NE(audio, nullptr);
-    ASSERT_TRUE(Audio::Init(true)) << "the dummy sound device opens";
     auto names = audio->GetAllAssetNames();
     ASSERT_GE(names.size(), 10u);
+    // Without a sound device a clip still knows its length (read from the file, not decoded).
+    std::map<std::string, float> undecoded;
+    for (const auto& name : names) {
+        auto clip = audio->LoadAsset<AudioClip>(name);
+        ASSERT_NE(clip, nullptr) << name;
+        undecoded[name] = clip->length();
+    }
+    ASSERT_TRUE(Audio::Init(true)) << "the dummy sound device opens";
     for (const auto& name : names) {
         EXPECT_EQ(fs::path(name).extension(), ".ogg") << name;
         auto clip = audio->LoadAsset<AudioClip>(name);
         ASSERT_NE(clip, nullptr) << name << " does not decode";
         EXPECT_GT(clip->length(), 0.02f) << name;
+        EXPECT_NEAR(clip->length(), undecoded[name], 0.03f) << name;
         int channel = Mix_PlayChannel(-1, clip->chunk(), 0);
         EXPECT_GE(channel, 0) << name << ": " << Mix_GetError();
         EXPECT_TRUE(Mix_Playing(channel)) << name;
