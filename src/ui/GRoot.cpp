@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "ui/Text.h"
+#include "ui/UIPackage.h"
 #include "ui/Widgets.h"
 #include "util/LogUtil.h"
 
@@ -110,7 +111,12 @@ void GRoot::AttachToHost() {
     attached_ = true;
     engine::UiHost::SetTick([this](float dt) { Tick(dt); });
     engine::UiHost::SetRender([this](SDL_Renderer* r, const engine::ViewTransform& v) { Render(r, v); });
-    engine::UiHost::SetPrepare([this](const engine::ViewTransform& v) { return Prepare(v); });
+    engine::UiHost::SetPrepare([this](const engine::ViewTransform& v) {
+        // Pictures are decoded at the size the window draws them at.
+        if (v.scale > 0 && v.scale != PackageItem::pictureScale())
+            PackageItem::SetPictureScale(v.scale);
+        return Prepare(v);
+    });
     engine::UiHost::SetNextWake(&GRoot::NextWake);
     engine::UiHost::SetPointer([this](const engine::PointerEvent& e) { OnPointer(e); });
     engine::UiHost::SetText([this](const std::string& utf8) { InputText(utf8); });
