@@ -162,6 +162,7 @@ void GRoot::Render(SDL_Renderer* renderer, const engine::ViewTransform& view) {
 }
 
 engine::FrameChange GRoot::Prepare(const engine::ViewTransform& view) {
+    FontManager::Get().TrimRuns();
     {
         RenderContext ctx(next_, view);
         Affine id;
