@@ -99,6 +99,17 @@ def one_run(program, template, screen, rest, display, lib):
     return {"fps": (p1 - p0) / span, "cpu": 100.0 * (c1 - c0) / span, "rss": rss, "work": work[0]}
 
 
+def start_xvfb():
+    n = 100 + os.getpid() % 400
+    while os.path.exists(f"/tmp/.X11-unix/X{n}") or os.path.exists(f"/tmp/.X{n}-lock"):
+        n += 1
+    display = f":{n}"
+    xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(1.0)
+    return display, xvfb
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("program")
@@ -108,13 +119,7 @@ def main():
     ap.add_argument("--rest", type=float, default=6.0)
     args = ap.parse_args()
     lib = counter_library()
-    n = 100 + os.getpid() % 400
-    while os.path.exists(f"/tmp/.X11-unix/X{n}") or os.path.exists(f"/tmp/.X{n}-lock"):
-        n += 1
-    display = f":{n}"
-    xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(1.0)
+    display, xvfb = start_xvfb()
     try:
         runs = []
         for i in range(args.runs):
