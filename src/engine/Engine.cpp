@@ -235,6 +235,8 @@ void Engine::Step(float realDelta) {
         loom->Update(Time::time());
     Settle(frameStart);
     UiHost::Tick(Time::unscaledDeltaTime());
+    // UI timers may have finished a step a routine waits for: it goes on in this frame too.
+    Settle(frameStart);
     const auto drawStart = std::chrono::steady_clock::now();
     lastPresented_ = Render();
     const auto drawEnd = std::chrono::steady_clock::now();
@@ -244,6 +246,9 @@ void Engine::Step(float realDelta) {
     using ms = std::chrono::duration<double, std::milli>;
     // Work is the frame without its drawing; a frame that was not drawn counts its layout as work.
     double drawMs = lastPresented_ ? ms(drawEnd - drawStart).count() : 0.0;
+    if (getenv("KB_DBG_FRAMES"))
+        fprintf(stderr, "frame %lu t=%u work %.1f draw %.1f dt %.3f\n", (unsigned long)frames_,
+                SDL_GetTicks(), ms(drawStart - frameStart).count(), drawMs, realDelta);
     stats_.AddFrame(ms(std::chrono::steady_clock::now() - frameStart).count() - drawMs, drawMs,
                     lastPresented_);
     // Headless frames take no wall time (and draw only what changed), so background work (bundle
@@ -265,12 +270,14 @@ double Engine::IdleWait() const {
     }
     if (paused_)
         return 0.05;
-    if (SceneManager::IsLoading() || Jobs::Running() > 0)
+    if (SceneManager::IsLoading() || Jobs::Running() > 0 || World::HasNewComponents())
         return 0;
     const float scale = Time::timeScale();
     double wait = kIdlePollSeconds;
     wait = std::min(wait, UiHost::NextWake());
-    wait = std::min(wait, RoutineRunner::NextWake(scale, kIdlePollSeconds));
+    // A routine polling a condition (start-up steps waiting on a callback) is checked every frame:
+    // its condition may come true from outside the loop's sight, and a step costs little undrawn.
+    wait = std::min(wait, RoutineRunner::NextWake(scale, kRoutinePollSeconds));
     wait = std::min(wait, Kestro::TimerManager::NextDueIn(scale));
     if (auto* loom = Kestro::Loom::Current()) {
         double due = loom->NextDueIn(Time::time());

@@ -71,6 +71,8 @@ public:
     // The longest idle sleep: conditions polled by routines and components' own Update are checked at
     // least this often at rest.
     static constexpr double kIdlePollSeconds = 0.1;
+    // How often a routine's polled condition is checked while the loop is otherwise at rest.
+    static constexpr double kRoutinePollSeconds = 1.0 / 60.0;
     // Frames a second for a picture whose only change is decorative motion.
     static constexpr double kDecorativeFps = 20;
     // Passes of routines and queued actions one frame may run while steps become ready at once.

@@ -122,9 +122,13 @@ double RoutineRunner::NextWake(float timeScale, double pollEvery) {
         else if (p.dueGame >= 0)
             next = std::min(next,
                             timeScale > 0 ? std::max(0.0, p.dueGame - detail::GameTime()) / timeScale : 1e9);
-        else if (p.polled)
+        else if (p.polled) {
+            // A condition that already holds (set by the UI's timers or the end of the last frame)
+            // resumes on the very next frame, not after a poll interval.
+            if (p.ready())
+                return 0;
             next = std::min(next, pollEvery);
-        else
+        } else
             return 0; // a wait the runner cannot see into: check every frame
     }
     return next;
