@@ -27,13 +27,9 @@
 #include "game/core/BlockFactory.h"
 #include "game/core/BlockGameMgr.h"
 #include "game/core/ScoreMgr.h"
-#include "game/ui/GameWindow.h"
 #include "player/PrefsHelper.h"
 #include "player/PrefsManager.h"
 #include "player/UserDataMgr.h"
-#include "player/ui/ComboBanner.h"
-#include "player/ui/FlyObjMgr.h"
-#include "player/ui/PlayerUI.h"
 #include "services/device/LocalDeviceBridge.h"
 #include "shell/BaseWindow.h"
 #include "shell/ReturnKeyControl.h"
@@ -42,6 +38,10 @@
 #include "shell/WindowManager.h"
 #include "shell/audio/AudioManager.h"
 #include "shell/home/HomeScreens.h"
+#include "game/ui/GameWindow.h"
+#include "player/ui/ComboBanner.h"
+#include "player/ui/FlyObjMgr.h"
+#include "player/ui/PlayerUI.h"
 #include "shell/lang/LangProxy.h"
 #include "shell/startup/PreloadWindow.h"
 #include "ui/GRoot.h"
@@ -336,11 +336,10 @@ void AppInit::Awake() {
     RegisterGameWindows();
     // The game screen reaches the reward presentation (same level, listed after it) through its hooks.
     UIGamePanel::SetComboShower(&ComboBanner::ShowCombo);
-    GameWindow::SetRewardFlyer([](int type, int amount, ui::Vec2 from, ui::Vec2 to,
-                                  std::function<void()> onArrive, std::function<void()> onFinish) {
-        FlyObjMgr::Instance().FlyReward(type, amount, Kestro::Vector3(from.x, from.y),
-                                        Kestro::Vector3(to.x, to.y), 1.0f, 0.0f, std::move(onFinish),
-                                        std::move(onArrive));
+    GameWindow::SetRewardFlyer([](int type, int amount, ui::Vec2 from, ui::Vec2 to, std::function<void()> onArrive,
+                                  std::function<void()> onFinish) {
+        FlyObjMgr::Instance().FlyReward(type, amount, Kestro::Vector3(from.x, from.y), Kestro::Vector3(to.x, to.y),
+                                        1.0f, 0.0f, std::move(onFinish), std::move(onArrive));
     });
     GameWindow::SetStarBoxOpener(
         [](const std::string& source) { UserDataMgr::Instance().OpenStarBox(source, nullptr); });
