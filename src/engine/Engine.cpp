@@ -208,7 +208,8 @@ void Engine::Settle(std::chrono::steady_clock::time_point frameStart) {
     using namespace std::chrono;
     auto* loom = Kestro::Loom::Current();
     for (int pass = 0; pass < kMaxSettlePasses; ++pass) {
-        if (steady_clock::now() - frameStart > milliseconds(8))
+        // A window keeps its frame on time; headless runs stay the same frame for frame on any machine.
+        if (!isHeadless() && steady_clock::now() - frameStart > milliseconds(8))
             break;
         SceneManager::Update();
         size_t ran = RoutineRunner::Tick();
