@@ -85,12 +85,16 @@ int RunGame(int argc, char** argv, std::chrono::steady_clock::time_point process
     app.add_option(
         "--script", scriptFile,
         "Input script: lines of 'wait S', 'tap X Y', 'drag X1 Y1 X2 Y2 S [hold]', 'move X Y S', "
-        "'up [X Y]', 'resize W H', 'key back', 'shot FILE.png', 'windows', 'quit' (design units: x across the "
+        "'up [X Y]', 'resize W H', 'key back', 'shot FILE.png', 'windows', 'stats', 'quit' (design units: x across the "
         "1080-wide column, y down the logical height, 1920 at 9:16 and wider, 2400 at 9:20)");
     app.add_option("--services", servicesFile,
                    "JSON object whose members replace those of the key configuration for this run "
                    "(EnableThinkSDK, THINK_URL, RemoteConfigUrl, GeoIpUrl ...)");
     app.add_option("--screenshot", screenshot, "Save the last frame as PNG at this path");
+    bool stats = false;
+    app.add_flag("--stats", stats,
+                 "At quit, print frames presented per second, frame-time percentiles (work and drawing), "
+                 "CPU % of one core, peak memory and start-up work");
     CLI11_PARSE(app, argc, argv);
 
     if (!window.empty() && !ParseWindow(window, config.windowWidth, config.windowHeight)) {
@@ -158,6 +162,16 @@ int RunGame(int argc, char** argv, std::chrono::steady_clock::time_point process
     if (!screenshot.empty()) {
         engine.RequestScreenshot(screenshot);
         engine.Step(1.0f / 60.0f);
+    }
+    if (stats) {
+        // Printed before the quit sequence, so the figures are the session's, not its teardown's.
+        std::cout << kb::engine::FrameStats::Format(engine.stats().Report());
+        if (auto work = kb::Startup::startupWorkMs())
+            std::cout << "stats: start-up work beyond the designed waits " << *work << " ms ("
+                      << kb::Startup::designedWait() << " s of designed waits)\n";
+        else
+            std::cout << "stats: start-up did not reach its first screen\n";
+        std::cout.flush();
     }
     kb::Startup::Shutdown();
     engine.Shutdown();

@@ -12,10 +12,10 @@ packages=(
   # libraries
   zlib1g-dev libprotobuf-dev protobuf-compiler nlohmann-json3-dev libpugixml-dev
   libssl-dev openssl libcurl4-openssl-dev libcpp-httplib-dev
-  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
+  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev libvorbis-dev libogg-dev
   libsqlite3-dev libspdlog-dev libfmt-dev libcli11-dev
   # build-time art, fonts
-  librsvg2-bin fonts-dejavu-core fonts-droid-fallback
+  librsvg2-bin fonts-dejavu-core fonts-droid-fallback fonttools
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # screenshots of a real window

@@ -45,6 +45,32 @@ float WavLength(const std::vector<uint8_t>& b) {
     }
     return -1;
 }
+
+// Length of an Ogg Vorbis file, without decoding it: the sample rate from the identification header
+// and the last page's granule position (samples); < 0 when the bytes are not one.
+float OggLength(const std::vector<uint8_t>& b) {
+    if (b.size() < 58 || std::memcmp(b.data(), "OggS", 4) != 0)
+        return -1;
+    // First page: 27-byte header, its segment table, then the packet "\x01vorbis", version, channels,
+    // rate.
+    size_t packet = 27 + static_cast<size_t>(b[26]);
+    if (packet + 16 > b.size() || b[packet] != 1 || std::memcmp(&b[packet + 1], "vorbis", 6) != 0)
+        return -1;
+    uint32_t rate = U32(&b[packet + 12]);
+    if (rate == 0)
+        return -1;
+    for (size_t pos = b.size() - 27 + 1; pos-- > 0;) {
+        if (std::memcmp(&b[pos], "OggS", 4) != 0)
+            continue;
+        uint64_t granule = 0;
+        for (int i = 7; i >= 0; --i)
+            granule = (granule << 8) | b[pos + 6 + static_cast<size_t>(i)];
+        if (granule == ~uint64_t{0})
+            continue; // a page on which no packet ends
+        return static_cast<float>(static_cast<double>(granule) / rate);
+    }
+    return -1;
+}
 } // namespace
 
 // ---- AudioClip ---------------------------------------------------------------------------------------
@@ -81,8 +107,10 @@ std::shared_ptr<AudioClip> AudioClip::FromBytes(const std::string& name,
         return clip;
     }
     float len = WavLength(*bytes);
+    if (len < 0)
+        len = OggLength(*bytes);
     if (len < 0) {
-        Kestro::LogUtil::LogErrorFormat("audio clip '{0}' is not a WAV file", name);
+        Kestro::LogUtil::LogErrorFormat("audio clip '{0}' is neither WAV nor Ogg Vorbis", name);
         return nullptr;
     }
     clip->length_ = len;

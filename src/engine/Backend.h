@@ -42,7 +42,10 @@ struct ResizeInput {
     int width = 0;
     int height = 0;
 };
-using InputEvent = std::variant<PointerEvent, KeyInput, TextInput, PauseInput, QuitInput, ResizeInput>;
+// The window's picture was lost (uncovered, restored, shown again): the next frame is drawn whole.
+struct ExposeInput {};
+using InputEvent =
+    std::variant<PointerEvent, KeyInput, TextInput, PauseInput, QuitInput, ResizeInput, ExposeInput>;
 
 class Backend {
 public:

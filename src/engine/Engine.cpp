@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 
 #include "engine/Application.h"
@@ -134,7 +135,21 @@ bool Engine::Init(const EngineConfig& config) {
     shutDown_ = false;
     paused_ = false;
     frames_ = 0;
+    presented_ = 0;
+    forceDraw_ = true;
+    stats_.Reset();
     g_current = this;
+    if (!config_.headless) {
+        // Work queued from another thread wakes a loop that sleeps on its events.
+        static const Uint32 wakeEvent = SDL_RegisterEvents(1);
+        Kestro::Loom::SetWakeHook([] {
+            if (wakeEvent == static_cast<Uint32>(-1))
+                return;
+            SDL_Event e{};
+            e.type = wakeEvent;
+            SDL_PushEvent(&e);
+        });
+    }
     Kestro::LogUtil::LogFormat("engine up: {0} {1}x{2}, data {3}, assets {4}",
                                config_.headless ? "headless" : "window", backend_->pixelWidth(),
                                backend_->pixelHeight(), Application::persistentDataPath(),
@@ -160,6 +175,10 @@ void Engine::HandleInput() {
     for (auto& e : injected_)
         events_.push_back(std::move(e));
     injected_.clear();
+    // The frame after an input is drawn at once, whatever the input changed.
+    inputThisFrame_ = !events_.empty();
+    if (inputThisFrame_)
+        forceDraw_ = true;
     for (auto& ev : events_) {
         if (auto* p = std::get_if<PointerEvent>(&ev)) {
             if (p->kind == PointerEvent::Kind::Down || p->kind == PointerEvent::Kind::Move) {
@@ -194,6 +213,7 @@ void Engine::OnResize(int width, int height) {
         before.scale == after.scale)
         return;
     UiHost::Resize(after.designWidth, after.designHeight);
+    forceDraw_ = true; // a new size is always drawn
     // A finger held through the change stays on the same pixel, which now has other design coordinates:
     // tell the UI where it is, so a drag in progress follows it into the new layout.
     for (auto& [id, pos] : heldPointers_) {
@@ -222,27 +242,62 @@ bool Engine::ResizeWindow(int width, int height) {
     return backend_ && backend_->Resize(width, height);
 }
 
-void Engine::Render() {
+bool Engine::Render() {
     SDL_Renderer* r = renderer();
     if (!r)
-        return;
+        return false;
     // A target resized since the input phase (ResizeWindow during the frame) is laid out before drawing,
     // so no frame shows the old layout on the new size.
     if (backend_->pixelWidth() != Screen::width() || backend_->pixelHeight() != Screen::height())
         OnResize(backend_->pixelWidth(), backend_->pixelHeight());
+    ViewTransform v = view();
+    lastChange_ = UiHost::Prepare(v);
+    const auto now = std::chrono::steady_clock::now();
+    if (!forceDraw_ && screenshotPath_.empty()) {
+        if (lastChange_ == FrameChange::None)
+            return false;
+        // Decorative motion alone is shown at a reduced rate; the skipped frame stays due.
+        if (lastChange_ == FrameChange::Decorative &&
+            now - lastPresentAt_ < std::chrono::duration<double>(1.0 / kDecorativeFps))
+            return false;
+    }
+    forceDraw_ = false;
+    lastPresentAt_ = now;
     SDL_SetRenderDrawColor(r, clear_[0], clear_[1], clear_[2], 255);
     SDL_RenderClear(r);
-    UiHost::Render(r, view());
+    UiHost::Render(r, v);
     if (!screenshotPath_.empty()) {
         SaveScreenshot(screenshotPath_);
         screenshotPath_.clear();
     }
     backend_->Present();
+    ++presented_;
+    return true;
+}
+
+void Engine::Settle(std::chrono::steady_clock::time_point frameStart) {
+    // A chain of steps (a routine waiting on a flag a queued action sets, which then queues the next)
+    // would take one frame per link; links that are ready run now, within a bounded share of the frame.
+    using namespace std::chrono;
+    auto* loom = Kestro::Loom::Current();
+    for (int pass = 0; pass < kMaxSettlePasses; ++pass) {
+        // A window keeps its frame on time; headless runs stay the same frame for frame on any machine.
+        if (!isHeadless() && steady_clock::now() - frameStart > milliseconds(8))
+            break;
+        SceneManager::Update();
+        size_t ran = RoutineRunner::Tick();
+        World::Sweep();
+        if (loom)
+            ran += loom->Update(Time::time());
+        if (ran == 0)
+            break;
+    }
 }
 
 void Engine::Step(float realDelta) {
     if (!initialised_ || shutDown_)
         return;
+    const auto frameStart = std::chrono::steady_clock::now();
     Time::Advance(realDelta);
     HandleInput();
     SceneManager::Update();
@@ -252,11 +307,57 @@ void Engine::Step(float realDelta) {
     Kestro::TimerManager::Tick(Time::deltaTime(), Time::unscaledDeltaTime());
     if (auto* loom = Kestro::Loom::Current())
         loom->Update(Time::time());
+    Settle(frameStart);
     UiHost::Tick(Time::unscaledDeltaTime());
-    Render();
+    // UI timers may have finished a step a routine waits for: it goes on in this frame too.
+    Settle(frameStart);
+    const auto drawStart = std::chrono::steady_clock::now();
+    lastPresented_ = Render();
+    const auto drawEnd = std::chrono::steady_clock::now();
     Kestro::AppEvents::RaiseEndOfFrame();
     World::Sweep();
     ++frames_;
+    using ms = std::chrono::duration<double, std::milli>;
+    // Work is the frame without its drawing; a frame that was not drawn counts its layout as work.
+    double drawMs = lastPresented_ ? ms(drawEnd - drawStart).count() : 0.0;
+    if (getenv("KB_DBG_FRAMES"))
+        fprintf(stderr, "frame %lu t=%u work %.1f draw %.1f dt %.3f\n", (unsigned long)frames_,
+                SDL_GetTicks(), ms(drawStart - frameStart).count(), drawMs, realDelta);
+    stats_.AddFrame(ms(std::chrono::steady_clock::now() - frameStart).count() - drawMs, drawMs,
+                    lastPresented_);
+    // Headless frames take no wall time (and draw only what changed), so background work (bundle
+    // copies and reads) would finish after a number of frames that depends on the machine's load.
+    // Waiting for it here makes a headless run the same, frame for frame, on every machine, however
+    // the frames are driven; its results arrive next frame.
+    if (isHeadless())
+        Jobs::WaitAll();
+}
+
+double Engine::IdleWait() const {
+    if (inputThisFrame_ || !injected_.empty() || forceDraw_ || lastChange_ == FrameChange::Changed)
+        return 0;
+    if (lastChange_ == FrameChange::Decorative) {
+        // The next decorative frame is due one interval after the last one shown.
+        double since =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - lastPresentAt_).count();
+        return std::max(0.0, 1.0 / kDecorativeFps - since);
+    }
+    if (paused_)
+        return 0.05;
+    if (SceneManager::IsLoading() || Jobs::Running() > 0 || World::HasNewComponents())
+        return 0;
+    const float scale = Time::timeScale();
+    double wait = kIdlePollSeconds;
+    wait = std::min(wait, UiHost::NextWake());
+    // A routine polling a condition (start-up steps waiting on a callback) is checked every frame:
+    // its condition may come true from outside the loop's sight, and a step costs little undrawn.
+    wait = std::min(wait, RoutineRunner::NextWake(scale, kRoutinePollSeconds));
+    wait = std::min(wait, Kestro::TimerManager::NextDueIn(scale));
+    if (auto* loom = Kestro::Loom::Current()) {
+        double due = loom->NextDueIn(Time::time());
+        wait = std::min(wait, scale > 0 ? due / scale : (due == 0 ? 0.0 : wait));
+    }
+    return std::max(0.0, wait);
 }
 
 int Engine::Run(int64_t maxFrames, float fixedDelta) {
@@ -264,25 +365,29 @@ int Engine::Run(int64_t maxFrames, float fixedDelta) {
         return 1;
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
+    float slept = 0;
     while (!Application::isQuitRequested()) {
         if (maxFrames > 0 && static_cast<int64_t>(frames_) >= maxFrames)
             break;
         float dt = fixedDelta;
         if (!isHeadless()) {
             auto now = clock::now();
-            dt = std::min(0.25f, std::chrono::duration<float>(now - last).count());
+            // A long gap (a stall, a suspended process) is cut to a quarter second; a sleep the loop
+            // chose itself is real time that passed.
+            dt = std::min(std::max(0.25f, slept + 0.05f), std::chrono::duration<float>(now - last).count());
             last = now;
-            // Without vsync (or while in the background) keep the loop from spinning.
-            if (paused_)
-                SDL_Delay(50);
         }
         Step(dt);
-        // Headless frames take no wall time, so background work (bundle copies and reads) would finish
-        // after a number of frames that depends on the machine's load. Waiting for it here makes a
-        // headless run the same, frame for frame, on every machine; its results arrive next frame.
-        if (isHeadless())
-            Jobs::WaitAll();
+        slept = 0;
         if (!isHeadless()) {
+            double idle = IdleWait();
+            if (idle > 0.001 && !Application::isQuitRequested()) {
+                // At rest: sleep until an event arrives or something falls due.
+                auto ms = static_cast<int>(std::ceil(idle * 1000.0));
+                SDL_WaitEventTimeout(nullptr, ms);
+                slept = static_cast<float>(idle);
+                continue;
+            }
             // Where the display gives no vsync (virtual screens, some drivers) the loop would spin;
             // a short sleep keeps it near 240 frames a second at most.
             auto spent = clock::now() - last;
@@ -299,6 +404,7 @@ void Engine::Shutdown() {
         return;
     shutDown_ = true;
     Kestro::Loom::SetQuitting(true);
+    Kestro::Loom::SetWakeHook({});
     Kestro::AppEvents::RaiseQuit();
     World::BroadcastQuit();
     PlayerPrefs::Save();

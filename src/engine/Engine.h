@@ -4,11 +4,16 @@
 //   -> Update of every live component, then the routines
 //   -> Kestro::TimerManager::Tick(gameDelta, realDelta)
 //   -> Kestro::Loom::Current()->Update(game time)
+//   -> further passes of routines and queue while steps become ready at once (start-up chains)
 //   -> UiHost::Tick(realDelta)
-//   -> render (UiHost::Render on the window's renderer, or on the headless offscreen renderer)
+//   -> UiHost::Prepare lays the frame out; only when it differs from the frame on screen (or input,
+//      a resize or a screenshot asks) is it drawn (UiHost::Render) and presented
 //   -> Kestro::AppEvents::RaiseEndOfFrame().
+// In a window the loop sleeps on events when nothing animates or falls due (SDL_WaitEventTimeout up to
+// the nearest timer, queued action, routine wait or UI timer), so a screen at rest costs nothing.
 // Focus loss / Android background: AppEvents::RaisePause and OnApplicationPause. Quit:
 // Loom::SetQuitting, AppEvents::RaiseQuit, OnApplicationQuit.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -16,6 +21,7 @@
 #include <string>
 
 #include "engine/Backend.h"
+#include "engine/FrameStats.h"
 
 namespace kb::engine {
 
@@ -61,6 +67,23 @@ public:
     bool isHeadless() const;
     bool isPaused() const { return paused_; }
     uint64_t frames() const { return frames_; }
+    // Frames drawn and presented (a frame with nothing changed is stepped but not presented).
+    uint64_t presented() const { return presented_; }
+    // Whether the last Step presented its frame.
+    bool lastFramePresented() const { return lastPresented_; }
+    // Seconds of real time the loop may sleep after the last Step before anything is due (0: run the
+    // next frame at once).
+    double IdleWait() const;
+    FrameStats& stats() { return stats_; }
+    // The longest idle sleep: conditions polled by routines and components' own Update are checked at
+    // least this often at rest.
+    static constexpr double kIdlePollSeconds = 0.1;
+    // How often a routine's polled condition is checked while the loop is otherwise at rest.
+    static constexpr double kRoutinePollSeconds = 1.0 / 60.0;
+    // Frames a second for a picture whose only change is decorative motion.
+    static constexpr double kDecorativeFps = 20;
+    // Passes of routines and queued actions one frame may run while steps become ready at once.
+    static constexpr int kMaxSettlePasses = 64;
     SDL_Renderer* renderer() const;
     ViewTransform view() const;
     const EngineConfig& config() const { return config_; }
@@ -69,7 +92,8 @@ public:
 
 private:
     void HandleInput();
-    void Render();
+    void Settle(std::chrono::steady_clock::time_point frameStart);
+    bool Render();
     void SetPaused(bool paused);
     void OnResize(int width, int height);
 
@@ -81,6 +105,13 @@ private:
     std::string screenshotPath_;
     uint8_t clear_[3] = {24, 28, 48};
     uint64_t frames_ = 0;
+    uint64_t presented_ = 0;
+    bool lastPresented_ = false;
+    FrameChange lastChange_ = FrameChange::None;
+    std::chrono::steady_clock::time_point lastPresentAt_{};
+    bool inputThisFrame_ = false;
+    bool forceDraw_ = true;
+    FrameStats stats_;
     bool initialised_ = false;
     bool shutDown_ = false;
     bool paused_ = false;

@@ -30,6 +30,10 @@ WorldState& W() {
     static WorldState w;
     return w;
 }
+// Components attached so far, and as many as there were when the last update pass began: those
+// attached since start (and first update) in the next frame.
+uint64_t g_attached = 0;
+uint64_t g_attachedAtPass = 0;
 
 // Runs a lifecycle notice so that a failing component cannot take the frame loop down.
 template <class F> void Guarded(Component* c, const char* what, F&& f) {
@@ -86,6 +90,7 @@ GameObject* GameObject::Create(std::string name, GameObject* parent) {
 }
 
 void GameObject::Attach(std::unique_ptr<Component> component) {
+    ++g_attached;
     Component* c = component.get();
     c->gameObject_ = this;
     components_.push_back(std::move(component));
@@ -210,7 +215,12 @@ int GameObject::sceneHandle() const {
 
 // ---- World -----------------------------------------------------------------------------------------
 
+bool World::HasNewComponents() {
+    return g_attached != g_attachedAtPass;
+}
+
 void World::UpdateComponents() {
+    g_attachedAtPass = g_attached;
     std::vector<Component*> batch;
     batch.reserve(256);
     std::vector<GameObject*> stack;

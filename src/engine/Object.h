@@ -158,6 +158,8 @@ class World {
 public:
     // Start of pending components, then Update of every live, enabled component of active objects.
     static void UpdateComponents();
+    // Components were attached since the last update pass began (they start in the next frame).
+    static bool HasNewComponents();
     // OnDestroy and freeing of everything destroyed since the last sweep; delayed destroys that fell due.
     static void Sweep();
     static void BroadcastPause(bool paused);

@@ -9,7 +9,14 @@
 
 namespace kb::engine {
 
+namespace {
+uint64_t g_passes = 0;
+}
+
 namespace detail {
+uint64_t PassCount() {
+    return g_passes;
+}
 uint64_t FrameCount() {
     return Time::frameCount();
 }
@@ -67,7 +74,9 @@ void RoutineRunner::Start(Routine routine, std::optional<Kestro::OwnerRef> owner
     List().push_back(std::move(r));
 }
 
-void RoutineRunner::Tick() {
+size_t RoutineRunner::Tick() {
+    ++g_passes;
+    size_t resumed = 0;
     auto& list = List();
     size_t n = list.size(); // routines started during this tick wait for the next one
     for (size_t i = 0; i < n && i < list.size(); ++i) {
@@ -82,7 +91,10 @@ void RoutineRunner::Tick() {
         if (p.ready && !p.ready())
             continue;
         p.ready = nullptr;
+        p.dueGame = p.dueReal = -1;
+        p.polled = false;
         Routine::Handle h = r.handle; // list may grow while it runs
+        ++resumed;
         h.resume();
         if (h.done())
             list[i].stopped = true;
@@ -94,6 +106,32 @@ void RoutineRunner::Tick() {
         }
     list.erase(std::remove_if(list.begin(), list.end(), [](const Running& r) { return !r.handle; }),
                list.end());
+    return resumed;
+}
+
+double RoutineRunner::NextWake(float timeScale, double pollEvery) {
+    double next = 1e9;
+    for (auto& r : List()) {
+        if (r.stopped || !r.handle)
+            continue;
+        auto& p = r.handle.promise();
+        if (!p.ready)
+            return 0;
+        if (p.dueReal >= 0)
+            next = std::min(next, std::max(0.0, p.dueReal - detail::RealTime()));
+        else if (p.dueGame >= 0)
+            next = std::min(next,
+                            timeScale > 0 ? std::max(0.0, p.dueGame - detail::GameTime()) / timeScale : 1e9);
+        else if (p.polled) {
+            // A condition that already holds (set by the UI's timers or the end of the last frame)
+            // resumes on the very next frame, not after a poll interval.
+            if (p.ready())
+                return 0;
+            next = std::min(next, pollEvery);
+        } else
+            return 0; // a wait the runner cannot see into: check every frame
+    }
+    return next;
 }
 
 void RoutineRunner::StopOwnedBy(const Kestro::OwnerRef& owner) {

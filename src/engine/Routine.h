@@ -24,6 +24,10 @@ class Routine {
 public:
     struct promise_type {
         std::function<bool()> ready; // the current wait; empty = resume at the next frame
+        // When the wait can end, for a frame loop that sleeps at rest: a due time on the game or the
+        // real clock, or a condition that must be polled.
+        double dueGame = -1, dueReal = -1;
+        bool polled = false;
         Routine get_return_object() {
             return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
         }
@@ -66,6 +70,8 @@ struct WaitBase {
     void await_resume() const noexcept {}
 };
 uint64_t FrameCount();
+// Runs of RoutineRunner::Tick: once per frame, more in a frame whose steps settle at once.
+uint64_t PassCount();
 double GameTime();
 double RealTime();
 } // namespace detail
@@ -85,6 +91,7 @@ struct WaitForSeconds : detail::WaitBase {
     void await_suspend(Routine::Handle h) const {
         double due = detail::GameTime() + seconds;
         h.promise().ready = [due] { return detail::GameTime() >= due; };
+        h.promise().dueGame = due;
     }
 };
 
@@ -95,16 +102,19 @@ struct WaitForSecondsRealtime : detail::WaitBase {
     void await_suspend(Routine::Handle h) const {
         double due = detail::RealTime() + seconds;
         h.promise().ready = [due] { return detail::RealTime() >= due; };
+        h.promise().dueReal = due;
     }
 };
 
-// Resumes on the first frame where the condition holds (checked once per frame, from the next one on).
+// Resumes once the condition holds, checked from the runner's next pass on: the next frame, or a later
+// pass of the same frame when the frame loop runs steps that became ready at once.
 struct WaitUntil : detail::WaitBase {
     explicit WaitUntil(std::function<bool()> c) : condition(std::move(c)) {}
     std::function<bool()> condition;
     void await_suspend(Routine::Handle h) const {
-        auto frame = detail::FrameCount();
-        h.promise().ready = [frame, c = condition] { return detail::FrameCount() > frame && c(); };
+        auto pass = detail::PassCount();
+        h.promise().ready = [pass, c = condition] { return detail::PassCount() > pass && c(); };
+        h.promise().polled = true;
     }
 };
 
@@ -112,8 +122,12 @@ struct WaitUntil : detail::WaitBase {
 class RoutineRunner {
 public:
     static void Start(Routine routine, std::optional<Kestro::OwnerRef> owner = std::nullopt);
-    // Resumes every routine whose wait is over; routines started meanwhile wait for the next frame.
-    static void Tick();
+    // Resumes every routine whose wait is over; routines started meanwhile wait for the next pass.
+    // Returns how many were resumed.
+    static size_t Tick();
+    // Seconds of real time until a routine may resume: 0 when one waits for the next frame, `pollEvery`
+    // when one polls a condition, else the nearest due time (game seconds scaled by timeScale).
+    static double NextWake(float timeScale, double pollEvery);
     static void StopOwnedBy(const Kestro::OwnerRef& owner);
     static size_t Count();
     static void Clear();

@@ -21,8 +21,9 @@ SceneState& S() {
     static SceneState s;
     return s;
 }
-// Progress a background load makes per frame before it waits for activation.
-constexpr float kProgressStep = 0.3f;
+// Progress a background load makes per frame before it waits for activation. The factories build their
+// scene at activation, so there is nothing to wait for before it: one step reaches the hold.
+constexpr float kProgressStep = 0.9f;
 constexpr float kHeldProgress = 0.9f;
 } // namespace
 
@@ -100,6 +101,10 @@ void SceneManager::Update() {
         op->Advance();
     auto& l = S().loading;
     l.erase(std::remove_if(l.begin(), l.end(), [](auto& op) { return op->isDone(); }), l.end());
+}
+
+bool SceneManager::IsLoading() {
+    return !S().loading.empty();
 }
 
 void SceneManager::Reset() {

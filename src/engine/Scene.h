@@ -41,6 +41,8 @@ public:
     static const std::string& GetActiveSceneName();
     // Frame step: advances the asynchronous loads.
     static void Update();
+    // A LoadSceneAsync is under way.
+    static bool IsLoading();
     // Forgets registrations and loads (tests).
     static void Reset();
 };

@@ -128,6 +128,12 @@ bool ParseLine(const std::vector<std::string>& w, int line, ScriptCommand& c, st
             return Fail(error, line, "'windows' takes nothing");
         return true;
     }
+    if (cmd == "stats") {
+        c.kind = K::Stats;
+        if (w.size() != 1)
+            return Fail(error, line, "'stats' takes nothing");
+        return true;
+    }
     if (cmd == "quit") {
         c.kind = K::Quit;
         if (w.size() != 1)
@@ -300,6 +306,11 @@ bool ScriptRunner::Step(const ScriptCommand& c) {
         return true;
     case K::Windows:
         Kestro::LogUtil::LogFormat("script: windows: {0}", WindowLister() ? WindowLister()() : "none known");
+        return true;
+    case K::Stats:
+        if (Engine* e = Engine::Current())
+            e->stats().Reset();
+        Kestro::LogUtil::Log("script: frame figures start over");
         return true;
     case K::Quit:
         Kestro::LogUtil::Log("script: quit");

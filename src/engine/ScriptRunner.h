@@ -13,6 +13,7 @@
 //   key back                   the back key, down and up
 //   shot FILE.png              the next rendered frame saved as PNG (window or headless)
 //   windows                    logs "script: windows: A B ..." (the windows on screen, oldest first)
+//   stats                      the frame figures --stats prints start over from here
 //   quit                       the program ends after this frame
 //
 // Blank lines and lines starting with "#" are skipped. The runner is a persistent scene object, so the
@@ -29,7 +30,7 @@
 namespace kb::engine {
 
 struct ScriptCommand {
-    enum class Kind { Wait, Tap, Drag, Move, Up, Resize, KeyBack, Shot, Windows, Quit };
+    enum class Kind { Wait, Tap, Drag, Move, Up, Resize, KeyBack, Shot, Windows, Stats, Quit };
     Kind kind = Kind::Wait;
     float x1 = 0, y1 = 0, x2 = 0, y2 = 0, seconds = 0;
     bool hold = false; // a drag that keeps the pointer down at its end (released by a later "up X Y")

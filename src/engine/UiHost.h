@@ -38,6 +38,10 @@ struct ViewTransform {
     float designHeight = 1920;
 };
 
+// How the next frame differs from the one on screen: not at all, only in decorative motion (drawn at a
+// reduced rate), or otherwise.
+enum class FrameChange { None, Decorative, Changed };
+
 class UiHost {
 public:
     using TickFn = std::function<void(float realDelta)>;
@@ -47,10 +51,21 @@ public:
     using TextFn = std::function<void(const std::string& utf8)>;
     using RendererGoneFn = std::function<void(SDL_Renderer* renderer)>;
     using ResizeFn = std::function<void(float designWidth, float designHeight)>;
+    // Lays the next frame out and says whether it differs from the one last drawn.
+    using PrepareFn = std::function<FrameChange(const ViewTransform& view)>;
+    // Seconds of real time until the UI next needs a frame (0: it animates; a large value: nothing due).
+    using NextWakeFn = std::function<double()>;
 
     // Set by the UI layer (one of each; a new one replaces the old).
     static void SetTick(TickFn fn) { Slots().tick = std::move(fn); }
-    static void SetRender(RenderFn fn) { Slots().render = std::move(fn); }
+    static void SetRender(RenderFn fn) {
+        Slots().render = std::move(fn);
+        Slots().renderFresh = true;
+    }
+    // Without a Prepare slot the render function is taken as drawing a still picture: it is drawn once
+    // after it is set and again whenever the engine must redraw (input, a resize, a screenshot).
+    static void SetPrepare(PrepareFn fn) { Slots().prepare = std::move(fn); }
+    static void SetNextWake(NextWakeFn fn) { Slots().nextWake = std::move(fn); }
     static void SetPointer(PointerFn fn) { Slots().pointer = std::move(fn); }
     static void SetKey(KeyFn fn) { Slots().key = std::move(fn); }
     static void SetText(TextFn fn) { Slots().text = std::move(fn); }
@@ -82,6 +97,15 @@ public:
         if (Slots().text)
             Slots().text(utf8);
     }
+    // How the next frame differs from the last one drawn (Changed when nothing can tell).
+    static FrameChange Prepare(const ViewTransform& view) {
+        if (Slots().prepare)
+            return Slots().prepare(view);
+        bool fresh = Slots().renderFresh;
+        Slots().renderFresh = false;
+        return fresh ? FrameChange::Changed : FrameChange::None;
+    }
+    static double NextWake() { return Slots().nextWake ? Slots().nextWake() : 1e9; }
     static void RendererGone(SDL_Renderer* renderer) {
         if (Slots().rendererGone)
             Slots().rendererGone(renderer);
@@ -102,6 +126,9 @@ private:
         TextFn text;
         RendererGoneFn rendererGone;
         ResizeFn resize;
+        PrepareFn prepare;
+        NextWakeFn nextWake;
+        bool renderFresh = true;
     };
     static SlotSet& Slots() {
         static SlotSet slots;

@@ -18,6 +18,7 @@ public:
         SetClipping(true);
         band_ = new ui::GImage();
         band_->SetTouchable(false);
+        band_->SetDecorative(true); // a slow sweep: drawn at the reduced rate of decorative motion
         if (ui::PackageItem* item = ui::UIPackage::GetItemByURL(EffectTools::kShineUrl)) {
             band_->SetItem(item);
             band_->SetSize(static_cast<float>(item->width()), static_cast<float>(item->height()));

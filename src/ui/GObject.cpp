@@ -462,8 +462,12 @@ void GObject::Render(RenderContext& ctx, const Affine& parentGlobal, float paren
     bool wasGrayed = ctx.grayed;
     if (grayed_)
         ctx.grayed = true;
+    if (decorative_)
+        ctx.EnterDecorative();
     DrawContent(ctx, global, a);
     DrawChildren(ctx, global, a);
+    if (decorative_)
+        ctx.LeaveDecorative();
     ctx.grayed = wasGrayed;
 }
 

@@ -98,6 +98,10 @@ public:
     bool internalVisible() const;
     bool touchable() const { return touchable_; }
     void SetTouchable(bool t) { touchable_ = t; }
+    // Slow decorative motion (a shine, a drift): a frame whose only change lies in decorative objects
+    // is presented at a reduced rate.
+    bool decorative() const { return decorative_; }
+    void SetDecorative(bool d) { decorative_ = d; }
     bool grayed() const { return grayed_; }
     virtual void SetGrayed(bool g) { grayed_ = g; }
 
@@ -208,6 +212,7 @@ protected:
     float scaleX_ = 1, scaleY_ = 1, rotation_ = 0, alpha_ = 1;
     bool visible_ = true, touchable_ = true, grayed_ = false, draggable_ = false;
     bool disposed_ = false;
+    bool decorative_ = false;
     GGroup* group_ = nullptr;
     GComponent* parent_ = nullptr;
     EventDispatcher events_;

@@ -7,6 +7,7 @@
 
 #include "engine/Screen.h"
 #include "ui/Text.h"
+#include "ui/UIPackage.h"
 #include "ui/Widgets.h"
 #include "util/LogUtil.h"
 
@@ -111,6 +112,13 @@ void GRoot::AttachToHost() {
     attached_ = true;
     engine::UiHost::SetTick([this](float dt) { Tick(dt); });
     engine::UiHost::SetRender([this](SDL_Renderer* r, const engine::ViewTransform& v) { Render(r, v); });
+    engine::UiHost::SetPrepare([this](const engine::ViewTransform& v) {
+        // Pictures are decoded at the size the window draws them at.
+        if (v.scale > 0 && v.scale != PackageItem::pictureScale())
+            PackageItem::SetPictureScale(v.scale);
+        return Prepare(v);
+    });
+    engine::UiHost::SetNextWake(&GRoot::NextWake);
     engine::UiHost::SetPointer([this](const engine::PointerEvent& e) { OnPointer(e); });
     engine::UiHost::SetText([this](const std::string& utf8) { InputText(utf8); });
     engine::UiHost::SetRendererGone([this](SDL_Renderer* r) {
@@ -154,17 +162,62 @@ void GRoot::Tick(float dt) {
 }
 
 void GRoot::Render(SDL_Renderer* renderer, const engine::ViewTransform& view) {
+    if (!renderer) {
+        // Headless: the walk and the text layout happen, nothing is recorded.
+        RenderContext ctx(nullptr, view);
+        Affine id;
+        for (size_t i = 0; i < children_.size(); ++i)
+            children_[i]->Render(ctx, id, 1);
+        ctx.Flush();
+        stats_ = ctx.stats;
+        return;
+    }
+    const engine::ViewTransform& p = preparedView_;
+    bool sameView = p.scale == view.scale && p.offsetX == view.offsetX && p.offsetY == view.offsetY &&
+                    p.pixelWidth == view.pixelWidth && p.pixelHeight == view.pixelHeight;
+    if (!prepared_ || !sameView)
+        Prepare(view);
+    Submit(renderer);
+}
+
+engine::FrameChange GRoot::Prepare(const engine::ViewTransform& view) {
+    FontManager::Get().TrimRuns();
+    {
+        RenderContext ctx(next_, view);
+        Affine id;
+        for (size_t i = 0; i < children_.size(); ++i)
+            children_[i]->Render(ctx, id, 1);
+        ctx.Flush();
+        stats_ = ctx.stats;
+    }
+    preparedView_ = view;
+    prepared_ = true;
+    switch (next_.Compare(shown_)) {
+    case FrameDiff::Same:
+        return engine::FrameChange::None;
+    case FrameDiff::DecorativeOnly:
+        return engine::FrameChange::Decorative;
+    case FrameDiff::Changed:
+        break;
+    }
+    return engine::FrameChange::Changed;
+}
+
+void GRoot::Submit(SDL_Renderer* renderer) {
     // A new renderer means the engine replaced the old one (window re-created): its textures died with it.
     if (renderer && lastRenderer_ && renderer != lastRenderer_)
         TextureCache::ForgetRenderer(lastRenderer_);
     if (renderer)
         lastRenderer_ = renderer;
-    RenderContext ctx(renderer, view);
-    Affine id;
-    for (size_t i = 0; i < children_.size(); ++i)
-        children_[i]->Render(ctx, id, 1);
-    ctx.Flush();
-    stats_ = ctx.stats;
+    if (!prepared_)
+        return;
+    stats_.drawCalls = next_.Submit(renderer);
+    std::swap(shown_, next_);
+    prepared_ = false;
+}
+
+double GRoot::NextWake() {
+    return UITime::NextWake();
 }
 
 engine::ViewTransform GRoot::ComputeView(int pw, int ph) {

@@ -66,11 +66,18 @@ public:
     void AttachToHost();
     // One frame of UI time: tweens, transitions, timers, self-animating objects.
     void Tick(float dt);
+    // Draws the frame: the one Prepare just laid out for this view, or a fresh walk.
     void Render(SDL_Renderer* renderer, const engine::ViewTransform& view);
     // The logical size: the root, its modal and top layers take it, and every window on the root is told.
     void SetDesignSize(float width, float height);
-    // Uniform fit of the design size (1080 x 1920) into a target of pixelW x pixelH, centred: for
-    // pictures of a tree laid out at the design size. The running app's view is engine::MakeViewTransform.
+    // Walks the tree into the next frame's draw list; true when it differs from the frame last drawn
+    // (so at rest, with nothing moving, nothing needs presenting).
+    engine::FrameChange Prepare(const engine::ViewTransform& view);
+    // Draws the prepared frame and keeps it as the one on screen.
+    void Submit(SDL_Renderer* renderer);
+    // Seconds of real time until UI time next has work (0 while tweens or transitions run).
+    static double NextWake();
+    // Uniform fit of the design size into a target of pixelW x pixelH, centred.
     static engine::ViewTransform ComputeView(int pixelW, int pixelH);
     static Vec2 PixelToDesign(const engine::ViewTransform& view, float px, float py);
     const RenderStats& lastStats() const { return stats_; }
@@ -144,6 +151,9 @@ private:
     Vec2 dragOffset_;
     ObjRef focus_;
     RenderStats stats_;
+    DrawList shown_, next_;
+    engine::ViewTransform preparedView_;
+    bool prepared_ = false;
     bool attached_ = false;
     SDL_Renderer* lastRenderer_ = nullptr;
 };

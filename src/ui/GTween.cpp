@@ -280,6 +280,7 @@ struct TimeState {
     struct TickerEntry {
         int id;
         UITime::Ticker fn;
+        bool animates;
     };
     std::vector<TickerEntry> tickers;
     int nextTicker = 1;
@@ -348,6 +349,20 @@ uint64_t UITime::Frame() {
     return State().frame;
 }
 
+double UITime::NextWake() {
+    auto& st = State();
+    if (!TweenManager::Get().active_.empty())
+        return 0;
+    for (auto& t : st.tickers)
+        if (t.animates)
+            return 0;
+    double next = 1e9;
+    for (auto& t : st.timers)
+        if (!t.removed)
+            next = std::min(next, static_cast<double>(std::max(0.0f, t.interval - t.elapsed)));
+    return next;
+}
+
 void UITime::Reset() {
     GTween::KillAll();
     State().now = 0;
@@ -355,9 +370,9 @@ void UITime::Reset() {
     State().timers.clear();
 }
 
-int UITime::AddTicker(Ticker fn) {
+int UITime::AddTicker(Ticker fn, bool animates) {
     int id = State().nextTicker++;
-    State().tickers.push_back({id, std::move(fn)});
+    State().tickers.push_back({id, std::move(fn), animates});
     return id;
 }
 

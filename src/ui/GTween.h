@@ -118,10 +118,14 @@ public:
     static double Now(); // seconds of UI time since start
     static uint64_t Frame();
     static void Reset(); // tests: time back to zero, every tween and timer dropped
+    // Seconds until UI time next has work: 0 while a tween or a transition runs, else the nearest
+    // timer (a large value when none is set).
+    static double NextWake();
 
-    // Transitions register while playing.
+    // Transitions register while playing. An animating ticker needs every frame; any other (a clock
+    // on screen, a periodic check) is also fine with the frame loop's slower pace at rest.
     using Ticker = std::function<void(float dt)>;
-    static int AddTicker(Ticker fn);
+    static int AddTicker(Ticker fn, bool animates = false);
     static void RemoveTicker(int id);
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <utility>
 
@@ -14,6 +15,7 @@ std::map<std::pair<SDL_Renderer*, SDL_Surface*>, SDL_Texture*>& Textures() {
     static auto* m = new std::map<std::pair<SDL_Renderer*, SDL_Surface*>, SDL_Texture*>();
     return *m;
 }
+uint64_t g_epoch = 0;
 } // namespace
 
 SDL_Texture* TextureCache::Get(SDL_Renderer* renderer, SDL_Surface* surface) {
@@ -31,6 +33,7 @@ SDL_Texture* TextureCache::Get(SDL_Renderer* renderer, SDL_Surface* surface) {
 }
 
 void TextureCache::Forget(SDL_Surface* surface) {
+    ++g_epoch;
     auto& m = Textures();
     for (auto it = m.begin(); it != m.end();) {
         if (it->first.second == surface) {
@@ -64,6 +67,71 @@ size_t TextureCache::Count() {
     return Textures().size();
 }
 
+uint64_t TextureCache::Epoch() {
+    return g_epoch;
+}
+
+// ---- recorded frames --------------------------------------------------------------------------------
+
+void DrawList::Clear() {
+    commands_.clear();
+    vertices_.clear();
+    epoch_ = TextureCache::Epoch();
+}
+
+FrameDiff DrawList::Compare(const DrawList& o) const {
+    if (epoch_ != o.epoch_ || commands_.size() != o.commands_.size())
+        return FrameDiff::Changed;
+    FrameDiff result = FrameDiff::Same;
+    for (size_t i = 0; i < commands_.size(); ++i) {
+        const Command &a = commands_[i], &b = o.commands_[i];
+        bool same = a.kind == b.kind && a.decorative == b.decorative && a.surface == b.surface &&
+                    a.count == b.count && a.clip.x == b.clip.x && a.clip.y == b.clip.y &&
+                    a.clip.w == b.clip.w && a.clip.h == b.clip.h;
+        if (same && a.kind == Kind::Geometry && a.count > 0)
+            same = std::memcmp(vertices_.data() + a.first, o.vertices_.data() + b.first,
+                               a.count * sizeof(SDL_Vertex)) == 0;
+        if (same)
+            continue;
+        if (!(a.decorative && b.decorative && a.kind == Kind::Geometry && b.kind == Kind::Geometry))
+            return FrameDiff::Changed;
+        result = FrameDiff::DecorativeOnly;
+    }
+    return result;
+}
+
+int DrawList::Submit(SDL_Renderer* renderer) const {
+    if (!renderer)
+        return 0;
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    int calls = 0;
+    bool clipped = false;
+    for (const Command& c : commands_) {
+        switch (c.kind) {
+        case Kind::Clip:
+            SDL_RenderSetClipRect(renderer, &c.clip);
+            clipped = true;
+            break;
+        case Kind::NoClip:
+            SDL_RenderSetClipRect(renderer, nullptr);
+            clipped = false;
+            break;
+        case Kind::Geometry: {
+            SDL_Texture* tex = c.surface ? TextureCache::Get(renderer, c.surface) : nullptr;
+            if (c.surface && !tex)
+                break;
+            SDL_RenderGeometry(renderer, tex, vertices_.data() + c.first, static_cast<int>(c.count), nullptr,
+                               0);
+            ++calls;
+            break;
+        }
+        }
+    }
+    if (clipped)
+        SDL_RenderSetClipRect(renderer, nullptr);
+    return calls;
+}
+
 Color Tint(Color c, float alpha, bool grayed) {
     if (grayed) {
         auto l = static_cast<uint8_t>(0.299f * c.r + 0.587f * c.g + 0.114f * c.b);
@@ -80,10 +148,15 @@ RenderContext::RenderContext(SDL_Renderer* renderer, const engine::ViewTransform
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
 
+RenderContext::RenderContext(DrawList& list, const engine::ViewTransform& view)
+    : renderer_(nullptr), list_(&list), view_(view) {
+    list.Clear();
+}
+
 RenderContext::~RenderContext() {
     Flush();
-    if (renderer_ && !clips_.empty())
-        SDL_RenderSetClipRect(renderer_, nullptr);
+    if (!clips_.empty())
+        SetClip(nullptr);
 }
 
 SDL_Vertex RenderContext::Vertex(Vec2 p, float u, float v, Color c) const {
@@ -107,7 +180,7 @@ void RenderContext::DrawQuad(SDL_Surface* texture, const Vec2 q[4], float u0, fl
                              Color c) {
     ++stats.triangles;
     ++stats.triangles;
-    if (!renderer_ || c.a == 0)
+    if (headless() || c.a == 0)
         return;
     Begin(texture);
     SDL_Vertex a = Vertex(q[0], u0, v0, c), b = Vertex(q[1], u1, v0, c), d = Vertex(q[2], u1, v1, c),
@@ -130,7 +203,7 @@ void RenderContext::DrawRect(SDL_Surface* texture, const Affine& m, const Rect& 
 
 void RenderContext::DrawTriangle(SDL_Surface* texture, const Vec2 p[3], const Vec2 uv[3], Color c) {
     ++stats.triangles;
-    if (!renderer_ || c.a == 0)
+    if (headless() || c.a == 0)
         return;
     Begin(texture);
     for (int i = 0; i < 3; ++i)
@@ -141,7 +214,7 @@ void RenderContext::DrawFan(const std::vector<Vec2>& pts, Color c) {
     if (pts.size() < 3)
         return;
     stats.triangles += static_cast<int>(pts.size()) - 2;
-    if (!renderer_ || c.a == 0)
+    if (headless() || c.a == 0)
         return;
     Begin(nullptr);
     SDL_Vertex center = Vertex(pts[0], 0, 0, c);
@@ -150,6 +223,16 @@ void RenderContext::DrawFan(const std::vector<Vec2>& pts, Color c) {
 }
 
 void RenderContext::Flush() {
+    if (list_ && !vertices_.empty()) {
+        DrawList::Command cmd;
+        cmd.decorative = decorative_ > 0;
+        cmd.surface = batchSurface_;
+        cmd.first = static_cast<uint32_t>(list_->vertices_.size());
+        cmd.count = static_cast<uint32_t>(vertices_.size());
+        list_->vertices_.insert(list_->vertices_.end(), vertices_.begin(), vertices_.end());
+        list_->commands_.push_back(cmd);
+        ++stats.drawCalls;
+    }
     if (!renderer_ || vertices_.empty()) {
         vertices_.clear();
         return;
@@ -162,35 +245,49 @@ void RenderContext::Flush() {
     vertices_.clear();
 }
 
+// The batch under way is flushed before the mark changes, so it keeps the mark it was drawn under.
+void RenderContext::EnterDecorative() {
+    if (decorative_ == 0)
+        Flush();
+    ++decorative_;
+}
+
+void RenderContext::LeaveDecorative() {
+    if (decorative_ == 1)
+        Flush();
+    if (decorative_ > 0)
+        --decorative_;
+}
+
+void RenderContext::SetClip(const Rect* c) {
+    SDL_Rect px{};
+    if (c)
+        px = SDL_Rect{static_cast<int>(std::floor(c->x * view_.scale + view_.offsetX)),
+                      static_cast<int>(std::floor(c->y * view_.scale + view_.offsetY)),
+                      static_cast<int>(std::ceil(c->w * view_.scale)),
+                      static_cast<int>(std::ceil(c->h * view_.scale))};
+    if (list_) {
+        DrawList::Command cmd;
+        cmd.kind = c ? DrawList::Kind::Clip : DrawList::Kind::NoClip;
+        cmd.clip = px;
+        list_->commands_.push_back(cmd);
+    }
+    if (renderer_)
+        SDL_RenderSetClipRect(renderer_, c ? &px : nullptr);
+}
+
 void RenderContext::PushClip(const Rect& r) {
     Flush();
     Rect c = clips_.empty() ? r : clips_.back().Intersect(r);
     clips_.push_back(c);
-    if (renderer_) {
-        SDL_Rect px{static_cast<int>(std::floor(c.x * view_.scale + view_.offsetX)),
-                    static_cast<int>(std::floor(c.y * view_.scale + view_.offsetY)),
-                    static_cast<int>(std::ceil(c.w * view_.scale)),
-                    static_cast<int>(std::ceil(c.h * view_.scale))};
-        SDL_RenderSetClipRect(renderer_, &px);
-    }
+    SetClip(&clips_.back());
 }
 
 void RenderContext::PopClip() {
     Flush();
     if (!clips_.empty())
         clips_.pop_back();
-    if (!renderer_)
-        return;
-    if (clips_.empty()) {
-        SDL_RenderSetClipRect(renderer_, nullptr);
-    } else {
-        const Rect& c = clips_.back();
-        SDL_Rect px{static_cast<int>(std::floor(c.x * view_.scale + view_.offsetX)),
-                    static_cast<int>(std::floor(c.y * view_.scale + view_.offsetY)),
-                    static_cast<int>(std::ceil(c.w * view_.scale)),
-                    static_cast<int>(std::ceil(c.h * view_.scale))};
-        SDL_RenderSetClipRect(renderer_, &px);
-    }
+    SetClip(clips_.empty() ? nullptr : &clips_.back());
 }
 
 } // namespace kb::ui

@@ -1,7 +1,8 @@
 #pragma once
 // Drawing through SDL_Renderer. Every object submits triangles in tree order; consecutive triangles of
 // the same texture and clip go out as one SDL_RenderGeometry call. Without a renderer (headless) the
-// walk still happens but nothing is submitted.
+// walk still happens but nothing is submitted. A context may record into a DrawList instead: the list
+// can be compared with the frame drawn before (nothing changed: nothing needs drawing) and then drawn.
 #include <cstdint>
 #include <vector>
 
@@ -23,7 +24,13 @@ public:
     // The renderer is already gone (its textures with it): drop the entries without touching them.
     static void ForgetRenderer(SDL_Renderer* renderer);
     static size_t Count();
+    // Goes up whenever a surface is forgotten: a new surface at a freed one's address is not the same
+    // picture, so a frame recorded before cannot be taken as unchanged.
+    static uint64_t Epoch();
 };
+
+// How two recorded frames differ.
+enum class FrameDiff { Same, DecorativeOnly, Changed };
 
 struct RenderStats {
     int drawCalls = 0;
@@ -31,12 +38,41 @@ struct RenderStats {
     int objects = 0;
 };
 
+// One frame's drawing as recorded: geometry batches and clip changes in order.
+class DrawList {
+public:
+    void Clear();
+    bool empty() const { return commands_.empty(); }
+    // Same batches, vertices, clips and texture epoch: the pictures on screen would be identical.
+    // DecorativeOnly: every difference lies in batches drawn by decorative objects.
+    FrameDiff Compare(const DrawList& other) const;
+    // Sends the list to the renderer; returns the number of geometry calls.
+    int Submit(SDL_Renderer* renderer) const;
+    size_t vertexCount() const { return vertices_.size(); }
+
+private:
+    friend class RenderContext;
+    enum class Kind : uint8_t { Geometry, Clip, NoClip };
+    struct Command {
+        Kind kind = Kind::Geometry;
+        bool decorative = false;
+        SDL_Surface* surface = nullptr;
+        uint32_t first = 0, count = 0;
+        SDL_Rect clip{};
+    };
+    std::vector<Command> commands_;
+    std::vector<SDL_Vertex> vertices_;
+    uint64_t epoch_ = 0;
+};
+
 class RenderContext {
 public:
     RenderContext(SDL_Renderer* renderer, const engine::ViewTransform& view);
+    // Records into `list` (cleared first) instead of drawing.
+    RenderContext(DrawList& list, const engine::ViewTransform& view);
     ~RenderContext();
 
-    bool headless() const { return renderer_ == nullptr; }
+    bool headless() const { return renderer_ == nullptr && list_ == nullptr; }
     SDL_Renderer* renderer() const { return renderer_; }
 
     // Quad with corners given in design coordinates (top-left, top-right, bottom-right, bottom-left) and
@@ -55,14 +91,20 @@ public:
     void PushClip(const Rect& designRect);
     void PopClip();
     void Flush();
+    // Batches drawn between these belong to decorative objects (they nest).
+    void EnterDecorative();
+    void LeaveDecorative();
 
     RenderStats stats;
     bool grayed = false; // while drawing a greyed subtree
 
 private:
     void Begin(SDL_Surface* texture);
+    void SetClip(const Rect* designRect);
     SDL_Vertex Vertex(Vec2 design, float u, float v, Color c) const;
     SDL_Renderer* renderer_;
+    DrawList* list_ = nullptr;
+    int decorative_ = 0;
     engine::ViewTransform view_;
     SDL_Surface* batchSurface_ = nullptr;
     std::vector<SDL_Vertex> vertices_;

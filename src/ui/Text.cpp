@@ -69,12 +69,24 @@ FontManager::~FontManager() {
     ClearCaches();
 }
 
+void FontManager::TrimRuns() {
+    if (runBytes_ <= kMaxRunBytes)
+        return;
+    for (auto& [k, s] : surfaces_) {
+        TextureCache::Forget(s);
+        SDL_FreeSurface(s);
+    }
+    surfaces_.clear();
+    runBytes_ = 0;
+}
+
 void FontManager::ClearCaches() {
     for (auto& [k, s] : surfaces_) {
         TextureCache::Forget(s);
         SDL_FreeSurface(s);
     }
     surfaces_.clear();
+    runBytes_ = 0;
     measures_.clear();
     if (TTF_WasInit()) {
         for (auto& [k, f] : fonts_)
@@ -218,13 +230,8 @@ SDL_Surface* FontManager::RenderRun(const std::string& s, int face, int size) {
             SDL_FreeSurface(raw);
         }
     }
-    if (surfaces_.size() > 2000) {
-        for (auto& [k, old] : surfaces_) {
-            TextureCache::Forget(old);
-            SDL_FreeSurface(old);
-        }
-        surfaces_.clear();
-    }
+    if (surf)
+        runBytes_ += static_cast<size_t>(surf->pitch) * static_cast<size_t>(surf->h);
     surfaces_[key] = surf;
     return surf;
 }
@@ -822,12 +829,17 @@ void GTextField::DrawLayout(RenderContext& ctx, const Affine& global, float alph
             ctx.stats.triangles += 2;
             continue;
         }
-        SDL_Surface* s = fm.RenderRun(r.text, r.face, r.size);
+        // Glyphs are rendered at the size the screen shows them (as pictures are decoded), then drawn
+        // back at design size.
+        const float k = PackageItem::pictureScale();
+        const int px = std::max(1, static_cast<int>(std::lround(static_cast<float>(r.size) * k)));
+        const float back = static_cast<float>(r.size) / static_cast<float>(px);
+        SDL_Surface* s = fm.RenderRun(r.text, r.face, px);
         if (!s)
             continue;
-        dst.w = static_cast<float>(s->w);
-        dst.h = static_cast<float>(s->h);
-        dst.y = r.y + dy + fm.Ascent(0, r.size) - fm.Ascent(r.face, r.size);
+        dst.w = static_cast<float>(s->w) * back;
+        dst.h = static_cast<float>(s->h) * back;
+        dst.y = r.y + dy + (fm.Ascent(0, px) - fm.Ascent(r.face, px)) * back;
         ctx.DrawRect(
             s, global, dst, 0, 0, 1, 1,
             Tint(r.hasColor ? Color{r.color.r, r.color.g, r.color.b, base.a} : base, alpha, ctx.grayed));

@@ -41,6 +41,11 @@ public:
     SDL_Surface* RenderRun(const std::string& utf8, int face, int size);
 
     size_t cachedRuns() const { return surfaces_.size(); }
+    // Pixel memory of the cached runs. Past kMaxRunBytes the cache is emptied by TrimRuns, which the
+    // root calls before it walks a frame (never during one: the frame being recorded uses the runs).
+    static constexpr size_t kMaxRunBytes = 8u << 20;
+    size_t cachedRunBytes() const { return runBytes_; }
+    void TrimRuns();
     size_t cachedMeasures() const { return measures_.size(); }
     size_t measureMisses = 0;
     void ClearCaches();
@@ -55,6 +60,7 @@ private:
     std::unordered_map<uint32_t, int> faceOf_;
     std::unordered_map<std::string, float> measures_;
     std::unordered_map<std::string, SDL_Surface*> surfaces_;
+    size_t runBytes_ = 0;
     std::vector<bool> missing_;
     bool initTried_ = false, initOk_ = false;
 };

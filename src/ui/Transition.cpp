@@ -110,7 +110,7 @@ void Transition::Start(Callback cb, int times, float delay, bool reversed) {
     if (delay_ <= 0)
         ApplyAt(reversed_ ? total_ : 0);
     if (!ticker_)
-        ticker_ = UITime::AddTicker([this](float dt) { Tick(dt); });
+        ticker_ = UITime::AddTicker([this](float dt) { Tick(dt); }, true);
     if (delay_ <= 0 && total_ <= 0)
         Tick(0); // nothing to wait for
 }

@@ -1,6 +1,7 @@
 #include "ui/UIPackage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -63,6 +64,20 @@ std::string PackageItem::URL() const {
     return UIPackage::GetItemURL(owner ? owner->name() : "", name);
 }
 
+namespace {
+float g_pictureScale = 1.0f;
+// Below this many pixels a side a picture is kept whole: the saving is nothing, the blur is visible.
+constexpr int kMinScaledSide = 32;
+} // namespace
+
+void PackageItem::SetPictureScale(float scale) {
+    g_pictureScale = std::clamp(scale, 0.05f, 1.0f);
+}
+
+float PackageItem::pictureScale() {
+    return g_pictureScale;
+}
+
 SDL_Surface* PackageItem::image() const {
     if (type != PackageItemType::Image)
         return nullptr;
@@ -83,17 +98,33 @@ SDL_Surface* PackageItem::image() const {
     }
     surface_ = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(raw);
+    if (!surface_)
+        return nullptr;
+    width_ = surface_->w;
+    height_ = surface_->h;
+    const float k = g_pictureScale;
+    if (k < 0.99f && width_ >= kMinScaledSide && height_ >= kMinScaledSide) {
+        int w = std::max(1, static_cast<int>(std::ceil(static_cast<float>(width_) * k)));
+        int h = std::max(1, static_cast<int>(std::ceil(static_cast<float>(height_) * k)));
+        SDL_Surface* small = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (small && SDL_SoftStretchLinear(surface_, nullptr, small, nullptr) == 0) {
+            SDL_FreeSurface(surface_);
+            surface_ = small;
+        } else if (small) {
+            SDL_FreeSurface(small);
+        }
+    }
     return surface_;
 }
 
 int PackageItem::width() const {
-    SDL_Surface* s = image();
-    return s ? s->w : 0;
+    image();
+    return width_;
 }
 
 int PackageItem::height() const {
-    SDL_Surface* s = image();
-    return s ? s->h : 0;
+    image();
+    return height_;
 }
 
 // ---- packages ------------------------------------------------------------------------------------

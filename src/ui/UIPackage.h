@@ -31,14 +31,22 @@ public:
     pugi::xml_node xml;  // component root element
     std::string extends; // "", "button", "label", "progress", "combobox", "skeletal", "particle"
     std::string URL() const;
-    // Loads the picture on first use; nullptr (logged) when it cannot be read.
+    // Loads the picture on first use; nullptr (logged) when it cannot be read. The surface is decoded
+    // at the size it is drawn at on this screen (see SetPictureScale), so it may be smaller than the
+    // picture's own size, which width() and height() keep reporting for layout.
     SDL_Surface* image() const;
     int width() const;
     int height() const;
 
+    // Pixels per design unit of the screen the pictures are drawn on; pictures decoded from then on
+    // are scaled down to it (never up). 1 keeps them at their own size.
+    static void SetPictureScale(float scale);
+    static float pictureScale();
+
 private:
     friend class UIPackage;
     mutable SDL_Surface* surface_ = nullptr;
+    mutable int width_ = 0, height_ = 0;
     mutable bool loadTried_ = false;
 };
 

@@ -26,9 +26,12 @@ static FillMethod ParseFillMethod(std::string_view m) {
 namespace {
 constexpr float kPi = 3.14159265358979f;
 
-// Nine-slice (or plain) picture into the local rectangle `dst`.
-void DrawPicture(RenderContext& ctx, SDL_Surface* s, const Affine& m, Rect dst, const float s9[4], Color c) {
-    float sw = static_cast<float>(s->w), sh = static_cast<float>(s->h);
+// Nine-slice (or plain) picture into the local rectangle `dst`; the slice grid is in the picture's own
+// pixels (`source`), whatever size its surface was decoded at.
+void DrawPicture(RenderContext& ctx, SDL_Surface* s, Vec2 source, const Affine& m, Rect dst,
+                 const float s9[4], Color c) {
+    float sw = source.x > 0 ? source.x : static_cast<float>(s->w);
+    float sh = source.y > 0 ? source.y : static_cast<float>(s->h);
     if (s9[0] + s9[1] + s9[2] + s9[3] <= 0) {
         ctx.DrawRect(s, m, dst, 0, 0, 1, 1, c);
         return;
@@ -104,11 +107,11 @@ void GImage::Setup(const pugi::xml_node& node, BuildContext& ctx) {
 
 namespace {
 // A picture into (0, 0, width_, height_) under `global`, whole, nine-sliced or partly filled.
-void DrawFilled(RenderContext& ctx, SDL_Surface* s, const Affine& global, float width_, float height_,
-                FillMethod fillMethod_, float fillAmount_, const float s9_[4], Color c) {
+void DrawFilled(RenderContext& ctx, SDL_Surface* s, Vec2 source, const Affine& global, float width_,
+                float height_, FillMethod fillMethod_, float fillAmount_, const float s9_[4], Color c) {
     switch (fillMethod_) {
     case FillMethod::None:
-        DrawPicture(ctx, s, global, {0, 0, width_, height_}, s9_, c);
+        DrawPicture(ctx, s, source, global, {0, 0, width_, height_}, s9_, c);
         break;
     case FillMethod::Horizontal:
         ctx.DrawRect(s, global, {0, 0, width_ * fillAmount_, height_}, 0, 0, fillAmount_, 1, c);
@@ -169,8 +172,8 @@ void GImage::DrawContent(RenderContext& ctx, const Affine& global, float alpha) 
     SDL_Surface* s = item_ ? item_->image() : nullptr;
     if (!s || fillAmount_ <= 0)
         return;
-    DrawFilled(ctx, s, global, width_, height_, fillMethod_, fillAmount_, s9_,
-               Tint(color_, alpha, ctx.grayed));
+    DrawFilled(ctx, s, {static_cast<float>(item_->width()), static_cast<float>(item_->height())}, global,
+               width_, height_, fillMethod_, fillAmount_, s9_, Tint(color_, alpha, ctx.grayed));
 }
 
 // ---- GGraph --------------------------------------------------------------------------------------
@@ -356,7 +359,8 @@ void GLoader::DrawContent(RenderContext& ctx, const Affine& global, float alpha)
     if (!s)
         return;
     const float noSlices[4] = {0, 0, 0, 0};
-    DrawFilled(ctx, s, global * ContentTransform(), contentSize_.x, contentSize_.y, fillMethod_, fillAmount_,
+    DrawFilled(ctx, s, {static_cast<float>(image_->width()), static_cast<float>(image_->height())},
+               global * ContentTransform(), contentSize_.x, contentSize_.y, fillMethod_, fillAmount_,
                noSlices, Tint(color_, alpha, ctx.grayed));
 }
 

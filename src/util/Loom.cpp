@@ -29,6 +29,16 @@ Loom* Loom::Current() {
     return loom;
 }
 
+namespace {
+std::mutex g_wakeLock;
+std::function<void()> g_wakeHook;
+} // namespace
+
+void Loom::SetWakeHook(std::function<void()> hook) {
+    std::lock_guard lock(g_wakeLock);
+    g_wakeHook = std::move(hook);
+}
+
 void Loom::QueueOnMainThread(Action action, float time) {
     Loom* loom = Current();
     if (!loom || !action) return;
@@ -39,9 +49,22 @@ void Loom::QueueOnMainThread(Action action, float time) {
         std::lock_guard lock(loom->delayedLock_);
         loom->_delayed.push_back({loom->now_.load() + time, std::move(action)});
     }
+    std::lock_guard lock(g_wakeLock);
+    if (g_wakeHook) g_wakeHook();
 }
 
-void Loom::Update(double gameTime) {
+double Loom::NextDueIn(double gameTime) {
+    {
+        std::lock_guard lock(actionsLock_);
+        if (!_actions.empty()) return 0;
+    }
+    double next = 1e9;
+    std::lock_guard lock(delayedLock_);
+    for (auto& item : _delayed) next = std::min(next, std::max(0.0, item.time - gameTime));
+    return next;
+}
+
+size_t Loom::Update(double gameTime) {
     now_.store(gameTime);
     {
         std::lock_guard lock(actionsLock_);
@@ -49,6 +72,7 @@ void Loom::Update(double gameTime) {
         _currentActions.swap(_actions);
     }
     for (auto& a : _currentActions) RunGuarded(a);
+    size_t ran = _currentActions.size();
     _currentActions.clear();
 
     {
@@ -61,7 +85,9 @@ void Loom::Update(double gameTime) {
         _delayed.erase(due, _delayed.end());
     }
     for (auto& item : _currentDelayed) RunGuarded(item.action);
+    ran += _currentDelayed.size();
     _currentDelayed.clear();
+    return ran;
 }
 
 void Loom::SetQuitting(bool quitting) { g_quitting.store(quitting); }

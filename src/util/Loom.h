@@ -24,7 +24,14 @@ public:
 
     // The frame step: runs the actions queued for this frame, then the delayed ones whose due time is
     // at or before gameTime.
-    void Update(double gameTime);
+    // Returns how many actions ran.
+    size_t Update(double gameTime);
+    // Game seconds from gameTime until the next queued action is due: 0 when one waits for the next
+    // frame, a large value when nothing is queued.
+    double NextDueIn(double gameTime);
+    // Called (from whichever thread queues) after an action is queued, so a frame loop asleep on its
+    // events can wake; must be thread-safe.
+    static void SetWakeHook(std::function<void()> hook);
 
     // Set when the application starts to quit; never cleared in a real run (tests may reset).
     static void SetQuitting(bool quitting);

@@ -128,6 +128,23 @@ void TimerManager::Tick(float gameDelta, float realDelta) {
                    s.timers.end());
 }
 
+double Timer::DueIn() const {
+    if (isDone() || isPaused()) return 1e9;
+    if (onUpdate_) return 0;
+    return std::max(0.0, FireTime() - WorldTime());
+}
+
+double TimerManager::NextDueIn(float timeScale) {
+    auto& s = State();
+    double next = s.toAdd.empty() ? 1e9 : 0.0;
+    for (auto& t : s.timers) {
+        double in = t->DueIn();
+        if (!t->usesRealTime()) in = timeScale > 0 ? in / timeScale : 1e9;
+        next = std::min(next, in);
+    }
+    return next;
+}
+
 double TimerManager::GameTime() { return State().gameTime; }
 double TimerManager::RealTime() { return State().realTime; }
 size_t TimerManager::ActiveCount() { return State().timers.size() + State().toAdd.size(); }

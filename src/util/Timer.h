@@ -41,6 +41,8 @@ public:
 
     // Called by the manager once per frame.
     void Update();
+    // Seconds (on its own clock) until it fires; 0 when it reports progress every frame.
+    double DueIn() const;
 
     Timer(float duration, Callback onComplete, UpdateCallback onUpdate, bool isLooped, bool useRealTime,
           std::optional<OwnerRef> owner);
@@ -80,6 +82,9 @@ public:
     static double GameTime();
     static double RealTime();
     static size_t ActiveCount();
+    // Seconds until a timer next needs a tick, per the clock it runs on: 0 when one reports progress
+    // every frame or is due; a large value when there are none.
+    static double NextDueIn(float timeScale);
     // Drops every timer and sets both clocks to 0 (tests).
     static void Reset();
 

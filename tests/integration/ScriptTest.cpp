@@ -85,6 +85,7 @@ TEST(Script, RefusesBadLinesNamingTheLine) {
         {"shot picture.jpg", "line 1: a shot is saved as .png"},
         {"shot", "line 1: 'shot' takes one file name"},
         {"quit now", "line 1: 'quit' takes nothing"},
+        {"stats now", "line 1: 'stats' takes nothing"},
         {"jump 3", "line 1: unknown command 'jump'"},
     };
     for (const auto& c : cases) {

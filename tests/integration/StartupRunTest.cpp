@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <regex>
 
 #include "AppRun.h"
 #include "Players.h"
@@ -95,6 +96,45 @@ TEST(StartupRun, AScriptedTapOnTheHomeScreenOpensTheSettings) {
     ASSERT_EQ(run.exitCode, 0) << run.log;
     EXPECT_TRUE(run.Logged("page:HOME"));
     EXPECT_TRUE(run.Logged("page:SETTING")) << "the tap did not reach the settings button";
+}
+
+// The real program on the game screen: at rest it presents nothing, a tap is drawn at once; --stats
+// reports it (a script's "stats" line starts the figures at the rest).
+TEST(StartupRun, TheGameScreenAtRestPresentsNothingAndATapIsDrawn) {
+    auto presented = [](const std::string& log) {
+        std::smatch m;
+        static const std::regex re(R"(stats: [0-9.]+ s, ([0-9]+) frames stepped, ([0-9]+) presented)");
+        return std::regex_search(log, m, re) ? std::pair{std::stoi(m[1]), std::stoi(m[2])}
+                                             : std::pair{-1, -1};
+    };
+    struct Case {
+        const char* what;
+        float stars;
+        const char* after;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"at rest", 0, "wait 1\n", false},
+        {"a tap on an empty spot", 0, "tap 900 1850\nwait 0.5\n", true},
+        {"a full star box glows: not at rest", 7, "wait 1\n", true},
+    };
+    for (const auto& c : cases) {
+        TempDir data;
+        WriteReturningPlayer(data, c.stars);
+        auto script = data.path() / "rest.script";
+        std::ofstream(script) << "wait 4.5\ntap 540 1240\nwait 2.5\nstats\n" << c.after << "quit\n";
+        auto run = RunApp(data, "--stats --script " + script.string());
+        ASSERT_EQ(run.exitCode, 0) << run.log;
+        ASSERT_TRUE(run.Logged("page:GAME")) << c.what << ": Play did not open the game screen";
+        auto [stepped, shown] = presented(run.log);
+        ASSERT_GT(stepped, 20) << c.what << "\n" << run.log;
+        if (c.drawn)
+            EXPECT_GE(shown, 2) << c.what << ": the press and the release are drawn";
+        else
+            EXPECT_EQ(shown, 0) << c.what;
+        EXPECT_TRUE(run.Logged("stats: CPU")) << c.what;
+        EXPECT_TRUE(run.Logged("stats: start-up work beyond the designed waits")) << c.what;
+    }
 }
 
 TEST(StartupRun, AMissingConfigurationStopsStartUpWithAMessage) {

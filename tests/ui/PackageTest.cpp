@@ -22,6 +22,27 @@ void Sink(Kestro::LogUtil::Level level, const std::string& line, void*) {
         g_errors.push_back(line);
 }
 
+// On a screen at half the design size a picture is decoded at half size (a quarter of the memory) and
+// still lays out, and nine-slices, at its own size.
+TEST_F(PackageTest, PicturesAreDecodedAtTheSizeTheScreenDrawsThem) {
+    UIPackage::RemoveAllPackages();
+    PackageItem::SetPictureScale(0.5f);
+    ASSERT_NE(UIPackage::AddPackage(DemoPackageDir()), nullptr);
+    PackageItem* star = UIPackage::GetItemByURL("ui://Demo/star");
+    ASSERT_NE(star, nullptr);
+    ASSERT_NE(star->image(), nullptr);
+    EXPECT_EQ(star->width(), 128);
+    EXPECT_EQ(star->image()->w, 64);
+    auto* img = new GImage();
+    img->SetItem(star);
+    EXPECT_EQ(img->width(), 128) << "layout uses the picture's own size";
+    delete img;
+    PackageItem::SetPictureScale(1.0f);
+    UIPackage::RemoveAllPackages();
+    ASSERT_NE(UIPackage::AddPackage(DemoPackageDir()), nullptr);
+    EXPECT_EQ(UIPackage::GetItemByURL("ui://Demo/star")->image()->w, 128);
+}
+
 TEST_F(PackageTest, BoundClassGetsItsChildrenControllersAndTransitionsByName) {
     DemoBinder::BindAll();
     UIDemoFrame* frame = UIDemoFrame::CreateInstance();

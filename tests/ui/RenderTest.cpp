@@ -1,5 +1,8 @@
 #include <SDL.h>
 
+#include <functional>
+#include <vector>
+
 #include "DemoBinder.h"
 #include "UiTestSupport.h"
 #include "ui/Render.h"
@@ -36,6 +39,51 @@ protected:
     SDL_Surface* surface = nullptr;
     SDL_Renderer* renderer = nullptr;
 };
+
+// The frame loop presents only what changed: a frame is laid out and compared with the one on screen.
+TEST_F(RenderTest, APreparedFrameTellsWhetherThePictureChanged) {
+    const auto view = GRoot::ComputeView(540, 960);
+    auto* box = new GGraph();
+    box->DrawRect(200, 200, {255, 0, 0, 255});
+    auto* label = new GTextField();
+    label->SetSize(400, 80);
+    label->SetText("Score 10");
+    auto* shine = new GGraph();
+    shine->DrawRect(50, 200, {255, 255, 255, 128});
+    shine->SetDecorative(true);
+    root->AddChild(box);
+    root->AddChild(label);
+    root->AddChild(shine);
+    using C = engine::FrameChange;
+    EXPECT_EQ(root->Prepare(view), C::Changed); // nothing on screen yet
+    root->Submit(renderer);
+    EXPECT_EQ(root->Prepare(view), C::None);
+    EXPECT_EQ(root->Prepare(view), C::None) << "preparing again without drawing changes nothing";
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        C expected;
+    };
+    const std::vector<Case> cases = {
+        {"moved", [&] { box->SetX(10); }, C::Changed},
+        {"faded", [&] { box->SetAlpha(0.5f); }, C::Changed},
+        {"hidden", [&] { box->SetVisible(false); }, C::Changed},
+        {"new text", [&] { label->SetText("Score 20"); }, C::Changed},
+        {"decorative object moved", [&] { shine->SetX(shine->x() + 30); }, C::Decorative},
+        {"decorative and plain moved", [&] { shine->SetX(shine->x() + 30), label->SetY(label->y() + 5); },
+         C::Changed},
+        {"moved back and forth", [&] { label->SetX(label->x() + 1), label->SetX(label->x() - 1); }, C::None},
+    };
+    for (const auto& c : cases) {
+        c.change();
+        EXPECT_EQ(root->Prepare(view), c.expected) << c.what;
+        root->Submit(renderer);
+        EXPECT_EQ(root->Prepare(view), C::None) << c.what << ", once drawn";
+    }
+    // A view of another size is another picture.
+    EXPECT_EQ(root->Prepare(GRoot::ComputeView(1080, 1920)), C::Changed);
+}
 
 TEST_F(RenderTest, DrawsInTreeOrderAtTheWindowScale) {
     auto* under = new GGraph();

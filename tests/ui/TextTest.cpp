@@ -1,3 +1,6 @@
+#include <string>
+#include <vector>
+
 #include <random>
 
 #include <SDL_ttf.h>
@@ -11,6 +14,28 @@ namespace {
 
 using TextTest = UiTest;
 using K = TextSpan::Kind;
+
+// The glyph-run cache holds a bounded amount of pixels; runs handed out stay valid until the next trim,
+// which the root only does between frames.
+TEST_F(TextTest, TheGlyphRunCacheIsBoundedAndTrimmedBetweenFrames) {
+    FontManager& fm = FontManager::Get();
+    fm.ClearCaches();
+    ASSERT_NE(fm.RenderRun("x", 0, 20), nullptr) << "the build's fonts are installed";
+    fm.ClearCaches();
+    std::vector<SDL_Surface*> held;
+    for (int i = 0; fm.cachedRunBytes() <= FontManager::kMaxRunBytes && i < 5000; ++i)
+        held.push_back(fm.RenderRun("a long line of text to fill the cache " + std::to_string(i), 0, 96));
+    ASSERT_GT(fm.cachedRunBytes(), FontManager::kMaxRunBytes);
+    EXPECT_EQ(fm.RenderRun("a long line of text to fill the cache 0", 0, 96), held.front())
+        << "still cached: nothing is freed while a frame may use it";
+    fm.TrimRuns();
+    EXPECT_EQ(fm.cachedRunBytes(), 0u);
+    EXPECT_EQ(fm.cachedRuns(), 0u);
+    fm.RenderRun("small", 0, 20);
+    const size_t small = fm.cachedRunBytes();
+    fm.TrimRuns();
+    EXPECT_EQ(fm.cachedRunBytes(), small) << "under the bound nothing is dropped";
+}
 
 TEST_F(TextTest, RichTextParsesColoursImagesAndBreaks) {
     auto spans = ParseRichText(

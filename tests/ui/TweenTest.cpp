@@ -9,6 +9,25 @@ namespace {
 
 using TweenTest = UiTest;
 
+// The frame loop sleeps at rest only as long as UI time has nothing to do.
+TEST_F(TweenTest, UiTimeTellsWhenItNextHasWork) {
+    EXPECT_GE(UITime::NextWake(), 1e6) << "nothing scheduled";
+    int clock = UITime::AddTicker([](float) {}); // a clock on screen is fine with the slow pace
+    EXPECT_GE(UITime::NextWake(), 1e6);
+    int timer = Timers::CallLater(0.25f, [] {});
+    UITime::Advance(0.05f);
+    EXPECT_NEAR(UITime::NextWake(), 0.20, 1e-4);
+    int anim = UITime::AddTicker([](float) {}, true);
+    EXPECT_EQ(UITime::NextWake(), 0.0) << "an animating ticker needs every frame";
+    UITime::RemoveTicker(anim);
+    GTween::DelayedCall(1.0f);
+    EXPECT_EQ(UITime::NextWake(), 0.0) << "a tween, even a delayed one, needs every frame";
+    GTween::KillAll();
+    EXPECT_NEAR(UITime::NextWake(), 0.20, 1e-4);
+    Timers::Remove(timer);
+    UITime::RemoveTicker(clock);
+}
+
 TEST_F(TweenTest, EveryEaseStartsAtStartAndEndsExactlyAtEnd) {
     const EaseType eases[] = {
         EaseType::Linear,  EaseType::SineIn,    EaseType::SineOut,  EaseType::SineInOut, EaseType::QuadIn,

@@ -19,11 +19,13 @@
 #include <fstream>
 #include <iostream>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
+#include <vorbis/vorbisenc.h>
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -181,27 +183,70 @@ std::vector<double> Reverb(const std::vector<double>& in, int rate, double decay
     return out;
 }
 
-void WriteWav(const fs::path& path, const std::vector<double>& s, int rate) {
+// Ogg Vorbis, mono, variable bit rate: about a tenth of the 16-bit PCM size at this quality, which
+// the game's sound effects and music loops do not audibly lose.
+void WriteOgg(const fs::path& path, const std::vector<double>& s, int rate) {
+    constexpr float kQuality = 0.3f; // libvorbis scale -0.1 .. 1.0; 0.3 is about 80 kbit/s for mono
+    vorbis_info vi;
+    vorbis_info_init(&vi);
+    if (vorbis_encode_init_vbr(&vi, 1, rate, kQuality) != 0)
+        throw std::runtime_error("the Vorbis encoder does not take this sample rate");
+    vorbis_comment vc;
+    vorbis_comment_init(&vc);
+    vorbis_comment_add_tag(&vc, "ENCODER", "kb-sfxgen");
+    vorbis_dsp_state vd;
+    vorbis_block vb;
+    vorbis_analysis_init(&vd, &vi);
+    vorbis_block_init(&vd, &vb);
+    ogg_stream_state os;
+    ogg_stream_init(&os, 0x4b42); // any serial number: one stream per file
+
     std::ofstream o(path, std::ios::binary | std::ios::trunc);
-    auto u32 = [&](uint32_t v) { o.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](uint16_t v) { o.write(reinterpret_cast<const char*>(&v), 2); };
-    uint32_t dataBytes = static_cast<uint32_t>(s.size() * 2);
-    o.write("RIFF", 4);
-    u32(36 + dataBytes);
-    o.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(static_cast<uint32_t>(rate));
-    u32(static_cast<uint32_t>(rate * 2));
-    u16(2);
-    u16(16);
-    o.write("data", 4);
-    u32(dataBytes);
-    for (double x : s) {
-        int v = static_cast<int>(std::lround(std::clamp(x, -1.0, 1.0) * 32767));
-        u16(static_cast<uint16_t>(static_cast<int16_t>(v)));
+    ogg_page og;
+    ogg_packet op;
+    auto writePage = [&] {
+        o.write(reinterpret_cast<const char*>(og.header), og.header_len),
+            o.write(reinterpret_cast<const char*>(og.body), og.body_len);
+    };
+    {
+        ogg_packet header, comments, codebooks;
+        vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codebooks);
+        ogg_stream_packetin(&os, &header);
+        ogg_stream_packetin(&os, &comments);
+        ogg_stream_packetin(&os, &codebooks);
+        while (ogg_stream_flush(&os, &og) != 0)
+            writePage();
     }
+    // Whole clip in blocks, then the end of stream; every finished packet goes to pages as it comes.
+    constexpr size_t kBlock = 4096;
+    auto drain = [&] {
+        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
+            vorbis_analysis(&vb, nullptr);
+            vorbis_bitrate_addblock(&vb);
+            while (vorbis_bitrate_flushpacket(&vd, &op) == 1) {
+                ogg_stream_packetin(&os, &op);
+                while (ogg_stream_pageout(&os, &og) != 0)
+                    writePage();
+            }
+        }
+    };
+    for (size_t at = 0; at < s.size(); at += kBlock) {
+        size_t n = std::min(kBlock, s.size() - at);
+        float** buf = vorbis_analysis_buffer(&vd, static_cast<int>(n));
+        for (size_t i = 0; i < n; ++i)
+            buf[0][i] = static_cast<float>(std::clamp(s[at + i], -1.0, 1.0));
+        vorbis_analysis_wrote(&vd, static_cast<int>(n));
+        drain();
+    }
+    vorbis_analysis_wrote(&vd, 0);
+    drain();
+    while (ogg_stream_flush(&os, &og) != 0)
+        writePage();
+    ogg_stream_clear(&os);
+    vorbis_block_clear(&vb);
+    vorbis_dsp_clear(&vd);
+    vorbis_comment_clear(&vc);
+    vorbis_info_clear(&vi);
     if (!o)
         throw std::runtime_error("cannot write " + path.string());
 }
@@ -320,7 +365,7 @@ void Make(const fs::path& recipePath, const fs::path& outDir) {
         for (size_t i = 0; i < fade; ++i)
             buf[buf.size() - 1 - i] *= double(i) / fade;
     }
-    WriteWav(outDir / (name + ".wav"), buf, rate);
+    WriteOgg(outDir / (name + ".ogg"), buf, rate);
 }
 
 } // namespace

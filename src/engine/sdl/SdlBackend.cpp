@@ -99,6 +99,9 @@ void SdlBackend::PollEvents(std::vector<InputEvent>& out) {
                 out.emplace_back(PauseInput{true});
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
                 out.emplace_back(PauseInput{false});
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+                e.window.event == SDL_WINDOWEVENT_RESTORED)
+                out.emplace_back(ExposeInput{});
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 UpdateSize();
                 view = MakeViewTransform(pw_, ph_);

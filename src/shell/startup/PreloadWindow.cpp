@@ -45,6 +45,7 @@ void ReportFirstFrame(const char* screen, WindowId id) {
         // Frames drawn while a designed wait runs out are what a window shows during that wait anyway;
         // the rest is the work start-up adds to the waits.
         const double waitedMs = Startup::designedWaitRealMs();
+        Startup::SetStartupWork(ms - waitedMs);
         LogUtil::LogFormat("start-up: first frame of the {0} after {1:.1f} ms, frame {2}, {3:.2f} s of "
                            "designed waits ({4:.1f} ms of frames in them), work {5:.1f} ms of which drawing "
                            "{6:.1f} ms",

@@ -97,6 +97,7 @@ struct StartupState {
     std::chrono::steady_clock::duration designedWaitReal{};
     std::chrono::steady_clock::duration renderOutsideWaits{};
     bool inDesignedWait = false;
+    std::optional<double> startupWork;
     bool installed = false;
     std::unique_ptr<ui::GRoot> root;
     std::function<void()> puzzleInit;
@@ -486,7 +487,16 @@ double Startup::designedWait() {
     return S().designedWait;
 }
 
+void Startup::SetStartupWork(double ms) {
+    S().startupWork = ms;
+}
+
+std::optional<double> Startup::startupWorkMs() {
+    return S().startupWork;
+}
+
 void Startup::ResetForTests() {
+    S().startupWork.reset();
     S().landing = Landing::None;
     S().designedWait = 0;
     S().designedWaitReal = {};

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -59,6 +60,9 @@ public:
     // Frames drawn outside the designed waits are timed apart from the steps' work.
     static void SetInDesignedWait(bool waiting);
     static double renderOutsideWaitsMs();
+    // Start-up's work beyond the designed waits, once the first screen is up (for --stats).
+    static void SetStartupWork(double ms);
+    static std::optional<double> startupWorkMs();
 
     static void ResetForTests();
 
