@@ -20,8 +20,8 @@ inline kb::PrefsInfo ReadProfile(const TempDir& data) {
     return copy;
 }
 
-// A player who finished the tutorial (and holds 7 stars), so a start lands on the home screen.
-inline void WriteReturningPlayer(const TempDir& data) {
+// A player who finished the tutorial (and holds 7 stars unless told), so a start lands on the home screen.
+inline void WriteReturningPlayer(const TempDir& data, float stars = 7) {
     Kestro::Prefs::PrefsManager::Destroy();
     Kestro::Prefs::PrefsManager::SetDataFolder(data.str());
     Kestro::Prefs::PrefsHelper::Init();
@@ -29,7 +29,7 @@ inline void WriteReturningPlayer(const TempDir& data) {
     user.ResetForTests();
     user.Init();
     user.Prefs().HasFinishGuide = true;
-    user.SetItem(kb::ItemType::Star, 7, false);
+    user.SetItem(kb::ItemType::Star, stars, false);
     user.Save(false);
     Kestro::Prefs::PrefsManager::Instance().ManualySave();
     user.ResetForTests();
