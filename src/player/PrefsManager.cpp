@@ -174,11 +174,13 @@ std::optional<PrefsModel> PrefsManager::DecodeFile(const std::string& text, IDat
 }
 
 PrefsModel& PrefsManager::Model() {
-    const std::string path = SavePath();
-    std::error_code ec;
-    if (!fs::exists(path, ec))
-        WriteToSaveFile(ToJson(PrefsModel{}));
     if (!_latestData) {
+        // Only at the first use: a file removed later is written again, whole, by the next write (an
+        // empty store written over it then would be all a kill left).
+        const std::string path = SavePath();
+        std::error_code ec;
+        if (!fs::exists(path, ec))
+            WriteToSaveFile(ToJson(PrefsModel{}));
         std::string reason;
         std::optional<PrefsModel> loaded;
         std::vector<std::string> dropped;
