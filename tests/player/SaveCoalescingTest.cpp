@@ -2,6 +2,7 @@
 // pause, quit, an explicit save and the store going away write at once; a profile's text is made once
 // per write; a process killed between frames leaves a whole file holding every frame before the kill.
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -135,6 +136,21 @@ TEST_F(SaveCoalescingTest, ATextSetForLaterIsMadeOncePerWriteOrRead) {
     store().SetStringLater("doc", [] { return std::optional<std::string>(); });
     NextFrame();
     EXPECT_EQ(FileValue("StringData", "doc"), "typed");
+}
+
+// A save file removed while the game runs is not replaced by an empty store at the next read (a kill
+// would leave only that); the next write puts the whole store back.
+TEST_F(SaveCoalescingTest, AFileRemovedWhileRunningIsWrittenAgainWholeByTheNextWrite) {
+    store().SetInt("kept", 7);
+    NextFrame();
+    std::filesystem::remove(SavePath());
+    EXPECT_EQ(store().GetInt("kept", 0), 7);
+    NextFrame();
+    EXPECT_FALSE(std::filesystem::exists(SavePath()));
+    store().SetInt("new", 1);
+    NextFrame();
+    EXPECT_EQ(FileValue("IntData", "kept"), 7);
+    EXPECT_EQ(FileValue("IntData", "new"), 1);
 }
 
 // A real child process plays frames (a large entry, a counter and the profile changed every frame,
