@@ -1,5 +1,6 @@
 // The cost of keeping the player's progress on disk: one save of a full profile, and everything one
-// endless placement writes (score, experience, waiting shapes) with its durability barrier apart.
+// endless placement writes (score, experience, waiting shapes), each with the frame's barrier that
+// writes and flushes it, for profiles of 30, 300 and 3000 solved puzzles (the argument).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,8 @@
 #include <string>
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include "config/GameConfig.h"
@@ -40,13 +43,15 @@ struct BenchFolder {
 };
 
 double frameTime = 0;
+// One frame as the store sees it: the main-thread queue, then the end of the frame (its barrier).
 void NextFrame() {
     frameTime += 1.0 / 60.0;
     Kestro::Loom::Current()->Update(frameTime);
+    Kestro::AppEvents::RaiseEndOfFrame();
 }
 
 // A player some weeks in: both endless games under way (60 filled cells on the normal board), all five
-// high scores, 30 solved puzzles, items, level rewards and events.
+// high scores, the given number of solved puzzles, items, level rewards and events.
 void LoadLevelTable() {
     kestro::GameConfigAll root;
     for (int i = 1; i <= 40; ++i) {
@@ -66,7 +71,7 @@ void LoadLevelTable() {
         std::abort();
 }
 
-void MakeRealisticProfile(const fs::path& dir) {
+void MakeRealisticProfile(const fs::path& dir, int histories) {
     Kestro::LogUtil::SetQuiet(true);
     LoadLevelTable();
     kb::BlockGameMgr::Destroy();
@@ -88,7 +93,7 @@ void MakeRealisticProfile(const fs::path& dir) {
             p.lvRwGets.push_back(std::to_string(l) + "_" + std::to_string(i));
     p.UserItemDic = {{1, 12}, {2, 7}, {3, 45}, {4, static_cast<float>(p.MinExp + 10)}};
     p.reportedEvent = {"upc5"};
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < histories; ++i) {
         auto item =
             std::make_shared<kb::PuzzleItem>(kb::PuzzleItem{100 + i % 6, kb::HintType::Unlocked, 1000 + i});
         p.mPuzzleData->PuzzleHistories.push_back(
@@ -124,7 +129,7 @@ void MakeRealisticProfile(const fs::path& dir) {
 
 void BM_SaveRealisticProfile(benchmark::State& state) {
     BenchFolder folder;
-    MakeRealisticProfile(folder.dir);
+    MakeRealisticProfile(folder.dir, static_cast<int>(state.range(0)));
     auto& user = kb::UserDataMgr::Instance();
     auto& store = Kestro::Prefs::PrefsManager::Instance();
     store.ResetStats();
@@ -132,7 +137,7 @@ void BM_SaveRealisticProfile(benchmark::State& state) {
     for (auto _ : state) {
         user.Prefs().appOpenCnt = ++n; // a real change, so the write is not skipped
         user.Save(false);
-        NextFrame(); // the queued second write (nothing new to write)
+        NextFrame();
     }
     store.DurabilityBarrier();
     state.counters["file_bytes"] = static_cast<double>(fs::file_size(store.SavePath()));
@@ -140,19 +145,20 @@ void BM_SaveRealisticProfile(benchmark::State& state) {
     state.counters["writes_per_save"] =
         benchmark::Counter(static_cast<double>(store.stats().writes), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_SaveRealisticProfile)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveRealisticProfile)->Arg(30)->Arg(300)->Arg(3000)->Unit(benchmark::kMicrosecond);
 
 // One endless placement: the screen adds the points (score, high scores, experience), the board
-// changed some cells, the screen reports its slots; then the frame ends. Iteration time is the write
-// work; the barrier is timed apart.
+// changed some cells, the screen reports its slots; then the frame ends. Iteration time is all the
+// frame's save work (the changes, the writes and the barrier's flush); end_of_frame_us is the part
+// spent at the end of the frame.
 void BM_EndlessPlacement(benchmark::State& state) {
     BenchFolder folder;
-    MakeRealisticProfile(folder.dir);
+    MakeRealisticProfile(folder.dir, static_cast<int>(state.range(0)));
     auto& store = Kestro::Prefs::PrefsManager::Instance();
     auto& scores = kb::ScoreMgr::Instance();
     auto& game = kb::BlockGameMgr::Instance();
     store.ResetStats();
-    double barrierSeconds = 0;
+    double endSeconds = 0;
     int64_t placements = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
@@ -160,21 +166,22 @@ void BM_EndlessPlacement(benchmark::State& state) {
         cell.type = cell.type == kb::BlockType::empty ? kb::BlockType::normal : kb::BlockType::empty;
         scores.UpdateScore(15);
         game.SyncPrepareBlock({12, -1, 7, 44});
-        NextFrame(); // the queued second writes run on the next frame's update
+        frameTime += 1.0 / 60.0;
+        Kestro::Loom::Current()->Update(frameTime); // the main-thread queue
         const auto t1 = Clock::now();
-        Kestro::AppEvents::RaiseEndOfFrame(); // the durability barrier
+        Kestro::AppEvents::RaiseEndOfFrame(); // the barrier
         const auto t2 = Clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-        barrierSeconds += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+        endSeconds += std::chrono::duration<double>(t2 - t1).count();
         ++placements;
     }
     const auto& st = store.stats();
     state.counters["file_writes_per_placement"] = static_cast<double>(st.writes) / placements;
     state.counters["skipped_writes_per_placement"] = static_cast<double>(st.skippedWrites) / placements;
     state.counters["barriers_per_placement"] = static_cast<double>(st.barriers) / placements;
-    state.counters["barrier_us"] = barrierSeconds * 1e6 / placements;
+    state.counters["end_of_frame_us"] = endSeconds * 1e6 / placements;
 }
-BENCHMARK(BM_EndlessPlacement)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EndlessPlacement)->Arg(30)->Arg(300)->Arg(3000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
@@ -182,7 +189,7 @@ namespace {
 // The pieces of one save, for reading the figures above.
 void BM_SavePieces(benchmark::State& state) {
     BenchFolder folder;
-    MakeRealisticProfile(folder.dir);
+    MakeRealisticProfile(folder.dir, static_cast<int>(state.range(1)));
     auto& user = kb::UserDataMgr::Instance();
     auto& store = Kestro::Prefs::PrefsManager::Instance();
     Kestro::Prefs::PrefsHelper::Helper helper;
@@ -210,10 +217,30 @@ void BM_SavePieces(benchmark::State& state) {
             std::rename(temp.c_str(), target.c_str());
             break;
         }
+        case 4: { // as the store writes: flushed to the device before the rename
+            int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (fd < 0 || ::write(fd, cipher.data(), cipher.size()) != static_cast<ssize_t>(cipher.size()) ||
+                ::fsync(fd) != 0)
+                std::abort();
+            ::close(fd);
+            std::rename(temp.c_str(), target.c_str());
+            break;
+        }
+        case 5: { // the barrier's flush of the folder
+            int fd = ::open(folder.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0 || ::fsync(fd) != 0)
+                std::abort();
+            ::close(fd);
+            break;
+        }
         }
     }
-    static const char* names[] = {"profile_to_json", "store_to_json", "aes_base64", "write_and_rename"};
+    static const char* names[] = {"profile_to_json",  "store_to_json",          "aes_base64",
+                                  "write_and_rename", "write_flush_and_rename", "folder_flush"};
     state.SetLabel(names[piece]);
+    state.counters["store_json_bytes"] = static_cast<double>(storeJson.size());
 }
-BENCHMARK(BM_SavePieces)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SavePieces)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 5, 1), {30, 3000}})
+    ->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -136,7 +136,10 @@ void PrefsManager::SetBeforeRenameHook(std::function<void(const std::string&)> h
 
 PrefsManager::PrefsManager() {
     // The barrier follows the frame's last write; pause and quit may be the last chance the OS gives.
-    hookFrame_ = AppEvents::AddEndOfFrame([this] { Barrier(false); });
+    hookFrame_ = AppEvents::AddEndOfFrame([this] {
+        atBarrier_ = true;
+        Barrier(false);
+    });
     hookPause_ = AppEvents::AddPause([this](bool) { DurabilityBarrier(); });
     hookQuit_ = AppEvents::AddQuit([this] { DurabilityBarrier(); });
 }
@@ -171,11 +174,13 @@ std::optional<PrefsModel> PrefsManager::DecodeFile(const std::string& text, IDat
 }
 
 PrefsModel& PrefsManager::Model() {
-    const std::string path = SavePath();
-    std::error_code ec;
-    if (!fs::exists(path, ec))
-        WriteToSaveFile(ToJson(PrefsModel{}));
     if (!_latestData) {
+        // Only at the first use: a file removed later is written again, whole, by the next write (an
+        // empty store written over it then would be all a kill left).
+        const std::string path = SavePath();
+        std::error_code ec;
+        if (!fs::exists(path, ec))
+            WriteToSaveFile(ToJson(PrefsModel{}));
         std::string reason;
         std::optional<PrefsModel> loaded;
         std::vector<std::string> dropped;
@@ -265,10 +270,23 @@ std::string PrefsManager::SaveSaveFile(bool force) {
     if (!AutoSaveData && !force)
         return "";
     Model();
+    ++stats_.requests;
     if (holds_ > 0) {
         heldWrite_ = true;
         return "";
     }
+    if (atBarrier_) {
+        // The frame's barrier writes once whatever the frame changed.
+        pending_ = true;
+        return "";
+    }
+    return WriteNow();
+}
+
+std::string PrefsManager::WriteNow() {
+    pending_ = false;
+    MakeLaterEntries();
+    Model();
     std::error_code ec;
     if (writtenRevision_ == revision_ && onDisk_ && onDiskHelper_ == encryptionHelper_.get() &&
         fs::exists(SavePath(), ec)) {
@@ -276,19 +294,42 @@ std::string PrefsManager::SaveSaveFile(bool force) {
         ++stats_.skippedWrites;
         return *onDisk_;
     }
-    std::string text = GetDataAsString();
+    std::string text = ToJson(Model());
     WriteToSaveFile(text);
     if (onDisk_)
         writtenRevision_ = revision_;
     return text;
 }
 
+void PrefsManager::SetStringLater(const std::string& key, TextMaker make) {
+    Model();
+    later_[key] = std::move(make);
+    ++revision_;
+    SaveSaveFile(false);
+}
+
+void PrefsManager::MakeLaterEntries() {
+    if (later_.empty())
+        return;
+    auto makers = std::move(later_);
+    later_.clear();
+    for (auto& [key, make] : makers)
+        if (std::optional<std::string> text = make ? make() : std::nullopt)
+            Model().UpdateOrAddData(key, *text);
+}
+
 std::string PrefsManager::GetDataAsString() {
+    MakeLaterEntries();
     return ToJson(Model());
 }
 
 std::string PrefsManager::ManualySave() {
-    return SaveSaveFile(true);
+    if (holds_ > 0) {
+        heldWrite_ = true;
+        return "";
+    }
+    ++stats_.requests;
+    return WriteNow();
 }
 
 void PrefsManager::WriteToSaveFile(const std::string& text) {
@@ -413,13 +454,18 @@ void PrefsManager::WriteFileAtomically(const std::string& path, const std::strin
 }
 
 void PrefsManager::Barrier(bool always) {
-    if (failing_ && holds_ == 0 && (always || --retryIn_ <= 0)) {
-        ++stats_.retries;
-        SaveSaveFile(true);
-        if (failing_) {
-            retryDelay_ = std::min(retryDelay_ * 2, kMaxRetryDelay);
-            retryIn_ = retryDelay_;
+    if (failing_ && holds_ == 0) {
+        // A failing disk is tried again after a growing wait, not at every frame that changed something.
+        if (always || --retryIn_ <= 0) {
+            ++stats_.retries;
+            WriteNow();
+            if (failing_) {
+                retryDelay_ = std::min(retryDelay_ * 2, kMaxRetryDelay);
+                retryIn_ = retryDelay_;
+            }
         }
+    } else if (pending_ && holds_ == 0) {
+        WriteNow();
     }
     if (!unsynced_)
         return;
@@ -444,17 +490,20 @@ void PrefsManager::SyncData(const std::string& json) {
         return;
     }
     Model();
+    later_.clear();
     _latestData = std::move(*model);
     ++revision_;
     SaveSaveFile(true);
 }
 
 void PrefsManager::DeleteKey(const std::string& key) {
+    DropLater(key);
     Model().DeleteKey(key);
     ++revision_;
     SaveSaveFile(false);
 }
 void PrefsManager::DeleteString(const std::string& key) {
+    DropLater(key);
     Model().DeleteString(key);
     ++revision_;
     SaveSaveFile(false);
@@ -481,6 +530,7 @@ void PrefsManager::DeleteBool(const std::string& key) {
 }
 void PrefsManager::DeleteAll() {
     Model();
+    later_.clear();
     _latestData = PrefsModel{};
     ++revision_;
     SaveSaveFile(false);

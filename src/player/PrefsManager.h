@@ -1,6 +1,13 @@
 #pragma once
 // The save store: every persistent player value lives here, held in memory as a PrefsModel and
-// mirrored to one file, "prefsData.txt" in the data folder. Every change rewrites the whole file.
+// mirrored to one file, "prefsData.txt" in the data folder. Every change rewrites the whole file:
+// at once until the first frame has ended, and from then on once at the end of the frame (the
+// frame's barrier), however many changes the frame made. Pause and quit write at once. Reads always
+// see the newest values; a process killed in the middle of a frame loses only that frame's changes.
+//
+// An owner that keeps a large entry in its own form (the player profile) hands the store a way to
+// make its text (SetStringLater): the text is then made once, when the file is written or the entry
+// read, not at every change.
 //
 // Crash safety. A write goes to "prefsData.txt.tmp" in the same folder and is renamed over the file,
 // so the file on disk is always a whole store, old or new: a killed process loses nothing it wrote.
@@ -22,6 +29,7 @@
 // Main thread only; there is no lock.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -93,7 +101,8 @@ public:
         return GetValue<std::string>(key, std::string(defaultValue));
     }
 
-    // Writes the file now, whatever AutoSaveData says. Returns the JSON written ("" on failure).
+    // Writes the file now (not at the barrier), whatever AutoSaveData says. Returns the JSON written
+    // ("" on failure).
     std::string ManualySave();
     // The model as plain JSON text (loading it first if needed).
     std::string GetDataAsString();
@@ -144,15 +153,33 @@ public:
     void DeleteBool(const std::string& key);
     void DeleteAll();
 
+    // A text entry its owner makes only when the store needs it: at the next write, or when the entry
+    // (or the whole store) is read. Counts as a change now, like SetString; a later call for the same
+    // key replaces the maker; a maker that returns nothing leaves the entry as it was. A typed Set or
+    // a Delete of the key drops the maker.
+    using TextMaker = std::function<std::optional<std::string>()>;
+    void SetStringLater(const std::string& key, TextMaker make);
+    // Makes every entry set for later now (the owner is about to go away).
+    void MakeLaterEntries();
+
     // ---- file --------------------------------------------------------------------------------------
     // Loads the model on first use (creating the file with an empty store when there is none).
-    const PrefsModel& GetSaveFile() { return Model(); }
-    // Writes when AutoSaveData or force; returns the JSON written, or "".
+    const PrefsModel& GetSaveFile() {
+        MakeLaterEntries();
+        return Model();
+    }
+    // Writes when AutoSaveData or force; returns the JSON written, or "" (also when the write waits
+    // for the frame's barrier).
     std::string SaveSaveFile(bool force);
+    // True once a frame has ended: from then on writes wait for the frame's barrier.
+    bool WritesAtBarrier() const { return atBarrier_; }
+    // True while a change waits for the barrier.
+    bool HasPendingWrite() const { return pending_; }
 
-    // Flushes the writes made since the last barrier to the storage device, and tries a failed write
-    // again. Runs by itself at the end of every frame (a failed write waits a few frames between
-    // tries), and at pause and quit; callers need it only outside a frame loop.
+    // Writes what changed since the last write, flushes the writes made since the last barrier to the
+    // storage device, and tries a failed write again. Runs by itself at the end of every frame (a
+    // failed write waits a few frames between tries), and at pause and quit; callers need it only
+    // outside a frame loop.
     void DurabilityBarrier() { Barrier(true); }
     bool HasUnsyncedWrites() const { return unsynced_; }
     // True while the last write failed and the file lags behind the model.
@@ -181,6 +208,7 @@ public:
                                                 std::vector<std::string>* dropped = nullptr);
 
     struct Stats {
+        uint64_t requests = 0;      // writes asked for (each change, each held group)
         uint64_t writes = 0;        // files actually written and renamed into place
         uint64_t skippedWrites = 0; // writes of exactly what the file already holds
         uint64_t failedWrites = 0;
@@ -206,9 +234,16 @@ private:
 
     PrefsModel& Model();
     template <class T> void AddDataToSaveFile(const std::string& key, const T& value) {
+        DropLater(key);
         Model().UpdateOrAddData(key, value);
         ++revision_;
         SaveSaveFile(false);
+    }
+    // Writes the whole store now (skipped when the file holds it already); returns the JSON, or "".
+    std::string WriteNow();
+    void DropLater(const std::string& key) {
+        if (!later_.empty())
+            later_.erase(key);
     }
     void WriteToSaveFile(const std::string& text);
     void WriteFileAtomically(const std::string& path, const std::string& bytes);
@@ -234,6 +269,9 @@ private:
     int retryDelay_ = 1; // doubles with each failed try
     int holds_ = 0;
     bool heldWrite_ = false;
+    bool atBarrier_ = false; // a frame has ended: writes wait for the barrier
+    bool pending_ = false;   // a change waits for the barrier
+    std::map<std::string, TextMaker> later_;
     Stats stats_;
     int hookFrame_ = 0, hookPause_ = 0, hookQuit_ = 0;
 };

@@ -13,7 +13,6 @@
 #include "util/Clock.h"
 #include "util/DateTime.h"
 #include "util/LogUtil.h"
-#include "util/Loom.h"
 #include "util/Message.h"
 #include "util/StringUtils.h"
 
@@ -218,18 +217,20 @@ void UserDataMgr::CreateMonkeyData() {
 void UserDataMgr::Save(bool /*SyncData*/) {
     if (!hasInit_ || !prefs_)
         return;
-    SetValue(KEY_GAME_DATA, prefs_->ToText());
-    // The second write of the store; several saves in one frame share one queued write, which writes
-    // exactly what the first would have.
-    if (secondWriteQueued_ || !Kestro::Loom::Current())
-        return;
-    secondWriteQueued_ = true;
-    Kestro::Loom::QueueOnMainThread([] {
-        if (!UserDataMgr::HasInstance())
-            return;
-        UserDataMgr::Instance().secondWriteQueued_ = false;
-        Kestro::Prefs::PrefsManager::Instance().ManualySave();
-    });
+    // The text is made once, when the store writes (at the frame's barrier) or the entry is read, not
+    // at every change of the frame.
+    Kestro::Prefs::PrefsManager::Instance().SetStringLater(
+        KEY_PREFIX + std::string(KEY_GAME_DATA), []() -> std::optional<std::string> {
+            if (!UserDataMgr::HasInstance() || !UserDataMgr::Instance().prefs_)
+                return std::nullopt;
+            return UserDataMgr::Instance().prefs_->ToText();
+        });
+}
+
+UserDataMgr::~UserDataMgr() {
+    // The profile's text is made while the profile is still here.
+    if (Kestro::Prefs::PrefsManager::HasInstance())
+        Kestro::Prefs::PrefsManager::Instance().MakeLaterEntries();
 }
 
 std::string UserDataMgr::TOKEN() {
@@ -461,9 +462,10 @@ void UserDataMgr::AddEvent(const std::string& eventName) {
 }
 
 void UserDataMgr::ResetForTests() {
+    if (Kestro::Prefs::PrefsManager::HasInstance())
+        Kestro::Prefs::PrefsManager::Instance().MakeLaterEntries();
     prefs_.reset();
     hasInit_ = false;
-    secondWriteQueued_ = false;
     levelWindowStale_ = false;
     limits_ = {};
     deviceId_ = {};

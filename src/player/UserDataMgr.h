@@ -1,7 +1,8 @@
 #pragma once
 // The player profile (PrefsInfo) and the rules that change it: items and their events, experience
 // and levels, the star box, daily values and once-only events. The whole record is written as one
-// JSON text under "user_GamePrefs" after every change. Main thread only.
+// JSON text under "user_GamePrefs", made once per write of the store however many changes came
+// before it. Main thread only.
 #include <functional>
 #include <map>
 #include <memory>
@@ -26,6 +27,7 @@ class UserDataMgr : public Kestro::Singleton<UserDataMgr> {
     friend class Kestro::Singleton<UserDataMgr>;
 
 public:
+    ~UserDataMgr();
     static constexpr const char* KEY_PREFIX = "user_";
     static constexpr const char* KEY_GAME_DATA = "GamePrefs";
     // Where a stored profile that could not be read whole is kept before a new one replaces it: the
@@ -73,8 +75,9 @@ public:
     PrefsInfo& Prefs();
     bool hasInit() const { return hasInit_; }
     void Init();
-    // Writes the whole profile (ignored before Init), then queues one more write of the store on the
-    // main-thread queue. The flag says whether the saved game or events changed; it changes nothing.
+    // Marks the whole profile changed (ignored before Init): its text is made and written once, with
+    // everything else the frame changed, at the frame's barrier (at once before the first frame).
+    // The flag says whether the saved game or events changed; it changes nothing.
     void Save(bool SyncData);
 
     // The save store under "user_" + key.
@@ -169,7 +172,6 @@ private:
 
     std::optional<PrefsInfo> prefs_;
     bool hasInit_ = false;
-    bool secondWriteQueued_ = false;
     bool levelWindowStale_ = false; // the level was clamped on read: MinExp/MaxExp are recomputed
     Limits limits_;
     std::function<std::string()> deviceId_;

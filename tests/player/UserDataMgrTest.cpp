@@ -120,21 +120,35 @@ TEST_F(UserDataMgrTest, ProfileThatCannotBeReadWholeIsKeptAside) {
     EXPECT_EQ(user().Level(), 1);
 }
 
-TEST_F(UserDataMgrTest, SavesAreIgnoredBeforeInitAndQueueOneSecondWrite) {
-    user().Save(false);
-    EXPECT_EQ(Kestro::Loom::Current()->PendingCount(), 0u);
-    user().Prefs();
-    user().Save(false);
-    user().Save(true);
-    EXPECT_EQ(Kestro::Loom::Current()->PendingCount(), 1u);
+TEST_F(UserDataMgrTest, SavesAreIgnoredBeforeInitAndAFramesSavesMakeOneWrite) {
     auto& store = PrefsManager::Instance();
-    const auto writes = store.stats().writes;
-    const auto skipped = store.stats().skippedWrites;
-    NextFrame();
-    EXPECT_EQ(store.stats().writes, writes); // the file already holds exactly that
-    EXPECT_EQ(store.stats().skippedWrites, skipped + 1);
+    const auto requests = store.stats().requests;
     user().Save(false);
-    EXPECT_EQ(Kestro::Loom::Current()->PendingCount(), 1u);
+    EXPECT_EQ(store.stats().requests, requests);
+    EXPECT_FALSE(store.HasKey("user_GamePrefs"));
+    user().Prefs();
+    NextFrame(); // frames run: saves wait for the frame's barrier
+    const auto writes = store.stats().writes;
+    user().Prefs().appOpenCnt = 41;
+    user().Save(false);
+    user().AddEvent("seen");
+    user().ChangeItem(ItemType::Star, 3, false);
+    EXPECT_EQ(store.stats().writes, writes);
+    EXPECT_EQ(Kestro::Loom::Current()->PendingCount(), 0u);
+    // A read within the frame already sees the new profile.
+    auto inStore = ordered_json::parse(store.GetString("user_GamePrefs", ""));
+    EXPECT_EQ(inStore["appOpenCnt"], 41);
+    NextFrame();
+    EXPECT_EQ(store.stats().writes, writes + 1);
+    auto saved = StoredProfile();
+    EXPECT_EQ(saved["appOpenCnt"], 41);
+    EXPECT_EQ(saved["reportedEvent"], ordered_json::parse(R"(["seen"])"));
+    NextFrame(); // nothing changed: nothing written
+    EXPECT_EQ(store.stats().writes, writes + 1);
+    user().Prefs().appOpenCnt = 42;
+    user().Save(false);
+    Relaunch(); // the profile going away makes its text first; the store writes it as it goes
+    EXPECT_EQ(user().Prefs().appOpenCnt, 42);
 }
 
 TEST_F(UserDataMgrTest, ItemChangesSendTheirEvents) {

@@ -9,6 +9,7 @@
 #include "game/core/BlockFactory.h"
 #include "game/core/BlockGameMgr.h"
 #include "game/core/ScoreMgr.h"
+#include "player/PrefsManager.h"
 #include "player/UserDataMgr.h"
 #include "shell/WindowManager.h"
 #include "ui/Controller.h"
@@ -510,6 +511,27 @@ TEST_F(GameScreenTest, ALongPressInRotateModeDragsWithoutTurning) {
     EXPECT_EQ(SlotShape(0), corner);
     EXPECT_FALSE(g->creater(0).IsEmpty());
     EXPECT_EQ(UserDataMgr::Instance().BlockRotate(), 1);
+}
+
+// A placement through the screen writes the save file once, with its line clear and points or without.
+TEST_F(GameScreenTest, APlacementWritesTheSaveFileOnce) {
+    std::vector<std::string> rows = kEmpty;
+    rows[9] = "..########";
+    StartNormal(rows, {1, 9, 101, -1});
+    auto& store = Kestro::Prefs::PrefsManager::Instance();
+    ASSERT_TRUE(store.WritesAtBarrier());
+    auto writesOfPlacement = [&](int slot, int x, int y) {
+        const auto writes = store.stats().writes;
+        DragToCell(*SlotShape(slot), x, y);
+        Run(1.0f);
+        EXPECT_FALSE(store.HasPendingWrite());
+        return store.stats().writes - writes;
+    };
+    EXPECT_EQ(writesOfPlacement(0, 0, 9), 1u); // the bar completes the bottom row
+    EXPECT_GT(BlockGameMgr::Instance().score(), 0);
+    EXPECT_EQ(game()->panel().Cell(0, 9).curType(), BlockType::empty);
+    EXPECT_EQ(writesOfPlacement(2, 5, 5), 1u); // the single, no clear
+    EXPECT_EQ(game()->panel().Cell(5, 5).curType(), BlockType::normal);
 }
 
 } // namespace
