@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "AppRun.h"
+#include "Players.h"
 #include "player/PrefsHelper.h"
 #include "player/PrefsManager.h"
 #include "player/UserDataMgr.h"
@@ -61,17 +62,7 @@ void WritePlayer(const TempDir& data, const std::vector<std::string>& rows, cons
     Kestro::Prefs::PrefsManager::Destroy();
 }
 
-kb::PrefsInfo ReadProfile(const TempDir& data) {
-    kb::UserDataMgr::Instance().ResetForTests();
-    Kestro::Prefs::PrefsManager::Destroy();
-    Kestro::Prefs::PrefsManager::SetDataFolder(data.str());
-    Kestro::Prefs::PrefsHelper::Init();
-    kb::UserDataMgr::Instance().Init();
-    kb::PrefsInfo copy = kb::UserDataMgr::Instance().Prefs();
-    kb::UserDataMgr::Instance().ResetForTests();
-    Kestro::Prefs::PrefsManager::Destroy();
-    return copy;
-}
+using kbtest::ReadProfile;
 
 std::string Source(const std::string& rel) {
     const char* src = std::getenv("KB_SOURCE_DIR");
