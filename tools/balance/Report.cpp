@@ -14,27 +14,34 @@ namespace {
 
 struct EdgeJump {
     int edge = 0;
-    double below = 0, above = 0; // deaths per 100 placements in the bins just below and above
+    double below = 0, above = 0; // deaths per 100 placements in the bin just below and just above
+    double trend = 0;            // the usual change from one bin to the next around the edge
+    bool jump = false;           // the change at the edge stands out of the trend
 };
 
-// Death rates in a window of `span` bins on each side of every band edge past 0.
-std::vector<EdgeJump> EdgeJumps(const RunSummary& s, int span = 3) {
+// The death rate on both sides of every band edge past 0, against the bin-to-bin trend around it: a
+// band whose shapes are harder than the last shows as a step well above the trend.
+std::vector<EdgeJump> EdgeJumps(const RunSummary& s) {
     std::vector<EdgeJump> out;
-    auto rate = [&](int from, int to) {
-        int64_t placed = 0, deaths = 0;
-        for (int b = std::max(0, from); b < to && b < static_cast<int>(s.binPlacements.size()); ++b) {
-            placed += s.binPlacements[static_cast<size_t>(b)];
-            deaths += s.binDeaths[static_cast<size_t>(b)];
-        }
-        return placed ? 100.0 * static_cast<double>(deaths) / static_cast<double>(placed) : 0.0;
+    const int bins = static_cast<int>(s.binPlacements.size());
+    auto rate = [&](int b) {
+        const auto placed = s.binPlacements[static_cast<size_t>(b)];
+        return placed ? 100.0 * s.binDeaths[static_cast<size_t>(b)] / static_cast<double>(placed) : 0.0;
     };
     for (const BandSummary& band : s.bands) {
         if (band.from == 0 || band.from % s.binWidth != 0)
             continue;
-        const int bin = band.from / s.binWidth;
-        if (bin + span > static_cast<int>(s.binPlacements.size()))
+        const int e = band.from / s.binWidth;
+        if (e < 3 || e + 2 >= bins || s.binPlacements[static_cast<size_t>(e + 2)] < 300)
             continue;
-        out.push_back({band.from, rate(bin - span, bin), rate(bin, bin + span)});
+        EdgeJump j{band.from, rate(e - 1), rate(e), 0, false};
+        j.trend = (rate(e - 1) - rate(e - 3) + rate(e + 2) - rate(e)) / 4;
+        int deaths = 0;
+        for (int b = e - 1; b <= e; ++b)
+            deaths += s.binDeaths[static_cast<size_t>(b)];
+        const double step = j.above - j.below;
+        j.jump = deaths >= 30 && step > 0.25 * (j.below + j.above) / 2 && step > 2 * std::max(j.trend, 0.0);
+        out.push_back(j);
     }
     return out;
 }
@@ -76,7 +83,11 @@ bool WriteFile(const std::filesystem::path& p, const std::string& text, std::str
 nlohmann::json JumpsJson(const RunSummary& s) {
     nlohmann::json j = nlohmann::json::array();
     for (const EdgeJump& e : EdgeJumps(s))
-        j.push_back({{"edge", e.edge}, {"deathsPer100Below", e.below}, {"deathsPer100Above", e.above}});
+        j.push_back({{"edge", e.edge},
+                     {"deathsPer100Below", e.below},
+                     {"deathsPer100Above", e.above},
+                     {"trendPerBin", e.trend},
+                     {"jump", e.jump}});
     return j;
 }
 
@@ -122,7 +133,8 @@ void PrintSummary(const RunSummary& s, std::ostream& o) {
           << "\n";
     }
     for (const EdgeJump& e : EdgeJumps(s))
-        o << "  edge " << e.edge << ": deaths/100 " << e.below << " below, " << e.above << " above\n";
+        o << "  edge " << e.edge << ": deaths/100 " << e.below << " below, " << e.above << " above, trend "
+          << e.trend << " a bin" << (e.jump ? "  <- jump" : "") << "\n";
     o << "  at " << s.pace << " placements/min: " << s.expPerHour << " exp/h, " << s.levelsPerHour
       << " levels/h, " << s.starsPerHour << " stars/h, " << s.boxesPerHour << " star boxes/h over "
       << s.hoursPlayed << " h\n";
