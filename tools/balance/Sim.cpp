@@ -24,8 +24,8 @@ uint64_t GameSeed(uint64_t runSeed, uint64_t game) {
 
 // ---- catalogue ----------------------------------------------------------------------------------
 
-Catalogue::Catalogue(GameType mode) : mode_(mode) {
-    const auto& list = BlockFactory::Instance().List(mode);
+Catalogue::Catalogue(GameType mode) : mode_(mode), list_(&BlockFactory::Instance().List(mode)) {
+    const auto& list = *list_;
     std::map<int, int> position; // id -> first position
     for (size_t i = 0; i < list.size(); ++i)
         position.emplace(list[i]->id, static_cast<int>(i));
@@ -91,8 +91,7 @@ int Catalogue::Draw(int score, Rng& rng) const {
 }
 
 ShapeLookup Catalogue::Lookup() const {
-    const auto* list = &BlockFactory::Instance().List(mode_);
-    return [list](int id) -> const BlockShapeInfo* {
+    return [list = list_](int id) -> const BlockShapeInfo* {
         for (const BlockShapeInfo* r : *list)
             if (r->id == id)
                 return r;

@@ -65,6 +65,7 @@ public:
 
 private:
     GameType mode_;
+    const std::vector<BlockShapeInfo*>* list_; // the factory's list of the mode
     std::vector<ShapeMask> shapes_;
     std::vector<int> edges_;
     std::vector<std::vector<float>> weights_; // per band interval
