@@ -1,6 +1,7 @@
 #include "Report.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iomanip>
 
@@ -19,28 +20,52 @@ struct EdgeJump {
     bool jump = false;           // the change at the edge stands out of the trend
 };
 
-// The death rate on both sides of every band edge past 0, against the bin-to-bin trend around it: a
-// band whose shapes are harder than the last shows as a step well above the trend.
+// The death rate on both sides of every band edge past 0, against the trend around it: a band whose
+// shapes are harder than the last shows as a step well above the trend. The window on each side is
+// one bin where deaths are plentiful and widens (up to 5 bins) until both hold 200 deaths.
 std::vector<EdgeJump> EdgeJumps(const RunSummary& s) {
     std::vector<EdgeJump> out;
     const int bins = static_cast<int>(s.binPlacements.size());
-    auto rate = [&](int b) {
-        const auto placed = s.binPlacements[static_cast<size_t>(b)];
-        return placed ? 100.0 * s.binDeaths[static_cast<size_t>(b)] / static_cast<double>(placed) : 0.0;
+    // Deaths per 100 placements over bins [from, to); `variance` gets the square of its standard error
+    // (deaths counted as a Poisson number).
+    auto window = [&](int from, int to, int64_t* deathsOut = nullptr, double* variance = nullptr) {
+        int64_t placed = 0, deaths = 0;
+        for (int b = std::max(0, from); b < std::min(to, bins); ++b) {
+            placed += s.binPlacements[static_cast<size_t>(b)];
+            deaths += s.binDeaths[static_cast<size_t>(b)];
+        }
+        if (deathsOut)
+            *deathsOut = deaths;
+        const double p = static_cast<double>(placed);
+        if (variance)
+            *variance = placed ? 1e4 * static_cast<double>(deaths) / (p * p) : 0.0;
+        return placed ? 100.0 * static_cast<double>(deaths) / p : 0.0;
     };
     for (const BandSummary& band : s.bands) {
         if (band.from == 0 || band.from % s.binWidth != 0)
             continue;
         const int e = band.from / s.binWidth;
-        if (e < 3 || e + 2 >= bins || s.binPlacements[static_cast<size_t>(e + 2)] < 300)
+        int w = 1;
+        int64_t deaths = 0;
+        for (; w <= 5; ++w) {
+            window(e - w, e + w, &deaths);
+            if (deaths >= 200)
+                break;
+        }
+        w = std::min(w, 5);
+        // Both windows and their outer neighbours need the bins to exist and to be well played.
+        if (e - 2 * w < 0 || e + 2 * w > bins || s.binPlacements[static_cast<size_t>(e + 2 * w - 1)] < 300)
             continue;
-        EdgeJump j{band.from, rate(e - 1), rate(e), 0, false};
-        j.trend = (rate(e - 1) - rate(e - 3) + rate(e + 2) - rate(e)) / 4;
-        int deaths = 0;
-        for (int b = e - 1; b <= e; ++b)
-            deaths += s.binDeaths[static_cast<size_t>(b)];
+        double varBelow = 0, varAbove = 0;
+        EdgeJump j{band.from, window(e - w, e, nullptr, &varBelow), window(e, e + w, nullptr, &varAbove), 0,
+                   false};
+        j.trend = (j.below - window(e - 2 * w, e - w) + window(e + w, e + 2 * w) - j.above) / (2.0 * w);
+        // A jump: well beyond what the trend explains, a quarter of the rate or more, and beyond
+        // chance (the step minus the trend's share is more than three standard errors).
         const double step = j.above - j.below;
-        j.jump = deaths >= 30 && step > 0.25 * (j.below + j.above) / 2 && step > 2 * std::max(j.trend, 0.0);
+        const double beyondTrend = step - w * std::max(j.trend, 0.0);
+        j.jump = deaths >= 30 && step > 0.25 * (j.below + j.above) / 2 &&
+                 step > 2 * w * std::max(j.trend, 0.0) && beyondTrend > 3 * std::sqrt(varBelow + varAbove);
         out.push_back(j);
     }
     return out;

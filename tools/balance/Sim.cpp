@@ -161,6 +161,17 @@ int IsolatedHoles(const Board& b) {
     return holes;
 }
 
+int Transitions(const Board& b) {
+    int n = 0;
+    for (size_t y = 0; y < 10; ++y) {
+        const unsigned walled = (static_cast<unsigned>(b.rows[y]) << 1) | 1u | (1u << 11);
+        n += std::popcount((walled ^ (walled >> 1)) & 0x7FFu);
+        const unsigned above = y > 0 ? b.rows[y - 1] : kFullRow;
+        n += std::popcount((above ^ b.rows[y]) & kFullRow);
+    }
+    return n + std::popcount(~static_cast<unsigned>(b.rows[9]) & kFullRow);
+}
+
 Board Magnet(const Board& b) {
     Board n;
     for (int x = 0; x < 10; ++x) {
@@ -215,6 +226,13 @@ template <class F> void ForEachFit(const Board& b, const ShapeMask& s, F&& f) {
             if (FitsTopLeft(b, s, x, y))
                 f(x, y);
 }
+
+const ShapeMask kSquare3 = [] {
+    ShapeMask m;
+    m.rows = {7, 7, 7, 0, 0};
+    m.w = m.h = 3;
+    return m;
+}();
 
 Placement ToPlacement(int place, const ShapeMask& s, int x, int y) {
     return Placement{place, CellPos{x - s.minX, y - s.minY}, 0};
@@ -319,9 +337,13 @@ std::optional<Move> Game::ChooseLookAhead() {
         return (s.places[0] >= 0) + (s.places[1] >= 0) + (s.places[2] >= 0);
     };
     auto evaluate = [&](Node& n) {
-        n.value = n.gained - 6.0 * IsolatedHoles(n.st.board) - 0.2 * n.st.board.Filled();
+        // Points now, and a board that stays open: few shut-in cells, smooth edges between free and
+        // filled cells, room for a 3x3 square, the holder free for later.
+        n.value = n.gained - 6.0 * IsolatedHoles(n.st.board) - Transitions(n.st.board);
         if (n.st.places[kHolderPlace] < 0)
-            n.value += 3; // a free holder is a way out later
+            n.value += 3;
+        if (!AnyFit(n.st.board, kSquare3))
+            n.value -= 20;
     };
     // With nothing to place the game is judged as the game screen judges it: parking is a way out
     // only where the holder hint applies.

@@ -86,6 +86,8 @@ bool FitsTopLeft(const Board& b, const ShapeMask& s, int x, int y);
 Board Land(const Board& b, const ShapeMask& s, int x, int y, int& cleared, int& lines);
 // Free cells whose four neighbours are filled or off the board.
 int IsolatedHoles(const Board& b);
+// Changes between free and filled along every row and column, the walls counting as filled.
+int Transitions(const Board& b);
 // The magnet: every column falls to the bottom, then full lines are cleared.
 Board Magnet(const Board& b);
 bool AnyFit(const Board& b, const ShapeMask& s);
