@@ -161,8 +161,8 @@ void PrintSummary(const RunSummary& s, std::ostream& o) {
         o << "  edge " << e.edge << ": deaths/100 " << e.below << " below, " << e.above << " above, trend "
           << e.trend << " a bin" << (e.jump ? "  <- jump" : "") << "\n";
     o << "  at " << s.pace << " placements/min: " << s.expPerHour << " exp/h, " << s.levelsPerHour
-      << " levels/h, " << s.starsPerHour << " stars/h, " << s.boxesPerHour << " star boxes/h over "
-      << s.hoursPlayed << " h\n";
+      << " levels/h, " << s.starsPerHour << " stars/h, " << s.boxesPerHour << " star boxes/h over the first "
+      << s.rateHours << " h (" << s.hoursPlayed << " h played)\n";
     o << "  items: an item would save " << 100 * s.rotateWouldSave << " % (rotate) / "
       << 100 * s.magnetWouldSave << " % (magnet) of the ends; needed " << s.itemsNeededPerHour
       << "/h, earned " << s.itemsEarnedPerHour << "/h\n";

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <numeric>
+#include <optional>
 #include <thread>
 
 namespace kb::balance {
@@ -107,30 +108,59 @@ RunSummary RunGames(const Catalogue& cat, const RunOptions& opt) {
     s.rotateWouldSave = ends ? static_cast<double>(rotateSaves) / ends : 0;
     s.magnetWouldSave = ends ? static_cast<double>(magnetSaves) / ends : 0;
 
-    // One player plays the games one after another from a new profile.
+    // One player plays the games one after another from a new profile. A game's points come in
+    // evenly over its placements, so a long game spreads over the hours it lasts. The rates per hour
+    // are those of the first `kRateHours` hours (the level and box tables are finite, so rates over a
+    // very long run say little), or of the whole run when it is shorter.
+    constexpr double kRateHours = 10;
     const ProgressTables tables = ProgressTables::FromConfig();
     Progress p(tables);
-    double minutes = 0;
+    const double perHour = opt.placementsPerMinute * 60;
+    double placed = 0; // placements so far, over all games
     double nextMark = 1;
+    struct Snapshot {
+        double hours = 0;
+        int64_t exp = 0, stars = 0, items = 0;
+        int levels = 0, boxes = 0;
+    };
+    std::optional<Snapshot> rates;
+    auto snapshot = [&](double hours) {
+        return Snapshot{hours,         p.Exp(),        p.StarsEarned(), p.RotateItems() + p.Magnets(),
+                        p.Level() - 1, p.BoxesOpened()};
+    };
     for (const GameResult& r : results) {
-        p.AddPoints(r.score);
-        minutes += r.placements / opt.placementsPerMinute;
-        while (minutes / 60 >= nextMark) {
+        double left = r.placements;
+        int64_t pointsLeft = r.score;
+        while (left > 0 && placed + left >= nextMark * perHour) {
+            const double part = nextMark * perHour - placed;
+            const auto points =
+                static_cast<int64_t>(std::llround(static_cast<double>(pointsLeft) * part / left));
+            p.AddPoints(static_cast<int>(points));
+            pointsLeft -= points;
+            left -= part;
+            placed += part;
             s.progress.push_back({nextMark, p.Level(), p.BoxesOpened(), p.RotateItems() + p.Magnets()});
-            nextMark = nextMark < 10 ? nextMark + 1 : nextMark * 2;
+            if (nextMark == kRateHours)
+                rates = snapshot(kRateHours);
+            nextMark = nextMark < kRateHours ? nextMark + 1 : nextMark * 2;
         }
+        p.AddPoints(static_cast<int>(pointsLeft));
+        placed += left;
     }
-    s.hoursPlayed = minutes / 60;
-    if (s.hoursPlayed > 0) {
-        const double h = s.hoursPlayed;
-        s.expPerHour = static_cast<double>(p.Exp()) / h;
-        s.levelsPerHour = (p.Level() - 1) / h;
-        s.boxesPerHour = p.BoxesOpened() / h;
-        s.starsPerHour = static_cast<double>(p.StarsEarned()) / h;
-        s.itemsEarnedPerHour = static_cast<double>(p.RotateItems() + p.Magnets()) / h;
-        // Every end that an item could have turned into one more move asks for one item.
-        s.itemsNeededPerHour = ends * std::max(s.rotateWouldSave, s.magnetWouldSave) / h;
+    s.hoursPlayed = placed / perHour;
+    if (!rates)
+        rates = snapshot(s.hoursPlayed);
+    if (rates->hours > 0) {
+        const double h = rates->hours;
+        s.rateHours = h;
+        s.expPerHour = static_cast<double>(rates->exp) / h;
+        s.levelsPerHour = rates->levels / h;
+        s.boxesPerHour = rates->boxes / h;
+        s.starsPerHour = static_cast<double>(rates->stars) / h;
+        s.itemsEarnedPerHour = static_cast<double>(rates->items) / h;
     }
+    if (s.hoursPlayed > 0) // every end an item could have turned into one more move asks for one item
+        s.itemsNeededPerHour = ends * std::max(s.rotateWouldSave, s.magnetWouldSave) / s.hoursPlayed;
     return s;
 }
 

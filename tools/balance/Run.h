@@ -58,6 +58,7 @@ struct RunSummary {
     double rotateWouldSave = 0, magnetWouldSave = 0; // shares of the ends
     double pace = 0;
     double hoursPlayed = 0;
+    double rateHours = 0; // the rates per hour are over the first rateHours hours
     double expPerHour = 0, levelsPerHour = 0, boxesPerHour = 0, starsPerHour = 0;
     double itemsEarnedPerHour = 0, itemsNeededPerHour = 0;
     std::vector<ProgressPoint> progress;
