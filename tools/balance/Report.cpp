@@ -11,14 +11,6 @@
 #include "game/core/BlockFactory.h"
 
 namespace kb::balance {
-namespace {
-
-struct EdgeJump {
-    int edge = 0;
-    double below = 0, above = 0; // deaths per 100 placements in the bin just below and just above
-    double trend = 0;            // the usual change from one bin to the next around the edge
-    bool jump = false;           // the change at the edge stands out of the trend
-};
 
 // The death rate on both sides of every band edge past 0, against the trend around it: a band whose
 // shapes are harder than the last shows as a step well above the trend. The window on each side is
@@ -70,6 +62,8 @@ std::vector<EdgeJump> EdgeJumps(const RunSummary& s) {
     }
     return out;
 }
+
+namespace {
 
 // Deaths per 100 placements per score bin, up to the last bin with enough placements to mean much.
 Series DeathCurve(const RunSummary& s, const std::string& name, const std::string& colour) {

@@ -20,6 +20,15 @@ struct ReportRequest {
     std::filesystem::path out;
 };
 
+struct EdgeJump {
+    int edge = 0;
+    double below = 0, above = 0; // deaths per 100 placements in the windows just below and above
+    double trend = 0;            // the usual change from one bin to the next around the edge
+    bool jump = false;           // the change at the edge stands out of the trend and of chance
+};
+// The death rate on both sides of every band edge past 0 that falls on a bin boundary.
+std::vector<EdgeJump> EdgeJumps(const RunSummary& s);
+
 // Loads a table source folder as the game's configuration and rebuilds the shape catalogue.
 bool LoadTables(const std::filesystem::path& dir, std::string* error);
 

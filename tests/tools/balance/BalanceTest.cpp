@@ -1,7 +1,10 @@
 // The balance bot: its board and draws follow the game's rules, a seed repeats a run, and the summary
 // adds up.
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -100,13 +103,22 @@ TEST_F(BalanceTest, HolesAndMagnetOnSmallBoards) {
 // The bot's moves are exactly the legal placements of the game's verdicts, state after state, and
 // a game ends where the verdict says the board is stuck.
 TEST_F(BalanceTest, MovesAreTheVerdictsLegalPlacementsAndGamesEndStuck) {
-    for (kb::GameType mode : {kb::GameType::Normal, kb::GameType::Hell}) {
-        const Catalogue cat(mode);
+    struct Case {
+        kb::GameType mode;
+        Strategy strategy;
+        int cap; // placements played before the check stops (the look-ahead plays long games)
+    };
+    for (const Case& c : {Case{kb::GameType::Normal, Strategy::Greedy, 100000},
+                          Case{kb::GameType::Hell, Strategy::Greedy, 100000},
+                          Case{kb::GameType::Hell, Strategy::LookAhead, 120}}) {
+        const Catalogue cat(c.mode);
         SimOptions opt;
+        opt.strategy = c.strategy;
         for (uint64_t seed = 1; seed <= 3; ++seed) {
             Game g(cat, opt, seed);
             int steps = 0;
-            while (true) {
+            bool ended = false;
+            while (steps < c.cap) {
                 std::array<const kb::BlockShapeInfo*, kb::kPlaceCount> waiting{};
                 for (size_t i = 0; i < 4; ++i)
                     if (g.State().places[i] >= 0)
@@ -114,8 +126,14 @@ TEST_F(BalanceTest, MovesAreTheVerdictsLegalPlacementsAndGamesEndStuck) {
                 ASSERT_EQ(g.Placements(),
                           kb::LegalPlacements(g.State().board.Cells(), waiting, false, cat.Lookup()));
                 const auto m = g.Choose();
-                if (!m)
+                if (!m) {
+                    ended = true;
                     break;
+                }
+                const auto legal = g.Placements();
+                if (!m->park) { // the move is one of the legal placements
+                    EXPECT_NE(std::find(legal.begin(), legal.end(), m->placement), legal.end());
+                }
                 const int before = g.State().score;
                 const int slot = m->placement.slot;
                 const int value =
@@ -128,7 +146,9 @@ TEST_F(BalanceTest, MovesAreTheVerdictsLegalPlacementsAndGamesEndStuck) {
                 EXPECT_EQ(g.State().score, before + points);
                 ++steps;
             }
-            EXPECT_TRUE(g.Judge().stuck) << "seed " << seed;
+            if (ended) {
+                EXPECT_TRUE(g.Judge().stuck) << "seed " << seed;
+            }
             EXPECT_GT(steps, 10);
         }
     }
@@ -148,6 +168,36 @@ TEST_F(BalanceTest, DrawsFollowTheModesList) {
     EXPECT_EQ(normal.BandOf(0), 0);
     EXPECT_EQ(normal.BandOf(normal.BandEdges()[1] - 1), 0);
     EXPECT_EQ(normal.BandOf(normal.BandEdges()[1]), 1);
+}
+
+// A death curve that steps up at a band edge is flagged; one that climbs steadily through it, or
+// steps by less than chance explains, is not.
+TEST(BalanceEdges, AStepAtABandEdgeIsAJumpASteadyClimbIsNot) {
+    struct Case {
+        const char* what;
+        std::function<double(int bin)> rate; // deaths per 100 placements
+        int64_t placementsPerBin;
+        bool jump;
+    };
+    const std::vector<Case> cases = {
+        {"flat, then a step at 1000", [](int b) { return b < 10 ? 1.0 : 2.0; }, 100000, true},
+        {"a steady climb", [](int b) { return 0.2 * b; }, 100000, false},
+        {"flat", [](int) { return 1.0; }, 100000, false},
+        {"a small step in few games", [](int b) { return b < 10 ? 1.0 : 1.3; }, 3000, false},
+    };
+    for (const Case& c : cases) {
+        RunSummary s;
+        s.binWidth = 100;
+        s.bands = {BandSummary{0, 1000}, BandSummary{1000, -1}};
+        for (int b = 0; b < 40; ++b) {
+            s.binPlacements.push_back(c.placementsPerBin);
+            s.binDeaths.push_back(static_cast<int>(std::llround(c.rate(b) * c.placementsPerBin / 100)));
+        }
+        const auto jumps = EdgeJumps(s);
+        ASSERT_EQ(jumps.size(), 1u) << c.what;
+        EXPECT_EQ(jumps[0].edge, 1000) << c.what;
+        EXPECT_EQ(jumps[0].jump, c.jump) << c.what;
+    }
 }
 
 TEST(BalanceProgress, LevelStarsAndStarBoxes) {
