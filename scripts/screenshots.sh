@@ -95,4 +95,19 @@ shot $out/game-line-clear.png
 wait 7
 shot $out/game-failed-record.png
 quit" window
+# The leaderboard after a game with a new best, opened from the in-game settings, in a real window.
+profile "$work/leaderboard" false en endgame
+run "$work/leaderboard" "wait 5
+tap 540 1230
+wait 1.5
+drag 144 1570 153 1640 0.5
+wait 7
+tap 540 1354
+wait 1.5
+tap 970 114
+wait 1
+tap 808 1200
+wait 1
+shot $out/leaderboard-ingame.png
+quit" window
 echo "screenshots written to $out"

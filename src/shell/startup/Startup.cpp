@@ -12,10 +12,15 @@
 #include "defs/platform/AdBootstrap.h"
 #include "defs/platform/AnalyticsHub.h"
 #include "defs/platform/DeviceBridge.h"
+#include "defs/platform/GamesPlatform.h"
+#include "defs/platform/GamesServices.h"
 #include "defs/platform/Leaderboard.h"
 #include "defs/platform/ProductConfig.h"
 #include "defs/platform/RatingPrompt.h"
 #include "defs/platform/SdkHub.h"
+#include "defs/platform/StoreReview.h"
+#include "device/GameCenterMgr.h"
+#include "device/RateMgr.h"
 #include "engine/Application.h"
 #include "engine/AssetBundleUtils.h"
 #include "engine/ObjectTemplate.h"
@@ -31,6 +36,8 @@
 #include "player/PrefsManager.h"
 #include "player/UserDataMgr.h"
 #include "services/device/LocalDeviceBridge.h"
+#include "services/games/LocalGamesServices.h"
+#include "services/review/LocalStoreReview.h"
 #include "shell/BaseWindow.h"
 #include "shell/ReturnKeyControl.h"
 #include "shell/UITool.h"
@@ -179,6 +186,14 @@ void WireSeams() {
     config.SetOthersInit(
         [](std::function<void()> complete) { LangProxy::Instance().Init(std::move(complete)); });
 
+    // The rating prompt over the store-review stand-in; the leaderboard over the games-services
+    // stand-in, reached by the high scores and by the home and settings leaderboard buttons.
+    platform::StoreReview::Set(std::make_shared<services::LocalStoreReview>());
+    platform::RatingPrompt::Set(std::make_shared<RatePrompt>());
+    platform::GamesPlatform::Set(std::make_shared<services::LocalGamesServices>(data));
+    platform::Leaderboard::Set(std::make_shared<GameCenterLeaderboard>());
+    platform::GamesServices::SetRankOpener(
+        [](int curScore) { GameCenterMgr::Instance().OpenRankUI(curScore); });
     ScoreMgr::SetLeaderboard({[] { platform::Leaderboard::Get().Init(); },
                               [](int score) { platform::Leaderboard::Get().ReportScore(score); }});
 

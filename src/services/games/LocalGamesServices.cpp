@@ -1,0 +1,197 @@
+#include "services/games/LocalGamesServices.h"
+
+#include <filesystem>
+
+#include <fmt/format.h>
+
+#include "defs/platform/KeySettings.h"
+#include "services/review/StandInUi.h"
+#include "util/Clock.h"
+#include "util/DateTime.h"
+#include "util/LogUtil.h"
+#include "util/Loom.h"
+
+namespace kb::services {
+
+using namespace standin;
+using Kestro::LogUtil;
+using Period = LeaderboardStore::Period;
+
+namespace {
+constexpr Period kPages[] = {Period::Day, Period::Week, Period::Month, Period::Year, Period::AllTime};
+constexpr float kPanelW = 960, kPanelH = 1500, kRowH = 100, kRowsTop = 330;
+constexpr int kRows = 10;
+} // namespace
+
+LocalGamesServices::LocalGamesServices(const std::string& dataFolder)
+    : store_((std::filesystem::path(dataFolder) / LeaderboardStore::kFileName).string()) {}
+
+LocalGamesServices::~LocalGamesServices() {
+    DisposeWindow(window_);
+}
+
+const char* LocalGamesServices::PeriodName(Period page) {
+    switch (page) {
+    case Period::Day:
+        return "Today";
+    case Period::Week:
+        return "Week";
+    case Period::Month:
+        return "Month";
+    case Period::Year:
+        return "Year";
+    case Period::AllTime:
+        break;
+    }
+    return "All time";
+}
+
+void LocalGamesServices::Authenticate(Done done) {
+    std::weak_ptr<LocalGamesServices> weak = weak_from_this();
+    Kestro::Loom::QueueOnMainThread([weak, done] {
+        auto self = weak.lock();
+        const bool ok = self && self->activated_ && !platform::KeySetting<bool>("GamesSignInFails", false);
+        if (self) {
+            self->signedIn_ = ok;
+            self->Fill(false); // a leaderboard opened before the answer shows the player's runs now
+        }
+        if (ok)
+            LogUtil::Log("games services: signed in locally");
+        else
+            LogUtil::LogWarning("games services: sign-in failed");
+        if (done)
+            done(ok);
+    });
+}
+
+void LocalGamesServices::ReportScore(long long score, const std::string& leaderboardId, Done done) {
+    std::weak_ptr<LocalGamesServices> weak = weak_from_this();
+    Kestro::Loom::QueueOnMainThread([weak, score, leaderboardId, done] {
+        auto self = weak.lock();
+        bool ok = false;
+        if (self && self->signedIn_ && score <= 0) {
+            ok = true; // a player without a best has no run to keep
+        } else if (self && self->signedIn_) {
+            ok = self->store_.Add(leaderboardId, score, Kestro::Clock::UtcMillis(),
+                                  Kestro::Clock::LocalMillis());
+            // An open leaderboard shows a score that arrives while it is up.
+            if (ok && self->window_.get() && self->shownBoard_ == leaderboardId)
+                self->Fill(false);
+        }
+        if (done)
+            done(ok);
+    });
+}
+
+void LocalGamesServices::ShowLeaderboardUI(const std::string& leaderboardId) {
+    DisposeWindow(window_);
+    if (!ui::GRoot::inst()) {
+        LogUtil::LogWarning("games services: no screen to show the leaderboard on");
+        return;
+    }
+    shownBoard_ = leaderboardId;
+    ui::Window* win = NewScreenWindow("Leaderboard");
+    ui::GComponent* pane = win->contentPane();
+    const float x = (pane->width() - kPanelW) / 2, y = std::max(90.0f, (pane->height() - kPanelH) / 2);
+    ui::GComponent* panel = AddPanel(pane, x, y, kPanelW, kPanelH, "Leaderboard", kPurple, kPurpleLip);
+    std::weak_ptr<LocalGamesServices> weak = weak_from_this();
+    AddButton(panel, "closeBtn", "\u2715", kPanelW - 130, -40, 140, 140, kRed, kRedLip, kWhite, [weak] {
+        if (auto self = weak.lock())
+            self->CloseWindow();
+    });
+    // The five period tabs.
+    const float tabW = 168, tabGap = 8, tabsLeft = (kPanelW - 5 * tabW - 4 * tabGap) / 2;
+    for (size_t i = 0; i < std::size(kPages); ++i) {
+        Period p = kPages[i];
+        auto* tab = AddButton(panel, std::string("tab") + std::to_string(i), PeriodName(p),
+                              tabsLeft + static_cast<float>(i) * (tabW + tabGap), 104, tabW, 124, kBlue,
+                              kBlueLip, kWhite, [weak, p] {
+                                  if (auto self = weak.lock())
+                                      self->ShowPage(p);
+                              });
+        // One size for every tab title, the longest fitting.
+        if (auto* title = dynamic_cast<ui::GTextField*>(tab->GetChildAt(3)))
+            title->SetFontSize(36);
+    }
+    AddLabel(panel, "Your best run of each day", 60, 244, kPanelW - 120, 70, 38, kMuted)->SetName("subtitle");
+    auto* rows = new ui::GComponent();
+    rows->SetName("rows");
+    rows->SetPosition(50, kRowsTop);
+    rows->SetSize(kPanelW - 100, kRowH * kRows);
+    panel->AddChild(rows);
+    AddLabel(panel, "Test leaderboard \u00b7 " + leaderboardId, 60, kPanelH - 110, kPanelW - 120, 60, 30,
+             kMuted)
+        ->SetName("caption");
+    window_ = ui::ObjRef(win);
+    win->Show();
+    ShowPage(Period::AllTime);
+}
+
+void LocalGamesServices::ShowPage(Period page) {
+    page_ = page;
+    Fill(true);
+}
+
+void LocalGamesServices::CloseWindow() {
+    DisposeWindow(window_);
+}
+
+void LocalGamesServices::Fill(bool log) {
+    auto* win = dynamic_cast<ui::Window*>(window_.get());
+    if (!win)
+        return;
+    auto* panel = win->contentPane()->GetChild("panel")->As<ui::GComponent>();
+    auto* rows = panel->GetChild("rows")->As<ui::GComponent>();
+    for (size_t i = 0; i < std::size(kPages); ++i) {
+        if (auto* tab = panel->GetChild(std::string("tab") + std::to_string(i))->As<ui::GComponent>()) {
+            const bool on = kPages[i] == page_;
+            tab->GetChildAt(0)->SetColor(on ? kGoldLip : kBlueLip);
+            tab->GetChildAt(1)->SetColor(on ? kGold : kBlue);
+            tab->GetChildAt(3)->SetColor(on ? kInk : kWhite);
+        }
+    }
+    rows->RemoveChildren();
+    const int64_t now = Kestro::Clock::LocalMillis();
+    std::vector<LeaderboardStore::Run> runs;
+    int64_t bestId = -1;
+    if (signedIn_) {
+        runs = store_.Best(shownBoard_, page_, now, kRows);
+        auto all = store_.Best(shownBoard_, Period::AllTime, now, 1);
+        if (!all.empty())
+            bestId = all.front().id;
+    }
+    const float w = rows->width();
+    if (runs.empty())
+        AddLabel(rows, signedIn_ ? "No runs yet" : "Not signed in", 0, 40, w, 100, 44, kMuted)
+            ->SetName("empty");
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const auto& run = runs[i];
+        const bool best = run.id == bestId;
+        auto* row = new ui::GComponent();
+        row->SetName("row" + std::to_string(i));
+        row->SetPosition(0, static_cast<float>(i) * kRowH);
+        row->SetSize(w, kRowH - 12);
+        row->SetData(best ? "best" : "");
+        AddRect(row, 0, 0, w, kRowH - 12, best ? kGold : ui::Color{238, 228, 210, 255}, 28);
+        AddLabel(row, std::to_string(i + 1), 20, 0, 90, kRowH - 12, 44, kInk)->SetName("rank");
+        AddLabel(row, std::to_string(run.score), 120, 0, 300, kRowH - 12, 48, kInk, ui::AlignType::Left)
+            ->SetName("score");
+        const auto when = Kestro::DateTime::FromStampMillis(run.localMillis).ToString("yyyy-MM-dd HH:mm");
+        AddLabel(row, best ? "Best  " + when : when, 420, 0, w - 440, kRowH - 12, 36, kInk,
+                 ui::AlignType::Right)
+            ->SetName("time");
+        rows->AddChild(row);
+    }
+    if (!log)
+        return;
+    // What the page shows, read back from its first row.
+    std::string first;
+    if (auto* row = rows->GetChild("row0"))
+        if (auto* c = row->As<ui::GComponent>())
+            first = fmt::format(", first {0}{1}", c->GetChild("score")->text(),
+                                c->data() == "best" ? " (best)" : "");
+    LogUtil::LogFormat("leaderboard {0} \"{1}\": {2} runs{3}", shownBoard_, PeriodName(page_), runs.size(),
+                       first);
+}
+
+} // namespace kb::services

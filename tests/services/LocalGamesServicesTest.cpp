@@ -1,0 +1,148 @@
+// The games-services stand-in on a UI root: local sign-in and its failing setting, scores kept only when
+// signed in, and the leaderboard window's pages, rows, highlighted best and close button.
+#include "StandInTestSupport.h"
+
+#include "TempDir.h"
+#include "services/games/LocalGamesServices.h"
+#include "util/Clock.h"
+#include "util/DateTime.h"
+#include "util/LogCapture.h"
+
+namespace {
+
+using kb::services::LocalGamesServices;
+using P = LocalGamesServices::Period;
+
+class LocalGamesServicesTest : public kbtest::StandInTest {
+protected:
+    void SetUp() override {
+        StandInTest::SetUp();
+        Kestro::Clock::SetFixedOffsetSeconds(0);
+        Kestro::Clock::SetFixedUtcMillis(Kestro::DateTime(2024, 3, 13, 20, 0).StampMillis());
+        games = std::make_shared<LocalGamesServices>(dir.str());
+    }
+    void TearDown() override {
+        games.reset();
+        Kestro::Clock::Reset();
+        StandInTest::TearDown();
+    }
+    bool SignIn() {
+        bool answer = false, answered = false;
+        games->Activate();
+        games->Authenticate([&](bool ok) {
+            answer = ok;
+            answered = true;
+        });
+        EXPECT_FALSE(answered) << "answered inside the call";
+        Run(0.05f);
+        EXPECT_TRUE(answered);
+        return answer;
+    }
+    void Report(long long score) {
+        games->ReportScore(score, board, {});
+        Run(0.05f);
+    }
+    kb::ui::GComponent* Panel() {
+        auto* w = dynamic_cast<kb::ui::Window*>(games->window());
+        return w ? w->contentPane()->GetChild("panel")->As<kb::ui::GComponent>() : nullptr;
+    }
+    kb::ui::GComponent* Row(int i) {
+        auto* rows = Panel()->GetChild("rows")->As<kb::ui::GComponent>();
+        auto* r = rows->GetChild("row" + std::to_string(i));
+        return r ? r->As<kb::ui::GComponent>() : nullptr;
+    }
+    std::string Cell(int row, const char* name) { return Row(row)->GetChild(name)->text(); }
+
+    kbtest::TempDir dir;
+    std::shared_ptr<LocalGamesServices> games;
+    const std::string board = "CgkIkestroBlocks01";
+};
+
+TEST_F(LocalGamesServicesTest, SignInSucceedsLocallyUnlessTheSettingMakesItFail) {
+    kbtest::LogCapture quiet;
+    EXPECT_TRUE(SignIn());
+    Settings("{\"GamesSignInFails\":true}");
+    EXPECT_FALSE(SignIn());
+    EXPECT_FALSE(games->signedIn());
+    bool stored = true;
+    games->ReportScore(99, board, [&](bool ok) { stored = ok; });
+    Run(0.05f);
+    EXPECT_FALSE(stored) << "a score was kept while signed out";
+    EXPECT_EQ(games->store().Count(board), 0u);
+}
+
+TEST_F(LocalGamesServicesTest, TheWindowOpensOnAllTimeWithTheBestHighlightedAndPagesByPeriod) {
+    kbtest::LogCapture quiet;
+    ASSERT_TRUE(SignIn());
+    // Last month's 900, then today's runs.
+    Kestro::Clock::SetFixedUtcMillis(Kestro::DateTime(2024, 2, 20, 10, 0).StampMillis());
+    Report(900);
+    Kestro::Clock::SetFixedUtcMillis(Kestro::DateTime(2024, 3, 13, 20, 0).StampMillis());
+    Report(150);
+    Report(162);
+    games->ShowLeaderboardUI(board);
+    Run(0.1f);
+    ASSERT_NE(Panel(), nullptr);
+    EXPECT_EQ(games->page(), P::AllTime);
+    EXPECT_EQ(Cell(0, "score"), "900");
+    EXPECT_EQ(Row(0)->data(), "best");
+    EXPECT_EQ(Cell(1, "score"), "162");
+    EXPECT_EQ(Row(1)->data(), "");
+    EXPECT_EQ(Row(2), nullptr);
+    EXPECT_NE(Cell(0, "time").find("2024-02-20 10:00"), std::string::npos);
+
+    Tap(Panel()->GetChild("tab0")); // today
+    Run(0.1f);
+    EXPECT_EQ(games->page(), P::Day);
+    EXPECT_EQ(Cell(0, "score"), "162");
+    EXPECT_EQ(Row(0)->data(), "") << "today's best is not the all-time best";
+    EXPECT_EQ(Row(1), nullptr);
+
+    // A score reported while the window is up appears in it.
+    Report(1000);
+    EXPECT_EQ(Cell(0, "score"), "1000");
+    EXPECT_EQ(Row(0)->data(), "best");
+
+    Tap(Panel()->GetChild("closeBtn"));
+    Run(0.1f);
+    EXPECT_EQ(games->window(), nullptr);
+    EXPECT_FALSE(root->hasModalWindow());
+}
+
+TEST_F(LocalGamesServicesTest, AnEmptyOrSignedOutBoardSaysSoAndTheShotShowsTheHighlightedBest) {
+    kbtest::LogCapture quiet;
+    games->ShowLeaderboardUI(board);
+    Run(0.1f);
+    auto* rows = Panel()->GetChild("rows")->As<kb::ui::GComponent>();
+    EXPECT_EQ(rows->GetChild("empty")->text(), "Not signed in");
+    // Opened before the sign-in answered, it shows the player's board once signed in.
+    ASSERT_TRUE(SignIn());
+    EXPECT_EQ(Panel()->GetChild("rows")->As<kb::ui::GComponent>()->GetChild("empty")->text(), "No runs yet");
+
+    // Runs on four days of the month, the best in the middle of them.
+    const struct {
+        int day, hour;
+        long long score;
+    } runs[] = {{1, 9, 420}, {5, 21, 1290}, {12, 18, 880}, {13, 19, 300}};
+    for (const auto& r : runs) {
+        Kestro::Clock::SetFixedUtcMillis(Kestro::DateTime(2024, 3, r.day, r.hour, 30).StampMillis());
+        Report(r.score);
+    }
+    Run(0.2f);
+    EXPECT_EQ(Cell(0, "score"), "1290");
+    EXPECT_EQ(Cell(3, "score"), "300");
+    SDL_Surface* shot = Shot("leaderboard.png");
+    // The first row is gold (the highlighted best), the others the plain row colour.
+    for (int i = 0; i < 4; ++i) {
+        kb::ui::Vec2 p = Row(i)->LocalToGlobal({30, 20});
+        SDL_Color c = PixelAt(shot, p.x, p.y);
+        if (i == 0) {
+            EXPECT_TRUE(c.r > 230 && c.g > 170 && c.b < 100) << "the best is not highlighted";
+        } else {
+            EXPECT_TRUE(c.r > 220 && c.g > 210 && c.b > 190) << "row " << i << " is highlighted";
+        }
+    }
+    SDL_FreeSurface(shot);
+}
+
+} // namespace
