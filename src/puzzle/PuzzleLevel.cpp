@@ -48,7 +48,8 @@ Rows ParseBoard(std::string_view text) {
         cell.type = cell.life == 0 ? BlockType::empty : BlockType::normal;
     }
     if (bad)
-        Kestro::LogUtil::LogErrorFormat("PuzzleLevel: the board text is not 100 digits: {0}", std::string(text));
+        Kestro::LogUtil::LogErrorFormat("PuzzleLevel: the board text is not 100 digits: {0}",
+                                        std::string(text));
     return rows;
 }
 
@@ -81,8 +82,10 @@ std::vector<Answer> ParseAnswer(std::string_view text) {
     std::vector<Answer> out;
     for (const auto& v : ParseArray(text, "answer")) {
         Answer a;
-        if (!v.is_object() || !IntMember(v, "sid", a.sid) || !IntMember(v, "x", a.x) || !IntMember(v, "y", a.y)) {
-            Kestro::LogUtil::LogErrorFormat("PuzzleLevel: answer step {0} is not readable; no answer", v.dump());
+        if (!v.is_object() || !IntMember(v, "sid", a.sid) || !IntMember(v, "x", a.x) ||
+            !IntMember(v, "y", a.y)) {
+            Kestro::LogUtil::LogErrorFormat("PuzzleLevel: answer step {0} is not readable; no answer",
+                                            v.dump());
             return {};
         }
         out.push_back(a);
@@ -95,7 +98,8 @@ std::string BoardText(const Rows& rows) {
     for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x) {
             int life = 0;
-            if (static_cast<size_t>(y) < rows.size() && static_cast<size_t>(x) < rows[static_cast<size_t>(y)].size())
+            if (static_cast<size_t>(y) < rows.size() &&
+                static_cast<size_t>(x) < rows[static_cast<size_t>(y)].size())
                 life = rows[static_cast<size_t>(y)][static_cast<size_t>(x)].life;
             s.push_back(static_cast<char>('0' + std::clamp(life, 0, 9)));
         }
@@ -124,7 +128,8 @@ Rows StartBoard(std::string_view boardText, const std::vector<Target>& targets) 
     Rows rows = ParseBoard(boardText);
     for (const Target& t : targets) {
         if (t.x < 0 || t.x >= kSize || t.y < 0 || t.y >= kSize) {
-            Kestro::LogUtil::LogErrorFormat("PuzzleLevel: target ({0}, {1}) lies outside the board", t.x, t.y);
+            Kestro::LogUtil::LogErrorFormat("PuzzleLevel: target ({0}, {1}) lies outside the board", t.x,
+                                            t.y);
             continue;
         }
         BlockInfo& cell = rows[static_cast<size_t>(t.x)][static_cast<size_t>(t.y)];

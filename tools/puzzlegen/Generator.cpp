@@ -33,7 +33,8 @@ std::optional<Candidate> Generator::Try(int type) {
                 bool ok = true;
                 for (const ShapePos& p : info->shapePosList()) {
                     const int cx = x + p.x, cy = y + p.y;
-                    if (cx < 0 || cx >= kSize || cy < 0 || cy >= kSize || covered[static_cast<size_t>(cx + kSize * cy)]) {
+                    if (cx < 0 || cx >= kSize || cy < 0 || cy >= kSize ||
+                        covered[static_cast<size_t>(cx + kSize * cy)]) {
                         ok = false;
                         break;
                     }
@@ -54,7 +55,7 @@ std::optional<Candidate> Generator::Try(int type) {
     }
     // The lines the answer clears: for each shape the rows or the columns it covers, so every shape
     // cell lies on a cleared line.
-    const int mode = Pick(0, 2); // 0 rows, 1 columns, 2 each shape its own choice
+    const int mode = Pick(0, 2);             // 0 rows, 1 columns, 2 each shape its own choice
     std::vector<std::pair<int, bool>> lines; // (index, is a row)
     for (const auto& cells : shapeCells) {
         const bool rows = mode == 0 || (mode == 2 && Chance(0.5));

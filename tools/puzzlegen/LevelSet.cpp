@@ -71,8 +71,8 @@ SetReport GenerateSet(uint64_t seed, int perGroup, int maxAttempts) {
     return report;
 }
 
-nlohmann::json PuzzleRows(const std::vector<Candidate>& levels) {
-    nlohmann::json rows = nlohmann::json::array();
+nlohmann::ordered_json PuzzleRows(const std::vector<Candidate>& levels) {
+    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
     for (const Candidate& c : levels) {
         const Level& l = c.level;
         rows.push_back({{"id", l.id},
@@ -86,7 +86,7 @@ nlohmann::json PuzzleRows(const std::vector<Candidate>& levels) {
     return rows;
 }
 
-nlohmann::json OfferRows() {
+nlohmann::ordered_json OfferRows() {
     struct Offer {
         int id, type, scoreNeed;
         const char* rwCnt;
@@ -97,7 +97,7 @@ nlohmann::json OfferRows() {
         {11, 1, 150, "2:3:4", false},  {12, 2, 400, "2:3:4", false},  {13, 1, 800, "2:4:6", false},
         {14, 2, 1400, "3:4:6", false}, {15, 1, 2200, "3:5:8", false}, {16, 2, 3200, "4:6:10", false},
     };
-    nlohmann::json rows = nlohmann::json::array();
+    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
     for (const Offer& o : kOffers)
         rows.push_back({{"id", o.id},
                         {"type", o.type},

@@ -27,8 +27,8 @@ struct SetReport {
 // are numbered 1000 * type + 100 * difficulty + n (n from 1) and sorted by id.
 SetReport GenerateSet(uint64_t seed, int perGroup, int maxAttempts);
 
-nlohmann::json PuzzleRows(const std::vector<Candidate>& levels);
+nlohmann::ordered_json PuzzleRows(const std::vector<Candidate>& levels);
 // The offer rows: the first set and the daily set, today's score needed rising through each set.
-nlohmann::json OfferRows();
+nlohmann::ordered_json OfferRows();
 
 } // namespace kb::puzzlegen

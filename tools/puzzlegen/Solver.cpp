@@ -18,12 +18,22 @@ struct State {
     int holder = -1;
 
     bool SlotsUsed() const { return slots[0] < 0 && slots[1] < 0 && slots[2] < 0; }
-    std::string Key() const {
-        std::string k(reinterpret_cast<const char*>(board.life.data()), board.life.size());
-        for (int s : slots)
-            k.append(reinterpret_cast<const char*>(&s), sizeof s);
-        k.append(reinterpret_cast<const char*>(&holder), sizeof holder);
-        return k;
+    // Two independent 64-bit hashes of the lives, the filled cells, the slots and the holder. A cell's
+    // life does not tell whether it is filled (a crossing can leave a free cell at -1, and a shape put
+    // there fills it at 0), so both go in.
+    std::pair<uint64_t, uint64_t> Key() const {
+        uint64_t a = 1469598103934665603ull, b = 0x9e3779b97f4a7c15ull;
+        auto mix = [&](int64_t v) {
+            a = (a ^ static_cast<uint64_t>(v)) * 1099511628211ull;
+            b = (b ^ (static_cast<uint64_t>(v) + 0x7f4a7c15ull)) * 0xff51afd7ed558ccdull;
+            b ^= b >> 29;
+        };
+        for (int i = 0; i < kSize * kSize; ++i)
+            mix(board.life[static_cast<size_t>(i)] * 2 + (board.cells.Free(i % kSize, i / kSize) ? 0 : 1));
+        for (int v : slots)
+            mix(v);
+        mix(holder);
+        return {a, b};
     }
 };
 
@@ -40,12 +50,17 @@ State Start(const Level& level) {
 struct Counter {
     const ShapeLookup& lookup;
     int type;
-    std::unordered_map<std::string, std::pair<uint64_t, uint64_t>> memo;
+    struct KeyHash {
+        size_t operator()(const std::pair<uint64_t, uint64_t>& k) const {
+            return static_cast<size_t>(k.first);
+        }
+    };
+    std::unordered_map<std::pair<uint64_t, uint64_t>, std::pair<uint64_t, uint64_t>, KeyHash> memo;
 
     std::pair<uint64_t, uint64_t> Walk(const State& s) {
         if (s.SlotsUsed())
             return {1, s.board.GoalReached(type) ? 1 : 0};
-        std::string key = s.Key();
+        const auto key = s.Key();
         if (auto it = memo.find(key); it != memo.end())
             return it->second;
         std::pair<uint64_t, uint64_t> sum{0, 0};
@@ -75,6 +90,7 @@ struct Counter {
                 State child = s;
                 child.holder = s.slots[i];
                 child.slots[i] = -1;
+                child.board.ClearFull(type); // a drop on the holder checks the lines too
                 add(child);
             }
         }
@@ -82,7 +98,7 @@ struct Counter {
             placeFrom(s.holder, [](State& c) { c.holder = -1; });
         if (!moved)
             sum = {1, 0}; // stuck with shapes left: a failed attempt
-        memo.emplace(std::move(key), sum);
+        memo.emplace(key, sum);
         return sum;
     }
 };
@@ -127,7 +143,8 @@ SolveBoard SolveBoard::From(const puzzle::Rows& rows) {
     return b;
 }
 
-bool SolveBoard::Place(const std::vector<ShapePos>& shape, CellPos anchor, int type, int* points, int* lines) {
+bool SolveBoard::Place(const std::vector<ShapePos>& shape, CellPos anchor, int type, int* points,
+                       int* lines) {
     if (!FitsAt(cells, shape, anchor))
         return false;
     for (const ShapePos& p : shape) {
@@ -135,6 +152,13 @@ bool SolveBoard::Place(const std::vector<ShapePos>& shape, CellPos anchor, int t
         ++life[static_cast<size_t>(Index(x, y))];
         cells.SetFree(x, y, false);
     }
+    const int cleared = ClearFull(type, lines);
+    if (points)
+        *points = cleared;
+    return true;
+}
+
+int SolveBoard::ClearFull(int type, int* lines) {
     // Every full line is found first; then each loses one life per cell; then the freed cells count.
     std::vector<std::pair<int, bool>> full; // (index, is a row)
     for (int k = 0; k < kSize; ++k) {
@@ -164,16 +188,15 @@ bool SolveBoard::Place(const std::vector<ShapePos>& shape, CellPos anchor, int t
             if (type != puzzle::kTypeTargets || target[static_cast<size_t>(i)])
                 ++cleared;
         }
-    if (points)
-        *points = cleared;
     if (lines)
         *lines = static_cast<int>(full.size());
-    return true;
+    return cleared;
 }
 
 bool SolveBoard::GoalReached(int type) const {
     for (int i = 0; i < kSize * kSize; ++i)
-        if (!cells.Free(i % kSize, i / kSize) && (type != puzzle::kTypeTargets || target[static_cast<size_t>(i)]))
+        if (!cells.Free(i % kSize, i / kSize) &&
+            (type != puzzle::kTypeTargets || target[static_cast<size_t>(i)]))
             return false;
     return true;
 }
@@ -188,6 +211,7 @@ Measure Solver::Count(const Level& level) {
     for (int i = 0; i < kSize * kSize; ++i)
         m.banCells += s.board.life[static_cast<size_t>(i)] > 1;
     m.targets = static_cast<int>(level.targets.size());
+    m.type = level.type;
     Replays(level, level.answer, &m.lines);
     return m;
 }
@@ -221,8 +245,9 @@ bool Solver::Replays(const Level& level, const std::vector<puzzle::Answer>& answ
 
 int Grade(const Measure& m) {
     const double share = m.Share();
-    for (size_t i = 0; i < kGradeShares.size(); ++i)
-        if (share >= kGradeShares[i])
+    const auto& bounds = m.type == puzzle::kTypeTargets ? kTargetShares : kClearAllShares;
+    for (size_t i = 0; i < bounds.size(); ++i)
+        if (share >= bounds[i])
             return static_cast<int>(i) + 1;
     return 5;
 }

@@ -39,7 +39,10 @@ struct Measure {
     int lines = 0;          // lines the answer clears
     int banCells = 0;       // cells with more than one life at the start
     int targets = 0;
-    double Share() const { return sequences ? static_cast<double>(solving) / static_cast<double>(sequences) : 0.0; }
+    int type = puzzle::kTypeClearAll;
+    double Share() const {
+        return sequences ? static_cast<double>(solving) / static_cast<double>(sequences) : 0.0;
+    }
 };
 
 // The board as the solver plays it: the lives of the cells (a crossing may take a cell below 0, which
@@ -54,6 +57,8 @@ struct SolveBoard {
     // the points and the lines cleared through the pointers.
     bool Place(const std::vector<ShapePos>& shape, CellPos anchor, int type, int* points = nullptr,
                int* lines = nullptr);
+    // Clears every full line as a drop does (also a drop on the holder); returns the points.
+    int ClearFull(int type, int* lines = nullptr);
     bool GoalReached(int type) const;
 };
 
@@ -74,9 +79,13 @@ private:
     ShapeLookup lookup_;
 };
 
-// The difficulty a measure earns: the share of sequences that solve the level, against fixed bounds.
+// The difficulty a measure earns: the share of sequences that solve the level, against fixed bounds of
+// its type. A level of type 1 has one arrangement that clears the board, so its share falls with the
+// free room on the board; a level of type 2 leaves loose blocks and often several ways, so its shares
+// are far higher. Each type's bounds split its generated levels into five bands of about equal size.
 int Grade(const Measure& m);
-// The lower share bound of each difficulty 1..4 (difficulty 5 is below the last).
-inline constexpr std::array<double, 4> kGradeShares = {0.02, 0.005, 0.0012, 0.0003};
+// The lower share bound of each difficulty 1..4 (difficulty 5 is below the last), by type.
+inline constexpr std::array<double, 4> kClearAllShares = {2e-4, 8e-5, 2.5e-5, 4e-6};
+inline constexpr std::array<double, 4> kTargetShares = {0.2, 0.05, 0.01, 0.002};
 
 } // namespace kb::puzzlegen

@@ -57,10 +57,10 @@ int main(int argc, char** argv) {
             const auto m = solver.Count(l);
             const bool ok = solver.Replays(l, l.answer) && kb::puzzlegen::Grade(m) == l.difficulty;
             bad += !ok;
-            std::printf("%d type %d difficulty %d grade %d share %.5f (%llu of %llu) lines %d bans %d %s\n", l.id,
-                        l.type, l.difficulty, kb::puzzlegen::Grade(m), m.Share(),
-                        static_cast<unsigned long long>(m.solving), static_cast<unsigned long long>(m.sequences),
-                        m.lines, m.banCells, ok ? "ok" : "BAD");
+            std::printf("%d type %d difficulty %d grade %d share %.5f (%llu of %llu) lines %d bans %d %s\n",
+                        l.id, l.type, l.difficulty, kb::puzzlegen::Grade(m), m.Share(),
+                        static_cast<unsigned long long>(m.solving),
+                        static_cast<unsigned long long>(m.sequences), m.lines, m.banCells, ok ? "ok" : "BAD");
         }
         return bad ? 1 : 0;
     }
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
                   << " layouts\n";
         return 1;
     }
-    auto write = [&](const char* name, const nlohmann::json& rows) {
+    auto write = [&](const char* name, const nlohmann::ordered_json& rows) {
         std::ofstream f(tables + "/" + name, std::ios::trunc);
         f << "// Made by tools/puzzlegen (seed " << seed << "); see docs/content.md.\n";
         f << "[\n";
@@ -83,6 +83,7 @@ int main(int argc, char** argv) {
     };
     write("puzzles.json", kb::puzzlegen::PuzzleRows(report.accepted));
     write("puzzleInfos.json", kb::puzzlegen::OfferRows());
-    std::printf("puzzlegen: %zu levels from %d layouts in %.1f s\n", report.accepted.size(), report.attempts, secs);
+    std::printf("puzzlegen: %zu levels from %d layouts in %.1f s\n", report.accepted.size(), report.attempts,
+                secs);
     return 0;
 }
