@@ -301,7 +301,8 @@ void PuzzleMgr::StartPuzzle(const std::shared_ptr<PuzzleItem>& item) {
         return;
     }
     BlockFactory::Instance().SetGameType(GameType::Hell);
-    WinTool::SwitchWindow("Game", WindowId::PuzzleGame, {item});
+    // The level screen is drawn from both packages: the board views of "Game" and its own frame.
+    WinTool::OpenWindow(WindowId::PuzzleGame, {item}, {"Game", "Puzzle"});
     Kestro::Message::Send(MsgType::PuzzleStart);
     mPuzzleData().PuzzleInChallanging = item;
     GameAnalyticsManager::Instance().SendEventPuzzleStart(item->cfgId, item->infoId);

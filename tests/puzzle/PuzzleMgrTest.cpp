@@ -1,5 +1,6 @@
 // The puzzle progression on a small configuration: unlock, offers and tiers, today's score, play and
 // reward, the home screen's check and the time left.
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -206,7 +207,7 @@ TEST_F(PuzzleMgrTest, TodaysScoreOpensOffersAndLocksThemAgainAfterMidnight) {
     EXPECT_FALSE(mgr().puzzleHasPushed());
     // A locked offer cannot be started from the list: the tip says what is still needed.
     mgr().StartOffer(data().PuzzleInfos[1]);
-    EXPECT_TRUE(pw->switches.empty());
+    EXPECT_TRUE(std::find(pw->opened.begin(), pw->opened.end(), WindowId::PuzzleGame) == pw->opened.end());
     ASSERT_FALSE(pw->tips.empty());
     EXPECT_EQ(pw->tips.back(), "Score 500 more today to unlock");
 }
@@ -240,8 +241,8 @@ TEST_F(PuzzleMgrTest, PlaySolveRewardAndClaimOnce) {
     Unlock();
     auto offer = data().PuzzleInfos.at(0);
     mgr().StartPuzzle(offer);
-    ASSERT_EQ(pw->switches.size(), 1u);
-    EXPECT_EQ(pw->switches[0].id, WindowId::PuzzleGame);
+    ASSERT_FALSE(pw->opened.empty());
+    EXPECT_EQ(pw->opened.back(), WindowId::PuzzleGame);
     EXPECT_EQ(data().PuzzleInChallanging, offer);
     EXPECT_EQ(EventsNamed("puzzle_start").size() + EventsNamed("PuzzleStart").size() > 0 || !events.empty(),
               true);
@@ -285,10 +286,9 @@ TEST_F(PuzzleMgrTest, TheHomeCheckTakesTheUnfinishedLevelBackThenPushesOncePerDa
     Unlock();
     EXPECT_FALSE(mgr().CheckOpenUI()) << "the push was shown at the unlock";
     mgr().StartPuzzle(data().PuzzleInfos[0]);
-    pw->switches.clear();
+    pw->opened.clear();
     EXPECT_TRUE(mgr().CheckOpenUI());
-    ASSERT_EQ(pw->switches.size(), 1u);
-    EXPECT_EQ(pw->switches[0].id, WindowId::PuzzleGame);
+    EXPECT_EQ(pw->opened, (std::vector<WindowId>{WindowId::PuzzleGame}));
 
     data().PuzzleInChallanging.reset();
     Kestro::Clock::SetFixedUtcMillis(kNoon + kDay);

@@ -1,6 +1,7 @@
 #include "LevelSet.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 
 #include "config/GameConfig.h"
@@ -69,6 +70,37 @@ SetReport GenerateSet(uint64_t seed, int perGroup, int maxAttempts) {
     std::sort(report.accepted.begin(), report.accepted.end(),
               [](const Candidate& a, const Candidate& b) { return a.level.id < b.level.id; });
     return report;
+}
+
+std::vector<std::string> AnswerDrags(const Level& level) {
+    // The level screen's layout: board cells of 96 from (60, 430), slots 256 apart centred at
+    // (144, 1570); a dragged shape floats 300 above the finger.
+    constexpr float kCell = 96, kLeft = 60, kTop = 430, kLift = 300;
+    std::vector<std::string> out;
+    std::array<int, 3> slots{-1, -1, -1};
+    for (size_t i = 0; i < 3 && i < level.shapes.size(); ++i)
+        slots[i] = level.shapes[i];
+    const ShapeLookup lookup = FullCatalogue();
+    for (const auto& a : level.answer) {
+        const auto slot = std::find(slots.begin(), slots.end(), a.sid);
+        const BlockShapeInfo* info = lookup(a.sid);
+        if (slot == slots.end() || !info)
+            break;
+        *slot = -1;
+        int minX = 99, maxX = -99, minY = 99, maxY = -99;
+        for (const ShapePos& p : info->shapePosList()) {
+            minX = std::min(minX, p.x + a.y);
+            maxX = std::max(maxX, p.x + a.y);
+            minY = std::min(minY, p.y + a.x);
+            maxY = std::max(maxY, p.y + a.x);
+        }
+        const float x = kLeft + kCell * (static_cast<float>(minX + maxX) / 2 + 0.5f);
+        const float y = kTop + kCell * (static_cast<float>(minY + maxY) / 2 + 0.5f) + kLift;
+        const int fromX = 144 + 256 * static_cast<int>(slot - slots.begin());
+        out.push_back("drag " + std::to_string(fromX) + " 1570 " + std::to_string(static_cast<int>(x)) + " " +
+                      std::to_string(static_cast<int>(y)) + " 0.5");
+    }
+    return out;
 }
 
 nlohmann::ordered_json PuzzleRows(const std::vector<Candidate>& levels) {

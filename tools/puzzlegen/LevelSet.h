@@ -27,6 +27,10 @@ struct SetReport {
 // are numbered 1000 * type + 100 * difficulty + n (n from 1) and sorted by id.
 SetReport GenerateSet(uint64_t seed, int perGroup, int maxAttempts);
 
+// The script lines (see docs/startup.md) that play a level's answer by drags on the level screen: from
+// the centre of the slot holding the shape to where the lifted shape covers the answer's cells.
+std::vector<std::string> AnswerDrags(const Level& level);
+
 nlohmann::ordered_json PuzzleRows(const std::vector<Candidate>& levels);
 // The offer rows: the first set and the daily set, today's score needed rising through each set.
 nlohmann::ordered_json OfferRows();

@@ -19,13 +19,15 @@ int main(int argc, char** argv) {
     uint64_t seed = 7;
     int perGroup = 12, maxAttempts = 200000;
     bool check = false;
-    int sample = 0;
+    int sample = 0, scriptFor = 0;
     app.add_option("--tables", tables, "folder of the table sources (assets/config)")->required();
     app.add_option("--seed", seed, "random seed of the generator");
     app.add_option("--per-group", perGroup, "levels for each type and difficulty");
     app.add_option("--max-attempts", maxAttempts, "give up after this many layouts");
     app.add_flag("--check", check, "measure the configured levels instead of writing new ones");
     app.add_option("--sample", sample, "print the measures of this many layouts and stop");
+    app.add_option("--script-for", scriptFor,
+                   "print the drags that play this level's answer on the level screen");
     CLI11_PARSE(app, argc, argv);
 
     try {
@@ -49,6 +51,16 @@ int main(int argc, char** argv) {
                             static_cast<unsigned long long>(c->measure.sequences), c->measure.banCells,
                             c->measure.targets, c->level.shapes.size());
         return 0;
+    }
+    if (scriptFor > 0) {
+        for (const auto& l : kb::puzzlegen::ConfiguredLevels())
+            if (l.id == scriptFor) {
+                for (const auto& line : kb::puzzlegen::AnswerDrags(l))
+                    std::printf("%s\n", line.c_str());
+                return 0;
+            }
+        std::cerr << "puzzlegen: no level " << scriptFor << "\n";
+        return 1;
     }
     if (check) {
         kb::puzzlegen::Solver solver(kb::puzzlegen::FullCatalogue());

@@ -46,6 +46,8 @@
 #include "shell/audio/AudioManager.h"
 #include "shell/home/HomeScreens.h"
 #include "game/ui/GameWindow.h"
+#include "puzzle/PuzzleMgr.h"
+#include "puzzle/ui/PuzzleWindows.h"
 #include "player/ui/ComboBanner.h"
 #include "player/ui/FlyObjMgr.h"
 #include "player/ui/PlayerUI.h"
@@ -339,6 +341,8 @@ void AppInit::Awake() {
     HomeScreens::Install();
     PlayerUI::Init(); // reward window, score and test-block windows; the profile's reward-window seam
     RegisterGameWindows();
+    RegisterPuzzleWindows(); // and the puzzle mode as the home and game screens' puzzle entry
+    GameInit::SetPuzzleInit([] { PuzzleMgr::Instance().Init(); });
     // The game screen reaches the reward presentation (same level, listed after it) through its hooks.
     UIGamePanel::SetComboShower(&ComboBanner::ShowCombo);
     GameWindow::SetRewardFlyer([](int type, int amount, ui::Vec2 from, ui::Vec2 to, std::function<void()> onArrive,
