@@ -15,6 +15,7 @@
 #include "engine/UiHost.h"
 #include "engine/UnhandledFailure.h"
 #include "shell/startup/Startup.h"
+#include "util/Clock.h"
 #include "util/LogUtil.h"
 
 namespace {
@@ -85,7 +86,15 @@ int main(int argc, char** argv) {
                    "Input script: lines of 'wait S', 'tap X Y', 'drag X1 Y1 X2 Y2 S [hold]', 'up X Y', 'key back', "
                    "'shot FILE.png', 'quit' (design coordinates 1080 x 1920)");
     app.add_option("--screenshot", screenshot, "Save the last frame as PNG at this path");
+    int64_t clockMs = -1;
+    app.add_option("--clock", clockMs,
+                   "Pin the wall clock at this Unix time in milliseconds, local time = UTC (runs that cross "
+                   "a day)");
     CLI11_PARSE(app, argc, argv);
+    if (clockMs >= 0) {
+        Kestro::Clock::SetFixedUtcMillis(clockMs);
+        Kestro::Clock::SetFixedOffsetSeconds(0);
+    }
 
     if (!window.empty() && !ParseWindow(window, config.windowWidth, config.windowHeight)) {
         std::cerr << "--window: expected WxH, for example 540x960\n";

@@ -107,6 +107,11 @@ void PuzzleGameWindow::OnInit() {
     // Opening: the board over the level's fresh records, the slots and the holder.
     SetPage(uiPanel, "type", Type());
     BlockFactory::Instance().SetGameType(GameType::Hell);
+    // The shapes are views of this screen too (the level may open before any game screen did).
+    BlockFactory::Instance().SetShapeCreator(
+        [](BlockShapeInfo& record) -> BlockShapePtr { return UIBlockShape::CreateBlock(record); });
+    if (ui::GRoot* r = ui::GRoot::inst())
+        r->multiTouchEnabled = false;
     auto* prepare = AsCom(Child("gamePrepare"));
     board_ = std::make_unique<UIGamePanel>(AsCom(Child("gamePanel")));
     std::weak_ptr<bool> alive = alive_;
@@ -442,6 +447,7 @@ void PuzzlePromoteWindow::OnInit() {
             SetText(row->GetChild("txtType"), "LB_PUZZLE_TYPE" + std::to_string(mgr.OfferType(*offer)));
             if (ui::GObject* btn = row->GetChild("btn")) {
                 btn->SetName("PuzzleStar_" + std::to_string(offer->cfgId));
+                SetText(btn, "LB_GO");
                 btn->SetTouchable(!locked); // a locked offer cannot be started
                 ExtendGObject::SetOnClick(btn, page, [this, offer] {
                     Close();
