@@ -106,6 +106,7 @@ void PuzzleGameWindow::OnInit() {
     }
     // Opening: the board over the level's fresh records, the slots and the holder.
     SetPage(uiPanel, "type", Type());
+    SetText(Child("txtType"), "LB_PUZZLE_TYPE" + std::to_string(Type()));
     BlockFactory::Instance().SetGameType(GameType::Hell);
     // The shapes are views of this screen too (the level may open before any game screen did).
     BlockFactory::Instance().SetShapeCreator(
