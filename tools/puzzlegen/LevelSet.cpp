@@ -125,7 +125,7 @@ nlohmann::ordered_json OfferRows() {
         bool isFirst;
     };
     static const Offer kOffers[] = {
-        {1, 1, 10, "1:2:3", true},      {2, 2, 100, "1:2:3", true},    {3, 1, 300, "2:3:4", true},
+        {1, 1, 10, "1:2:3", true},     {2, 2, 100, "1:2:3", true},    {3, 1, 300, "2:3:4", true},
         {11, 1, 150, "2:3:4", false},  {12, 2, 400, "2:3:4", false},  {13, 1, 800, "2:4:6", false},
         {14, 2, 1400, "3:4:6", false}, {15, 1, 2200, "3:5:8", false}, {16, 2, 3200, "4:6:10", false},
     };

@@ -34,15 +34,16 @@ void WritePlayer(const kbtest::TempDir& data) {
         }
         rows.push_back(row);
     }
-    nlohmann::json prefs = {{"appOpenCnt", 5},
-                            {"HasFinishGuide", true},
-                            {"HasInitCheck", true},
-                            {"EnableSelectMode", false},
-                            {"UserItemDic", {{"1", 3.0}, {"2", 2.0}, {"3", 7.0}}},
-                            {"mGameData",
-                             {{"gameType", 0},
-                              {"gameDataDic",
-                               {{"0", {{"puzzlePanelLst", rows}, {"puzzlePrepareList", {1, 101, 101, -1}}, {"score", 1990}}}}}}}};
+    nlohmann::json prefs = {
+        {"appOpenCnt", 5},
+        {"HasFinishGuide", true},
+        {"HasInitCheck", true},
+        {"EnableSelectMode", false},
+        {"UserItemDic", {{"1", 3.0}, {"2", 2.0}, {"3", 7.0}}},
+        {"mGameData",
+         {{"gameType", 0},
+          {"gameDataDic",
+           {{"0", {{"puzzlePanelLst", rows}, {"puzzlePrepareList", {1, 101, 101, -1}}, {"score", 1990}}}}}}}};
     nlohmann::json store = {{"StringData",
                              {{{"Key", "user_GamePrefs"}, {"Value", prefs.dump()}},
                               {{"Key", "user_KEY_USER_LANG"}, {"Value", "en"}}}},
@@ -104,11 +105,12 @@ struct Shot {
     }
 };
 
-std::string RunPlayer(const kbtest::TempDir& data, long long clock, const std::string& name, const std::string& script,
-                int& exitCode) {
+std::string RunPlayer(const kbtest::TempDir& data, long long clock, const std::string& name,
+                      const std::string& script, int& exitCode) {
     const auto file = data.path() / (name + ".script");
     std::ofstream(file) << script << "quit\n";
-    auto run = kbtest::RunApp(data, "--frames 6000 --clock " + std::to_string(clock) + " --script " + file.string());
+    auto run =
+        kbtest::RunApp(data, "--frames 6000 --clock " + std::to_string(clock) + " --script " + file.string());
     exitCode = run.exitCode;
     return run.log;
 }
@@ -125,9 +127,9 @@ TEST(PuzzleRun, UnlockPlayFromTheListRewardAndTheNextDaysLock) {
 
     // 1. Play on, the bar makes a new best past 2000: the mode unlocks and the push offers the level.
     std::string log = RunPlayer(data, kDay1, "unlock",
-                          "wait 5\ntap 540 1230\nwait 1.5\ndrag 144 1570 153 1640 0.5\nwait 3\nshot " + shot("push.png") +
-                              "\ntap 340 1265\nwait 1\n",
-                          rc);
+                                "wait 5\ntap 540 1230\nwait 1.5\ndrag 144 1570 153 1640 0.5\nwait 3\nshot " +
+                                    shot("push.png") + "\ntap 340 1265\nwait 1\n",
+                                rc);
     ASSERT_EQ(rc, 0) << log;
     ASSERT_TRUE(Has(log, "page:PuzzlePush")) << log;
     {
@@ -147,17 +149,18 @@ TEST(PuzzleRun, UnlockPlayFromTheListRewardAndTheNextDaysLock) {
     const std::string answer = "drag 144 1570 492 826 0.5\nwait 0.6\ndrag 400 1570 396 874 0.5\nwait 0.6\n"
                                "drag 656 1570 204 1162 0.5\n";
     log = RunPlayer(data, kDay1, "play",
-              "wait 5\ntap 790 784\nwait 1.5\nshot " + shot("list.png") + "\ntap 828 635\nwait 4\nshot " +
-                  shot("level.png") +
-                  "\ndrag 144 1570 876 922 0.5\nwait 0.6\ndrag 400 1570 876 1258 0.5\nwait 0.6\n"
-                  "drag 656 1570 876 1546 0.5\nwait 1.8\nshot " +
-                  shot("fail.png") + "\ntap 770 1455\nwait 3.5\nshot " + shot("hint.png") + "\ntap 944 609\nwait 1\n" +
-                  answer + "wait 1.5\nshot " + shot("success.png") + "\nwait 4\ntap 200 1208\nwait 1.5\nshot " +
-                  shot("reward.png") + "\ntap 540 1575\nwait 2.5\n",
-              rc);
+                    "wait 5\ntap 790 784\nwait 1.5\nshot " + shot("list.png") +
+                        "\ntap 828 635\nwait 4\nshot " + shot("level.png") +
+                        "\ndrag 144 1570 876 922 0.5\nwait 0.6\ndrag 400 1570 876 1258 0.5\nwait 0.6\n"
+                        "drag 656 1570 876 1546 0.5\nwait 1.8\nshot " +
+                        shot("fail.png") + "\ntap 770 1455\nwait 3.5\nshot " + shot("hint.png") +
+                        "\ntap 944 609\nwait 1\n" + answer + "wait 1.5\nshot " + shot("success.png") +
+                        "\nwait 4\ntap 200 1208\nwait 1.5\nshot " + shot("reward.png") +
+                        "\ntap 540 1575\nwait 2.5\n",
+                    rc);
     ASSERT_EQ(rc, 0) << log;
-    for (const char* page : {"page:PuzzlePromote", "page:PuzzleGame", "page:PuzzleFailed", "page:PuzzleHintAd",
-                             "page:PuzzleSuccess", "page:PuzzleReward"})
+    for (const char* page : {"page:PuzzlePromote", "page:PuzzleGame", "page:PuzzleFailed",
+                             "page:PuzzleHintAd", "page:PuzzleSuccess", "page:PuzzleReward"})
         EXPECT_TRUE(Has(log, page)) << page << "\n" << log;
     EXPECT_TRUE(Has(log, "EventMap: Puzzle_Failed"));
     EXPECT_TRUE(Has(log, "EventMap: Puzzle_Restart"));
@@ -179,16 +182,18 @@ TEST(PuzzleRun, UnlockPlayFromTheListRewardAndTheNextDaysLock) {
     const auto& histories = profile["mPuzzleData"]["PuzzleHistories"];
     ASSERT_EQ(histories.size(), 1u);
     EXPECT_TRUE(histories[0]["rwGet"].get<bool>());
-    EXPECT_EQ(profile["mPuzzleData"]["PuzzleInfos"][0]["hintType"], 1) << "the declined hint asks for a video";
-    const double items = profile["UserItemDic"]["1"].get<double>() + profile["UserItemDic"]["2"].get<double>();
+    EXPECT_EQ(profile["mPuzzleData"]["PuzzleInfos"][0]["hintType"], 1)
+        << "the declined hint asks for a video";
+    const double items =
+        profile["UserItemDic"]["1"].get<double>() + profile["UserItemDic"]["2"].get<double>();
     EXPECT_GT(items, 5.0) << "the free box granted rotate items or magnets";
 
     // 3. The next day: a new set, today's score back at 0, so the push has nothing playable and the list
     //    shows every offer locked.
     log = RunPlayer(data, kDay2, "nextday",
-              "wait 5.5\nshot " + shot("push2.png") + "\ntap 540 1265\nwait 1\ntap 790 784\nwait 1.5\nshot " +
-                  shot("locked.png") + "\n",
-              rc);
+                    "wait 5.5\nshot " + shot("push2.png") +
+                        "\ntap 540 1265\nwait 1\ntap 790 784\nwait 1.5\nshot " + shot("locked.png") + "\n",
+                    rc);
     ASSERT_EQ(rc, 0) << log;
     EXPECT_TRUE(Has(log, "page:PuzzlePush"));
     {
