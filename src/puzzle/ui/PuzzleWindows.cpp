@@ -10,6 +10,7 @@
 #include "game/core/BlockGameMgr.h"
 #include "player/RewardUtils.h"
 #include "player/UserDataMgr.h"
+#include "player/ui/FlyObjMgr.h"
 #include "player/ui/PlayerUI.h"
 #include "shell/ExtendGObject.h"
 #include "shell/WindowManager.h"
@@ -17,6 +18,7 @@
 #include "ui/GRoot.h"
 #include "ui/GTween.h"
 #include "ui/Transition.h"
+#include "ui/UIPackage.h"
 #include "util/LogUtil.h"
 #include "util/Random.h"
 #include "util/StringUtils.h"
@@ -237,20 +239,29 @@ void PuzzleGameWindow::ShowTarget(std::function<void()> onFinish) {
     });
 }
 
-void PuzzleGameWindow::OnFlyTarget(const Kestro::MsgPayload&) {
-    ui::GObject* icon = Child("iconTarget");
+void PuzzleGameWindow::OnFlyTarget(const Kestro::MsgPayload& payload) {
+    ui::GObject* target = Child("iconTarget");
+    const auto* msg = MsgFlyPuzzleTarget::From(payload);
+    if (!target || !msg)
+        return;
+    // A flower flies from the cleared cell to the goal icon; on arrival the sound and the icon's pulse.
+    auto* icon = AsCom(ui::UIPackage::CreateObject("Common", "FlyIcon"));
     if (!icon)
         return;
-    // The collected flower lands on the goal icon.
+    if (ui::GObject* loader = icon->GetChild("icon"))
+        loader->SetIcon(puzzle::kTargetBlockIcon);
+    const ui::Vec2 to = target->LocalToGlobal({0, 0});
     std::weak_ptr<bool> alive = alive_;
-    Delay(0.4f, [this, alive] {
-        if (alive.expired() || !uiPanel)
-            return;
-        if (board_)
-            board_->PlaySound("get_flower");
-        if (ui::Transition* t = uiPanel->GetTransition("iconFade"))
-            t->Play();
-    });
+    FlyObjMgr::Instance().FlyFGObj({icon}, msg->fromPos,
+                                   Kestro::Vector3(to.x + target->width() / 2, to.y + target->height() / 2),
+                                   1.0f, 0.0f, [this, alive] {
+                                       if (alive.expired() || !uiPanel)
+                                           return;
+                                       if (board_)
+                                           board_->PlaySound("get_flower");
+                                       if (ui::Transition* t = uiPanel->GetTransition("iconFade"))
+                                           t->Play();
+                                   });
 }
 
 void PuzzleGameWindow::OnBlockAction(ActionType action, const std::any& arg) {

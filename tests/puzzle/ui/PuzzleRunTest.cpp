@@ -24,7 +24,7 @@ constexpr long long kDay2 = kDay1 + 86400000LL;
 
 // A returning player at 1990 points in a saved game whose bar in slot 0 clears the bottom row (12
 // points: the new best passes 2000), with singles left that fit, so the game goes on.
-void WritePlayer(const kbtest::TempDir& data) {
+void WritePlayer(const kbtest::TempDir& data, const nlohmann::json& puzzleData = nullptr) {
     nlohmann::json rows = nlohmann::json::array();
     for (int y = 0; y < 10; ++y) {
         nlohmann::json row = nlohmann::json::array();
@@ -44,6 +44,8 @@ void WritePlayer(const kbtest::TempDir& data) {
          {{"gameType", 0},
           {"gameDataDic",
            {{"0", {{"puzzlePanelLst", rows}, {"puzzlePrepareList", {1, 101, 101, -1}}, {"score", 1990}}}}}}}};
+    if (!puzzleData.is_null())
+        prefs["mPuzzleData"] = puzzleData;
     nlohmann::json store = {{"StringData",
                              {{{"Key", "user_GamePrefs"}, {"Value", prefs.dump()}},
                               {{"Key", "user_KEY_USER_LANG"}, {"Value", "en"}}}},
@@ -207,6 +209,41 @@ TEST(PuzzleRun, UnlockPlayFromTheListRewardAndTheNextDaysLock) {
     }
     profile = SavedProfile(data);
     EXPECT_EQ(profile["mPuzzleData"]["ActiveCnt"], 2);
+}
+
+TEST(PuzzleRun, ATargetLevelIsSolvedWhenTheTargetsAreGoneThoughBlocksRemain) {
+    kbtest::TempDir data;
+    // The mode open, level 2101 (collect two flowers) in challenge with its hint paid for: the home screen
+    // takes the player straight back into it.
+    const nlohmann::json item = {{"cfgId", 2}, {"hintType", 2}, {"infoId", 2101}};
+    WritePlayer(data, {{"ActiveCnt", 1},
+                       {"isUnlock", true},
+                       {"PuzzleInChallanging", item},
+                       {"PuzzleHistories", nlohmann::json::array()},
+                       {"PuzzleInfos", {item}},
+                       {"puzzleLevels", nlohmann::json::object()}});
+    const auto hint = (data.path() / "hint.png").string();
+    const auto solved = (data.path() / "solved.png").string();
+    int rc = -1;
+    // The hint first (free: paid for before), then the answer that `puzzlegen --script-for 2101` prints.
+    const std::string log =
+        RunPlayer(data, kDay1, "targets",
+                  "wait 8.7\ntap 960 1820\nwait 0.8\nshot " + hint +
+                      "\ndrag 144 1570 204 874 0.5\nwait 0.7\ndrag 400 1570 684 826 0.5\nwait 0.7\n"
+                      "drag 656 1570 156 1306 0.5\nwait 0.9\nshot " +
+                      solved + "\nwait 1.5\n",
+                  rc);
+    ASSERT_EQ(rc, 0) << log;
+    EXPECT_TRUE(Has(log, "page:PuzzleGame")) << log;
+    EXPECT_TRUE(Has(log, "EventMap: Puzzle_Success")) << "blocks are left, but no flower: solved\n" << log;
+    EXPECT_TRUE(Has(log, "page:PuzzleSuccess"));
+    Shot shotSolved(solved);
+    ASSERT_NE(shotSolved.s, nullptr);
+    // Loose blocks stay on the board (column 1, row 5 is green in this level).
+    EXPECT_TRUE(shotSolved.Green(204, 960)) << "a loose block is still on the board";
+    const auto profile = SavedProfile(data);
+    ASSERT_EQ(profile["mPuzzleData"]["PuzzleHistories"].size(), 1u);
+    EXPECT_EQ(profile["mPuzzleData"]["PuzzleHistories"][0]["puzzleItem"]["infoId"], 2101);
 }
 
 } // namespace
