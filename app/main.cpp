@@ -18,6 +18,7 @@
 #include "engine/UiHost.h"
 #include "engine/UnhandledFailure.h"
 #include "shell/startup/Startup.h"
+#include "util/Clock.h"
 #include "util/LogUtil.h"
 
 namespace {
@@ -95,7 +96,15 @@ int RunGame(int argc, char** argv, std::chrono::steady_clock::time_point process
     app.add_flag("--stats", stats,
                  "At quit, print frames presented per second, frame-time percentiles (work and drawing), "
                  "CPU % of one core, peak memory and start-up work");
+    int64_t clockMs = -1;
+    app.add_option("--clock", clockMs,
+                   "Pin the wall clock at this Unix time in milliseconds, local time = UTC (runs that cross "
+                   "a day)");
     CLI11_PARSE(app, argc, argv);
+    if (clockMs >= 0) {
+        Kestro::Clock::SetFixedUtcMillis(clockMs);
+        Kestro::Clock::SetFixedOffsetSeconds(0);
+    }
 
     if (!window.empty() && !ParseWindow(window, config.windowWidth, config.windowHeight)) {
         std::cerr << "--window: expected WxH, for example 540x960\n";

@@ -70,6 +70,8 @@
 #include "shop/ShopMgr.h"
 #include "shop/ui/ShopMainWindow.h"
 #include "game/ui/GameWindow.h"
+#include "puzzle/PuzzleMgr.h"
+#include "puzzle/ui/PuzzleWindows.h"
 #include "shell/lang/LangProxy.h"
 #include "shell/startup/ConfigCheck.h"
 #include "shell/startup/PreloadWindow.h"
@@ -338,6 +340,7 @@ void ApplyAppConfig() {
     LogUtil::LogFormat("product configuration: Hell unlocks at {0}, magnet from level {1}, puzzles at {2}",
                        app.UnlockHellModeScoreLimit, app.UnlockMagnetLevelLimit, app.PuzzleUnlockScore);
     platform::Links::SetTable(platform::Links::Table(app.linkDic.begin(), app.linkDic.end()));
+    PuzzleMgr::SetUnlockScoreSource([] { return static_cast<int>(AppConfig::inst().PuzzleUnlockScore); });
 }
 
 // The services whose addresses are members of the key configuration, once it has been read.
@@ -526,6 +529,8 @@ void AppInit::Awake() {
     ShopMainWindow::Install();
     PlayerUI::Init(); // reward window, score and test-block windows; the profile's reward-window seam
     RegisterGameWindows();
+    RegisterPuzzleWindows(); // and the puzzle mode as the home and game screens' puzzle entry
+    GameInit::SetPuzzleInit([] { PuzzleMgr::Instance().Init(); });
     // The game screen reaches the reward presentation (same level, listed after it) through its hooks.
     UIGamePanel::SetComboShower(&ComboBanner::ShowCombo);
     GameWindow::SetRewardFlyer([](int type, int amount, ui::Vec2 from, ui::Vec2 to,

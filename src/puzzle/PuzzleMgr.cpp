@@ -1,0 +1,420 @@
+#include "puzzle/PuzzleMgr.h"
+
+#include <algorithm>
+
+#include "analytics/GameAnalyticsManager.h"
+#include "config/GameConfig.h"
+#include "defs/MsgType.h"
+#include "defs/WinTool.h"
+#include "game/core/BlockFactory.h"
+#include "game/core/ScoreMgr.h"
+#include "player/RewardUtils.h"
+#include "player/UserDataMgr.h"
+#include "shell/lang/LangProxy.h"
+#include "util/LogUtil.h"
+#include "util/Random.h"
+#include "util/StringUtils.h"
+#include "util/TimeUtil.h"
+
+namespace kb {
+namespace {
+
+std::function<int()>& UnlockSource() {
+    static std::function<int()> source;
+    return source;
+}
+
+} // namespace
+
+// ---- PuzzleInfo -----------------------------------------------------------------------------------------
+
+PuzzleInfo::PuzzleInfo(const kestro::GameConfigPuzzle& row) : cfg(row) {
+    Reset();
+}
+
+void PuzzleInfo::Reset() {
+    targets = puzzle::ParseTargets(cfg.targets());
+    board = puzzle::StartBoard(cfg.board(), targets);
+    shapes = puzzle::ParseShapes(cfg.shapes());
+    answer = puzzle::ParseAnswer(cfg.answer());
+}
+
+// ---- settings and stored values ---------------------------------------------------------------------------
+
+void PuzzleMgr::SetUnlockScoreSource(std::function<int()> source) {
+    UnlockSource() = std::move(source);
+}
+
+int PuzzleMgr::PuzzleUnlockScore() {
+    return UnlockSource() ? UnlockSource()() : kDefaultUnlockScore;
+}
+
+PuzzleData& PuzzleMgr::mPuzzleData() {
+    auto& p = UserDataMgr::Instance().Prefs();
+    if (!p.mPuzzleData)
+        p.mPuzzleData = std::make_shared<PuzzleData>();
+    return *p.mPuzzleData;
+}
+
+bool PuzzleMgr::IsUnlock() {
+    return mPuzzleData().isUnlock;
+}
+void PuzzleMgr::SetIsUnlock(bool on) {
+    mPuzzleData().isUnlock = on;
+    Save();
+}
+int PuzzleMgr::ScoreGet() {
+    return UserDataMgr::Instance().GetOneDayData<int>(KEY_PUZZLE_SCORE, 0);
+}
+void PuzzleMgr::SetScoreGet(int v) {
+    UserDataMgr::Instance().SetOneDayData<int>(KEY_PUZZLE_SCORE, v);
+}
+bool PuzzleMgr::puzzleHasPushed() {
+    return UserDataMgr::Instance().GetOneDayData<bool>(KEY_PUZZLE_HAS_PUSHED, false);
+}
+void PuzzleMgr::SetPuzzleHasPushed(bool v) {
+    UserDataMgr::Instance().SetOneDayData<bool>(KEY_PUZZLE_HAS_PUSHED, v);
+}
+void PuzzleMgr::Save() {
+    UserDataMgr::Instance().Save(false);
+}
+
+// ---- Init
+// ---------------------------------------------------------------------------------------------------
+
+void PuzzleMgr::Init() {
+    catalogue_.clear();
+    if (GameConfig::HasConfig())
+        for (const auto& row : GameConfig::getConfig().puzzles())
+            catalogue_[row.type()][row.difficulty()].push_back(std::make_shared<PuzzleInfo>(row));
+    if (!inited_) {
+        Kestro::Message::AddListener(MsgType::ScoreGet, Kestro::MsgListener(this, &PuzzleMgr::OnScoreGet));
+        inited_ = true;
+    }
+    if (!IsUnlock() && !listeningHighScore_) {
+        Kestro::Message::AddListener(MsgType::HighScoreUpdate,
+                                     Kestro::MsgListener(this, &PuzzleMgr::OnHighScoreUpdate));
+        listeningHighScore_ = true;
+    }
+    Relink();
+    if (!puzzleHasPushed() && IsUnlock())
+        CreatePuzzleInfo();
+}
+
+void PuzzleMgr::Relink() {
+    // A stored offer whose row or level the configuration no longer has cannot be played: it is
+    // dropped (the histories keep their record, they only mark levels as solved).
+    auto& d = mPuzzleData();
+    auto playable = [this](const std::shared_ptr<PuzzleItem>& item) {
+        return item && OfferRow(*item) && GetPuzzleInfo(item->infoId);
+    };
+    const size_t before = d.PuzzleInfos.size();
+    std::erase_if(d.PuzzleInfos, [&](const auto& item) { return !playable(item); });
+    if (d.PuzzleInfos.size() != before)
+        Kestro::LogUtil::LogWarningFormat(
+            "PuzzleMgr: {0} stored offer(s) no longer in the configuration were dropped",
+            before - d.PuzzleInfos.size());
+    if (d.PuzzleInChallanging && !playable(d.PuzzleInChallanging)) {
+        Kestro::LogUtil::LogWarningFormat(
+            "PuzzleMgr: the level in challenge (offer {0}, level {1}) is no longer "
+            "in the configuration",
+            d.PuzzleInChallanging->cfgId, d.PuzzleInChallanging->infoId);
+        d.PuzzleInChallanging.reset();
+    }
+}
+
+// ---- messages
+// -----------------------------------------------------------------------------------------------
+
+void PuzzleMgr::OnScoreGet(const Kestro::MsgPayload& payload) {
+    const int* v = std::any_cast<int>(&payload);
+    if (!v || !UserDataMgr::Instance().Prefs().HasFinishGuide)
+        return;
+    SetScoreGet(ScoreGet() + *v);
+}
+
+void PuzzleMgr::OnHighScoreUpdate(const Kestro::MsgPayload& payload) {
+    const HighScoreType* t = std::any_cast<HighScoreType>(&payload);
+    if (!t || *t != HighScoreType::LifeHighScore)
+        return;
+    if (ScoreMgr::Instance().LifeHighScore() < PuzzleUnlockScore())
+        return;
+    SetIsUnlock(true);
+    CreatePuzzleInfo();
+    Save();
+    OpenPuzzlePush();
+    Kestro::Message::RemoveListener(MsgType::HighScoreUpdate,
+                                    Kestro::MsgListener(this, &PuzzleMgr::OnHighScoreUpdate));
+    listeningHighScore_ = false;
+}
+
+// ---- look-ups
+// -----------------------------------------------------------------------------------------------
+
+std::shared_ptr<PuzzleInfo> PuzzleMgr::GetPuzzleInfo(int id) const {
+    for (const auto& [type, byDifficulty] : catalogue_)
+        for (const auto& [difficulty, list] : byDifficulty)
+            for (const auto& info : list)
+                if (info->id() == id)
+                    return info;
+    return nullptr;
+}
+
+std::shared_ptr<PuzzleHistory> PuzzleMgr::GetPuzzleHistory(int id) {
+    for (const auto& h : mPuzzleData().PuzzleHistories)
+        if (h && h->puzzleItem && h->puzzleItem->infoId == id)
+            return h;
+    return nullptr;
+}
+
+bool PuzzleMgr::HasPuzzleRwGet(int id) {
+    auto h = GetPuzzleHistory(id);
+    return h && h->rwGet;
+}
+
+int PuzzleMgr::GetPuzzleLevel(int type) {
+    auto& levels = mPuzzleData().puzzleLevels;
+    auto it = levels.find(type);
+    return it == levels.end() ? 1 : it->second;
+}
+
+void PuzzleMgr::SetPuzzleLevel(int type, int level) {
+    mPuzzleData().puzzleLevels[type] = level;
+}
+
+const kestro::GameConfigPuzzleInfo* PuzzleMgr::OfferRow(const PuzzleItem& item) const {
+    if (!GameConfig::HasConfig())
+        return nullptr;
+    for (const auto& row : GameConfig::getConfig().puzzleinfos())
+        if (row.id() == item.cfgId)
+            return &row;
+    return nullptr;
+}
+
+int PuzzleMgr::OfferType(const PuzzleItem& item) const {
+    const auto* row = OfferRow(item);
+    return row ? row->type() : puzzle::kTypeClearAll;
+}
+
+int PuzzleMgr::ScoreNeed(const PuzzleItem& item) const {
+    const auto* row = OfferRow(item);
+    return row ? row->scoreneed() : 0;
+}
+
+std::string PuzzleMgr::GetTargetIconUrl(const PuzzleItem& item) const {
+    return OfferType(item) == puzzle::kTypeTargets ? PUZZLE_TARGET_UI_ICON : "ui://Game/Game_image_Block01";
+}
+
+std::string PuzzleMgr::UnlockHint(const PuzzleItem& item) {
+    return Kestro::StringUtils::Format(LangProxy::Instance().getText("LB_UNLOCK_HINT"),
+                                       {std::to_string(ScoreNeed(item) - ScoreGet())});
+}
+
+bool PuzzleMgr::IsItemUnlock(const PuzzleItem& item) {
+    const auto* row = OfferRow(item);
+    return row && ScoreGet() >= row->scoreneed();
+}
+
+// ---- offers
+// ---------------------------------------------------------------------------------------------------
+
+std::shared_ptr<PuzzleInfo> PuzzleMgr::GetNextPuzzleInfo(int type) {
+    auto byType = catalogue_.find(type);
+    if (byType == catalogue_.end() || byType->second.empty()) {
+        Kestro::LogUtil::LogErrorFormat("PuzzleMgr: the configuration has no puzzle level of type {0}", type);
+        return nullptr;
+    }
+    const auto& groups = byType->second;
+    auto& offers = mPuzzleData().PuzzleInfos;
+    int tier = GetPuzzleLevel(type);
+    while (tier <= kTopTier) {
+        // A missing group is passed over like a used-up one.
+        if (auto g = groups.find(tier); g != groups.end())
+            for (const auto& info : g->second) {
+                const bool offered = std::any_of(offers.begin(), offers.end(),
+                                                 [&](const auto& o) { return o && o->infoId == info->id(); });
+                if (!offered && !GetPuzzleHistory(info->id()) && !info->answer.empty())
+                    return info;
+            }
+        SetPuzzleLevel(type, ++tier);
+    }
+    // Every level up to the top tier used: a random level of a random difficulty below the tier.
+    std::vector<int> difficulties;
+    for (const auto& [d, list] : groups)
+        if (d >= 1 && d < tier && !list.empty())
+            difficulties.push_back(d);
+    if (difficulties.empty())
+        for (const auto& [d, list] : groups)
+            if (!list.empty())
+                difficulties.push_back(d);
+    if (difficulties.empty())
+        return nullptr;
+    const auto& list = groups.at(
+        difficulties[static_cast<size_t>(Kestro::Random::Range(0, static_cast<int>(difficulties.size())))]);
+    return list[static_cast<size_t>(Kestro::Random::Range(0, static_cast<int>(list.size())))];
+}
+
+void PuzzleMgr::CreatePuzzleInfo() {
+    auto& d = mPuzzleData();
+    const bool first = d.ActiveCnt == 0;
+    ++d.ActiveCnt;
+    d.PuzzleInfos.clear();
+    if (GameConfig::HasConfig())
+        for (const auto& row : GameConfig::getConfig().puzzleinfos()) {
+            if (row.isfirst() != first)
+                continue;
+            auto info = GetNextPuzzleInfo(row.type());
+            if (!info)
+                continue; // the type has no levels: no offer (logged)
+            auto item = std::make_shared<PuzzleItem>();
+            item->cfgId = row.id();
+            item->infoId = info->id();
+            item->hintType = HintType::None;
+            d.PuzzleInfos.push_back(item);
+        }
+    Save();
+}
+
+int PuzzleMgr::GetNewPuzzleCnt() {
+    if (!IsUnlock())
+        return 0;
+    int n = 0;
+    for (const auto& item : mPuzzleData().PuzzleInfos)
+        if (item && !GetPuzzleHistory(item->infoId) && IsItemUnlock(*item))
+            ++n;
+    return n;
+}
+
+std::shared_ptr<PuzzleItem> PuzzleMgr::FirstPlayableOffer() {
+    for (const auto& item : mPuzzleData().PuzzleInfos)
+        if (item && IsItemUnlock(*item) && !GetPuzzleHistory(item->infoId))
+            return item;
+    return nullptr;
+}
+
+// ---- play and reward
+// --------------------------------------------------------------------------------------------
+
+void PuzzleMgr::StartPuzzle(const std::shared_ptr<PuzzleItem>& item) {
+    if (!item || !GetPuzzleInfo(item->infoId) || !OfferRow(*item)) {
+        Kestro::LogUtil::LogError("PuzzleMgr.StartPuzzle: the offer has no playable level");
+        return;
+    }
+    BlockFactory::Instance().SetGameType(GameType::Hell);
+    // The level screen is drawn from both packages: the board views of "Game" and its own frame.
+    WinTool::OpenWindow(WindowId::PuzzleGame, {item}, {"Game", "Puzzle"});
+    Kestro::Message::Send(MsgType::PuzzleStart);
+    mPuzzleData().PuzzleInChallanging = item;
+    GameAnalyticsManager::Instance().SendEventPuzzleStart(item->cfgId, item->infoId);
+    Save();
+}
+
+void PuzzleMgr::StartOffer(const std::shared_ptr<PuzzleItem>& item) {
+    if (!item)
+        return;
+    if (!IsItemUnlock(*item)) {
+        WinTool::ShowTips(UnlockHint(*item), 1);
+        return;
+    }
+    StartPuzzle(item);
+}
+
+void PuzzleMgr::FinishPuzzle(const std::shared_ptr<PuzzleItem>& item) {
+    if (!item)
+        return;
+    auto& d = mPuzzleData();
+    d.PuzzleInChallanging.reset();
+    if (!GetPuzzleHistory(item->infoId)) {
+        auto h = std::make_shared<PuzzleHistory>();
+        h->puzzleItem = item;
+        h->rwGet = false;
+        d.PuzzleHistories.push_back(h);
+    }
+    Save();
+}
+
+void PuzzleMgr::OpenPuzzleReward(const std::shared_ptr<PuzzleItem>& item) {
+    if (!item)
+        return;
+    auto h = GetPuzzleHistory(item->infoId);
+    if (h && h->rwGet) {
+        Kestro::Message::Send(MsgType::Back2Home, true);
+        return;
+    }
+    WinTool::OpenWindow(WindowId::PuzzleReward, {item}, {"Puzzle"});
+}
+
+void PuzzleMgr::ClaimReward(const PuzzleItem& item, const std::vector<RewardInfo>& rwInfos) {
+    if (auto h = GetPuzzleHistory(item.infoId))
+        h->rwGet = true;
+    else
+        Kestro::LogUtil::LogWarningFormat("PuzzleMgr.ClaimReward: level {0} was never solved", item.infoId);
+    auto& user = UserDataMgr::Instance();
+    for (const RewardInfo& r : rwInfos) {
+        if (r.type == static_cast<int>(ItemType::BlockRotate))
+            user.ChangeRotate(static_cast<float>(r.val), "Puzzle");
+        else if (r.type == static_cast<int>(ItemType::Magnet))
+            user.ChangeMagnet(static_cast<float>(r.val), "Puzzle");
+    }
+    Save();
+}
+
+// ---- windows
+// ------------------------------------------------------------------------------------------------
+
+void PuzzleMgr::OpenPuzzleDialog() {
+    if (IsUnlock()) {
+        WinTool::OpenWindow(WindowId::PuzzlePromote, {}, {"Puzzle"});
+        return;
+    }
+    WinTool::ShowTips(
+        LangProxy::Instance().getText("TIP_PUZZLE_LOCKED",
+                                      LangProxy::Replaces{{"val", std::to_string(PuzzleUnlockScore())}}),
+        1);
+}
+
+void PuzzleMgr::OpenPuzzlePush() {
+    if (!IsUnlock())
+        return;
+    SetPuzzleHasPushed(true);
+    auto offer = FirstPlayableOffer();
+    WinValues values;
+    if (offer)
+        values.push_back(offer);
+    WinTool::OpenWindow(WindowId::PuzzlePush, values, {"Puzzle"});
+}
+
+bool PuzzleMgr::CheckOpenUI() {
+    if (!IsUnlock())
+        return false;
+    auto& d = mPuzzleData();
+    for (const auto& h : d.PuzzleHistories)
+        if (h && h->puzzleItem && !h->rwGet) {
+            OpenPuzzleReward(h->puzzleItem);
+            return true;
+        }
+    if (d.PuzzleInChallanging) {
+        StartPuzzle(d.PuzzleInChallanging);
+        return true;
+    }
+    if (puzzleHasPushed())
+        return false;
+    OpenPuzzlePush();
+    return true;
+}
+
+std::string PuzzleMgr::GetLeftTime() {
+    const int64_t s = Kestro::TimeUtil::GetZeroSecondsByNow() + 86400 - Kestro::TimeUtil::CurrentSeconds();
+    return Kestro::TimeUtil::FormatSecondToHMS(s, "{0}:{1}:{2}");
+}
+
+void PuzzleMgr::ResetForTests() {
+    Kestro::Message::RemoveListener(MsgType::ScoreGet, Kestro::MsgListener(this, &PuzzleMgr::OnScoreGet));
+    Kestro::Message::RemoveListener(MsgType::HighScoreUpdate,
+                                    Kestro::MsgListener(this, &PuzzleMgr::OnHighScoreUpdate));
+    catalogue_.clear();
+    inited_ = false;
+    listeningHighScore_ = false;
+}
+
+} // namespace kb

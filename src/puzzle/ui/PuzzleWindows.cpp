@@ -1,0 +1,752 @@
+#include "puzzle/ui/PuzzleWindows.h"
+
+#include <algorithm>
+
+#include "analytics/GameAnalyticsManager.h"
+#include "defs/Messages.h"
+#include "defs/MsgType.h"
+#include "defs/platform/PuzzleEntry.h"
+#include "game/core/BlockFactory.h"
+#include "game/core/BlockGameMgr.h"
+#include "player/RewardUtils.h"
+#include "player/UserDataMgr.h"
+#include "player/ui/FlyObjMgr.h"
+#include "player/ui/PlayerUI.h"
+#include "shell/ExtendGObject.h"
+#include "shell/WindowManager.h"
+#include "shell/lang/LangProxy.h"
+#include "ui/GRoot.h"
+#include "ui/GTween.h"
+#include "ui/Transition.h"
+#include "ui/UIPackage.h"
+#include "util/LogUtil.h"
+#include "util/Random.h"
+#include "util/StringUtils.h"
+
+namespace kb {
+namespace {
+
+ui::GComponent* AsCom(ui::GObject* o) {
+    return o ? o->As<ui::GComponent>() : nullptr;
+}
+
+void SetPage(ui::GComponent* c, const char* controller, int page) {
+    if (!c)
+        return;
+    if (ui::Controller* ctl = c->GetController(controller); ctl && ctl->selectedIndex() != page)
+        ctl->SetSelectedIndex(page);
+}
+
+ui::Vec2 CenterOf(ui::GObject* obj) {
+    return obj ? obj->LocalToGlobal({obj->width() / 2, obj->height() / 2}) : ui::Vec2{};
+}
+
+std::string Text(const std::string& key) {
+    return LangProxy::Instance().getText(key);
+}
+
+// A delayed call that outlives nothing: it runs only while `alive` does.
+void After(const std::shared_ptr<bool>& alive, float seconds, std::function<void()> fn) {
+    std::weak_ptr<bool> w = alive;
+    ui::GTween::DelayedCall(seconds).OnComplete([w, fn = std::move(fn)] {
+        if (!w.expired() && fn)
+            fn();
+    });
+}
+
+template <class T> T Arg(const WinValues& values, size_t i, T fallback = {}) {
+    if (i < values.size())
+        if (const T* v = std::any_cast<T>(&values[i]))
+            return *v;
+    return fallback;
+}
+
+// The home screen and the game screen reach the mode through this.
+class PuzzleEntryImpl : public platform::IPuzzleEntry {
+public:
+    bool IsUnlock() override { return PuzzleMgr::Instance().IsUnlock(); }
+    std::string GetLeftTime() override { return PuzzleMgr::Instance().GetLeftTime(); }
+    int GetNewPuzzleCnt() override { return PuzzleMgr::Instance().GetNewPuzzleCnt(); }
+    bool CheckOpenUI() override { return PuzzleMgr::Instance().CheckOpenUI(); }
+    void OpenPuzzleDialog() override { PuzzleMgr::Instance().OpenPuzzleDialog(); }
+};
+
+} // namespace
+
+// ---- PuzzleGameWindow ---------------------------------------------------------------------------------
+
+PuzzleGameWindow::PuzzleGameWindow(const WinValues& values) {
+    fitType = FitType::FullScreen;
+    item_ = Arg<std::shared_ptr<PuzzleItem>>(values, 0);
+}
+
+PuzzleGameWindow::~PuzzleGameWindow() {
+    HideHand();
+}
+
+ui::GObject* PuzzleGameWindow::Child(const char* name) const {
+    return uiPanel ? uiPanel->GetChild(name) : nullptr;
+}
+
+int PuzzleGameWindow::Type() const {
+    return item_ ? PuzzleMgr::Instance().OfferType(*item_) : puzzle::kTypeClearAll;
+}
+
+void PuzzleGameWindow::Delay(float seconds, std::function<void()> fn) {
+    After(alive_, seconds, std::move(fn));
+}
+
+void PuzzleGameWindow::OnInit() {
+    BaseWindow::OnInit();
+    info_ = item_ ? PuzzleMgr::Instance().LevelOf(*item_) : nullptr;
+    if (!uiPanel || !info_) {
+        // Nothing to play: back to the endless game rather than an empty screen.
+        Kestro::LogUtil::LogError("PuzzleGameWindow: opened without a playable level");
+        BlockGameMgr::Instance().StartGame();
+        Close();
+        return;
+    }
+    // Opening: the board over the level's fresh records, the slots and the holder.
+    SetPage(uiPanel, "type", Type());
+    SetText(Child("txtType"), "LB_PUZZLE_TYPE" + std::to_string(Type()));
+    BlockFactory::Instance().SetGameType(GameType::Hell);
+    // The shapes are views of this screen too (the level may open before any game screen did).
+    BlockFactory::Instance().SetShapeCreator(
+        [](BlockShapeInfo& record) -> BlockShapePtr { return UIBlockShape::CreateBlock(record); });
+    if (ui::GRoot* r = ui::GRoot::inst())
+        r->multiTouchEnabled = false;
+    auto* prepare = AsCom(Child("gamePrepare"));
+    board_ = std::make_unique<UIGamePanel>(AsCom(Child("gamePanel")));
+    std::weak_ptr<bool> alive = alive_;
+    ShapeTouchEntry entry = [this, alive](BlockAction a, const BlockShapePtr& s) {
+        if (alive.expired() || !board_)
+            return false;
+        if (a == BlockAction::Begin)
+            if (auto v = std::dynamic_pointer_cast<UIBlockShape>(s); v && !v->blocks().empty())
+                board_->SetDragColor(v->blocks().front()->colorIndex());
+        return board_->panel.OnBlockTouch(a, s);
+    };
+    for (int i = 0; i < 3; ++i)
+        creaters_[static_cast<size_t>(i)] = std::make_unique<UIBlockCreater>(
+            prepare ? AsCom(prepare->GetChild("blockCreater" + std::to_string(i))) : nullptr, entry);
+    holder_ = std::make_unique<UIBlockTemp>(prepare ? AsCom(prepare->GetChild("blockTemp")) : nullptr, entry);
+    if (prepare)
+        if (ui::GObject* arrow = prepare->GetChild("guideArrow"))
+            arrow->SetVisible(false);
+    board_->SetHolderView(holder_->view());
+    board_->SetComboView(Child("comboUI"));
+    info_->Reset();
+    board_->panel.InitGame(
+        {creaters_[0].get(), creaters_[1].get(), creaters_[2].get()}, holder_.get(), info_->board,
+        info_->shapes,
+        [this, alive](ActionType t, const std::any& arg) {
+            if (!alive.expired())
+                OnBlockAction(t, arg);
+        },
+        Type());
+    board_->RefreshAll();
+    ResetScore();
+
+    // The view: back, restart and hint.
+    ExtendGObject::SetOnClick(Child("btnBack"), page, [this] {
+        const bool claimed = PuzzleMgr::Instance().HasPuzzleRwGet(item_->infoId);
+        WinTool::ShowDialog(
+            claimed ? "func_txt_info" : "INFO_PUZZLE_TITLE_HAS_RW", "INFO_PUZZLE_EXIT", DialogType::YesNo,
+            "confirm", [this] { BackToHome(false); }, "cancel", {}, "PUZZLE_HOME_HINT");
+    });
+    ExtendGObject::SetOnClick(Child("btnRestart"), page, [this] { ResetGame(); });
+    ExtendGObject::SetOnClick(Child("btnHint"), page, [this] {
+        if (item_->hintType == HintType::Unlocked)
+            ShowHint();
+        else
+            OpenHintOffer();
+    });
+    RefreshHintButton();
+    HideHand();
+
+    AddMessageListener(MsgType::ScoreGet, [this](const Kestro::MsgPayload& p) {
+        if (const int* v = std::any_cast<int>(&p)) {
+            score_ += *v;
+            RefreshTarget();
+        }
+    });
+    AddMessageListener(MsgType::FlyPuzzleTarget, [this](const Kestro::MsgPayload& p) { OnFlyTarget(p); });
+    AddMessageListener(MsgType::GAME_RESTART, [this](const Kestro::MsgPayload&) { ResetGame(); });
+    AddMessageListener(MsgType::Back2Home, [this](const Kestro::MsgPayload& p) { BackToHome(p); });
+    ShowTarget({});
+
+    if (ui::GObject* dbg = Child("txtDebug")) {
+        dbg->SetVisible(true);
+        dbg->SetText(Kestro::StringUtils::Format(
+            "cfgId:{0}, infoId:{1}", {std::to_string(item_->cfgId), std::to_string(item_->infoId)}));
+    }
+    FitTopSafeArea(Child("topGroup"));
+}
+
+void PuzzleGameWindow::RefreshHintButton() {
+    ui::GObject* btn = Child("btnHint");
+    if (!btn)
+        return;
+    btn->SetVisible(!info_->answer.empty() && item_->hintType != HintType::None);
+    SetPage(AsCom(btn), "hasAD", item_->hintType == HintType::Locked ? 1 : 0);
+}
+
+void PuzzleGameWindow::ResetScore() {
+    maxScore_ = puzzle::StartGoal(Type(), info_->board, info_->targets);
+    score_ = 0;
+    RefreshTarget();
+}
+
+void PuzzleGameWindow::RefreshTarget() {
+    if (ui::GObject* t = Child("txtTarget"))
+        t->SetText(std::to_string(puzzle::ShownProgress(score_, maxScore_)) + "/" +
+                   std::to_string(maxScore_));
+}
+
+void PuzzleGameWindow::ShowTarget(std::function<void()> onFinish) {
+    auto* banner = AsCom(Child("targetHint"));
+    if (!banner) {
+        if (onFinish)
+            onFinish();
+        return;
+    }
+    banner->SetVisible(true);
+    if (ui::GObject* title = banner->GetChild("title"))
+        title->SetText(Kestro::StringUtils::Format(Text("LB_PUZZLE_TARGET" + std::to_string(info_->type())),
+                                                   {std::to_string(info_->targets.size())}));
+    ui::Transition* show = banner->GetTransition("show");
+    if (!show) {
+        Delay(2, [banner, onFinish] {
+            banner->SetVisible(false);
+            if (onFinish)
+                onFinish();
+        });
+        return;
+    }
+    std::weak_ptr<bool> alive = alive_;
+    show->Play([this, alive, banner, show, onFinish] {
+        if (alive.expired())
+            return;
+        show->PlayReverse(
+            [alive, banner, onFinish] {
+                if (alive.expired())
+                    return;
+                banner->SetVisible(false);
+                if (onFinish)
+                    onFinish();
+            },
+            1, 2.0f);
+    });
+}
+
+void PuzzleGameWindow::OnFlyTarget(const Kestro::MsgPayload& payload) {
+    ui::GObject* target = Child("iconTarget");
+    const auto* msg = MsgFlyPuzzleTarget::From(payload);
+    if (!target || !msg)
+        return;
+    // A flower flies from the cleared cell to the goal icon; on arrival the sound and the icon's pulse.
+    auto* icon = AsCom(ui::UIPackage::CreateObject("Common", "FlyIcon"));
+    if (!icon)
+        return;
+    if (ui::GObject* loader = icon->GetChild("icon"))
+        loader->SetIcon(puzzle::kTargetBlockIcon);
+    const ui::Vec2 to = target->LocalToGlobal({0, 0});
+    std::weak_ptr<bool> alive = alive_;
+    FlyObjMgr::Instance().FlyFGObj({icon}, msg->fromPos,
+                                   Kestro::Vector3(to.x + target->width() / 2, to.y + target->height() / 2),
+                                   1.0f, 0.0f, [this, alive] {
+                                       if (alive.expired() || !uiPanel)
+                                           return;
+                                       if (board_)
+                                           board_->PlaySound("get_flower");
+                                       if (ui::Transition* t = uiPanel->GetTransition("iconFade"))
+                                           t->Play();
+                                   });
+}
+
+void PuzzleGameWindow::OnBlockAction(ActionType action, const std::any& arg) {
+    switch (action) {
+    case ActionType::CheckResult:
+        CheckGameResult();
+        break;
+    case ActionType::BlockDrop:
+        if (const int* v = std::any_cast<int>(&arg); v && Type() == puzzle::kTypeClearAll) {
+            maxScore_ += *v;
+            RefreshTarget();
+        }
+        if (isHintMode_)
+            ShowHint();
+        break;
+    case ActionType::BlockCancel:
+        if (isHintMode_)
+            ShowHint();
+        break;
+    case ActionType::BlockBegin:
+        HideHand();
+        break;
+    default:
+        break;
+    }
+}
+
+void PuzzleGameWindow::ShowHint() {
+    if (!board_ || info_->answer.empty())
+        return;
+    board_->panel.RemoveHighlight();
+    HideHand();
+    for (const puzzle::Answer& a : info_->answer) {
+        int slot = -1;
+        for (int i = 0; i < 3 && slot < 0; ++i)
+            if (auto s = board_->panel.ShapeIn(i); s && !s->IsDragging() && s->info().id == a.sid)
+                slot = i;
+        if (slot < 0)
+            continue;
+        const auto& cells = board_->panel.ShapeIn(slot)->info().shapePosList();
+        bool usable = !cells.empty();
+        for (const ShapePos& p : cells) {
+            const ComBlock* c = board_->panel.GetPuzzleItem(p.x + a.y, p.y + a.x);
+            usable = usable && c && c->curType() == BlockType::empty;
+        }
+        if (!usable)
+            continue;
+        for (const ShapePos& p : cells)
+            board_->panel.GetPuzzleItem(p.x + a.y, p.y + a.x)->SetHighlight(true);
+        const ShapePos first = cells.front();
+        ShowHand(CenterOf(creaters_[static_cast<size_t>(slot)]->view()),
+                 CenterOf(board_->CellObject(first.x + a.y, first.y + a.x)));
+        break;
+    }
+    isHintMode_ = true;
+}
+
+void PuzzleGameWindow::ShowHand(ui::Vec2 from, ui::Vec2 to) {
+    auto* hand = AsCom(Child("guideHint"));
+    if (!hand)
+        return;
+    ui::GTween::Kill(hand);
+    if (uiPanel) // the top of this screen, above the slots
+        uiPanel->AddChild(hand);
+    hand->SetVisible(true);
+    ui::GComponent* parent = hand->parent();
+    hand->SetPosition(parent ? parent->GlobalToLocal(from) : from);
+    hand->TweenMove(parent ? parent->GlobalToLocal(to) : to, 2.0f).SetRepeat(-1);
+}
+
+void PuzzleGameWindow::HideHand() {
+    if (ui::GObject* hand = Child("guideHint")) {
+        ui::GTween::Kill(hand);
+        hand->SetVisible(false);
+    }
+}
+
+bool PuzzleGameWindow::handShown() const {
+    ui::GObject* hand = Child("guideHint");
+    return hand && hand->visible();
+}
+
+void PuzzleGameWindow::OpenHintOffer() {
+    std::weak_ptr<bool> alive = alive_;
+    std::function<void(bool)> done = [this, alive](bool success) {
+        if (alive.expired())
+            return;
+        item_->hintType = success ? HintType::Unlocked : HintType::Locked;
+        PuzzleMgr::Instance().Save();
+        if (ui::GObject* btn = Child("btnHint"))
+            SetPage(AsCom(btn), "hasAD", item_->hintType == HintType::Locked ? 1 : 0);
+        if (success)
+            ShowHint();
+    };
+    WinTool::OpenWindow(WindowId::PuzzleHintAd, {done});
+}
+
+void PuzzleGameWindow::ResetGame() {
+    if (!board_)
+        return;
+    resultShown_ = false;
+    HideHand();
+    info_->Reset();
+    board_->panel.ResetGame(info_->board, info_->shapes);
+    board_->RefreshAll();
+    ResetScore();
+    std::weak_ptr<bool> alive = alive_;
+    ShowTarget([this, alive] {
+        if (alive.expired())
+            return;
+        if (isHintMode_)
+            ShowHint();
+        else if (item_->hintType != HintType::Unlocked && !info_->answer.empty())
+            OpenHintOffer();
+    });
+    GameAnalyticsManager::Instance().SendEventPuzzleRestart(item_->cfgId, item_->infoId);
+}
+
+void PuzzleGameWindow::BackToHome(const Kestro::MsgPayload& payload) {
+    const bool* reopen = std::any_cast<bool>(&payload);
+    if (!reopen)
+        return; // a Back2Home without its flag is not meant for this screen
+    BlockGameMgr::Instance().StartGame();
+    if (*reopen)
+        ui::GTween::DelayedCall(1.0f).OnComplete([] { PuzzleMgr::Instance().OpenPuzzleDialog(); });
+    WinTool::CloseWindow(WindowId::PuzzleGame);
+}
+
+void PuzzleGameWindow::CheckGameResult() {
+    if (!board_ || resultShown_)
+        return;
+    for (int i = 0; i < 3; ++i)
+        if (board_->panel.ShapeIn(i))
+            return;
+    resultShown_ = true;
+    WinTool::ShowInputMask();
+    // The goal decides: type 1 an empty board, type 2 no target left (the points may count a crossing
+    // twice, so they are not the measure).
+    const bool success = puzzle::GoalReached(Type(), info_->board);
+    GameAnalyticsManager::Instance().SendEventPuzzleFinish(item_->cfgId, item_->infoId, success);
+    if (success) {
+        PuzzleMgr::Instance().FinishPuzzle(item_);
+        score_ = maxScore_;
+        RefreshTarget();
+    }
+    auto item = item_;
+    const std::string title =
+        std::string(success ? "LB_PUZZLE_SUCCESS" : "LB_PUZZLE_FAIL") + std::to_string(Type());
+    const std::string info =
+        "<img src='" + PuzzleMgr::Instance().GetTargetIconUrl(*item_) + "' width='72' height='72'> " +
+        std::to_string(puzzle::ShownProgress(score_, maxScore_)) + "/" + std::to_string(maxScore_);
+    Delay(1.0f, [item, title, info, success] {
+        WinTool::HideInputMask();
+        if (success)
+            WinTool::OpenWindow(WindowId::PuzzleSuccess, {title, info, std::function<void()>([item] {
+                                                              PuzzleMgr::Instance().OpenPuzzleReward(item);
+                                                          })});
+        else
+            WinTool::OpenWindow(WindowId::PuzzleFailed, {title, info});
+    });
+}
+
+// ---- PuzzlePromoteWindow --------------------------------------------------------------------------------
+
+PuzzlePromoteWindow::PuzzlePromoteWindow(const WinValues&) {
+    fitType = FitType::Center;
+    modal = true;
+    fadeWhenShow = true;
+    fadeWhenHide = true;
+}
+
+PuzzlePromoteWindow::~PuzzlePromoteWindow() {
+    if (ticker_)
+        ui::UITime::RemoveTicker(ticker_);
+}
+
+void PuzzlePromoteWindow::OnInit() {
+    BaseWindow::OnInit();
+    if (!uiPanel)
+        return;
+    auto& mgr = PuzzleMgr::Instance();
+    auto* list = uiPanel->GetChild("puzzleList") ? uiPanel->GetChild("puzzleList")->As<ui::GList>() : nullptr;
+    if (list)
+        for (const auto& offer : mgr.mPuzzleData().PuzzleInfos) {
+            auto* row = AsCom(list->AddItemFromPool());
+            if (!row || !offer)
+                continue;
+            const bool locked = !mgr.IsItemUnlock(*offer);
+            auto level = mgr.LevelOf(*offer);
+            SetPage(row, "puzzleType", level ? level->type() : mgr.OfferType(*offer));
+            SetPage(row, "isLocked", locked ? 1 : 0);
+            SetPage(row, "rwGet", mgr.HasPuzzleRwGet(offer->infoId) ? 1 : 0);
+            if (ui::GObject* hint = row->GetChild("txtUnlockHint"))
+                hint->SetText(mgr.UnlockHint(*offer));
+            SetText(row->GetChild("txtType"), "LB_PUZZLE_TYPE" + std::to_string(mgr.OfferType(*offer)));
+            if (ui::GObject* btn = row->GetChild("btn")) {
+                btn->SetName("PuzzleStar_" + std::to_string(offer->cfgId));
+                SetText(btn, "LB_GO");
+                btn->SetTouchable(!locked); // a locked offer cannot be started
+                ExtendGObject::SetOnClick(btn, page, [this, offer] {
+                    Close();
+                    PuzzleMgr::Instance().StartOffer(offer);
+                });
+            }
+        }
+    auto refresh = [this] {
+        if (uiPanel)
+            if (ui::GObject* t = uiPanel->GetChild("txtLeftTime"))
+                t->SetText(PuzzleMgr::Instance().GetLeftTime());
+    };
+    refresh();
+    ticker_ = ui::UITime::AddTicker([refresh](float) { refresh(); });
+}
+
+// ---- PuzzlePushWindow -----------------------------------------------------------------------------------
+
+PuzzlePushWindow::PuzzlePushWindow(const WinValues& values) {
+    fitType = FitType::Center;
+    modal = true;
+    fadeWhenShow = true;
+    fadeWhenHide = true;
+    item_ = Arg<std::shared_ptr<PuzzleItem>>(values, 0);
+}
+
+void PuzzlePushWindow::OnInit() {
+    BaseWindow::OnInit();
+    if (!uiPanel)
+        return;
+    SetPage(uiPanel, "hasOffer", item_ ? 0 : 1);
+    if (!item_) {
+        // Nothing playable yet: say what opens the first offer; the button just closes.
+        auto& mgr = PuzzleMgr::Instance();
+        std::string info;
+        for (const auto& o : mgr.mPuzzleData().PuzzleInfos)
+            if (o && !mgr.GetPuzzleHistory(o->infoId)) {
+                info = mgr.UnlockHint(*o);
+                break;
+            }
+        if (info.empty())
+            info = Text("LB_PUZZLE_REFRESH") + " " + mgr.GetLeftTime();
+        if (ui::GObject* t = uiPanel->GetChild("txtInfo"))
+            t->SetText(info);
+        if (ui::GObject* ok = uiPanel->GetChild("btnOK"))
+            SetText(ok, "confirm");
+    }
+    ExtendGObject::SetOnClick(uiPanel->GetChild("btnOK"), page, [this] {
+        auto item = item_;
+        Close();
+        if (item)
+            PuzzleMgr::Instance().StartPuzzle(item);
+    });
+    ExtendGObject::SetOnClick(uiPanel->GetChild("btnLater"), page, [this] { Close(); });
+}
+
+// ---- PuzzleHintAdWindow -----------------------------------------------------------------------------------
+
+PuzzleHintAdWindow::PuzzleHintAdWindow(const WinValues& values) {
+    fitType = FitType::Center;
+    modal = true;
+    fadeWhenShow = true;
+    fadeWhenHide = true;
+    onFinish_ = Arg<std::function<void(bool)>>(values, 0);
+}
+
+PuzzleHintAdWindow::~PuzzleHintAdWindow() {
+    Report();
+}
+
+void PuzzleHintAdWindow::Report() {
+    if (reported_)
+        return;
+    reported_ = true;
+    if (onFinish_)
+        onFinish_(success_);
+}
+
+void PuzzleHintAdWindow::OnInit() {
+    BaseWindow::OnInit();
+    if (!uiPanel)
+        return;
+    // A rewarded video first; the hint only when it was watched. Without a video the tip says so.
+    ExtendGObject::SetOnClick(
+        uiPanel->GetChild("btnOK"), page,
+        [this] {
+            success_ = true;
+            Report();
+            Close();
+        },
+        AD_TYPE::Reward);
+}
+
+void PuzzleHintAdWindow::OnHide() {
+    Report(); // however the window closes, the level screen hears once
+    BaseWindow::OnHide();
+}
+
+// ---- PuzzleSuccessWindow ----------------------------------------------------------------------------------
+
+PuzzleSuccessWindow::PuzzleSuccessWindow(const WinValues& values) {
+    fitType = FitType::FullScreen;
+    title_ = Arg<std::string>(values, 0);
+    info_ = Arg<std::string>(values, 1);
+    onClose_ = Arg<std::function<void()>>(values, 2);
+}
+
+PuzzleSuccessWindow::~PuzzleSuccessWindow() = default;
+
+void PuzzleSuccessWindow::OnInit() {
+    BaseWindow::OnInit();
+    if (!uiPanel)
+        return;
+    SetText(uiPanel->GetChild("txtTitle"), title_);
+    if (ui::GObject* t = uiPanel->GetChild("txtInfo"))
+        t->SetText(info_);
+    auto finish = [this] {
+        auto next = onClose_;
+        onClose_ = nullptr;
+        Close();
+        if (next)
+            next();
+    };
+    std::weak_ptr<bool> alive = alive_;
+    auto fadeOut = [this, alive, finish] {
+        After(alive_, 2.0f, [this, alive, finish] {
+            if (alive.expired() || !uiPanel)
+                return;
+            uiPanel->TweenFade(0, 1.0f).OnComplete([alive, finish] {
+                if (!alive.expired())
+                    finish();
+            });
+        });
+    };
+    if (ui::Transition* show = uiPanel->GetTransition("show"))
+        show->Play(fadeOut);
+    else
+        fadeOut();
+}
+
+// ---- PuzzleFaliedWindow -----------------------------------------------------------------------------------
+
+PuzzleFaliedWindow::PuzzleFaliedWindow(const WinValues& values) {
+    fitType = FitType::FullScreen;
+    title_ = Arg<std::string>(values, 0);
+    info_ = Arg<std::string>(values, 1);
+}
+
+void PuzzleFaliedWindow::SetLook(bool looking) {
+    if (uiPanel)
+        uiPanel->SetAlpha(looking ? 0 : 1);
+}
+
+void PuzzleFaliedWindow::CloseThen(std::function<void()> followUp) {
+    if (closing_)
+        return;
+    closing_ = true;
+    WinTool::ShowInputMask();
+    auto done = [this, followUp] {
+        WinTool::HideInputMask();
+        if (followUp)
+            followUp();
+        Close();
+    };
+    if (ui::Transition* show = uiPanel ? uiPanel->GetTransition("show") : nullptr)
+        show->PlayReverse(done);
+    else
+        done();
+}
+
+void PuzzleFaliedWindow::OnInit() {
+    BaseWindow::OnInit();
+    if (!uiPanel)
+        return;
+    SetText(uiPanel->GetChild("txtTitle"), title_);
+    if (ui::GObject* t = uiPanel->GetChild("txtInfo"))
+        t->SetText(info_);
+    if (ui::Transition* show = uiPanel->GetTransition("show"))
+        show->Play();
+    if (ui::GObject* look = uiPanel->GetChild("btnLook")) {
+        look->On(ui::EventType::TouchBegin, [this](ui::EventContext&) { SetLook(true); });
+        look->On(ui::EventType::TouchEnd, [this](ui::EventContext&) { SetLook(false); });
+    }
+    ExtendGObject::SetOnClick(uiPanel->GetChild("btnRestart"), page,
+                              [this] { CloseThen([] { Kestro::Message::Send(MsgType::GAME_RESTART); }); });
+    ExtendGObject::SetOnClick(uiPanel->GetChild("btnBack"), page,
+                              [this] { CloseThen([] { Kestro::Message::Send(MsgType::Back2Home, true); }); });
+}
+
+// ---- PuzzleRewardWindow -----------------------------------------------------------------------------------
+
+PuzzleRewardWindow::PuzzleRewardWindow(const WinValues& values) {
+    fitType = FitType::FullScreen;
+    modal = true;
+    item_ = Arg<std::shared_ptr<PuzzleItem>>(values, 0);
+}
+
+void PuzzleRewardWindow::ShowGroup(ui::GComponent* box, const std::vector<RewardInfo>& group) {
+    auto* rwGroup = box ? AsCom(box->GetChild("rwGroup")) : nullptr;
+    ui::GObject* listObj = rwGroup ? rwGroup->GetChild("list") : nullptr;
+    auto* list = listObj ? listObj->As<ui::GList>() : nullptr;
+    if (!list)
+        return;
+    list->RemoveChildrenToPool();
+    for (const RewardInfo& r : group)
+        if (ui::GObject* label = list->AddItemFromPool()) {
+            label->SetIcon(GetItemIconUIUrl(r.type, false));
+            label->SetText(Kestro::StringUtils::Format("x {0}", {std::to_string(r.val)}));
+        }
+}
+
+void PuzzleRewardWindow::OnInit() {
+    BaseWindow::OnInit();
+    if (!uiPanel || !item_)
+        return;
+    const auto* row = PuzzleMgr::Instance().OfferRow(*item_);
+    puzzleRwList_ = rwStr2List(row ? row->rwcnt() : std::string("1"));
+    const int n = static_cast<int>(puzzleRwList_.size());
+    for (int i = 0; i < n; ++i)
+        std::swap(puzzleRwList_[static_cast<size_t>(i)],
+                  puzzleRwList_[static_cast<size_t>(Kestro::Random::Range(0, n))]);
+    auto* row3 = AsCom(uiPanel->GetChild("rwBoxList"));
+    for (const char* name : {"boxL", "boxC", "boxR"})
+        if (auto* box = row3 ? AsCom(row3->GetChild(name)) : nullptr)
+            boxes_.push_back(box);
+    boxOpened_.assign(boxes_.size(), false);
+    for (size_t g = 0; g < boxes_.size(); ++g) {
+        ui::GComponent* box = boxes_[g];
+        if (g >= puzzleRwList_.size()) {
+            box->SetVisible(false); // one box per reward group
+            continue;
+        }
+        ShowGroup(box, puzzleRwList_[g]);
+        ExtendGObject::SetOnClick(box->GetChild("btnNoAd"), page, [this, g] { OpenBox(g); });
+        ExtendGObject::SetOnClick(
+            box->GetChild("btnAd"), page, [this, g] { OpenBox(g); }, AD_TYPE::Reward);
+    }
+    if (ui::GObject* cont = uiPanel->GetChild("btnContinue")) {
+        cont->SetVisible(false);
+        ExtendGObject::SetOnClick(cont, page, [this] {
+            if (continued_)
+                return;
+            continued_ = true;
+            Kestro::Message::Send(MsgType::Back2Home, true);
+            Close();
+        });
+    }
+    if (ui::Transition* show = uiPanel->GetTransition("show"))
+        show->Play();
+}
+
+void PuzzleRewardWindow::OpenBox(size_t index) {
+    if (index >= boxes_.size() || boxOpened_[index] || puzzleRwList_.empty())
+        return; // a box opens once
+    boxOpened_[index] = true;
+    const size_t pick = static_cast<size_t>(Kestro::Random::Range(0, static_cast<int>(puzzleRwList_.size())));
+    const std::vector<RewardInfo> group = puzzleRwList_[pick];
+    puzzleRwList_.erase(puzzleRwList_.begin() + static_cast<std::ptrdiff_t>(pick));
+    ui::GComponent* box = boxes_[index];
+    ShowGroup(box, group);
+    PuzzleMgr::Instance().ClaimReward(*item_, group);
+    ++opened_;
+    if (ui::Transition* open = box->GetTransition("open"))
+        open->Play();
+    for (const char* btn : {"btnNoAd", "btnAd"})
+        if (ui::GObject* b = box->GetChild(btn))
+            b->SetTouchable(false);
+    if (ui::GObject* cont = uiPanel->GetChild("btnContinue"))
+        cont->SetVisible(true);
+    for (ui::GComponent* b : boxes_)
+        SetPage(b, "hasAd", 1);
+}
+
+// ---- registration
+// ---------------------------------------------------------------------------------------------
+
+void RegisterPuzzleWindows() {
+    auto& wm = WindowManager::Instance();
+    wm.SetWindowClass<PuzzleGameWindow>(WindowId::PuzzleGame);
+    wm.SetWindowClass<PuzzlePromoteWindow>(WindowId::PuzzlePromote);
+    wm.SetWindowClass<PuzzlePushWindow>(WindowId::PuzzlePush);
+    wm.SetWindowClass<PuzzleHintAdWindow>(WindowId::PuzzleHintAd);
+    wm.SetWindowClass<PuzzleSuccessWindow>(WindowId::PuzzleSuccess);
+    wm.SetWindowClass<PuzzleFaliedWindow>(WindowId::PuzzleFailed);
+    wm.SetWindowClass<PuzzleRewardWindow>(WindowId::PuzzleReward);
+    platform::PuzzleEntry::Set(std::make_shared<PuzzleEntryImpl>());
+    GameWindow::SetPuzzleDialogOpener([] { PuzzleMgr::Instance().OpenPuzzleDialog(); });
+}
+
+} // namespace kb
