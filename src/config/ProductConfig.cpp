@@ -95,6 +95,10 @@ AdConfig ParseAdConfig(const Json& j) {
     Read(j, "IntAdShowTimedt", c.IntAdShowTimedt);
     Read(j, "IntAdResumeTimeDt", c.IntAdResumeTimeDt);
     Read(j, "adLoadingTime", c.adLoadingTime);
+    if (c.adLoadingTime < 0) {
+        WrongType("adLoadingTime", "at least 0");
+        c.adLoadingTime = AdConfig{}.adLoadingTime;
+    }
     return c;
 }
 
@@ -110,6 +114,15 @@ std::vector<std::string> ProductConfig::DefaultReportEvents() {
     return {"Level_",        "Use_",           "Get_",    "Spend_", "Theme_",  "GamePad_", "Setting_",
             "Guide_",        "Remote_",        "AD_",     "Game_",  "UI_OPEN", "UI_CLOSE", "BTN_CLICK",
             "Error_Message", "REDEEM_SUCCESS", "OkSpin_", "User_",  "Puzzle_"};
+}
+
+std::optional<AdConfig> AdConfig::Parse(const std::string& json) {
+    Json j = Json::parse(json, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+        LogUtil::LogWarning("AdConfig: not a JSON object, defaults apply");
+        return std::nullopt;
+    }
+    return ParseAdConfig(j);
 }
 
 const AdConfig& ProductConfig::adConfig(float lifeHighScore) const {

@@ -191,6 +191,25 @@ TEST_F(ProductTest, JsonRulesListsReplaceWrongTypesKeepDefaultsTiersInStoredOrde
     EXPECT_FALSE(ParseProductConfig("[]"));
 }
 
+TEST_F(ProductTest, TheTierIsTheFirstStoredThresholdAtOrAboveTheBestScore) {
+    auto c = ParseProductConfig(R"({"AdConfigDic":{
+        "1000":{"IntAdStartTime":10},"3000":{"IntAdStartTime":30},"6000":{"IntAdStartTime":60},"bad":{}}})");
+    ASSERT_TRUE(c);
+    ASSERT_EQ(c->AdConfigDic->size(), 3u);
+    const struct {
+        float score;
+        int start;
+    } cases[] = {{0, 10}, {1000, 10}, {1500, 30}, {3000, 30}, {5999, 60}, {6000, 60}, {6001, 2}};
+    for (const auto& t : cases)
+        EXPECT_EQ(c->adConfig(t.score).IntAdStartTime, t.start) << t.score;
+    const struct {
+        const char* json;
+    } noTiers[] = {
+        {"{}"}, {R"({"AdConfigDic":null})"}, {R"({"AdConfigDic":{}})"}, {R"({"AdConfigDic":[1]})"}};
+    for (const auto& t : noTiers)
+        EXPECT_EQ(ParseProductConfig(t.json)->adConfig(10), AdConfig{}) << t.json;
+}
+
 TEST_F(ProductTest, KeyConfigPlainOrEncryptedAndOverridesForARun) {
     const std::string keys = R"({"EnableThinkSDK":false,"THINK_APPID":"app-1","maxSdkKey":"k"})";
     for (bool encrypted : {false, true}) {

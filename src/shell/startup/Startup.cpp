@@ -726,9 +726,7 @@ void GameInit::InstallAds() {
     auto settings = services::LocalAdSettings::Load(platform::KeyConfig::Get().GetKeyCfg(),
                                                     engine::Application::persistentDataPath());
     ads::AdServices::Install(std::make_shared<services::LocalAdNetwork>(settings),
-                             {[] { return static_cast<float>(ScoreMgr::Instance().LifeHighScore()); },
-                              [] { return platform::ProductConfig::Get().ConfigJson(); },
-                              services::LocalAdNetwork::kTestKeyConfig});
+                             {services::LocalAdNetwork::kTestKeyConfig});
     ads::AdManager::Instance().onTip = [](const std::string& key) { platform::AdService::ShowTip(key); };
     ShopMgr::Instance().SetAfterVideoHook([] { IDFAWindow::Show(); });
 }
