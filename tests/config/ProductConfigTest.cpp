@@ -177,6 +177,10 @@ TEST_F(ProductTest, JsonRulesListsReplaceWrongTypesKeepDefaultsTiersInStoredOrde
     ASSERT_TRUE(c);
     EXPECT_EQ(c->thinkSDkConfig.THINK_REPORT_EVENTS, std::vector<std::string>{"Only_"});
     EXPECT_EQ(c->tjEventLv, 5);
+    // Integers outside 32 bits keep the default, a huge unsigned one included.
+    for (const char* lv : {"2147483648", "-2147483649", "18446744073709551615"})
+        EXPECT_EQ(ParseProductConfig(std::string(R"({"tjEventLv":)") + lv + "}")->tjEventLv, 5) << lv;
+    EXPECT_EQ(ParseProductConfig(R"({"tjEventLv":-2147483648})")->tjEventLv, -2147483648);
     EXPECT_EQ(c->rateConfig.RateStartLevelCnt, 1);
     // Stored order, not sorted: 1500 meets 3000 first.
     EXPECT_EQ(c->adConfig(1500).IntAdStartTime, 60);
