@@ -1,11 +1,10 @@
 #pragma once
 // The ad manager's two configuration records: the network key and ad unit ids (from the "keyConfig"
-// text) and the interstitial pacing values, with the pacing tier chosen by the lifetime best score.
-#include <cstdint>
-#include <optional>
+// text) and the interstitial pacing values of the tier of the moment.
 #include <string>
-#include <utility>
 #include <vector>
+
+#include "config/ProductConfig.h"
 
 namespace kb::ads {
 
@@ -20,26 +19,8 @@ struct KeyConfig {
     static KeyConfig Parse(const std::string& json);
 };
 
-struct AdConfig {
-    int32_t IntAdStartTime = 2;
-    int32_t IntAdShowTimedt = 1;
-    int32_t IntAdResumeTimeDt = 5;
-    float adLoadingTime = 1;
-
-    // Missing or mistyped members keep their defaults; nullopt when the text is no JSON object.
-    static std::optional<AdConfig> Parse(const std::string& json);
-    bool operator==(const AdConfig&) const = default;
-};
-
-inline const AdConfig DefaultAdConfig{};
-
-// The tier table: thresholds with their pacing, in the order the configuration lists them.
-using AdConfigTiers = std::vector<std::pair<float, AdConfig>>;
-
-// "AdConfigDic" of a product configuration text, in stored order; empty when absent or unreadable.
-AdConfigTiers ParseAdConfigTiers(const std::string& productJson);
-
-// The first tier (in stored order) whose threshold is at least the score; DefaultAdConfig when none.
-AdConfig ChooseAdConfig(const AdConfigTiers& tiers, float lifeHighScore);
+// The pacing record and its tier choice live with the product configuration (config/ProductConfig.h);
+// the manager reads the tier of the moment through the configuration service.
+using kb::AdConfig;
 
 } // namespace kb::ads

@@ -140,7 +140,7 @@ void AdManager::LoadAll(const std::string& source) {
 void AdManager::AfterLoadingDelay(Action show) {
     ShowHideLoading(true);
     std::optional<AdConfig> cfg = adConfig();
-    float delay = cfg ? cfg->adLoadingTime : DefaultAdConfig.adLoadingTime;
+    float delay = cfg ? cfg->adLoadingTime : AdConfig{}.adLoadingTime;
     std::weak_ptr<bool> alive = alive_;
     Kestro::Timer::Register(std::max(0.0f, delay), [this, alive, show = std::move(show)] {
         if (alive.expired())

@@ -45,14 +45,15 @@ public:
     void SetAdConfig(const std::string& adConfigJson) override {
         AdManager::Instance().SetAdConfig(AdConfig::Parse(adConfigJson));
     }
+    // The source answers the pacing tier of the moment (the configuration service picks it by the
+    // lifetime best); the manager asks it whenever it needs the pacing.
     void SetConfigSource(std::function<std::string()> source) override {
-        AdServicesOptions o = options_;
-        AdManager::Instance().getAdConfigCallBack = [o, source]() -> std::optional<AdConfig> {
-            AdConfigTiers tiers =
-                o.productConfigJson ? ParseAdConfigTiers(o.productConfigJson()) : AdConfigTiers{};
-            if (!tiers.empty())
-                return ChooseAdConfig(tiers, o.lifeHighScore ? o.lifeHighScore() : 0.0f);
-            return source ? AdConfig::Parse(source()) : std::optional<AdConfig>(DefaultAdConfig);
+        if (!source) {
+            AdManager::Instance().getAdConfigCallBack = nullptr;
+            return;
+        }
+        AdManager::Instance().getAdConfigCallBack = [source = std::move(source)] {
+            return AdConfig::Parse(source());
         };
     }
     void InitSdk(const std::string& adConfigJson, const std::string& token, std::function<void()> onReady,

@@ -1,7 +1,6 @@
 #pragma once
 // Installs the ad manager behind the platform seams the windows, the click binder and start-up use
 // (AdService, AdBootstrap, PlayTime), over the given network.
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -10,10 +9,6 @@
 namespace kb::ads {
 
 struct AdServicesOptions {
-    // The player's lifetime best, for the pacing tier.
-    std::function<float()> lifeHighScore;
-    // The product configuration text whose "AdConfigDic" holds the tiers.
-    std::function<std::string()> productConfigJson;
     // Key configuration used when the given one names no ad unit at all (the local network's test units).
     std::string fallbackKeyConfigJson;
 };

@@ -16,35 +16,34 @@ void WrongType(const char* name, const char* want) {
     LogUtil::LogWarningFormat("product config: member \"{0}\" is not {1}; its default is kept", name, want);
 }
 
-void Read(const Json& j, const char* name, int32_t& out) {
+// Reads member `name` into `out` when it is there and `fits`; a member of another kind keeps the default
+// and is logged.
+template <class T, class Fits>
+void ReadIf(const Json& j, const char* name, T& out, const char* want, Fits fits) {
     auto it = j.find(name);
     if (it == j.end())
         return;
-    if (it->is_number_integer() && it->get<int64_t>() >= std::numeric_limits<int32_t>::min() &&
-        it->get<int64_t>() <= std::numeric_limits<int32_t>::max())
-        out = static_cast<int32_t>(it->get<int64_t>());
+    if (fits(*it))
+        out = it->get<T>();
     else
-        WrongType(name, "a 32-bit integer");
+        WrongType(name, want);
+}
+
+void Read(const Json& j, const char* name, int32_t& out) {
+    ReadIf(j, name, out, "a 32-bit integer", [](const Json& v) {
+        // Compared as double: a huge unsigned value must not wrap into the range.
+        return v.is_number_integer() && v.get<double>() >= std::numeric_limits<int32_t>::min() &&
+               v.get<double>() <= std::numeric_limits<int32_t>::max();
+    });
 }
 
 void Read(const Json& j, const char* name, bool& out) {
-    auto it = j.find(name);
-    if (it == j.end())
-        return;
-    if (it->is_boolean())
-        out = it->get<bool>();
-    else
-        WrongType(name, "a bool");
+    ReadIf(j, name, out, "a bool", [](const Json& v) { return v.is_boolean(); });
 }
 
 void Read(const Json& j, const char* name, float& out) {
-    auto it = j.find(name);
-    if (it == j.end())
-        return;
-    if (it->is_number() && std::isfinite(it->get<double>()))
-        out = it->get<float>();
-    else
-        WrongType(name, "a number");
+    ReadIf(j, name, out, "a number",
+           [](const Json& v) { return v.is_number() && std::isfinite(v.get<double>()); });
 }
 
 bool ReadList(const Json& j, const char* name, std::vector<std::string>& out) {
@@ -95,6 +94,10 @@ AdConfig ParseAdConfig(const Json& j) {
     Read(j, "IntAdShowTimedt", c.IntAdShowTimedt);
     Read(j, "IntAdResumeTimeDt", c.IntAdResumeTimeDt);
     Read(j, "adLoadingTime", c.adLoadingTime);
+    if (c.adLoadingTime < 0) {
+        WrongType("adLoadingTime", "at least 0");
+        c.adLoadingTime = AdConfig{}.adLoadingTime;
+    }
     return c;
 }
 
@@ -110,6 +113,15 @@ std::vector<std::string> ProductConfig::DefaultReportEvents() {
     return {"Level_",        "Use_",           "Get_",    "Spend_", "Theme_",  "GamePad_", "Setting_",
             "Guide_",        "Remote_",        "AD_",     "Game_",  "UI_OPEN", "UI_CLOSE", "BTN_CLICK",
             "Error_Message", "REDEEM_SUCCESS", "OkSpin_", "User_",  "Puzzle_"};
+}
+
+std::optional<AdConfig> AdConfig::Parse(const std::string& json) {
+    Json j = Json::parse(json, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+        LogUtil::LogWarning("AdConfig: not a JSON object, defaults apply");
+        return std::nullopt;
+    }
+    return ParseAdConfig(j);
 }
 
 const AdConfig& ProductConfig::adConfig(float lifeHighScore) const {

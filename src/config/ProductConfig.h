@@ -45,12 +45,17 @@ struct ThinkConfig {
     std::optional<std::vector<std::string>> THINK_REPORT_EVENTS;
 };
 
-// Interstitial pacing values of one tier.
+// Interstitial pacing values of one tier. The ad manager reads the tier of the moment from the
+// configuration service as JSON text and parses it back with Parse.
 struct AdConfig {
     int32_t IntAdStartTime = 2;
     int32_t IntAdShowTimedt = 1;
     int32_t IntAdResumeTimeDt = 5;
-    float adLoadingTime = 1;
+    float adLoadingTime = 1; // seconds; a negative value keeps the default
+
+    // Missing or mistyped members keep their defaults; nullopt when the text is no JSON object.
+    static std::optional<AdConfig> Parse(const std::string& json);
+    bool operator==(const AdConfig&) const = default;
 };
 
 struct ProductConfig {

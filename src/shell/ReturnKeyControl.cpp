@@ -2,6 +2,7 @@
 
 #include "defs/WinTool.h"
 #include "defs/platform/AdService.h"
+#include "defs/platform/PlatformScreen.h"
 #include "engine/Application.h"
 #include "engine/Input.h"
 #include "util/LogUtil.h"
@@ -15,7 +16,14 @@ void ReturnKeyControl::Update() {
 void ReturnKeyControl::Check() {
     if (!engine::Input::GetKeyDown(engine::kKeyBack))
         return;
-    if (platform::AdService::Get().IsShowingAd() || pending_)
+    if (platform::AdService::Get().IsShowingAd())
+        return;
+    // A platform screen over the game takes the key (it closes, the game stays as it was).
+    if (platform::PlatformScreen::Back()) {
+        Kestro::LogUtil::Log("ReturnKeyControl: back closed the platform screen");
+        return;
+    }
+    if (pending_)
         return;
     pending_ = true;
     WinTool::ShowDialog(

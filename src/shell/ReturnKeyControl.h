@@ -1,6 +1,7 @@
 #pragma once
-// Watches the system back key every frame: when it is pressed, no full-screen ad is up and no exit
-// dialog is already waiting, it asks whether to quit. Start-up creates it (ReturnKeyControl::Instance()).
+// Watches the system back key every frame: a full-screen ad keeps the key, a platform screen over the
+// game (store review, leaderboard) gets it and closes; otherwise, when no exit dialog is already
+// waiting, it asks whether to quit. Start-up creates it (ReturnKeyControl::Instance()).
 #include "engine/SceneSingleton.h"
 
 namespace kb {

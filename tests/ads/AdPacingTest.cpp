@@ -1,14 +1,17 @@
-// The configuration records, the pacing tier by lifetime best, and the play-time clock with its
-// unlock event and the interstitial on return from the background.
+// The configuration records, the pacing tier of the moment through the configuration service, and the
+// play-time clock with its unlock event and the interstitial on return from the background.
 #include "AdFixture.h"
 #include "ads/AdServices.h"
+#include "config/ConfigServices.h"
+#include "config/LocalCfgManager.h"
+#include "config/ProductManager.h"
 #include "defs/platform/AdBootstrap.h"
 #include "defs/platform/AdService.h"
 
 namespace {
 
 using adtest::AdFixture;
-using kb::ads::AdConfig;
+using kb::AdConfig;
 using kb::ads::UserLifeCycleMgr;
 using kb::engine::PlayerPrefs;
 using kb::platform::AdFormat;
@@ -27,26 +30,10 @@ TEST(AdConfigRecords, KeyAndPacingTextsKeepDefaultsForWhatIsMissingOrWrong) {
     EXPECT_EQ(c->IntAdShowTimedt, 45);
     EXPECT_EQ(c->IntAdResumeTimeDt, 5);
     EXPECT_FLOAT_EQ(c->adLoadingTime, 1);
-    EXPECT_EQ(*AdConfig::Parse("{}"), kb::ads::DefaultAdConfig);
+    EXPECT_EQ(*AdConfig::Parse("{}"), AdConfig{});
     EXPECT_FALSE(AdConfig::Parse("[1,2]"));
-}
-
-TEST(AdConfigRecords, TheTierIsTheFirstStoredThresholdAtOrAboveTheBestScore) {
-    auto tiers = kb::ads::ParseAdConfigTiers(R"({"AdConfigDic":{
-        "1000":{"IntAdStartTime":10},"3000":{"IntAdStartTime":30},"6000":{"IntAdStartTime":60},"bad":{}}})");
-    ASSERT_EQ(tiers.size(), 3u);
-    const struct {
-        float score;
-        int start;
-    } cases[] = {{0, 10}, {1000, 10}, {1500, 30}, {3000, 30}, {5999, 60}, {6000, 60}, {6001, 2}};
-    for (const auto& c : cases)
-        EXPECT_EQ(kb::ads::ChooseAdConfig(tiers, c.score).IntAdStartTime, c.start) << c.score;
-    // Stored order, not sorted order, decides.
-    auto unsorted = kb::ads::ParseAdConfigTiers(R"({"AdConfigDic":{"5000":{"IntAdStartTime":50},
-        "1000":{"IntAdStartTime":10}}})");
-    EXPECT_EQ(kb::ads::ChooseAdConfig(unsorted, 500).IntAdStartTime, 50);
-    EXPECT_TRUE(kb::ads::ParseAdConfigTiers("{}").empty());
-    EXPECT_EQ(kb::ads::ChooseAdConfig({}, 10), kb::ads::DefaultAdConfig);
+    // A negative loading time would make the tip's wait meaningless: the default holds.
+    EXPECT_FLOAT_EQ(AdConfig::Parse(R"({"adLoadingTime":-3})")->adLoadingTime, 1);
 }
 
 class PlayTimeTest : public AdFixture {};
@@ -139,31 +126,40 @@ TEST_F(PlayTimeTest, TheResumeInterstitialNeedsFiveSecondsAwayAndNoAdOnScreenAtT
 
 namespace {
 
-// The ad manager behind the platform seams: the pacing tier follows the lifetime best of the moment,
-// and a key configuration that names no unit falls back to the network's test units.
+// The ad manager behind the platform seams: the pacing tier follows the lifetime best of the moment as
+// the real configuration service answers it, and a key configuration that names no unit falls back to
+// the network's test units.
 class AdSeamsTest : public AdFixture {
 protected:
+    void SetUp() override {
+        AdFixture::SetUp();
+        kb::ConfigResources::SetReader([](const std::string& name) -> std::optional<std::string> {
+            if (name != kb::ProductManager::kResource)
+                return std::nullopt;
+            return R"({"AdConfigDic":{"1000":{"IntAdStartTime":10},"3000":{"IntAdStartTime":30}}})";
+        });
+        kb::ProductManager::Instance().ResetForTests();
+        kb::ProductManager::Instance().SetVerbose(false);
+        kb::ProductManager::Instance().Init();
+    }
     void TearDown() override {
         kb::ads::AdServices::Uninstall();
+        kb::ProductManager::Instance().ResetForTests();
+        kb::ConfigResources::SetReader({});
         AdFixture::TearDown();
     }
 };
 
 TEST_F(AdSeamsTest, TheTierFollowsTheBestScoreOfTheMomentAndEmptyKeysUseTheFallbackUnits) {
     float best = 1500;
-    kb::ads::AdServices::Install(
-        net, {[&] { return best; },
-              [] {
-                  return std::string(
-                      R"({"AdConfigDic":{"1000":{"IntAdStartTime":10},"3000":{"IntAdStartTime":30}}})");
-              },
-              R"({"rewardKey":"fallback-rw"})"});
+    kb::ProductManager::Instance().SetHighScoreSource([&] { return best; });
+    kb::ads::AdServices::Install(net, {R"({"rewardKey":"fallback-rw"})"});
     auto& boot = kb::platform::AdBootstrap::Get();
     boot.SetKeyConfig(R"({"maxSdkKey":"only-a-key"})");
     EXPECT_EQ(ads().keyConfig().rewardKey, "fallback-rw");
     boot.SetKeyConfig(kKeys);
     EXPECT_EQ(ads().keyConfig().rewardKey, "rw");
-    boot.SetConfigSource([] { return std::string(R"({"IntAdStartTime":99})"); });
+    boot.SetConfigSource([] { return kb::ProductConfigService().AdConfigJson(); });
     EXPECT_EQ(ads().adConfig()->IntAdStartTime, 30);
     best = 500;
     EXPECT_EQ(ads().adConfig()->IntAdStartTime, 10);
@@ -174,6 +170,10 @@ TEST_F(AdSeamsTest, TheTierFollowsTheBestScoreOfTheMomentAndEmptyKeysUseTheFallb
     std::string reason;
     kb::platform::AdService::Get().showInterstitial("GAME", {}, [&](const std::string& r) { reason = r; });
     EXPECT_EQ(reason, "LifeLimit in -2") << "the default tier's 2 s against no play time";
+    boot.SetConfigSource([] { return std::string("garbage"); });
+    EXPECT_FALSE(ads().adConfig());
+    kb::platform::AdService::Get().showInterstitial("GAME", {}, [&](const std::string& r) { reason = r; });
+    EXPECT_EQ(reason, "adConfig is null") << "an unreadable answer shows no interstitial";
 }
 
 } // namespace

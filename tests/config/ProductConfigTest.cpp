@@ -177,6 +177,10 @@ TEST_F(ProductTest, JsonRulesListsReplaceWrongTypesKeepDefaultsTiersInStoredOrde
     ASSERT_TRUE(c);
     EXPECT_EQ(c->thinkSDkConfig.THINK_REPORT_EVENTS, std::vector<std::string>{"Only_"});
     EXPECT_EQ(c->tjEventLv, 5);
+    // Integers outside 32 bits keep the default, a huge unsigned one included.
+    for (const char* lv : {"2147483648", "-2147483649", "18446744073709551615"})
+        EXPECT_EQ(ParseProductConfig(std::string(R"({"tjEventLv":)") + lv + "}")->tjEventLv, 5) << lv;
+    EXPECT_EQ(ParseProductConfig(R"({"tjEventLv":-2147483648})")->tjEventLv, -2147483648);
     EXPECT_EQ(c->rateConfig.RateStartLevelCnt, 1);
     // Stored order, not sorted: 1500 meets 3000 first.
     EXPECT_EQ(c->adConfig(1500).IntAdStartTime, 60);
@@ -189,6 +193,25 @@ TEST_F(ProductTest, JsonRulesListsReplaceWrongTypesKeepDefaultsTiersInStoredOrde
     auto again = ParseProductConfig(ToJson(*shipped).dump());
     EXPECT_EQ(ToJson(*again).dump(), ToJson(*shipped).dump());
     EXPECT_FALSE(ParseProductConfig("[]"));
+}
+
+TEST_F(ProductTest, TheTierIsTheFirstStoredThresholdAtOrAboveTheBestScore) {
+    auto c = ParseProductConfig(R"({"AdConfigDic":{
+        "1000":{"IntAdStartTime":10},"3000":{"IntAdStartTime":30},"6000":{"IntAdStartTime":60},"bad":{}}})");
+    ASSERT_TRUE(c);
+    ASSERT_EQ(c->AdConfigDic->size(), 3u);
+    const struct {
+        float score;
+        int start;
+    } cases[] = {{0, 10}, {1000, 10}, {1500, 30}, {3000, 30}, {5999, 60}, {6000, 60}, {6001, 2}};
+    for (const auto& t : cases)
+        EXPECT_EQ(c->adConfig(t.score).IntAdStartTime, t.start) << t.score;
+    const struct {
+        const char* json;
+    } noTiers[] = {
+        {"{}"}, {R"({"AdConfigDic":null})"}, {R"({"AdConfigDic":{}})"}, {R"({"AdConfigDic":[1]})"}};
+    for (const auto& t : noTiers)
+        EXPECT_EQ(ParseProductConfig(t.json)->adConfig(10), AdConfig{}) << t.json;
 }
 
 TEST_F(ProductTest, KeyConfigPlainOrEncryptedAndOverridesForARun) {

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "AppRun.h"
+#include "Players.h"
 #include "services/games/LeaderboardStore.h"
 #include "util/Clock.h"
 
@@ -101,6 +102,41 @@ TEST(LeaderboardRun, ANewBestTopsTheAllTimePageFromEveryLeaderboardButton) {
         EXPECT_TRUE(first.r > 230 && first.g > 170 && first.b < 100) << shot << ": no highlighted first row";
         EXPECT_TRUE(second.r > 240 && second.g > 240 && second.b > 220) << shot << ": a second row is shown";
         SDL_FreeSurface(s);
+        SDL_FreeSurface(img);
+    }
+}
+
+// The back key while the leaderboard is up closes it, as a platform screen does, and the game stays on
+// its home screen; only a second back asks whether to quit.
+TEST(LeaderboardRun, BackClosesTheLeaderboardAndAsksNothing) {
+    kbtest::TempDir data;
+    kbtest::WriteReturningPlayer(data);
+    const auto open = data.path() / "board.png", closed = data.path() / "closed.png";
+    auto run = kbtest::RunScript(data, "wait 4.5\ntap 868 1644\nwait 1\nwindows\nshot " + open.string() +
+                                           "\nkey back\nwait 0.6\nwindows\nshot " + closed.string() +
+                                           "\nkey back\nwait 0.6\nwindows\nquit\n");
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    std::vector<std::string> lists;
+    const std::string key = "script: windows: ";
+    for (size_t at = run.log.find(key); at != std::string::npos; at = run.log.find(key, at + 1))
+        lists.push_back(run.log.substr(at + key.size(), run.log.find('\n', at) - at - key.size()));
+    ASSERT_EQ(lists.size(), 3u) << run.log;
+    EXPECT_EQ(lists[0], "HOME platform:Leaderboard") << run.log;
+    EXPECT_EQ(lists[1], "HOME") << "the leaderboard is still up, or the exit dialog opened:\n" << run.log;
+    EXPECT_EQ(lists[2], "HOME DIALOG") << "a back with nothing over the game asks:\n" << run.log;
+    EXPECT_EQ(Count(run.log, "ReturnKeyControl: back closed the platform screen"), 1u) << run.log;
+    EXPECT_EQ(Count(run.log, "page:DIALOG_EXIT"), 1u) << run.log;
+    // On screen: the leaderboard's purple title plate (left of its title), then the home screen there.
+    for (const auto& [shot, plate] : {std::pair{open, true}, std::pair{closed, false}}) {
+        SDL_Surface* img = IMG_Load(shot.string().c_str());
+        ASSERT_NE(img, nullptr) << shot;
+        SDL_Surface* px = SDL_ConvertSurfaceFormat(img, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_Color c;
+        SDL_GetRGBA(static_cast<uint32_t*>(px->pixels)[(180 / 2) * px->pitch / 4 + 260 / 2], px->format, &c.r,
+                    &c.g, &c.b, &c.a);
+        const bool purple = c.r > 120 && c.r < 160 && c.g > 75 && c.g < 110 && c.b > 210;
+        EXPECT_EQ(purple, plate) << shot << ": " << int(c.r) << "," << int(c.g) << "," << int(c.b);
+        SDL_FreeSurface(px);
         SDL_FreeSurface(img);
     }
 }

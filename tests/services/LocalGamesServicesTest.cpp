@@ -3,6 +3,7 @@
 #include "StandInTestSupport.h"
 
 #include "TempDir.h"
+#include "defs/platform/PlatformScreen.h"
 #include "services/games/LocalGamesServices.h"
 #include "util/Clock.h"
 #include "util/DateTime.h"
@@ -107,6 +108,17 @@ TEST_F(LocalGamesServicesTest, TheWindowOpensOnAllTimeWithTheBestHighlightedAndP
     Run(0.1f);
     EXPECT_EQ(games->window(), nullptr);
     EXPECT_FALSE(root->hasModalWindow());
+    EXPECT_FALSE(kb::platform::PlatformScreen::IsShowing());
+
+    // The system back key closes it as the close button does; opened again it replaces itself.
+    games->ShowLeaderboardUI(board);
+    games->ShowLeaderboardUI(board);
+    EXPECT_EQ(kb::platform::PlatformScreen::Names(), std::vector<std::string>{"Leaderboard"});
+    EXPECT_TRUE(kb::platform::PlatformScreen::Back());
+    Run(0.1f);
+    EXPECT_EQ(games->window(), nullptr);
+    EXPECT_FALSE(root->hasModalWindow());
+    EXPECT_FALSE(kb::platform::PlatformScreen::Back());
 }
 
 TEST_F(LocalGamesServicesTest, AnEmptyOrSignedOutBoardSaysSoAndTheShotShowsTheHighlightedBest) {

@@ -2,6 +2,7 @@
 // dialog's five stars and "Not now", each finishing the flow once; one flow at a time.
 #include "StandInTestSupport.h"
 
+#include "defs/platform/PlatformScreen.h"
 #include "services/review/LocalStoreReview.h"
 #include "util/LogCapture.h"
 
@@ -58,7 +59,7 @@ TEST_F(LocalStoreReviewTest, TheReviewInformationArrivesAsTheSettingsSay) {
 
 TEST_F(LocalStoreReviewTest, AStarOrNotNowClosesTheDialogAndFinishesTheFlowOnce) {
     kbtest::LogCapture quiet;
-    for (const char* choice : {"star4", "notNow"}) {
+    for (const char* choice : {"star4", "notNow", "back"}) {
         int answers = 0;
         review->LaunchReviewFlow([&](ReviewErrorCode code) {
             ++answers;
@@ -71,10 +72,15 @@ TEST_F(LocalStoreReviewTest, AStarOrNotNowClosesTheDialogAndFinishesTheFlowOnce)
         ReviewErrorCode second = ReviewErrorCode::NoError;
         review->LaunchReviewFlow([&](ReviewErrorCode code) { second = code; });
         EXPECT_EQ(second, ReviewErrorCode::InvalidRequest);
-        Tap(Panel()->GetChild(choice));
+        EXPECT_EQ(kb::platform::PlatformScreen::Names(), std::vector<std::string>{"StoreReview"});
+        if (std::string(choice) == "back") // the system back key, as "Not now"
+            EXPECT_TRUE(kb::platform::PlatformScreen::Back());
+        else
+            Tap(Panel()->GetChild(choice));
         Run(0.1f);
         EXPECT_EQ(answers, 1) << choice;
         EXPECT_EQ(review->dialog(), nullptr);
+        EXPECT_FALSE(kb::platform::PlatformScreen::IsShowing()) << choice;
         EXPECT_FALSE(root->hasModalWindow());
         EXPECT_EQ(review->lastStars(), std::string(choice) == "star4" ? 4 : 0);
     }

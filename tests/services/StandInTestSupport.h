@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "UiDrive.h"
+#include "defs/platform/PlatformScreen.h"
 #include "defs/platform/ProductConfig.h"
 #include "ui/GRoot.h"
 #include "ui/GTween.h"
@@ -40,6 +41,7 @@ protected:
     }
     void TearDown() override {
         kb::platform::KeyConfig::Set(nullptr);
+        kb::platform::PlatformScreen::ResetForTests();
         root.reset();
         kb::ui::UITime::Reset();
         kb::ui::FontManager::Get().ClearCaches();

@@ -1,9 +1,10 @@
-// On the headless engine: the back key asks before quitting, once at a time; the Common package loads
-// from its bundle.
+// On the headless engine: the back key asks before quitting, once at a time, and closes a platform
+// screen over the game instead; the Common package loads from its bundle.
 #include "ShellTestSupport.h"
 
 #include <filesystem>
 
+#include "defs/platform/PlatformScreen.h"
 #include "engine/Application.h"
 #include "engine/AssetBundleUtils.h"
 #include "engine/Engine.h"
@@ -39,6 +40,7 @@ protected:
         engine.Shutdown();
         kb::engine::UiHost::Clear();
         kb::ReturnKeyControl::ResetForTests();
+        kb::platform::PlatformScreen::ResetForTests();
         Kestro::SceneSingleton<kb::ReturnKeyControl>::ResetForTests();
         kb::engine::Application::ResetQuitRequest();
         ShellTest::TearDown();
@@ -91,6 +93,31 @@ TEST_F(ReturnKeyTest, BackAsksOnceCancelForgetsItAndConfirmQuits) {
     Frames(0.4f);
     Tap(d->uiPanel->btnOK);
     EXPECT_TRUE(kb::engine::Application::isQuitRequested());
+}
+
+TEST_F(ReturnKeyTest, BackWhileAPlatformScreenIsUpClosesItAndAsksNothing) {
+    bool up = true;
+    int closes = 0;
+    kb::platform::PlatformScreen::Opened(
+        &up, "Leaderboard", [&] { return up; },
+        [&] {
+            ++closes;
+            up = false;
+        });
+    Back();
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(Dialog(), nullptr) << "the exit dialog opened above the platform screen";
+    EXPECT_FALSE(kb::ReturnKeyControl::pending());
+
+    // With the screen gone the key asks again; a screen that went without a word does not keep it.
+    up = true;
+    kb::platform::PlatformScreen::Opened(
+        &up, "StoreReview", [&] { return up; }, [&] { ++closes; });
+    up = false;
+    Back();
+    EXPECT_EQ(closes, 1);
+    ASSERT_NE(Dialog(), nullptr);
+    EXPECT_EQ(Dialog()->page, "DIALOG_EXIT");
 }
 
 class BundleShellTest : public ReturnKeyTest {

@@ -122,8 +122,10 @@ void LocalGamesServices::ShowLeaderboardUI(const std::string& leaderboardId) {
     AddLabel(panel, "Test leaderboard \u00b7 " + leaderboardId, 60, kPanelH - 110, kPanelW - 120, 60, 30,
              kMuted)
         ->SetName("caption");
-    window_ = ui::ObjRef(win);
-    win->Show();
+    ShowScreen(window_, win, [weak] {
+        if (auto self = weak.lock())
+            self->CloseWindow();
+    });
     ShowPage(Period::AllTime);
 }
 

@@ -67,8 +67,11 @@ void LocalStoreReview::LaunchReviewFlow(Done done) {
     });
     AddLabel(panel, "Test store review", 60, h - 100, w - 120, 50, 32, kMuted);
     pending_ = std::move(done);
-    dialog_ = ui::ObjRef(win);
-    win->Show();
+    // Back leaves the dialog as "Not now" does.
+    ShowScreen(dialog_, win, [weak] {
+        if (auto self = weak.lock())
+            self->Close(0);
+    });
 }
 
 void LocalStoreReview::Close(int stars) {

@@ -1,5 +1,7 @@
 #include "services/review/StandInUi.h"
 
+#include "defs/platform/PlatformScreen.h"
+
 namespace kb::services::standin {
 
 ui::GGraph* AddRect(ui::GComponent* parent, float x, float y, float w, float h, ui::Color fill,
@@ -81,8 +83,16 @@ ui::Window* NewScreenWindow(const std::string& name) {
     return win;
 }
 
+void ShowScreen(ui::ObjRef& window, ui::Window* win, std::function<void()> onBack) {
+    window = ui::ObjRef(win);
+    platform::PlatformScreen::Opened(
+        win, win->name(), [ref = window] { return ref.get() != nullptr; }, std::move(onBack));
+    win->Show();
+}
+
 void DisposeWindow(ui::ObjRef& window) {
     if (auto* w = dynamic_cast<ui::Window*>(window.get())) {
+        platform::PlatformScreen::Closed(w);
         w->HideImmediately();
         w->Dispose();
     }

@@ -43,6 +43,9 @@ ui::GComponent* AddPanel(ui::GComponent* parent, float x, float y, float w, floa
 
 // A modal window the size of the screen (design units), not yet shown.
 ui::Window* NewScreenWindow(const std::string& name);
+// Shows the window as a platform screen (listed by the window's name): `window` refers to it, and the
+// back key runs onBack while it is up (the game's own back handling leaves it alone).
+void ShowScreen(ui::ObjRef& window, ui::Window* win, std::function<void()> onBack);
 // Hides the window (the dimming goes with it) and frees it; the reference is cleared.
 void DisposeWindow(ui::ObjRef& window);
 

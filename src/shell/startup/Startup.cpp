@@ -25,6 +25,7 @@
 #include "defs/platform/GamesServices.h"
 #include "defs/platform/Leaderboard.h"
 #include "defs/platform/Links.h"
+#include "defs/platform/PlatformScreen.h"
 #include "defs/platform/ProductConfig.h"
 #include "defs/platform/RatingPrompt.h"
 #include "defs/platform/RemoteConfigService.h"
@@ -385,6 +386,9 @@ void Startup::Install(const StartupOptions& options) {
         std::string out;
         for (WindowId id : WindowManager::Instance().ShowingWindows())
             out += (out.empty() ? "" : " ") + std::string(ToString(id));
+        // Screens a platform service draws over the game come last, marked as such.
+        for (const std::string& name : platform::PlatformScreen::Names())
+            out += (out.empty() ? "platform:" : " platform:") + name;
         return out.empty() ? std::string("none") : out;
     });
 }
@@ -726,9 +730,7 @@ void GameInit::InstallAds() {
     auto settings = services::LocalAdSettings::Load(platform::KeyConfig::Get().GetKeyCfg(),
                                                     engine::Application::persistentDataPath());
     ads::AdServices::Install(std::make_shared<services::LocalAdNetwork>(settings),
-                             {[] { return static_cast<float>(ScoreMgr::Instance().LifeHighScore()); },
-                              [] { return platform::ProductConfig::Get().ConfigJson(); },
-                              services::LocalAdNetwork::kTestKeyConfig});
+                             {services::LocalAdNetwork::kTestKeyConfig});
     ads::AdManager::Instance().onTip = [](const std::string& key) { platform::AdService::ShowTip(key); };
     ShopMgr::Instance().SetAfterVideoHook([] { IDFAWindow::Show(); });
 }
