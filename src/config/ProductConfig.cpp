@@ -41,10 +41,11 @@ void Read(const Json& j, const char* name, float& out) {
     auto it = j.find(name);
     if (it == j.end())
         return;
-    if (it->is_number() && std::isfinite(it->get<double>()))
+    // A number beyond the float range would read as infinity (a pacing wait that never ends).
+    if (it->is_number() && std::abs(it->get<double>()) <= std::numeric_limits<float>::max())
         out = it->get<float>();
     else
-        WrongType(name, "a number");
+        WrongType(name, "a number in the float range");
 }
 
 bool ReadList(const Json& j, const char* name, std::vector<std::string>& out) {
