@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the seed files of every fuzz target under fuzz/corpus/<target>/ (run from the repository root,
-after a build of the fuzz preset: some seeds are copies of files the build makes)."""
+after a build of the fuzz preset: some seeds are copies of files the build makes). The finding-* files
+next to them are the inputs of past findings, kept by hand so every run replays them."""
 import json, os, plistlib, shutil, zlib
 
 C = "fuzz/corpus"
