@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 WERROR := $(if $(CI),-DKB_WERROR=ON,)
 ARGS ?=
 
-.PHONY: run test bench fuzz deps build-release build-dev clean format
+.PHONY: run test bench fuzz fuzz-run deps build-release build-dev clean format
 
 deps:
 	@bash scripts/install-deps.sh
@@ -35,6 +35,11 @@ fuzz:
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
 	@ls build/fuzz/fuzz/
+
+# Every fuzz target for MINUTES minutes at once (at most 8 cores), then a table of runs, exec/s and findings.
+MINUTES ?= 10
+fuzz-run: fuzz
+	@bash fuzz/run.sh $(MINUTES)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -42,8 +42,10 @@ void Read(const Json& j, const char* name, bool& out) {
 }
 
 void Read(const Json& j, const char* name, float& out) {
-    ReadIf(j, name, out, "a number",
-           [](const Json& v) { return v.is_number() && std::isfinite(v.get<double>()); });
+    // A number beyond the float range would read as infinity (a pacing wait that never ends).
+    ReadIf(j, name, out, "a number in the float range", [](const Json& v) {
+        return v.is_number() && std::abs(v.get<double>()) <= std::numeric_limits<float>::max();
+    });
 }
 
 bool ReadList(const Json& j, const char* name, std::vector<std::string>& out) {

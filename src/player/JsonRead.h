@@ -91,10 +91,14 @@ inline bool ToValue(const Json& j, double& out) {
     out = j.get<double>();
     return true;
 }
+// A number beyond the float range is refused: it would read as infinity and be written back as null.
 inline bool ToValue(const Json& j, float& out) {
     if (!j.is_number())
         return false;
-    out = static_cast<float>(j.get<double>());
+    const double d = j.get<double>();
+    if (!(std::abs(d) <= static_cast<double>(std::numeric_limits<float>::max())))
+        return false;
+    out = static_cast<float>(d);
     return true;
 }
 inline bool ToValue(const Json& j, std::string& out) {

@@ -214,6 +214,19 @@ TEST_F(ProductTest, TheTierIsTheFirstStoredThresholdAtOrAboveTheBestScore) {
         EXPECT_EQ(ParseProductConfig(t.json)->adConfig(10), AdConfig{}) << t.json;
 }
 
+// From a fuzzed record: a loading time of 2.9e99 fits a double but not a float, and read as infinity
+// (a wait that never ends, written back as null). It keeps its default, as any wrong member does.
+TEST_F(ProductTest, ANumberBeyondTheFloatRangeKeepsItsDefault) {
+    auto c = ParseProductConfig(R"({"AdConfigDic":{"5":{"Ine":0},"1100":{"adLoadingTime":)" +
+                                std::string(99, '8') + R"(5},"2000":{"adLoadingTime":2.5}}})");
+    ASSERT_TRUE(c);
+    EXPECT_FLOAT_EQ(c->adConfig(1000).adLoadingTime, 1);
+    EXPECT_FLOAT_EQ(c->adConfig(1500).adLoadingTime, 2.5f);
+    auto again = ParseProductConfig(ToJson(*c).dump());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(ToJson(*again).dump(), ToJson(*c).dump());
+}
+
 TEST_F(ProductTest, KeyConfigPlainOrEncryptedAndOverridesForARun) {
     const std::string keys = R"({"EnableThinkSDK":false,"THINK_APPID":"app-1","maxSdkKey":"k"})";
     for (bool encrypted : {false, true}) {

@@ -110,6 +110,25 @@ TEST(PlayerRecordsTest, AProfileSurvivesItsOwnTextAndEnumNamesAreAccepted) {
     Kestro::Clock::Reset();
 }
 
+// From a fuzzed profile: an item amount of 3.3e80 fits a double but not a float; it read as infinity,
+// was written back as null and the profile no longer read back the same. It is refused like any
+// amount that cannot be read, and the others are kept.
+TEST(PlayerRecordsTest, AnAmountBeyondTheFloatRangeIsRefusedAndTheProfileReadsBackTheSame) {
+    const std::string text = R"({"appOpenCnt":5,"HasFinishGuide":true,"UserItemDic":{"1":)" +
+                             std::string(80, '3') + R"(.0,"2":4}})";
+    kb::json::ReadIssues issues;
+    auto p = kb::PrefsInfo::FromText(text, issues);
+    ASSERT_TRUE(p);
+    EXPECT_FALSE(issues.empty());
+    EXPECT_EQ(p->UserItemDic.count(1), 0u);
+    EXPECT_EQ(p->UserItemDic.at(2), 4.0f);
+    const std::string once = p->ToText();
+    kb::json::ReadIssues again;
+    auto reread = kb::PrefsInfo::FromText(once, again);
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->ToText(), once);
+}
+
 } // namespace
 
 namespace {

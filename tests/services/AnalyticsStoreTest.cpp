@@ -186,6 +186,31 @@ TEST_F(UploadTest, TwentyPendingSendOneBatchAndAcknowledgedRowsAreDeleted) {
     EXPECT_EQ(first["#event_id"].get<std::string>().size(), 36u);
 }
 
+// A stored text that is not UTF-8 (here the name of a fuzzed row: "level_s", 31 bytes 0xFF, "tart")
+// once stopped the uploader for good; it is sent with U+FFFD in its place and the row acknowledged.
+TEST_F(UploadTest, AStoredTextThatIsNotUtf8IsSentWithReplacementCharacters) {
+    const std::string bad = "level_s" + std::string(31, '\xff') + "tart";
+    {
+        EventStore store(dir.path() / EventStore::kFileName);
+        auto e = Ev(bad);
+        e.distinctId = "d\xc3";
+        ASSERT_TRUE(store.Append(e));
+        auto rows = store.Oldest(10);
+        ASSERT_EQ(rows.size(), 1u);
+        Json body = UploadBody("app", rows, 0);
+        EXPECT_NO_THROW((void)body.dump());
+    }
+    LocalAnalyticsSdk sdk(dir.path(), "dev-1", Policy());
+    sdk.Start({"app", collector.url, true});
+    sdk.Flush();
+    ASSERT_TRUE(kbtest::PumpUntil([&] { return sdk.store()->Count() == 0; }));
+    std::string replaced;
+    for (int i = 0; i < 31; ++i)
+        replaced += "\xef\xbf\xbd";
+    EXPECT_EQ(collector.Names(), std::vector<std::string>{"level_s" + replaced + "tart"});
+    EXPECT_EQ(collector.bodies[0]["data"][0]["#distinct_id"], "d\xef\xbf\xbd");
+}
+
 TEST_F(UploadTest, BatchesHoldAtMostFiftyAndAFailedUploadKeepsEveryRowForTheRetry) {
     collector.status = 503;
     UploadPolicy p = Policy();

@@ -34,6 +34,14 @@ Json ParseObject(const std::string& text) {
     return j;
 }
 
+// A stored text as UTF-8 the body can carry: a byte that is not UTF-8 (a damaged row, a text cut in
+// the middle of a character) becomes U+FFFD instead of failing the whole upload.
+std::string Utf8(const std::string& text) {
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return text;
+    return Json::parse(Json(text).dump(-1, ' ', false, Json::error_handler_t::replace)).get<std::string>();
+}
+
 } // namespace
 
 Json UploadBody(const std::string& appId, const std::vector<StoredEvent>& rows, int64_t dropped) {
@@ -42,16 +50,18 @@ Json UploadBody(const std::string& appId, const std::vector<StoredEvent>& rows, 
         Json props = Json::parse(r.properties, nullptr, false);
         if (props.is_discarded())
             props = Json::object();
-        Json e{
-            {"#type", r.type}, {"#event_id", r.eventId}, {"#time", r.time}, {"#distinct_id", r.distinctId}};
+        Json e{{"#type", Utf8(r.type)},
+               {"#event_id", Utf8(r.eventId)},
+               {"#time", r.time},
+               {"#distinct_id", Utf8(r.distinctId)}};
         if (!r.accountId.empty())
-            e["#account_id"] = r.accountId;
+            e["#account_id"] = Utf8(r.accountId);
         if (!r.name.empty())
-            e["#event_name"] = r.name;
+            e["#event_name"] = Utf8(r.name);
         e["properties"] = std::move(props);
         data.push_back(std::move(e));
     }
-    return Json{{"#app_id", appId}, {"#dropped", dropped}, {"data", std::move(data)}};
+    return Json{{"#app_id", Utf8(appId)}, {"#dropped", dropped}, {"data", std::move(data)}};
 }
 
 LocalAnalyticsSdk::LocalAnalyticsSdk(std::filesystem::path dataFolder, std::string deviceId,
@@ -104,7 +114,7 @@ void LocalAnalyticsSdk::Record(const std::string& type, const std::string& name,
     e.time = NowMs();
     e.distinctId = distinctId_.empty() ? deviceId_ : distinctId_;
     e.accountId = accountId_;
-    e.properties = properties.dump();
+    e.properties = properties.dump(-1, ' ', false, Json::error_handler_t::replace);
     if (!store_->Append(e))
         return;
     if (++pending_ >= policy_.pendingTrigger && uploader_.joinable()) {
