@@ -8,7 +8,6 @@
 #include "defs/MsgType.h"
 #include "defs/WinTool.h"
 #include "defs/platform/AdService.h"
-#include "shop/ShopMgr.h"
 #include "game/core/BlockFactory.h"
 #include "game/core/BlockGameMgr.h"
 #include "game/core/BlockGuideMgr.h"
@@ -19,6 +18,7 @@
 #include "shell/WindowFramework.h"
 #include "shell/WindowManager.h"
 #include "shell/lang/LangProxy.h"
+#include "shop/ShopMgr.h"
 #include "ui/Binding.h"
 #include "ui/Controller.h"
 #include "ui/Effects.h"
@@ -601,18 +601,22 @@ std::array<IBlockHolder*, 4> GameWindow::Places() {
     return {creaters_[0].get(), creaters_[1].get(), creaters_[2].get(), holder_.get()};
 }
 
+ShapeTouchEntry BoardTouchEntry(std::weak_ptr<bool> alive, const std::unique_ptr<UIGamePanel>& board) {
+    return [alive, &board](BlockAction a, const BlockShapePtr& s) {
+        if (alive.expired() || !board)
+            return false;
+        if (a == BlockAction::Begin)
+            if (auto ui = std::dynamic_pointer_cast<UIBlockShape>(s); ui && !ui->blocks().empty())
+                board->SetDragColor(ui->blocks().front()->colorIndex());
+        return board->panel.OnBlockTouch(a, s);
+    };
+}
+
 void GameWindow::InitGame() {
     auto* panelView = uiPanel->gamePanel;
     board_ = std::make_unique<UIGamePanel>(panelView);
     std::weak_ptr<bool> alive = alive_;
-    ShapeTouchEntry entry = [this, alive](BlockAction a, const BlockShapePtr& s) {
-        if (alive.expired() || !board_)
-            return false;
-        if (a == BlockAction::Begin)
-            if (auto ui = std::dynamic_pointer_cast<UIBlockShape>(s); ui && !ui->blocks().empty())
-                board_->SetDragColor(ui->blocks().front()->colorIndex());
-        return board_->panel.OnBlockTouch(a, s);
-    };
+    ShapeTouchEntry entry = BoardTouchEntry(alive, board_);
     for (int i = 0; i < 3; ++i)
         creaters_[static_cast<size_t>(i)] =
             std::make_unique<UIBlockCreater>(uiPanel->blockCreater[static_cast<size_t>(i)], entry);

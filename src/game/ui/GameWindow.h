@@ -118,6 +118,10 @@ private:
     float cell_ = 96;
 };
 
+// What a shape's touches do on a board screen: the board takes them (the drag colour set at the start),
+// while the screen that owns `board` is alive.
+ShapeTouchEntry BoardTouchEntry(std::weak_ptr<bool> alive, const std::unique_ptr<UIGamePanel>& board);
+
 // The level bar with its three star boxes and the queue of experience animations.
 class UIGameLvLoading {
 public:

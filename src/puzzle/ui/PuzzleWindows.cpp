@@ -118,14 +118,7 @@ void PuzzleGameWindow::OnInit() {
     auto* prepare = AsCom(Child("gamePrepare"));
     board_ = std::make_unique<UIGamePanel>(AsCom(Child("gamePanel")));
     std::weak_ptr<bool> alive = alive_;
-    ShapeTouchEntry entry = [this, alive](BlockAction a, const BlockShapePtr& s) {
-        if (alive.expired() || !board_)
-            return false;
-        if (a == BlockAction::Begin)
-            if (auto v = std::dynamic_pointer_cast<UIBlockShape>(s); v && !v->blocks().empty())
-                board_->SetDragColor(v->blocks().front()->colorIndex());
-        return board_->panel.OnBlockTouch(a, s);
-    };
+    ShapeTouchEntry entry = BoardTouchEntry(alive, board_);
     for (int i = 0; i < 3; ++i)
         creaters_[static_cast<size_t>(i)] = std::make_unique<UIBlockCreater>(
             prepare ? AsCom(prepare->GetChild("blockCreater" + std::to_string(i))) : nullptr, entry);
