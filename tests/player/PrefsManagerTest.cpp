@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "BuildSettings.h"
+#include "KillAfterProgress.h"
 #include "player/PlayerTestEnv.h"
 #include "util/Base64.h"
 #include "util/MD5Util.h"
@@ -335,23 +336,14 @@ TEST_F(PrefsManagerTest, KilledInTheMiddleOfAStreamOfSavesLeavesADecodableFile) 
             }
         }
         close(pipefd[1]);
-        int seen = 0;
-        char buf[64];
-        while (seen < progress) {
-            ssize_t n = read(pipefd[0], buf, std::min<size_t>(sizeof buf, progress - seen));
-            ASSERT_GT(n, 0);
-            seen += static_cast<int>(n);
-        }
-        kill(child, SIGKILL);
-        int status = 0;
-        waitpid(child, &status, 0);
-        close(pipefd[0]);
-        EXPECT_TRUE(WIFSIGNALED(status));
+        kbtest::KillAfterProgress(child, pipefd[0], progress);
+        if (HasFatalFailure())
+            return;
 
         Relaunch();
         log.Clear();
         const int n = store().GetInt("n", -1);
-        EXPECT_GE(n, seen);
+        EXPECT_GE(n, progress);
         EXPECT_FALSE(log.Contains("SAVE FILE IN WRONG FORMAT"));
         EXPECT_TRUE(CorruptCopies().empty());
         EXPECT_EQ(store().GetString("pad", "").rfind(padding, 0), 0u);

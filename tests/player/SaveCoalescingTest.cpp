@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "KillAfterProgress.h"
 #include "player/PlayerTestEnv.h"
 
 namespace {
@@ -187,18 +188,9 @@ TEST_F(SaveCoalescingTest, KilledAfterABarrierTheFileDecodesAndHoldsEveryFrameBe
             }
         }
         close(pipefd[1]);
-        int seen = 0;
-        char buf[64];
-        while (seen < progress) {
-            ssize_t n = read(pipefd[0], buf, std::min<size_t>(sizeof buf, progress - seen));
-            ASSERT_GT(n, 0);
-            seen += static_cast<int>(n);
-        }
-        kill(child, SIGKILL);
-        int status = 0;
-        waitpid(child, &status, 0);
-        close(pipefd[0]);
-        EXPECT_TRUE(WIFSIGNALED(status));
+        kbtest::KillAfterProgress(child, pipefd[0], progress);
+        if (HasFatalFailure())
+            return;
 
         std::string error;
         Kestro::Prefs::PrefsHelper::Helper helper;
@@ -206,7 +198,7 @@ TEST_F(SaveCoalescingTest, KilledAfterABarrierTheFileDecodesAndHoldsEveryFrameBe
         Relaunch();
         log.Clear();
         const int n = store().GetInt("n", -1);
-        EXPECT_GE(n, seen);
+        EXPECT_GE(n, progress);
         // Whole frames only: the entry and the profile of the same frame as the counter.
         EXPECT_EQ(store().GetString("pad", ""), padding + std::to_string(n));
         EXPECT_EQ(kb::UserDataMgr::Instance().Prefs().appOpenCnt, n);
