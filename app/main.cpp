@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -80,6 +81,14 @@ int RunGame(int argc, char** argv, std::chrono::steady_clock::time_point process
     app.add_option("--assets-dir", config.streamingAssetsDir,
                    "Streaming-assets folder (default: StreamingAssets beside the program)");
     app.add_option("--window", window, "Window size in pixels, WxH (default 540x960)");
+    const std::map<std::string, kb::engine::RendererChoice> renderers{
+        {"auto", kb::engine::RendererChoice::Auto},
+        {"gpu", kb::engine::RendererChoice::Gpu},
+        {"software", kb::engine::RendererChoice::Software}};
+    app.add_option("--renderer", config.renderer,
+                   "How the window draws: auto (the GPU; SDL's software renderer on a desktop without a GPU "
+                   "device), gpu or software")
+        ->transform(CLI::CheckedTransformer(renderers, CLI::ignore_case));
     app.add_option("--lang", lang,
                    "Language of a first run (en, de, fr, ja, zh_CN ...); a stored choice wins");
     auto* seedOpt = app.add_option("--seed", seed, "Seed of the random source, for reproducible runs");

@@ -12,8 +12,23 @@ struct SDL_Renderer;
 
 namespace kb::engine {
 
+// How a window draws. Auto: the GPU through SDL's accelerated renderer, except on a desktop with no GPU
+// device at all, where the only GL driver would be a software rasteriser (Mesa's llvmpipe: a code generator
+// of some 60 MB and a copy of every texture) and SDL's own software renderer draws the same picture for a
+// fraction of the memory.
+enum class RendererChoice { Auto, Gpu, Software };
+
+// True when the machine has a device a GL driver could draw with: a DRM node under devRoot/dri (card* or
+// renderD*) or an NVIDIA node (nvidia0). devRoot is "/dev" outside tests.
+bool HasGpuDevice(const std::string& devRoot = "/dev");
+// What Auto resolves to here: Software on a desktop without a GPU device, else Gpu. A renderer named in
+// SDL_RENDER_DRIVER is the user's choice and wins (Gpu: SDL picks it).
+RendererChoice ResolveRenderer(RendererChoice choice, const std::string& devRoot = "/dev");
+const char* RendererChoiceName(RendererChoice choice);
+
 struct EngineConfig {
     bool headless = false;
+    RendererChoice renderer = RendererChoice::Auto;
     int windowWidth = 540;
     int windowHeight = 960;
     bool vsync = true;
@@ -58,6 +73,9 @@ public:
     virtual int pixelWidth() const = 0;
     virtual int pixelHeight() const = 0;
     virtual void Present() = 0;
+    // Shortest time between two frames: the display's refresh interval when presents do not wait for
+    // it (software drawing, a driver without vsync), else 0 (the present itself paces).
+    virtual double minFrameSeconds() const { return 0; }
     virtual bool isHeadless() const = 0;
     // Asks for a new window (or offscreen target) size in pixels. The backend reports the size it got as
     // a ResizeInput on the next poll; false when it could not change.

@@ -150,9 +150,11 @@ bool Engine::Init(const EngineConfig& config) {
             SDL_PushEvent(&e);
         });
     }
-    Kestro::LogUtil::LogFormat("engine up: {0} {1}x{2}, data {3}, assets {4}",
+    SDL_RendererInfo info{};
+    const char* drawing = SDL_GetRendererInfo(backend_->renderer(), &info) == 0 && info.name ? info.name : "?";
+    Kestro::LogUtil::LogFormat("engine up: {0} {1}x{2} ({3} renderer), data {4}, assets {5}",
                                config_.headless ? "headless" : "window", backend_->pixelWidth(),
-                               backend_->pixelHeight(), Application::persistentDataPath(),
+                               backend_->pixelHeight(), drawing, Application::persistentDataPath(),
                                Application::streamingAssetsPath());
     return true;
 }
@@ -320,9 +322,6 @@ void Engine::Step(float realDelta) {
     using ms = std::chrono::duration<double, std::milli>;
     // Work is the frame without its drawing; a frame that was not drawn counts its layout as work.
     double drawMs = lastPresented_ ? ms(drawEnd - drawStart).count() : 0.0;
-    if (getenv("KB_DBG_FRAMES"))
-        fprintf(stderr, "frame %lu t=%u work %.1f draw %.1f dt %.3f\n", (unsigned long)frames_,
-                SDL_GetTicks(), ms(drawStart - frameStart).count(), drawMs, realDelta);
     stats_.AddFrame(ms(std::chrono::steady_clock::now() - frameStart).count() - drawMs, drawMs,
                     lastPresented_);
     // Headless frames take no wall time (and draw only what changed), so background work (bundle
@@ -388,12 +387,15 @@ int Engine::Run(int64_t maxFrames, float fixedDelta) {
                 slept = static_cast<float>(idle);
                 continue;
             }
-            // Where the display gives no vsync (virtual screens, some drivers) the loop would spin;
-            // a short sleep keeps it near 240 frames a second at most.
-            auto spent = clock::now() - last;
-            if (spent < std::chrono::milliseconds(4))
-                SDL_Delay(static_cast<Uint32>(
-                    4 - std::chrono::duration_cast<std::chrono::milliseconds>(spent).count()));
+            // Where presents do not wait for the display (software drawing, virtual screens, some
+            // drivers) the loop would spin: after a present it sleeps out the rest of the display's
+            // frame interval, as vsync would; a frame that drew nothing (start-up steps polling work
+            // under way) goes on sooner. Never above 240 frames a second.
+            const double display = lastPresented_ && backend_ ? backend_->minFrameSeconds() : 0.0;
+            const double interval = std::max(1.0 / 240.0, display);
+            const double spent = std::chrono::duration<double>(clock::now() - last).count();
+            if (spent < interval)
+                SDL_Delay(static_cast<Uint32>(std::lround((interval - spent) * 1000.0)));
         }
     }
     return 0;

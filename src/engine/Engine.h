@@ -39,8 +39,8 @@ public:
     bool Init(const EngineConfig& config);
     // One frame with the given real delta (game delta = real delta * timeScale).
     void Step(float realDelta);
-    // Frames until quit is requested (or maxFrames have run when > 0). SDL paces with vsync and
-    // uses real time; headless uses fixed steps of fixedDelta.
+    // Frames until quit is requested (or maxFrames have run when > 0). A window paces with vsync (or
+    // sleeps out the display's frame interval where presents do not wait) and uses real time; headless uses fixed steps of fixedDelta.
     int Run(int64_t maxFrames = -1, float fixedDelta = 1.0f / 60.0f);
     // The quit sequence (once): Loom quitting, AppEvents quit, OnApplicationQuit, prefs saved, objects
     // destroyed, backend closed.
@@ -85,6 +85,8 @@ public:
     // Passes of routines and queued actions one frame may run while steps become ready at once.
     static constexpr int kMaxSettlePasses = 64;
     SDL_Renderer* renderer() const;
+    // The platform backend while the engine is up (nullptr before Init and after Shutdown).
+    const Backend* backend() const { return backend_.get(); }
     ViewTransform view() const;
     const EngineConfig& config() const { return config_; }
     // The colour the frame is cleared with before the UI draws.

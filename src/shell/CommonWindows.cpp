@@ -176,6 +176,17 @@ InputMaskWindow::InputMaskWindow() {
 
 // ---- transition window ------------------------------------------------------------------------------
 
+namespace {
+SwitchWindow::FadeObserver& FadeObserverSlot() {
+    static SwitchWindow::FadeObserver observer;
+    return observer;
+}
+} // namespace
+
+void SwitchWindow::SetFadeObserver(FadeObserver observer) {
+    FadeObserverSlot() = std::move(observer);
+}
+
 SwitchWindow::SwitchWindow(const WinValues& values) {
     packageName_ = WinValue<std::string>(values, 0, std::string(), "SwitchWindow");
     target_ = WinValue<WindowId>(values, 1, WindowId::NONE, "SwitchWindow");
@@ -199,16 +210,22 @@ void SwitchWindow::OnInit() {
             TryFinish();
         });
     }
-    auto faded = [this, self] {
+    const float fade = uiPanel && uiPanel->fadeIn ? uiPanel->fadeIn->totalDuration() : 0.0f;
+    auto faded = [this, self, fade] {
+        if (fade > 0 && FadeObserverSlot())
+            FadeObserverSlot()(false, fade);
         if (!self)
             return;
         fadedIn_ = true;
         TryFinish();
     };
-    if (uiPanel && uiPanel->fadeIn)
+    if (uiPanel && uiPanel->fadeIn) {
+        if (fade > 0 && FadeObserverSlot())
+            FadeObserverSlot()(true, fade);
         uiPanel->fadeIn->Play(faded);
-    else
+    } else {
         faded();
+    }
 }
 
 void SwitchWindow::TryFinish() {

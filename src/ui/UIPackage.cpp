@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 
 #include <SDL.h>
@@ -78,42 +80,109 @@ float PackageItem::pictureScale() {
     return g_pictureScale;
 }
 
+namespace {
+
+struct Decoded {
+    SDL_Surface* surface = nullptr;
+    int width = 0, height = 0; // the picture's own size
+};
+
+// PNG bytes -> an ARGB surface at the drawn size. Touches no shared state, so it runs on any thread.
+Decoded DecodePicture(const std::string& bytes, float scale, const std::string& pkg, const std::string& file) {
+    Decoded d;
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    SDL_Surface* raw = rw ? IMG_Load_RW(rw, 1) : nullptr;
+    if (!raw) {
+        LogUtil::LogErrorFormat("@UIPackage {0}: picture {1} is not a readable PNG: {2}", pkg, file,
+                                IMG_GetError());
+        return d;
+    }
+    d.surface = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(raw);
+    if (!d.surface)
+        return d;
+    d.width = d.surface->w;
+    d.height = d.surface->h;
+    if (scale < 0.99f && d.width >= kMinScaledSide && d.height >= kMinScaledSide) {
+        int w = std::max(1, static_cast<int>(std::ceil(static_cast<float>(d.width) * scale)));
+        int h = std::max(1, static_cast<int>(std::ceil(static_cast<float>(d.height) * scale)));
+        SDL_Surface* small = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (small && SDL_SoftStretchLinear(d.surface, nullptr, small, nullptr) == 0) {
+            SDL_FreeSurface(d.surface);
+            d.surface = small;
+        } else if (small) {
+            SDL_FreeSurface(small);
+        }
+    }
+    return d;
+}
+
+// A picture of at least this many pixels (a 512 x 512 square) is decoded ahead on a worker thread.
+constexpr long kPrefetchPixels = 512L * 512L;
+
+// The size in a PNG's header, or false when the bytes do not start like a PNG.
+bool PngSize(const std::string& b, long& w, long& h) {
+    static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (b.size() < 24 || std::memcmp(b.data(), sig, 8) != 0 || b.compare(12, 4, "IHDR") != 0)
+        return false;
+    auto be32 = [&](size_t at) {
+        const auto* u = reinterpret_cast<const unsigned char*>(b.data() + at);
+        return (long(u[0]) << 24) | (long(u[1]) << 16) | (long(u[2]) << 8) | long(u[3]);
+    };
+    w = be32(16);
+    h = be32(20);
+    return true;
+}
+
+} // namespace
+
+struct PackageItem::Pending {
+    std::future<Decoded> result;
+    ~Pending() {
+        // A decode nobody took (the package went first) still owns its surface.
+        if (result.valid())
+            if (SDL_Surface* s = result.get().surface)
+                SDL_FreeSurface(s);
+    }
+};
+
+void PackageItem::Prefetch() {
+    if (type != PackageItemType::Image || loadTried_ || pending_ || !owner)
+        return;
+    auto bytes = owner->ReadEntry(file);
+    long w = 0, h = 0;
+    if (!bytes || !PngSize(*bytes, w, h) || w * h < kPrefetchPixels)
+        return;
+    IMG_Init(IMG_INIT_PNG); // the decoder's one-time set-up stays on this thread
+    auto pending = std::make_shared<Pending>();
+    pending->result = std::async(std::launch::async, [bytes = std::move(*bytes), scale = g_pictureScale,
+                                                      pkg = owner->name(), f = file] {
+        return DecodePicture(bytes, scale, pkg, f);
+    });
+    pending_ = std::move(pending);
+}
+
 SDL_Surface* PackageItem::image() const {
     if (type != PackageItemType::Image)
         return nullptr;
     if (loadTried_)
         return surface_;
     loadTried_ = true;
-    auto bytes = owner ? owner->ReadEntry(file) : std::nullopt;
-    if (!bytes) {
-        LogUtil::LogErrorFormat("@UIPackage {0}: cannot read picture {1}", owner ? owner->name() : "", file);
-        return nullptr;
-    }
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
-    SDL_Surface* raw = rw ? IMG_Load_RW(rw, 1) : nullptr;
-    if (!raw) {
-        LogUtil::LogErrorFormat("@UIPackage {0}: picture {1} is not a readable PNG: {2}", owner->name(), file,
-                                IMG_GetError());
-        return nullptr;
-    }
-    surface_ = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(raw);
-    if (!surface_)
-        return nullptr;
-    width_ = surface_->w;
-    height_ = surface_->h;
-    const float k = g_pictureScale;
-    if (k < 0.99f && width_ >= kMinScaledSide && height_ >= kMinScaledSide) {
-        int w = std::max(1, static_cast<int>(std::ceil(static_cast<float>(width_) * k)));
-        int h = std::max(1, static_cast<int>(std::ceil(static_cast<float>(height_) * k)));
-        SDL_Surface* small = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-        if (small && SDL_SoftStretchLinear(surface_, nullptr, small, nullptr) == 0) {
-            SDL_FreeSurface(surface_);
-            surface_ = small;
-        } else if (small) {
-            SDL_FreeSurface(small);
+    Decoded d;
+    if (pending_) {
+        d = pending_->result.get();
+        pending_.reset();
+    } else {
+        auto bytes = owner ? owner->ReadEntry(file) : std::nullopt;
+        if (!bytes) {
+            LogUtil::LogErrorFormat("@UIPackage {0}: cannot read picture {1}", owner ? owner->name() : "", file);
+            return nullptr;
         }
+        d = DecodePicture(*bytes, g_pictureScale, owner->name(), file);
     }
+    surface_ = d.surface;
+    width_ = d.width;
+    height_ = d.height;
     return surface_;
 }
 
@@ -139,6 +208,8 @@ UIPackage::~UIPackage() {
 
 UIPackage* UIPackage::Register(std::unique_ptr<UIPackage> pkg) {
     RemovePackage(pkg->name_);
+    for (auto& item : pkg->items_)
+        item->Prefetch();
     Packages().push_back(std::move(pkg));
     return Packages().back().get();
 }

@@ -43,8 +43,15 @@ public:
     static void SetPictureScale(float scale);
     static float pictureScale();
 
+    // Starts decoding a large picture (a full-screen background) on a worker thread, so the frame that
+    // first shows it does not pay for it; image() then takes the result. Small pictures are left to
+    // image(). Called for every picture when its package is added.
+    void Prefetch();
+
 private:
     friend class UIPackage;
+    struct Pending;
+    mutable std::shared_ptr<Pending> pending_;
     mutable SDL_Surface* surface_ = nullptr;
     mutable int width_ = 0, height_ = 0;
     mutable bool loadTried_ = false;

@@ -4,6 +4,9 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "TempDir.h"
@@ -116,3 +119,66 @@ TEST_F(SdlWindow, TheAndroidBackKeyReadsAsEscapeAndFocusLossPauses) {
 }
 
 } // namespace
+
+TEST(RendererChoiceTest, AutoDrawsInSoftwareOnlyWhereNoGpuDeviceExists) {
+    struct Case {
+        std::vector<std::string> nodes;
+        bool gpu;
+    };
+    const std::vector<Case> cases{
+        {{}, false},
+        {{"dri/"}, false},                // the folder alone is no device
+        {{"dri/by-path/"}, false},        // nor a folder of links
+        {{"dri/card0"}, true},            // a display controller
+        {{"dri/renderD128"}, true},       // a render-only node
+        {{"nvidia0"}, true},              // the NVIDIA driver's node
+        {{"nvidiactl", "fb0"}, false},    // control and frame-buffer nodes draw nothing
+    };
+    for (const auto& c : cases) {
+        kbtest::TempDir dev;
+        for (const auto& node : c.nodes) {
+            auto path = dev.path() / node;
+            if (node.back() == '/') {
+                std::filesystem::create_directories(path);
+            } else {
+                std::filesystem::create_directories(path.parent_path());
+                std::ofstream(path).put('\0');
+            }
+        }
+        std::string label = c.nodes.empty() ? "(none)" : c.nodes.front();
+        EXPECT_EQ(HasGpuDevice(dev.str()), c.gpu) << label;
+        unsetenv("SDL_RENDER_DRIVER");
+        EXPECT_EQ(ResolveRenderer(RendererChoice::Auto, dev.str()),
+                  c.gpu ? RendererChoice::Gpu : RendererChoice::Software)
+            << label;
+        // A named renderer and an explicit choice are the user's and are kept.
+        setenv("SDL_RENDER_DRIVER", "opengl", 1);
+        EXPECT_EQ(ResolveRenderer(RendererChoice::Auto, dev.str()), RendererChoice::Gpu) << label;
+        unsetenv("SDL_RENDER_DRIVER");
+        EXPECT_EQ(ResolveRenderer(RendererChoice::Software, dev.str()), RendererChoice::Software);
+        EXPECT_EQ(ResolveRenderer(RendererChoice::Gpu, dev.str()), RendererChoice::Gpu);
+    }
+}
+
+TEST(RendererChoiceTest, ASoftwareWindowPacesItsOwnFrames) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    kbtest::TempDir data;
+    Engine engine;
+    EngineConfig c;
+    c.dataDir = data.str();
+    c.streamingAssetsDir = data.str();
+    c.audio = false;
+    c.renderer = RendererChoice::Software;
+    if (!engine.Init(c)) {
+        unsetenv("SDL_VIDEODRIVER");
+        GTEST_SKIP() << "SDL's dummy video driver is not available";
+    }
+    SDL_RendererInfo info{};
+    ASSERT_EQ(SDL_GetRendererInfo(engine.renderer(), &info), 0);
+    EXPECT_STREQ(info.name, "software");
+    // No vsync to wait on: the loop keeps frames at the display's rate (30-240 Hz).
+    EXPECT_GE(engine.backend()->minFrameSeconds(), 1.0 / 240.0);
+    EXPECT_LE(engine.backend()->minFrameSeconds(), 1.0 / 30.0);
+    engine.Shutdown();
+    unsetenv("SDL_VIDEODRIVER");
+}

@@ -1,3 +1,8 @@
+#include <unistd.h>
+
+#include <SDL.h>
+#include <SDL_image.h>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -41,6 +46,59 @@ TEST_F(PackageTest, PicturesAreDecodedAtTheSizeTheScreenDrawsThem) {
     UIPackage::RemoveAllPackages();
     ASSERT_NE(UIPackage::AddPackage(DemoPackageDir()), nullptr);
     EXPECT_EQ(UIPackage::GetItemByURL("ui://Demo/star")->image()->w, 128);
+}
+
+// Large pictures (backgrounds) are decoded ahead on a worker thread when their package is added; what
+// the screen gets is the same picture, at the same sizes, as a decode on first use.
+TEST_F(PackageTest, ALargePictureDecodedAheadIsThePictureItself) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("kb-prefetch-" + std::to_string(::getpid())) / "Big";
+    fs::create_directories(dir);
+    // An opaque 600 x 700 gradient, stored as RGB like the shipped backgrounds.
+    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, 600, 700, 24, SDL_PIXELFORMAT_RGB24);
+    ASSERT_NE(src, nullptr);
+    for (int y = 0; y < src->h; ++y)
+        for (int x = 0; x < src->w; ++x) {
+            auto* p = static_cast<Uint8*>(src->pixels) + y * src->pitch + x * 3;
+            p[0] = Uint8(x % 256), p[1] = Uint8(y % 256), p[2] = Uint8((x + y) % 256);
+        }
+    ASSERT_EQ(IMG_SavePNG(src, (dir / "bg.png").string().c_str()), 0);
+    SDL_Surface* small = SDL_CreateRGBSurfaceWithFormat(0, 40, 40, 24, SDL_PIXELFORMAT_RGB24);
+    SDL_FillRect(small, nullptr, SDL_MapRGB(small->format, 200, 10, 10));
+    ASSERT_EQ(IMG_SavePNG(small, (dir / "dot.png").string().c_str()), 0);
+    SDL_FreeSurface(small);
+    for (float scale : {1.0f, 0.5f}) {
+        UIPackage::RemoveAllPackages();
+        PackageItem::SetPictureScale(scale);
+        ASSERT_NE(UIPackage::AddPackage(dir.string()), nullptr);
+        PackageItem* bg = UIPackage::GetItemByURL("ui://Big/bg");
+        ASSERT_NE(bg, nullptr);
+        SDL_Surface* got = bg->image();
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(bg->width(), 600);
+        EXPECT_EQ(bg->height(), 700);
+        EXPECT_EQ(got->w, scale == 1.0f ? 600 : 300);
+        EXPECT_EQ(got->format->format, SDL_PIXELFORMAT_ARGB8888);
+        if (scale == 1.0f) {
+            for (auto [x, y] : {std::pair{0, 0}, {599, 0}, {123, 456}, {599, 699}}) {
+                Uint32 px = static_cast<Uint32*>(got->pixels)[y * got->pitch / 4 + x];
+                Uint8 r, g, b, a;
+                SDL_GetRGBA(px, got->format, &r, &g, &b, &a);
+                EXPECT_EQ(r, x % 256) << x << "," << y;
+                EXPECT_EQ(g, y % 256) << x << "," << y;
+                EXPECT_EQ(b, (x + y) % 256) << x << "," << y;
+                EXPECT_EQ(a, 255);
+            }
+        }
+        EXPECT_EQ(UIPackage::GetItemByURL("ui://Big/dot")->image()->w, scale == 1.0f ? 40 : 20);
+    }
+    // A package removed while its decode still runs frees the result (the leak checker watches).
+    UIPackage::RemoveAllPackages();
+    ASSERT_NE(UIPackage::AddPackage(dir.string()), nullptr);
+    UIPackage::RemoveAllPackages();
+    PackageItem::SetPictureScale(1.0f);
+    SDL_FreeSurface(src);
+    fs::remove_all(dir.parent_path());
 }
 
 TEST_F(PackageTest, BoundClassGetsItsChildrenControllersAndTransitionsByName) {

@@ -4,9 +4,51 @@
 
 #include <SDL.h>
 
+#include <filesystem>
+#include <string>
+#include <system_error>
+
 #include "util/LogUtil.h"
 
 namespace kb::engine {
+
+bool HasGpuDevice(const std::string& devRoot) {
+    std::error_code ec;
+    const std::filesystem::path root(devRoot);
+    if (std::filesystem::exists(root / "nvidia0", ec))
+        return true;
+    for (std::filesystem::directory_iterator it(root / "dri", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind("card", 0) == 0 || name.rfind("renderD", 0) == 0)
+            return true;
+    }
+    return false;
+}
+
+RendererChoice ResolveRenderer(RendererChoice choice, const std::string& devRoot) {
+    if (choice != RendererChoice::Auto)
+        return choice;
+#if defined(__linux__) && !defined(__ANDROID__)
+    const char* named = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (named && *named)
+        return RendererChoice::Gpu;
+    return HasGpuDevice(devRoot) ? RendererChoice::Gpu : RendererChoice::Software;
+#else
+    (void)devRoot;
+    return RendererChoice::Gpu;
+#endif
+}
+
+const char* RendererChoiceName(RendererChoice choice) {
+    switch (choice) {
+    case RendererChoice::Gpu:
+        return "gpu";
+    case RendererChoice::Software:
+        return "software";
+    default:
+        return "auto";
+    }
+}
 
 bool SdlBackend::Init(const EngineConfig& config) {
     // Touches come as touch events only, so one finger is not also reported as the mouse.
@@ -19,6 +61,11 @@ bool SdlBackend::Init(const EngineConfig& config) {
         Kestro::LogUtil::LogErrorFormat("cannot start the video system: {0}", SDL_GetError());
         return false;
     }
+    const RendererChoice choice = ResolveRenderer(config.renderer);
+    if (choice == RendererChoice::Software) {
+        // The window's own surface, not a GL texture standing in for it: no GL driver is loaded at all.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                config.windowWidth, config.windowHeight,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -26,16 +73,34 @@ bool SdlBackend::Init(const EngineConfig& config) {
         Kestro::LogUtil::LogErrorFormat("cannot open the window: {0}", SDL_GetError());
         return false;
     }
-    Uint32 flags = SDL_RENDERER_ACCELERATED | (config.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-    renderer_ = SDL_CreateRenderer(window_, -1, flags);
-    if (!renderer_) {
-        Kestro::LogUtil::LogWarningFormat("no accelerated renderer ({0}); drawing in software",
-                                          SDL_GetError());
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (choice == RendererChoice::Gpu) {
+        Uint32 flags = SDL_RENDERER_ACCELERATED | (config.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+        renderer_ = SDL_CreateRenderer(window_, -1, flags);
+        if (!renderer_)
+            Kestro::LogUtil::LogWarningFormat("no accelerated renderer ({0}); drawing in software",
+                                              SDL_GetError());
     }
+    if (!renderer_)
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) {
         Kestro::LogUtil::LogErrorFormat("cannot create a renderer: {0}", SDL_GetError());
         return false;
+    }
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+        // SDL's software renderer reports vsync but its present never waits for the display.
+        const bool software = (info.flags & SDL_RENDERER_SOFTWARE) || std::string(info.name) == "software";
+        if (software || !(info.flags & SDL_RENDERER_PRESENTVSYNC)) {
+            // Presents that do not wait for the display would let an animation spin the loop; frames
+            // come at the display's rate instead, as vsync would give them.
+            SDL_DisplayMode mode{};
+            int hz = 60;
+            int display = SDL_GetWindowDisplayIndex(window_);
+            if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate >= 30 &&
+                mode.refresh_rate <= 240)
+                hz = mode.refresh_rate;
+            minFrame_ = 1.0 / hz;
+        }
     }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     UpdateSize();

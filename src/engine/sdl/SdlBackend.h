@@ -18,6 +18,7 @@ public:
     int pixelWidth() const override { return pw_; }
     int pixelHeight() const override { return ph_; }
     void Present() override;
+    double minFrameSeconds() const override { return minFrame_; }
     bool isHeadless() const override { return false; }
     // Sets the window's size; the size change arrives as a ResizeInput on the next poll.
     bool Resize(int width, int height) override;
@@ -30,6 +31,7 @@ private:
     int ww_ = 0, wh_ = 0; // window size in window units (differs on high-DPI screens)
     bool mouseDown_ = false;
     bool resized_ = false;
+    double minFrame_ = 0;
     std::map<long long, int> fingers_; // finger id -> pointer id
 };
 

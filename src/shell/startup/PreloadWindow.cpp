@@ -9,6 +9,7 @@
 #include "engine/Scene.h"
 #include "game/core/BlockGameMgr.h"
 #include "player/UserDataMgr.h"
+#include "shell/CommonWindows.h"
 #include "shell/UITool.h"
 #include "shell/WindowManager.h"
 #include "shell/audio/AudioManager.h"
@@ -44,6 +45,9 @@ void ReportFirstFrame(const char* screen, WindowId id) {
         uint64_t frame = engine::Engine::Current() ? engine::Engine::Current()->frames() : 0;
         // Frames drawn while a designed wait runs out are what a window shows during that wait anyway;
         // the rest is the work start-up adds to the waits.
+        // The screen switch's fade-in was the last designed wait.
+        SwitchWindow::SetFadeObserver({});
+        Startup::SetInDesignedWait(false);
         const double waitedMs = Startup::designedWaitRealMs();
         Startup::SetStartupWork(ms - waitedMs);
         LogUtil::LogFormat("start-up: first frame of the {0} after {1:.1f} ms, frame {2}, {3:.2f} s of "
@@ -185,6 +189,17 @@ engine::Routine PreloadFlow::Run(std::shared_ptr<PreloadState> state) {
 }
 
 void PreloadFlow::Land() {
+    // The switch to the landing screen fades in over its own designed time; its frames are what the
+    // player sees during that wait, as with the bar's.
+    auto fadeStart = std::make_shared<std::chrono::steady_clock::time_point>();
+    SwitchWindow::SetFadeObserver([fadeStart](bool fading, float seconds) {
+        const auto now = std::chrono::steady_clock::now();
+        Startup::SetInDesignedWait(fading);
+        if (fading)
+            *fadeStart = now;
+        else
+            Startup::AddDesignedWait(seconds, now - *fadeStart);
+    });
     if (UserDataMgr::Instance().Prefs().HasFinishGuide) {
         LogUtil::Log("start-up: the player lands on the home screen");
         Startup::SetLanding(Startup::Landing::Home);
