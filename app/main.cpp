@@ -2,6 +2,9 @@
 #include <SDL.h>
 
 #include <cstdio>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -203,6 +206,12 @@ int main(int argc, char** argv) {
     const auto processStart = std::chrono::steady_clock::now();
     // Before anything else, so no failure goes unlogged, however early.
     kb::engine::UnhandledFailure::InstallTerminateLogger();
+#ifdef __GLIBC__
+    // Pictures are decoded at full size for a moment, some on a worker thread. With glibc's sliding
+    // threshold those buffers would come from heaps that are never given back; from half a megabyte up
+    // they are mapped and returned to the system when freed.
+    mallopt(M_MMAP_THRESHOLD, 512 * 1024);
+#endif
     try {
         return RunGame(argc, argv, processStart);
     } catch (const std::exception& e) {

@@ -7,7 +7,7 @@ any build compares with any other:
   peak resident memory                  VmHWM from /proc/PID/status at the end of the rest window
   start-up work beyond designed waits   the program's own "start-up: first frame ... work K ms" line
 
-Usage: window_figures.py PROGRAM DATA_TEMPLATE [--screen home|game] [--runs 5] [--rest 6]
+Usage: window_figures.py PROGRAM DATA_TEMPLATE [--screen home|game] [--runs 5] [--rest 6] [--renderer auto|gpu|software]
 DATA_TEMPLATE is a data folder of a returning player (tutorial finished, bundles copied); each run
 works on a fresh copy. Prints one line per run and min / median / max of each figure.
 """
@@ -60,7 +60,7 @@ def read_counter(path):
         return 0
 
 
-def one_run(program, template, screen, rest, display, lib):
+def one_run(program, template, screen, rest, display, lib, extra=()):
     tmp = tempfile.mkdtemp(prefix="kb-window-")
     data = os.path.join(tmp, "data")
     shutil.copytree(template, data)
@@ -75,7 +75,7 @@ def one_run(program, template, screen, rest, display, lib):
     env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11", LD_PRELOAD=lib, KB_PRESENT_COUNTER=counter,
                SDL_AUDIODRIVER="dummy")
     start = time.monotonic()
-    proc = subprocess.Popen([program, "--window", "540x960", "--data-dir", data, "--script", script],
+    proc = subprocess.Popen([program, "--window", "540x960", "--data-dir", data, "--script", script, *extra],
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env, text=True)
     work = [None]
 
@@ -117,13 +117,16 @@ def main():
     ap.add_argument("--screen", choices=["home", "game"], default="home")
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--rest", type=float, default=6.0)
+    ap.add_argument("--renderer", choices=["auto", "gpu", "software"],
+                    help="passed to the program as --renderer (a build without the option: leave it out)")
     args = ap.parse_args()
     lib = counter_library()
     display, xvfb = start_xvfb()
     try:
         runs = []
         for i in range(args.runs):
-            r = one_run(os.path.abspath(args.program), args.data, args.screen, args.rest, display, lib)
+            r = one_run(os.path.abspath(args.program), args.data, args.screen, args.rest, display, lib,
+                        ("--renderer", args.renderer) if args.renderer else ())
             runs.append(r)
             print(f"run {i + 1}: {r['fps']:.1f} presented/s, CPU {r['cpu']:.1f} %, peak {r['rss']:.0f} MB, "
                   f"start-up work {r['work']} ms", flush=True)

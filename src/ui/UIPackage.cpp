@@ -154,10 +154,20 @@ void PackageItem::Prefetch() {
     if (!bytes || !PngSize(*bytes, w, h) || w * h < kPrefetchPixels)
         return;
     IMG_Init(IMG_INIT_PNG); // the decoder's one-time set-up stays on this thread
+    // One decode at a time, in the order asked: a full-size decode holds the picture twice for a moment,
+    // and two at once would add up in the peak memory.
+    static std::shared_future<void> previous;
+    auto done = std::make_shared<std::promise<void>>();
+    auto after = previous;
+    previous = done->get_future().share();
     auto pending = std::make_shared<Pending>();
     pending->result = std::async(std::launch::async, [bytes = std::move(*bytes), scale = g_pictureScale,
-                                                      pkg = owner->name(), f = file] {
-        return DecodePicture(bytes, scale, pkg, f);
+                                                      pkg = owner->name(), f = file, after, done] {
+        if (after.valid())
+            after.wait();
+        Decoded d = DecodePicture(bytes, scale, pkg, f);
+        done->set_value();
+        return d;
     });
     pending_ = std::move(pending);
 }
