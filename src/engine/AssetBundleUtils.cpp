@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <set>
 #include <vector>
 
@@ -283,11 +284,29 @@ void AssetBundleUtils::CopyBundlesToLocal(std::function<void()> onFinish) {
     auto copies = std::make_shared<std::vector<Copy>>();
     std::vector<std::pair<std::string, size_t>> files; // file name, index into copies
     if (manifest) {
+        // Every trusted copy is read through once for its digest; the copies are read side by side
+        // (the records are only read meanwhile).
+        struct Check {
+            std::string name, hash;
+            std::future<std::pair<bool, std::string>> verdict;
+        };
+        std::vector<Check> checks;
         for (auto& name : manifest->GetAllAssetBundles()) {
-            std::string hash = manifest->GetAssetBundleHash(name);
-            if (CheckFileHash(name, hash)) {
-                std::string why;
-                if (VerifyCopy(name, &why))
+            Check c{name, manifest->GetAssetBundleHash(name), {}};
+            if (CheckFileHash(c.name, c.hash))
+                c.verdict = std::async(std::launch::async, [name = c.name] {
+                    std::string why;
+                    bool ok = VerifyCopy(name, &why);
+                    return std::make_pair(ok, why);
+                });
+            checks.push_back(std::move(c));
+        }
+        for (auto& c : checks) {
+            const std::string& name = c.name;
+            const std::string& hash = c.hash;
+            if (c.verdict.valid()) {
+                auto [ok, why] = c.verdict.get();
+                if (ok)
                     continue;
                 LogUtil::LogWarningFormat("private copy of bundle '{0}' cannot be trusted ({1}); copying it "
                                           "again",

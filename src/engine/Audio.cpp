@@ -15,6 +15,7 @@ namespace {
 bool g_open = false;
 bool g_sdlAudio = false;
 std::vector<AudioSource*> g_owners; // channel -> the source that last started it
+AudioSource* g_musicOwner = nullptr; // the source whose streamed clip is on the music stream
 
 uint32_t U32(const uint8_t* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
@@ -76,6 +77,8 @@ float OggLength(const std::vector<uint8_t>& b) {
 // ---- AudioClip ---------------------------------------------------------------------------------------
 
 AudioClip::~AudioClip() {
+    if (music_)
+        Mix_FreeMusic(music_); // halts it first when it is the one playing
     if (!chunk_)
         return;
     if (g_open) {
@@ -91,6 +94,21 @@ std::shared_ptr<AudioClip> AudioClip::FromBytes(const std::string& name,
                                                 std::shared_ptr<const std::vector<uint8_t>> bytes) {
     auto clip = std::make_shared<AudioClip>();
     clip->SetContent(name, bytes);
+    float len = WavLength(*bytes);
+    if (len < 0)
+        len = OggLength(*bytes);
+    clip->streamed_ = len >= kStreamSeconds;
+    if (g_open && clip->streamed_) {
+        // The stream reads the clip's own bytes, which live as long as the clip.
+        SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
+        clip->music_ = rw ? Mix_LoadMUS_RW(rw, 1) : nullptr;
+        if (!clip->music_) {
+            Kestro::LogUtil::LogErrorFormat("audio clip '{0}' cannot be decoded: {1}", name, Mix_GetError());
+            return nullptr;
+        }
+        clip->length_ = len;
+        return clip;
+    }
     if (g_open) {
         SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
         clip->chunk_ = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
@@ -106,9 +124,6 @@ std::shared_ptr<AudioClip> AudioClip::FromBytes(const std::string& name,
             clip->length_ = static_cast<float>(clip->chunk_->alen) / static_cast<float>(freq * bytesPerFrame);
         return clip;
     }
-    float len = WavLength(*bytes);
-    if (len < 0)
-        len = OggLength(*bytes);
     if (len < 0) {
         Kestro::LogUtil::LogErrorFormat("audio clip '{0}' is neither WAV nor Ogg Vorbis", name);
         return nullptr;
@@ -123,12 +138,17 @@ namespace {
 bool OwnsChannel(const AudioSource* s, int ch) {
     return g_open && ch >= 0 && ch < static_cast<int>(g_owners.size()) && g_owners[ch] == s;
 }
+bool OwnsMusic(const AudioSource* s) {
+    return g_open && s && g_musicOwner == s;
+}
 } // namespace
 
 void AudioSource::SetVolume(float v) {
     volume_ = v < 0 ? 0 : (v > 1 ? 1 : v);
     if (OwnsChannel(this, channel_))
         Mix_Volume(channel_, static_cast<int>(volume_ * MIX_MAX_VOLUME + 0.5f));
+    if (OwnsMusic(this))
+        Mix_VolumeMusic(static_cast<int>(volume_ * MIX_MAX_VOLUME + 0.5f));
 }
 
 void AudioSource::Play() {
@@ -138,6 +158,14 @@ void AudioSource::Play() {
     started_ = true;
     paused_ = false;
     startedAt_ = Time::unscaledTime();
+    if (g_open && clip->music()) {
+        Mix_VolumeMusic(static_cast<int>(volume_ * MIX_MAX_VOLUME + 0.5f));
+        if (Mix_PlayMusic(clip->music(), loop ? -1 : 1) == 0)
+            g_musicOwner = this;
+        else
+            Kestro::LogUtil::LogWarningFormat("music '{0}' cannot be played: {1}", clip->name(), Mix_GetError());
+        return;
+    }
     if (g_open && clip->chunk()) {
         channel_ = Mix_PlayChannel(-1, clip->chunk(), loop ? -1 : 0);
         if (channel_ < 0) {
@@ -163,6 +191,8 @@ void AudioSource::Pause() {
     pausedAt_ = Time::unscaledTime();
     if (OwnsChannel(this, channel_))
         Mix_Pause(channel_);
+    if (OwnsMusic(this))
+        Mix_PauseMusic();
 }
 
 void AudioSource::UnPause() {
@@ -172,12 +202,18 @@ void AudioSource::UnPause() {
     startedAt_ += Time::unscaledTime() - pausedAt_;
     if (OwnsChannel(this, channel_))
         Mix_Resume(channel_);
+    if (OwnsMusic(this))
+        Mix_ResumeMusic();
 }
 
 void AudioSource::Stop() {
     if (OwnsChannel(this, channel_)) {
         Mix_HaltChannel(channel_);
         g_owners[channel_] = nullptr;
+    }
+    if (OwnsMusic(this)) {
+        Mix_HaltMusic();
+        g_musicOwner = nullptr;
     }
     channel_ = -1;
     started_ = false;
@@ -189,6 +225,8 @@ bool AudioSource::isPlaying() const {
         return false;
     if (OwnsChannel(this, channel_))
         return Mix_Playing(channel_) != 0;
+    if (OwnsMusic(this))
+        return Mix_PlayingMusic() != 0;
     if (g_open)
         return false;
     return loop || Time::unscaledTime() - startedAt_ < clip->length();
@@ -225,6 +263,8 @@ bool Audio::Init(bool headless) {
 void Audio::Shutdown() {
     if (g_open) {
         Mix_HaltChannel(-1);
+        Mix_HaltMusic();
+        g_musicOwner = nullptr;
         Mix_CloseAudio();
         Mix_Quit();
         g_open = false;
@@ -241,7 +281,7 @@ bool Audio::hasDevice() {
 }
 
 int Audio::playingCount() {
-    return g_open ? Mix_Playing(-1) : 0;
+    return g_open ? Mix_Playing(-1) + (Mix_PlayingMusic() ? 1 : 0) : 0;
 }
 
 // ---- Haptics -----------------------------------------------------------------------------------------

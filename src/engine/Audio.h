@@ -1,8 +1,11 @@
 #pragma once
 // Sound playback over SDL2_mixer. AudioClip is an asset (WAV or OGG bytes from a bundle); AudioSource
-// is a component that plays one clip once or looping at a volume 0..1. Without a sound device (or in
-// the headless backend, which opens the silent dummy device) the same bookkeeping runs: a source
-// "plays" for its clip's length, so game code behaves the same.
+// is a component that plays one clip once or looping at a volume 0..1. A short clip (a sound effect) is
+// decoded once into memory and mixed on a channel; a long one (music, kStreamSeconds and more) is
+// decoded while it plays, from its compressed bytes, on the mixer's music stream: one at a time, a
+// second one started replaces the first. Without a sound device (or in the headless backend, which
+// opens the silent dummy device) the same bookkeeping runs: a source "plays" for its clip's length, so
+// game code behaves the same.
 #include <memory>
 #include <string>
 
@@ -10,6 +13,7 @@
 #include "engine/Object.h"
 
 struct Mix_Chunk;
+typedef struct _Mix_Music Mix_Music;
 
 namespace kb::engine {
 
@@ -19,12 +23,20 @@ public:
     // nullptr (and a log line) when the bytes are not a sound.
     static std::shared_ptr<AudioClip> FromBytes(const std::string& name,
                                                 std::shared_ptr<const std::vector<uint8_t>> bytes);
+    // Clips at least this long are streamed, not decoded whole (a 100 s track decoded for a 44.1 kHz
+    // stereo device would hold 18 MB).
+    static constexpr float kStreamSeconds = 8.0f;
     float length() const { return length_; } // seconds
     Mix_Chunk* chunk() const { return chunk_; }
+    // The stream of a long clip while a sound device is open; nullptr for a short one.
+    Mix_Music* music() const { return music_; }
+    bool streamed() const { return streamed_; }
 
 private:
     float length_ = 0.0f;
+    bool streamed_ = false;
     Mix_Chunk* chunk_ = nullptr;
+    Mix_Music* music_ = nullptr;
 };
 
 class AudioSource : public Component {

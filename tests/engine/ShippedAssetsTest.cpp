@@ -108,17 +108,31 @@ TEST_F(ShippedAssets, EverySoundDecodesAndPlays) {
         undecoded[name] = clip->length();
     }
     ASSERT_TRUE(Audio::Init(true)) << "the dummy sound device opens";
+    int streamed = 0;
     for (const auto& name : names) {
         EXPECT_EQ(fs::path(name).extension(), ".ogg") << name;
         auto clip = audio->LoadAsset<AudioClip>(name);
         ASSERT_NE(clip, nullptr) << name << " does not decode";
         EXPECT_GT(clip->length(), 0.02f) << name;
         EXPECT_NEAR(clip->length(), undecoded[name], 0.03f) << name;
+        if (clip->streamed()) {
+            // Music plays from its compressed bytes; nothing is decoded ahead.
+            ASSERT_NE(clip->music(), nullptr) << name;
+            EXPECT_EQ(clip->chunk(), nullptr) << name;
+            EXPECT_GE(clip->length(), AudioClip::kStreamSeconds) << name;
+            ASSERT_EQ(Mix_PlayMusic(clip->music(), 1), 0) << name << ": " << Mix_GetError();
+            EXPECT_TRUE(Mix_PlayingMusic()) << name;
+            Mix_HaltMusic();
+            ++streamed;
+            continue;
+        }
+        ASSERT_NE(clip->chunk(), nullptr) << name;
         int channel = Mix_PlayChannel(-1, clip->chunk(), 0);
         EXPECT_GE(channel, 0) << name << ": " << Mix_GetError();
         EXPECT_TRUE(Mix_Playing(channel)) << name;
         Mix_HaltChannel(channel);
     }
+    EXPECT_EQ(streamed, 1) << "the music streams, the effects are decoded";
     Audio::Shutdown();
 }
 

@@ -142,6 +142,48 @@ TEST_F(Audio, MutedSoundsPlayNothingWhileMutedMusicStillStartsAtZeroVolume) {
     EXPECT_FALSE(audio->musicAS()->isPlaying());
 }
 
+// The music streams from its compressed bytes on the mixer's one music stream: nothing decoded ahead,
+// and a second streamed player takes the stream over from the first.
+TEST_F(Audio, TheMusicStreamsAndOneStreamPlaysAtATime) {
+    auto* audio = AudioManager::Instance();
+    ASSERT_TRUE(engine::Audio::hasDevice());
+    audio->PlayMusic("bgm");
+    ASSERT_NE(audio->musicAS(), nullptr);
+    auto clip = audio->musicAS()->clip;
+    audio->StopMusic();
+    ASSERT_NE(clip, nullptr);
+    EXPECT_TRUE(clip->streamed());
+    EXPECT_NE(clip->music(), nullptr);
+    EXPECT_EQ(clip->chunk(), nullptr);
+    auto* click = audio->Play(eAudioId::click, false, false);
+    ASSERT_NE(click, nullptr);
+    auto effect = click->clip;
+    click->Stop();
+    EXPECT_FALSE(effect->streamed());
+    EXPECT_NE(effect->chunk(), nullptr);
+
+    auto* first = engine::GameObject::Create("first")->AddComponent<engine::AudioSource>();
+    auto* second = engine::GameObject::Create("second")->AddComponent<engine::AudioSource>();
+    first->clip = second->clip = clip;
+    first->loop = second->loop = true;
+    first->Play();
+    EXPECT_TRUE(first->isPlaying());
+    EXPECT_EQ(engine::Audio::playingCount(), 1);
+    second->Play();
+    EXPECT_FALSE(first->isPlaying()) << "the stream went to the second player";
+    EXPECT_TRUE(second->isPlaying());
+    first->Stop(); // stopping a player that lost the stream leaves the other one playing
+    EXPECT_TRUE(second->isPlaying());
+    second->Pause();
+    EXPECT_FALSE(second->isPlaying());
+    second->UnPause();
+    EXPECT_TRUE(second->isPlaying());
+    engine::GameObject::Destroy(second->gameObject());
+    engine::GameObject::Destroy(first->gameObject());
+    Seconds(0.1f);
+    EXPECT_EQ(engine::Audio::playingCount(), 0);
+}
+
 TEST_F(Audio, TheSettingsSoundSwitchClickedTwiceReturnsBothSwitches) {
     auto* audio = AudioManager::Instance();
     for (bool startMuted : {false, true}) {
