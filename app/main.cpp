@@ -209,8 +209,10 @@ int main(int argc, char** argv) {
 #ifdef __GLIBC__
     // Pictures are decoded at full size for a moment, some on a worker thread. With glibc's sliding
     // threshold those buffers would come from heaps that are never given back; from half a megabyte up
-    // they are mapped and returned to the system when freed.
+    // they are mapped and returned to the system when freed. A fixed threshold also fixes the heap's
+    // trim point, which at its default (128 KB) would hand memory back and fault it in again every frame.
     mallopt(M_MMAP_THRESHOLD, 512 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024);
 #endif
     try {
         return RunGame(argc, argv, processStart);

@@ -168,6 +168,10 @@ TEST_F(ShippedAssets, EveryCharacterOfEveryShippedTextHasAGlyph) {
         }
     }
     EXPECT_GT(cjk, 100) << "the Chinese and Japanese tables are among the texts checked";
+    // What a player may type beyond the shipped texts: the Latin font keeps whole scripts.
+    for (char32_t cp : {U'ğ', U'Ş', U'ı', U'ß', U'ø', U'Ł', U'ñ', U'ç', U'Ж', U'ё', U'Ω', U'€', U'…', U'→'})
+        EXPECT_TRUE(TTF_GlyphIsProvided32(faces[0], static_cast<Uint32>(cp)))
+            << "U+" << std::hex << static_cast<uint32_t>(cp) << " has no glyph in the Latin font";
     for (TTF_Font* f : faces)
         TTF_CloseFont(f);
     TTF_Quit();
