@@ -95,11 +95,11 @@ int RunGame(int argc, char** argv, std::chrono::steady_clock::time_point process
     app.add_option("--lang", lang,
                    "Language of a first run (en, de, fr, ja, zh_CN ...); a stored choice wins");
     auto* seedOpt = app.add_option("--seed", seed, "Seed of the random source, for reproducible runs");
-    app.add_option(
-        "--script", scriptFile,
-        "Input script: lines of 'wait S', 'tap X Y', 'drag X1 Y1 X2 Y2 S [hold]', 'move X Y S', "
-        "'up [X Y]', 'resize W H', 'key back', 'shot FILE.png', 'windows', 'stats', 'quit' (design units: x across the "
-        "1080-wide column, y down the logical height, 1920 at 9:16 and wider, 2400 at 9:20)");
+    app.add_option("--script", scriptFile,
+                   "Input script: lines of 'wait S', 'tap X Y', 'drag X1 Y1 X2 Y2 S [hold]', 'move X Y S', "
+                   "'up [X Y]', 'resize W H', 'key back', 'shot FILE.png', 'windows', 'stats', 'quit' "
+                   "(design units: x across the "
+                   "1080-wide column, y down the logical height, 1920 at 9:16 and wider, 2400 at 9:20)");
     app.add_option("--services", servicesFile,
                    "JSON object whose members replace those of the key configuration for this run "
                    "(EnableThinkSDK, THINK_URL, RemoteConfigUrl, GeoIpUrl ...)");

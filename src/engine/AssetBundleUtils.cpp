@@ -285,7 +285,7 @@ void AssetBundleUtils::CopyBundlesToLocal(std::function<void()> onFinish) {
     std::vector<std::pair<std::string, size_t>> files; // file name, index into copies
     if (manifest) {
         // Every trusted copy is read through once for its digest; the copies are read side by side
-        // (the records are only read meanwhile).
+        // (the records are only read meanwhile), or one after another where no thread can be had.
         struct Check {
             std::string name, hash;
             std::future<std::pair<bool, std::string>> verdict;
@@ -294,7 +294,7 @@ void AssetBundleUtils::CopyBundlesToLocal(std::function<void()> onFinish) {
         for (auto& name : manifest->GetAllAssetBundles()) {
             Check c{name, manifest->GetAssetBundleHash(name), {}};
             if (CheckFileHash(c.name, c.hash))
-                c.verdict = std::async(std::launch::async, [name = c.name] {
+                c.verdict = std::async(std::launch::async | std::launch::deferred, [name = c.name] {
                     std::string why;
                     bool ok = VerifyCopy(name, &why);
                     return std::make_pair(ok, why);

@@ -14,7 +14,7 @@ namespace kb::engine {
 namespace {
 bool g_open = false;
 bool g_sdlAudio = false;
-std::vector<AudioSource*> g_owners; // channel -> the source that last started it
+std::vector<AudioSource*> g_owners;  // channel -> the source that last started it
 AudioSource* g_musicOwner = nullptr; // the source whose streamed clip is on the music stream
 
 uint32_t U32(const uint8_t* p) {
@@ -163,7 +163,8 @@ void AudioSource::Play() {
         if (Mix_PlayMusic(clip->music(), loop ? -1 : 1) == 0)
             g_musicOwner = this;
         else
-            Kestro::LogUtil::LogWarningFormat("music '{0}' cannot be played: {1}", clip->name(), Mix_GetError());
+            Kestro::LogUtil::LogWarningFormat("music '{0}' cannot be played: {1}", clip->name(),
+                                              Mix_GetError());
         return;
     }
     if (g_open && clip->chunk()) {

@@ -151,7 +151,8 @@ bool Engine::Init(const EngineConfig& config) {
         });
     }
     SDL_RendererInfo info{};
-    const char* drawing = SDL_GetRendererInfo(backend_->renderer(), &info) == 0 && info.name ? info.name : "?";
+    const char* drawing =
+        SDL_GetRendererInfo(backend_->renderer(), &info) == 0 && info.name ? info.name : "?";
     Kestro::LogUtil::LogFormat("engine up: {0} {1}x{2} ({3} renderer), data {4}, assets {5}",
                                config_.headless ? "headless" : "window", backend_->pixelWidth(),
                                backend_->pixelHeight(), drawing, Application::persistentDataPath(),

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <future>
 #include <sstream>
+#include <system_error>
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -88,7 +89,8 @@ struct Decoded {
 };
 
 // PNG bytes -> an ARGB surface at the drawn size. Touches no shared state, so it runs on any thread.
-Decoded DecodePicture(const std::string& bytes, float scale, const std::string& pkg, const std::string& file) {
+Decoded DecodePicture(const std::string& bytes, float scale, const std::string& pkg,
+                      const std::string& file) {
     Decoded d;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     SDL_Surface* raw = rw ? IMG_Load_RW(rw, 1) : nullptr;
@@ -159,16 +161,23 @@ void PackageItem::Prefetch() {
     static std::shared_future<void> previous;
     auto done = std::make_shared<std::promise<void>>();
     auto after = previous;
-    previous = done->get_future().share();
     auto pending = std::make_shared<Pending>();
-    pending->result = std::async(std::launch::async, [bytes = std::move(*bytes), scale = g_pictureScale,
-                                                      pkg = owner->name(), f = file, after, done] {
-        if (after.valid())
-            after.wait();
-        Decoded d = DecodePicture(bytes, scale, pkg, f);
-        done->set_value();
-        return d;
-    });
+    try {
+        pending->result = std::async(std::launch::async, [bytes = std::move(*bytes), scale = g_pictureScale,
+                                                          pkg = owner->name(), f = file, after, done] {
+            if (after.valid())
+                after.wait();
+            Decoded d = DecodePicture(bytes, scale, pkg, f);
+            done->set_value();
+            return d;
+        });
+    } catch (const std::system_error& e) {
+        // No thread to be had: the picture is decoded when first shown, as any other.
+        LogUtil::LogWarningFormat("@UIPackage {0}: picture {1} is decoded on first use ({2})", owner->name(),
+                                  file, e.what());
+        return;
+    }
+    previous = done->get_future().share();
     pending_ = std::move(pending);
 }
 
@@ -185,7 +194,8 @@ SDL_Surface* PackageItem::image() const {
     } else {
         auto bytes = owner ? owner->ReadEntry(file) : std::nullopt;
         if (!bytes) {
-            LogUtil::LogErrorFormat("@UIPackage {0}: cannot read picture {1}", owner ? owner->name() : "", file);
+            LogUtil::LogErrorFormat("@UIPackage {0}: cannot read picture {1}", owner ? owner->name() : "",
+                                    file);
             return nullptr;
         }
         d = DecodePicture(*bytes, g_pictureScale, owner->name(), file);

@@ -127,12 +127,12 @@ TEST(RendererChoiceTest, AutoDrawsInSoftwareOnlyWhereNoGpuDeviceExists) {
     };
     const std::vector<Case> cases{
         {{}, false},
-        {{"dri/"}, false},                // the folder alone is no device
-        {{"dri/by-path/"}, false},        // nor a folder of links
-        {{"dri/card0"}, true},            // a display controller
-        {{"dri/renderD128"}, true},       // a render-only node
-        {{"nvidia0"}, true},              // the NVIDIA driver's node
-        {{"nvidiactl", "fb0"}, false},    // control and frame-buffer nodes draw nothing
+        {{"dri/"}, false},             // the folder alone is no device
+        {{"dri/by-path/"}, false},     // nor a folder of links
+        {{"dri/card0"}, true},         // a display controller
+        {{"dri/renderD128"}, true},    // a render-only node
+        {{"nvidia0"}, true},           // the NVIDIA driver's node
+        {{"nvidiactl", "fb0"}, false}, // control and frame-buffer nodes draw nothing
     };
     for (const auto& c : cases) {
         kbtest::TempDir dev;

@@ -25,7 +25,6 @@ using kbtest::WriteReturningPlayer;
 // Enough frames for the whole start-up: its designed waits are 3.1 s of game time, 186 frames.
 constexpr const char* kFrames = "--frames 420";
 
-
 // The starting items of the shipped configuration, summed by item.
 std::map<int, float> StartingItems() {
     std::ifstream in(kbtest::BuildDir() + "/generated/assets/GameConfig", std::ios::binary);
