@@ -217,9 +217,13 @@ void RenderContext::DrawFan(const std::vector<Vec2>& pts, Color c) {
     if (headless() || c.a == 0)
         return;
     Begin(nullptr);
-    SDL_Vertex center = Vertex(pts[0], 0, 0, c);
-    for (size_t i = 1; i + 1 < pts.size(); ++i)
-        vertices_.insert(vertices_.end(), {center, Vertex(pts[i], 0, 0, c), Vertex(pts[i + 1], 0, 0, c)});
+    const SDL_Vertex center = Vertex(pts[0], 0, 0, c);
+    SDL_Vertex prev = Vertex(pts[1], 0, 0, c);
+    for (size_t i = 1; i + 1 < pts.size(); ++i) {
+        const SDL_Vertex next = Vertex(pts[i + 1], 0, 0, c);
+        vertices_.insert(vertices_.end(), {center, prev, next});
+        prev = next;
+    }
 }
 
 void RenderContext::Flush() {

@@ -216,25 +216,30 @@ void GGraph::DrawContent(RenderContext& ctx, const Affine& m, float alpha) {
     if (shape_ == Shape::Empty)
         return;
     Color c = Tint(fill_, alpha, ctx.grayed);
-    std::vector<Vec2> outline;
-    if (shape_ == Shape::Rect) {
-        if (lineSize_ <= 0) {
-            ctx.DrawRect(nullptr, m, {0, 0, width_, height_}, 0, 0, 1, 1, c);
-            return;
-        }
-        outline = {{0, 0}, {width_, 0}, {width_, height_}, {0, height_}};
-    } else if (shape_ == Shape::RoundRect) {
-        outline = RoundRectOutline(width_, height_, radius_);
-    } else {
-        const int seg = 40;
-        for (int i = 0; i < seg; ++i) {
-            float a = 2 * kPi * static_cast<float>(i) / seg;
-            outline.push_back(
-                {width_ / 2 + width_ / 2 * std::cos(a), height_ / 2 + height_ / 2 * std::sin(a)});
+    if (shape_ == Shape::Rect && lineSize_ <= 0) {
+        ctx.DrawRect(nullptr, m, {0, 0, width_, height_}, 0, 0, 1, 1, c);
+        return;
+    }
+    if (shape_ != outlineShape_ || width_ != outlineW_ || height_ != outlineH_ || radius_ != outlineR_) {
+        outlineShape_ = shape_, outlineW_ = width_, outlineH_ = height_, outlineR_ = radius_;
+        outline_.clear();
+        if (shape_ == Shape::Rect) {
+            outline_ = {{0, 0}, {width_, 0}, {width_, height_}, {0, height_}};
+        } else if (shape_ == Shape::RoundRect) {
+            outline_ = RoundRectOutline(width_, height_, radius_);
+        } else {
+            const int seg = 40;
+            for (int i = 0; i < seg; ++i) {
+                float a = 2 * kPi * static_cast<float>(i) / seg;
+                outline_.push_back(
+                    {width_ / 2 + width_ / 2 * std::cos(a), height_ / 2 + height_ / 2 * std::sin(a)});
+            }
         }
     }
-    std::vector<Vec2> fan;
-    fan.reserve(outline.size() + 2);
+    const std::vector<Vec2>& outline = outline_;
+    // Drawing runs on the UI thread only, one object at a time: one buffer serves every fan.
+    static std::vector<Vec2> fan;
+    fan.clear();
     fan.push_back(m.Apply({width_ / 2, height_ / 2}));
     for (auto& p : outline)
         fan.push_back(m.Apply(p));

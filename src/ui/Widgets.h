@@ -75,6 +75,10 @@ private:
     float radius_ = 0;
     float lineSize_ = 0;
     Color lineColor_{0, 0, 0, 255};
+    // The outline in local coordinates, made again only when the shape or its size changes.
+    std::vector<Vec2> outline_;
+    Shape outlineShape_ = Shape::Empty;
+    float outlineW_ = -1, outlineH_ = -1, outlineR_ = -1;
 };
 
 // Groups siblings: hiding the group hides its members; moving it moves them.
