@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -23,15 +24,16 @@ using Kestro::LogUtil;
 namespace kb::ui {
 
 namespace {
+// Never destroyed: objects with static lifetime may still drop their uses of a package at exit.
 std::vector<std::unique_ptr<UIPackage>>& Packages() {
-    static std::vector<std::unique_ptr<UIPackage>> list;
-    return list;
+    static auto* list = new std::vector<std::unique_ptr<UIPackage>>();
+    return *list;
 }
-// Removed packages stay alive until RemoveAllPackages: objects made from them keep pointing at their
-// items and pictures.
+// Removed packages stay alive while objects made from them (components, counted pictures) are left:
+// those keep pointing at their items and pictures.
 std::vector<std::unique_ptr<UIPackage>>& Retired() {
-    static std::vector<std::unique_ptr<UIPackage>> list;
-    return list;
+    static auto* list = new std::vector<std::unique_ptr<UIPackage>>();
+    return *list;
 }
 std::map<std::string, UIObjectFactory::Creator, std::less<>>& Extensions() {
     static std::map<std::string, UIObjectFactory::Creator, std::less<>> m;
@@ -68,6 +70,83 @@ namespace {
 float g_pictureScale = 1.0f;
 // Below this many pixels a side a picture is kept whole: the saving is nothing, the blur is visible.
 constexpr int kMinScaledSide = 32;
+size_t g_surfaces = 0, g_bytes = 0;
+bool g_releasePending = false;
+
+void Track(SDL_Surface* s, bool add) {
+    if (!s)
+        return;
+    size_t bytes = static_cast<size_t>(s->pitch) * static_cast<size_t>(s->h);
+    if (add) {
+        ++g_surfaces;
+        g_bytes += bytes;
+    } else {
+        --g_surfaces;
+        g_bytes -= bytes;
+    }
+}
+
+void FreeSurface(SDL_Surface*& s) {
+    if (!s)
+        return;
+    Track(s, false);
+    TextureCache::Forget(s);
+    SDL_FreeSurface(s);
+    s = nullptr;
+}
+
+// The picture's own size from its PNG header (no decoding); false when it is not a PNG.
+bool PngSize(const std::string& bytes, int& w, int& h) {
+    static const unsigned char kSig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (bytes.size() < 24 || std::memcmp(bytes.data(), kSig, 8) != 0 || bytes.compare(12, 4, "IHDR") != 0)
+        return false;
+    auto be32 = [&](size_t at) {
+        const auto* b = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+        return (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | uint32_t{b[3]};
+    };
+    uint32_t pw = be32(16), ph = be32(20);
+    if (pw == 0 || ph == 0 || pw > 16384 || ph > 16384)
+        return false;
+    w = static_cast<int>(pw);
+    h = static_cast<int>(ph);
+    return true;
+}
+
+// Decodes a PNG entry at the window's scale; nullptr (logged) when it cannot. `w`, `h`: its own size.
+SDL_Surface* Decode(const UIPackage* pkg, const std::string& file, int& w, int& h) {
+    auto bytes = pkg ? pkg->ReadEntry(file) : std::nullopt;
+    if (!bytes) {
+        LogUtil::LogErrorFormat("@UIPackage {0}: cannot read picture {1}", pkg ? pkg->name() : "", file);
+        return nullptr;
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
+    SDL_Surface* raw = rw ? IMG_Load_RW(rw, 1) : nullptr;
+    if (!raw) {
+        LogUtil::LogErrorFormat("@UIPackage {0}: picture {1} is not a readable PNG: {2}", pkg->name(), file,
+                                IMG_GetError());
+        return nullptr;
+    }
+    SDL_Surface* surface = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(raw);
+    if (!surface)
+        return nullptr;
+    w = surface->w;
+    h = surface->h;
+    const float k = g_pictureScale;
+    if (k < 0.99f && w >= kMinScaledSide && h >= kMinScaledSide) {
+        int sw = std::max(1, static_cast<int>(std::ceil(static_cast<float>(w) * k)));
+        int sh = std::max(1, static_cast<int>(std::ceil(static_cast<float>(h) * k)));
+        SDL_Surface* small = SDL_CreateRGBSurfaceWithFormat(0, sw, sh, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (small && SDL_SoftStretchLinear(surface, nullptr, small, nullptr) == 0) {
+            SDL_FreeSurface(surface);
+            surface = small;
+        } else if (small) {
+            SDL_FreeSurface(small);
+        }
+    }
+    Track(surface, true);
+    return surface;
+}
 } // namespace
 
 void PackageItem::SetPictureScale(float scale) {
@@ -78,63 +157,202 @@ float PackageItem::pictureScale() {
     return g_pictureScale;
 }
 
-SDL_Surface* PackageItem::image() const {
+const PackageItem* PackageItem::Target() const {
+    const PackageItem* t = UIPackage::GetItemByURL(ref);
+    if (!t || t == this || !t->ref.empty() || t->type != PackageItemType::Image) {
+        if (!loadTried_)
+            LogUtil::LogErrorFormat("@UIPackage {0}: picture {1} refers to {2}, which is not a picture",
+                                    owner ? owner->name() : "", name, ref);
+        loadTried_ = true;
+        return nullptr;
+    }
+    return t;
+}
+
+Picture PackageItem::picture() const {
     if (type != PackageItemType::Image)
-        return nullptr;
-    if (loadTried_)
-        return surface_;
-    loadTried_ = true;
-    auto bytes = owner ? owner->ReadEntry(file) : std::nullopt;
-    if (!bytes) {
-        LogUtil::LogErrorFormat("@UIPackage {0}: cannot read picture {1}", owner ? owner->name() : "", file);
-        return nullptr;
+        return {};
+    if (!ref.empty()) {
+        const PackageItem* t = Target();
+        return t ? t->picture() : Picture{};
     }
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
-    SDL_Surface* raw = rw ? IMG_Load_RW(rw, 1) : nullptr;
-    if (!raw) {
-        LogUtil::LogErrorFormat("@UIPackage {0}: picture {1} is not a readable PNG: {2}", owner->name(), file,
-                                IMG_GetError());
-        return nullptr;
+    if (page_ >= 0) {
+        SDL_Surface* s = owner ? owner->PageSurface(page_) : nullptr;
+        if (!s)
+            return {};
+        const UIPackage::Page& pg = owner->pages_[static_cast<size_t>(page_)];
+        const float pw = static_cast<float>(pg.width), ph = static_cast<float>(pg.height);
+        return {s, static_cast<float>(rectX_) / pw, static_cast<float>(rectY_) / ph,
+                static_cast<float>(rectX_ + width_) / pw, static_cast<float>(rectY_ + height_) / ph};
     }
-    surface_ = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(raw);
-    if (!surface_)
-        return nullptr;
-    width_ = surface_->w;
-    height_ = surface_->h;
-    const float k = g_pictureScale;
-    if (k < 0.99f && width_ >= kMinScaledSide && height_ >= kMinScaledSide) {
-        int w = std::max(1, static_cast<int>(std::ceil(static_cast<float>(width_) * k)));
-        int h = std::max(1, static_cast<int>(std::ceil(static_cast<float>(height_) * k)));
-        SDL_Surface* small = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-        if (small && SDL_SoftStretchLinear(surface_, nullptr, small, nullptr) == 0) {
-            SDL_FreeSurface(surface_);
-            surface_ = small;
-        } else if (small) {
-            SDL_FreeSurface(small);
+    if (!surface_ && !loadTried_) {
+        loadTried_ = true;
+        int w = 0, h = 0;
+        surface_ = Decode(owner, file, w, h);
+        if (surface_) {
+            width_ = w;
+            height_ = h;
         }
     }
-    return surface_;
+    return surface_ ? Picture{surface_} : Picture{};
 }
 
 int PackageItem::width() const {
-    image();
+    if (!ref.empty()) {
+        const PackageItem* t = Target();
+        return t ? t->width() : 0;
+    }
+    if (width_ == 0 && type == PackageItemType::Image && owner) {
+        auto bytes = owner->ReadEntry(file);
+        if (!bytes || !PngSize(*bytes, width_, height_))
+            picture(); // not a PNG we can size without decoding: decoding logs what is wrong
+    }
     return width_;
 }
 
 int PackageItem::height() const {
-    image();
+    if (!ref.empty()) {
+        const PackageItem* t = Target();
+        return t ? t->height() : 0;
+    }
+    width();
     return height_;
+}
+
+void PackageItem::AddUse() const {
+    ++uses_;
+    counted_ = true;
+    if (owner)
+        owner->AddUser();
+}
+
+void PackageItem::DropUse() const {
+    if (uses_ > 0 && --uses_ == 0)
+        g_releasePending = true;
+    if (owner)
+        owner->DropUser();
+}
+
+void PackageItem::Free() const {
+    FreeSurface(surface_);
+    loadTried_ = false;
 }
 
 // ---- packages ------------------------------------------------------------------------------------
 
 UIPackage::~UIPackage() {
     for (auto& it : items_)
-        if (it->surface_) {
-            TextureCache::Forget(it->surface_);
-            SDL_FreeSurface(it->surface_);
+        it->Free();
+    for (Page& p : pages_)
+        FreeSurface(p.surface);
+}
+
+void UIPackage::DropUser() {
+    if (users_ > 0 && --users_ == 0 && retired_)
+        g_releasePending = true;
+}
+
+SDL_Surface* UIPackage::PageSurface(int page) {
+    if (page < 0 || static_cast<size_t>(page) >= pages_.size())
+        return nullptr;
+    Page& p = pages_[static_cast<size_t>(page)];
+    if (!p.surface && !p.tried) {
+        p.tried = true;
+        int w = 0, h = 0;
+        p.surface = Decode(this, p.file, w, h);
+        if (p.surface && (w != p.width || h != p.height))
+            LogUtil::LogWarningFormat("@UIPackage {0}: atlas page {1} is {2}x{3}, its index says {4}x{5}", name_,
+                                      p.file, w, h, p.width, p.height);
+    }
+    return p.surface;
+}
+
+size_t UIPackage::decodedPages() const {
+    return static_cast<size_t>(
+        std::count_if(pages_.begin(), pages_.end(), [](const Page& p) { return p.surface != nullptr; }));
+}
+
+size_t UIPackage::DecodedSurfaces() {
+    return g_surfaces;
+}
+
+size_t UIPackage::DecodedBytes() {
+    return g_bytes;
+}
+
+size_t UIPackage::RetiredCount() {
+    return Retired().size();
+}
+
+void UIPackage::ReleaseUnused() {
+    if (!g_releasePending)
+        return;
+    g_releasePending = false;
+    auto freeUnused = [](UIPackage& pkg) {
+        for (auto& it : pkg.items_)
+            if (it->counted_ && it->uses_ == 0 && it->page_ < 0 && it->surface_)
+                it->Free();
+    };
+    for (auto& p : Packages())
+        freeUnused(*p);
+    for (auto& p : Retired())
+        freeUnused(*p);
+    std::erase_if(Retired(), [](const std::unique_ptr<UIPackage>& p) { return p->users_ == 0; });
+}
+
+bool UIPackage::LoadAtlasIndex(const std::string& entry) {
+    auto text = ReadEntry(entry);
+    if (!text) {
+        LogUtil::LogErrorFormat("@UIPackage {0}: no picture index {1}", name_, entry);
+        return false;
+    }
+    std::istringstream in(*text);
+    std::string line;
+    int lineNo = 0;
+    while (std::getline(in, line)) {
+        ++lineNo;
+        std::istringstream ls(line);
+        std::string kind;
+        ls >> kind;
+        if (kind.empty() || kind == "kestro-atlas")
+            continue;
+        auto bad = [&] {
+            LogUtil::LogErrorFormat("@UIPackage {0}: {1} line {2} is not understood and is skipped", name_, entry,
+                                    lineNo);
+        };
+        if (kind == "page") {
+            Page p;
+            if (!(ls >> p.file >> p.width >> p.height) || p.width <= 0 || p.height <= 0) {
+                bad();
+                continue;
+            }
+            pages_.push_back(std::move(p));
+            continue;
         }
+        auto item = std::make_unique<PackageItem>();
+        item->owner = this;
+        bool ok = false;
+        if (kind == "item") {
+            int page = -1;
+            ok = static_cast<bool>(ls >> item->name >> page >> item->rectX_ >> item->rectY_ >> item->width_ >>
+                                   item->height_) &&
+                 page >= 0 && static_cast<size_t>(page) < pages_.size() && item->rectX_ >= 0 &&
+                 item->rectY_ >= 0 && item->width_ > 0 && item->height_ > 0 &&
+                 item->rectX_ + item->width_ <= pages_[static_cast<size_t>(page)].width &&
+                 item->rectY_ + item->height_ <= pages_[static_cast<size_t>(page)].height;
+            item->page_ = page;
+        } else if (kind == "alone") {
+            ok = static_cast<bool>(ls >> item->name >> item->file >> item->width_ >> item->height_) &&
+                 item->width_ > 0 && item->height_ > 0;
+        }
+        if (!ok) {
+            bad();
+            continue;
+        }
+        byName_[item->name] = item.get();
+        items_.push_back(std::move(item));
+    }
+    return true;
 }
 
 UIPackage* UIPackage::Register(std::unique_ptr<UIPackage> pkg) {
@@ -174,12 +392,15 @@ bool UIPackage::LoadPackageDocument(const std::string& text) {
     }
     for (pugi::xml_node n : root.children()) {
         std::string tag = n.name();
-        if (tag == "image") {
+        if (tag == "atlas") {
+            LoadAtlasIndex(n.attribute("file").as_string());
+        } else if (tag == "image") {
             auto item = std::make_unique<PackageItem>();
             item->owner = this;
             item->name = n.attribute("name").as_string();
             item->file = n.attribute("file").as_string();
-            if (item->name.empty() || item->file.empty())
+            item->ref = n.attribute("ref").as_string();
+            if (item->name.empty() || (item->file.empty() && item->ref.empty()))
                 continue;
             byName_[item->name] = item.get();
             items_.push_back(std::move(item));
@@ -267,6 +488,8 @@ void UIPackage::RemovePackage(std::string_view name) {
     auto& list = Packages();
     for (auto it = list.begin(); it != list.end();) {
         if ((*it)->name_ == name) {
+            (*it)->retired_ = true;
+            g_releasePending = true;
             Retired().push_back(std::move(*it));
             it = list.erase(it);
         } else {
@@ -276,8 +499,13 @@ void UIPackage::RemovePackage(std::string_view name) {
 }
 
 void UIPackage::RemoveAllPackages() {
+    for (auto& p : Packages()) {
+        p->retired_ = true;
+        Retired().push_back(std::move(p));
+    }
     Packages().clear();
-    Retired().clear();
+    // A package some object still uses stays until that object goes (then ReleaseUnused frees it).
+    std::erase_if(Retired(), [](const std::unique_ptr<UIPackage>& p) { return p->users_ == 0; });
 }
 
 std::vector<std::string> UIPackage::PackageNames() {
@@ -476,7 +704,11 @@ TweenValue ParseValue(const char* text, TransitionAction type) {
 
 void GComponent::ConstructFromItem(const PackageItem& item, UIPackage& pkg) {
     building_ = true;
+    if (packageItem_ && packageItem_->owner)
+        packageItem_->owner->DropUser();
     packageItem_ = &item;
+    if (item.owner)
+        item.owner->AddUser();
     resourceURL_ = item.URL();
     const pugi::xml_node root = item.xml;
     BuildContext ctx{&pkg, this};
