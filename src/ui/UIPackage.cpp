@@ -112,8 +112,9 @@ bool PngSize(const std::string& bytes, int& w, int& h) {
     return true;
 }
 
-// Decodes a PNG entry at the window's scale; nullptr (logged) when it cannot. `w`, `h`: its own size.
-SDL_Surface* Decode(const UIPackage* pkg, const std::string& file, int& w, int& h) {
+// Decodes a PNG entry, at the window's scale unless `scaled` is false; nullptr (logged) when it cannot.
+// `w`, `h`: its own size.
+SDL_Surface* Decode(const UIPackage* pkg, const std::string& file, int& w, int& h, bool scaled = true) {
     auto bytes = pkg ? pkg->ReadEntry(file) : std::nullopt;
     if (!bytes) {
         LogUtil::LogErrorFormat("@UIPackage {0}: cannot read picture {1}", pkg ? pkg->name() : "", file);
@@ -133,7 +134,7 @@ SDL_Surface* Decode(const UIPackage* pkg, const std::string& file, int& w, int& 
     w = surface->w;
     h = surface->h;
     const float k = g_pictureScale;
-    if (k < 0.99f && w >= kMinScaledSide && h >= kMinScaledSide) {
+    if (scaled && k < 0.99f && w >= kMinScaledSide && h >= kMinScaledSide) {
         int sw = std::max(1, static_cast<int>(std::ceil(static_cast<float>(w) * k)));
         int sh = std::max(1, static_cast<int>(std::ceil(static_cast<float>(h) * k)));
         SDL_Surface* small = SDL_CreateRGBSurfaceWithFormat(0, sw, sh, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -180,10 +181,10 @@ Picture PackageItem::picture() const {
         SDL_Surface* s = owner ? owner->PageSurface(page_) : nullptr;
         if (!s)
             return {};
-        const UIPackage::Page& pg = owner->pages_[static_cast<size_t>(page_)];
-        const float pw = static_cast<float>(pg.width), ph = static_cast<float>(pg.height);
-        return {s, static_cast<float>(rectX_) / pw, static_cast<float>(rectY_) / ph,
-                static_cast<float>(rectX_ + width_) / pw, static_cast<float>(rectY_ + height_) / ph};
+        const float pw = static_cast<float>(s->w), ph = static_cast<float>(s->h);
+        const SDL_Rect& r = drawRect_;
+        return {s, static_cast<float>(r.x) / pw, static_cast<float>(r.y) / ph, static_cast<float>(r.x + r.w) / pw,
+                static_cast<float>(r.y + r.h) / ph};
     }
     if (!surface_ && !loadTried_) {
         loadTried_ = true;
@@ -256,14 +257,74 @@ SDL_Surface* UIPackage::PageSurface(int page) {
     if (page < 0 || static_cast<size_t>(page) >= pages_.size())
         return nullptr;
     Page& p = pages_[static_cast<size_t>(page)];
-    if (!p.surface && !p.tried) {
-        p.tried = true;
-        int w = 0, h = 0;
-        p.surface = Decode(this, p.file, w, h);
-        if (p.surface && (w != p.width || h != p.height))
-            LogUtil::LogWarningFormat("@UIPackage {0}: atlas page {1} is {2}x{3}, its index says {4}x{5}", name_,
-                                      p.file, w, h, p.width, p.height);
+    if (p.surface || p.tried)
+        return p.surface;
+    p.tried = true;
+    int w = 0, h = 0;
+    SDL_Surface* full = Decode(this, p.file, w, h, false);
+    if (!full)
+        return nullptr;
+    if (w != p.width || h != p.height) {
+        LogUtil::LogErrorFormat("@UIPackage {0}: atlas page {1} is {2}x{3}, its index says {4}x{5}; its pictures "
+                                "are not drawn",
+                                name_, p.file, w, h, p.width, p.height);
+        FreeSurface(full);
+        return nullptr;
     }
+    std::vector<PackageItem*> onPage;
+    for (auto& it : items_)
+        if (it->page_ == page)
+            onPage.push_back(it.get());
+    const float k = g_pictureScale;
+    if (k >= 0.99f) {
+        for (PackageItem* it : onPage)
+            it->drawRect_ = {it->rectX_, it->rectY_, it->width_, it->height_};
+        p.surface = full;
+        return p.surface;
+    }
+    // At the window's scale each picture is scaled on its own, into its place on a page scaled as a
+    // whole: the pixels are those the picture would have decoded alone, whatever the scale.
+    auto scaled = [k](int v) { return std::max(1, static_cast<int>(std::ceil(static_cast<float>(v) * k))); };
+    SDL_Surface* small = SDL_CreateRGBSurfaceWithFormat(0, scaled(w), scaled(h), 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!small) {
+        p.surface = full;
+        return full;
+    }
+    SDL_FillRect(small, nullptr, 0);
+    const int pad = std::clamp(static_cast<int>(std::floor(2.0f * k)), 0, 2); // half the gap between pictures
+    for (PackageItem* it : onPage) {
+        SDL_Rect src{it->rectX_, it->rectY_, it->width_, it->height_};
+        SDL_Rect dst{static_cast<int>(std::floor(static_cast<float>(src.x) * k)),
+                     static_cast<int>(std::floor(static_cast<float>(src.y) * k)), scaled(src.w), scaled(src.h)};
+        dst.w = std::min(dst.w, small->w - dst.x);
+        dst.h = std::min(dst.h, small->h - dst.y);
+        it->drawRect_ = dst;
+        if (dst.w <= 0 || dst.h <= 0)
+            continue;
+        SDL_Surface* one = SDL_CreateRGBSurfaceWithFormat(0, src.w, src.h, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* oneSmall = SDL_CreateRGBSurfaceWithFormat(0, dst.w, dst.h, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (one && oneSmall) {
+            SDL_SetSurfaceBlendMode(full, SDL_BLENDMODE_NONE);
+            SDL_BlitSurface(full, &src, one, nullptr);
+            SDL_SoftStretchLinear(one, nullptr, oneSmall, nullptr);
+            // Copy in with its edge pixels repeated `pad` pixels outwards, so filtering never bleeds.
+            auto at = [](SDL_Surface* s, int x, int y) -> uint32_t& {
+                return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch)[x];
+            };
+            for (int y = -pad; y < dst.h + pad; ++y)
+                for (int x = -pad; x < dst.w + pad; ++x) {
+                    int px = dst.x + x, py = dst.y + y;
+                    if (px < 0 || py < 0 || px >= small->w || py >= small->h)
+                        continue;
+                    at(small, px, py) = at(oneSmall, std::clamp(x, 0, dst.w - 1), std::clamp(y, 0, dst.h - 1));
+                }
+        }
+        SDL_FreeSurface(one);
+        SDL_FreeSurface(oneSmall);
+    }
+    FreeSurface(full);
+    Track(small, true);
+    p.surface = small;
     return p.surface;
 }
 

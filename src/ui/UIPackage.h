@@ -13,6 +13,8 @@
 
 #include <pugixml.hpp>
 
+#include <SDL_rect.h>
+
 struct SDL_Surface;
 
 namespace kb::ui {
@@ -79,6 +81,8 @@ private:
     mutable bool counted_ = false;
     int page_ = -1; // atlas page, or -1
     int rectX_ = 0, rectY_ = 0;
+    // Where the picture is on its page as decoded (the page may be decoded at the window's scale).
+    mutable SDL_Rect drawRect_{};
 };
 
 // A counted pointer to a package picture: while one exists, the picture stays decoded and its package
