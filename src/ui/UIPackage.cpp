@@ -183,8 +183,8 @@ Picture PackageItem::picture() const {
             return {};
         const float pw = static_cast<float>(s->w), ph = static_cast<float>(s->h);
         const SDL_Rect& r = drawRect_;
-        return {s, static_cast<float>(r.x) / pw, static_cast<float>(r.y) / ph, static_cast<float>(r.x + r.w) / pw,
-                static_cast<float>(r.y + r.h) / ph};
+        return {s, static_cast<float>(r.x) / pw, static_cast<float>(r.y) / ph,
+                static_cast<float>(r.x + r.w) / pw, static_cast<float>(r.y + r.h) / ph};
     }
     if (!surface_ && !loadTried_) {
         loadTried_ = true;
@@ -265,9 +265,10 @@ SDL_Surface* UIPackage::PageSurface(int page) {
     if (!full)
         return nullptr;
     if (w != p.width || h != p.height) {
-        LogUtil::LogErrorFormat("@UIPackage {0}: atlas page {1} is {2}x{3}, its index says {4}x{5}; its pictures "
-                                "are not drawn",
-                                name_, p.file, w, h, p.width, p.height);
+        LogUtil::LogErrorFormat(
+            "@UIPackage {0}: atlas page {1} is {2}x{3}, its index says {4}x{5}; its pictures "
+            "are not drawn",
+            name_, p.file, w, h, p.width, p.height);
         FreeSurface(full);
         return nullptr;
     }
@@ -285,7 +286,8 @@ SDL_Surface* UIPackage::PageSurface(int page) {
     // At the window's scale each picture is scaled on its own, into its place on a page scaled as a
     // whole: the pixels are those the picture would have decoded alone, whatever the scale.
     auto scaled = [k](int v) { return std::max(1, static_cast<int>(std::ceil(static_cast<float>(v) * k))); };
-    SDL_Surface* small = SDL_CreateRGBSurfaceWithFormat(0, scaled(w), scaled(h), 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* small =
+        SDL_CreateRGBSurfaceWithFormat(0, scaled(w), scaled(h), 32, SDL_PIXELFORMAT_ARGB8888);
     if (!small) {
         p.surface = full;
         return full;
@@ -295,7 +297,8 @@ SDL_Surface* UIPackage::PageSurface(int page) {
     for (PackageItem* it : onPage) {
         SDL_Rect src{it->rectX_, it->rectY_, it->width_, it->height_};
         SDL_Rect dst{static_cast<int>(std::floor(static_cast<float>(src.x) * k)),
-                     static_cast<int>(std::floor(static_cast<float>(src.y) * k)), scaled(src.w), scaled(src.h)};
+                     static_cast<int>(std::floor(static_cast<float>(src.y) * k)), scaled(src.w),
+                     scaled(src.h)};
         dst.w = std::min(dst.w, small->w - dst.x);
         dst.h = std::min(dst.h, small->h - dst.y);
         it->drawRect_ = dst;
@@ -316,7 +319,8 @@ SDL_Surface* UIPackage::PageSurface(int page) {
                     int px = dst.x + x, py = dst.y + y;
                     if (px < 0 || py < 0 || px >= small->w || py >= small->h)
                         continue;
-                    at(small, px, py) = at(oneSmall, std::clamp(x, 0, dst.w - 1), std::clamp(y, 0, dst.h - 1));
+                    at(small, px, py) =
+                        at(oneSmall, std::clamp(x, 0, dst.w - 1), std::clamp(y, 0, dst.h - 1));
                 }
         }
         SDL_FreeSurface(one);
@@ -378,8 +382,8 @@ bool UIPackage::LoadAtlasIndex(const std::string& entry) {
         if (kind.empty() || kind == "kestro-atlas")
             continue;
         auto bad = [&] {
-            LogUtil::LogErrorFormat("@UIPackage {0}: {1} line {2} is not understood and is skipped", name_, entry,
-                                    lineNo);
+            LogUtil::LogErrorFormat("@UIPackage {0}: {1} line {2} is not understood and is skipped", name_,
+                                    entry, lineNo);
         };
         if (kind == "page") {
             Page p;

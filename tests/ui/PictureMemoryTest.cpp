@@ -5,13 +5,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <tuple>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "TempDir.h"
@@ -22,6 +24,7 @@
 #include "ui/UIBundle.h"
 #include "ui/UIPackage.h"
 #include "ui/Widgets.h"
+#include "util/LogUtil.h"
 
 namespace fs = std::filesystem;
 
@@ -39,7 +42,8 @@ std::string SourceDir() {
 
 // The same package as the build made it, but every picture a PNG of its own (the authored layout:
 // component XML files and "<item>.png"), as packages were before atlases.
-std::string SeparatePictures(const kbtest::TempDir& tmp, const std::string& name, const std::string& authored) {
+std::string SeparatePictures(const kbtest::TempDir& tmp, const std::string& name,
+                             const std::string& authored) {
     fs::path dir = tmp.path() / name;
     fs::create_directories(dir);
     for (auto& e : fs::directory_iterator(authored))
@@ -151,7 +155,8 @@ size_t Unmatched(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b,
     const int h = static_cast<int>(a.size()) / w;
     auto close = [&](uint32_t p, uint32_t q) {
         for (int shift : {0, 8, 16})
-            if (std::abs(static_cast<int>((p >> shift) & 0xff) - static_cast<int>((q >> shift) & 0xff)) > tolerance)
+            if (std::abs(static_cast<int>((p >> shift) & 0xff) - static_cast<int>((q >> shift) & 0xff)) >
+                tolerance)
                 return false;
         return true;
     };
@@ -163,7 +168,8 @@ size_t Unmatched(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b,
             for (int dy = -1; dy <= 1 && !found; ++dy)
                 for (int dx = -1; dx <= 1 && !found; ++dx) {
                     int qx = x + dx, qy = y + dy;
-                    found = qx >= 0 && qy >= 0 && qx < w && qy < h && close(p, b[static_cast<size_t>(qy * w + qx)]);
+                    found = qx >= 0 && qy >= 0 && qx < w && qy < h &&
+                            close(p, b[static_cast<size_t>(qy * w + qx)]);
                 }
             n += found ? 0 : 1;
         }
@@ -193,7 +199,8 @@ TEST_F(PictureMemoryTest, ComponentsDrawTheSamePixelsFromAtlasPagesAsFromSeparat
             ASSERT_NE(UIPackage::AddPackage(k == 0 ? DemoPackageDir() : separate), nullptr);
             ASSERT_EQ(UIPackage::GetByName("Demo")->pageCount(), k == 0 ? 1u : 0u);
             Show("Demo", "DemoFrame");
-            for (auto [method, amount, x] : {std::tuple{"horizontal", 0.6f, 100.0f}, {"radial360", 0.7f, 300.0f},
+            for (auto [method, amount, x] : {std::tuple{"horizontal", 0.6f, 100.0f},
+                                             {"radial360", 0.7f, 300.0f},
                                              {"vertical", 0.4f, 500.0f}}) {
                 auto* fill = new GImage();
                 pugi::xml_document d;
@@ -217,7 +224,8 @@ TEST_F(PictureMemoryTest, ComponentsDrawTheSamePixelsFromAtlasPagesAsFromSeparat
         Difference d = Compare(frames[0], frames[1], 24);
         EXPECT_LE(d.differing, frames[0].size() / 200) << "pixels that differ: " << d.differing;
         EXPECT_LT(d.meanAbs, 0.5);
-        const size_t unmatched = Unmatched(frames[0], frames[1], width, 24) + Unmatched(frames[1], frames[0], width, 24);
+        const size_t unmatched =
+            Unmatched(frames[0], frames[1], width, 24) + Unmatched(frames[1], frames[0], width, 24);
         EXPECT_LE(unmatched, frames[0].size() / 2000) << "pixels with no match nearby: " << unmatched;
         EXPECT_LT(textures[0], textures[1]) << "one page stands for four pictures";
     }
@@ -243,7 +251,8 @@ TEST_F(PictureMemoryTest, TheHomeScreenNeedsFewerTexturesFromAtlasesAndLooksTheS
         UIPackage::RemoveAllPackages();
         EndRenderer();
     }
-    std::printf("home screen textures: %zu from atlases, %zu from separate pictures\n", textures[0], textures[1]);
+    std::printf("home screen textures: %zu from atlases, %zu from separate pictures\n", textures[0],
+                textures[1]);
     EXPECT_LT(textures[0], textures[1]);
     EXPECT_GT(DistinctColours(frames[0]), 100u);
     Difference d = Compare(frames[0], frames[1], 24);
@@ -289,6 +298,69 @@ TEST_F(PictureMemoryTest, ABackgroundIsFreedWithTheLastWindowShowingItAndDecoded
     EXPECT_TRUE(bg->decoded());
     EXPECT_EQ(At(again, 4, 4), corner) << "drawn again after decoding again";
     EXPECT_EQ(Compare(shown, again, 0).differing, 0u);
+}
+
+std::vector<std::string> g_logged;
+void Keep(Kestro::LogUtil::Level level, const std::string& line, void*) {
+    if (level != Kestro::LogUtil::Level::Info)
+        g_logged.push_back(line);
+}
+
+// A damaged picture index or page: every bad line is logged and skipped, pictures of a page that does
+// not match its index are not drawn (never a wrong part of it), the rest of the package works.
+TEST_F(PictureMemoryTest, ABadPictureIndexIsLoggedAndSkippedAndTheRestStillDraws) {
+    std::ifstream in(BuildDir() + "/ui/Demo/Demo_atlas0.png", std::ios::binary);
+    std::ostringstream page;
+    page << in.rdbuf();
+    ASSERT_FALSE(page.str().empty());
+    std::map<std::string, std::string> entries = {
+        {"Bad.uipkg",
+         "<package name='Bad'><atlas file='Bad.atlas'/><image name='alias' ref='ui://Bad/nothing'/>"
+         "<component name='Frame' width='10' height='10'/></package>"},
+        {"Bad.atlas", "kestro-atlas 1\n"
+                      "page Demo_atlas0.png 460 132\n"
+                      "page wrong.png 400 132\n"
+                      "page broken.png -1 4\n"
+                      "item star 0 2 2 128 128\n"
+                      "item outside 0 400 100 128 128\n"
+                      "item noPage 7 0 0 4 4\n"
+                      "item onWrong 1 0 0 4 4\n"
+                      "alone big missing.png 0 10\n"
+                      "what is this\n"},
+        {"Demo_atlas0.png", page.str()},
+        {"wrong.png", page.str()}, // not the size its index says
+    };
+    g_logged.clear();
+    Kestro::LogUtil::SetSink(&Keep, nullptr);
+    UIPackage* pkg = UIPackage::AddPackage("Bad", [&](const std::string& e) -> std::optional<std::string> {
+        auto it = entries.find(e);
+        return it == entries.end() ? std::nullopt : std::optional<std::string>(it->second);
+    });
+    ASSERT_NE(pkg, nullptr);
+    EXPECT_EQ(pkg->pageCount(), 2u);
+    EXPECT_EQ(pkg->GetItem("outside"), nullptr);
+    EXPECT_EQ(pkg->GetItem("noPage"), nullptr);
+    EXPECT_EQ(pkg->GetItem("big"), nullptr);
+    ASSERT_NE(pkg->GetItem("star"), nullptr);
+    EXPECT_TRUE(pkg->GetItem("star")->picture());
+    ASSERT_NE(pkg->GetItem("onWrong"), nullptr);
+    EXPECT_FALSE(pkg->GetItem("onWrong")->picture());
+    ASSERT_NE(pkg->GetItem("alias"), nullptr);
+    EXPECT_FALSE(pkg->GetItem("alias")->picture());
+    EXPECT_EQ(pkg->GetItem("alias")->width(), 0);
+    GObject* frame = UIPackage::CreateObject("Bad", "Frame");
+    EXPECT_NE(frame, nullptr);
+    delete frame;
+    Kestro::LogUtil::SetSink(nullptr, nullptr);
+    int skipped = 0, wrongPage = 0, alias = 0;
+    for (const std::string& l : g_logged) {
+        skipped += l.find("is not understood and is skipped") != std::string::npos;
+        wrongPage += l.find("atlas page wrong.png is 460x132, its index says") != std::string::npos;
+        alias += l.find("refers to ui://Bad/nothing") != std::string::npos;
+    }
+    EXPECT_EQ(skipped, 5) << "the broken page, outside, noPage, big and the stray line";
+    EXPECT_EQ(wrongPage, 1);
+    EXPECT_EQ(alias, 1) << "logged once";
 }
 
 // Reads a built package's files (its package file and what the atlas tool wrote) into a bundle.

@@ -73,7 +73,8 @@ TEST(ShippedPictures, NoTwoPackagesShipTheSamePicture) {
     ASSERT_GE(packages.size(), 7u);
     EXPECT_EQ(SharedAcrossPackages(authored, packages, "art", ".svg", authored), std::vector<std::string>{})
         << "keep one copy (in the package loaded first, Common if in doubt) and name it by ui:// address";
-    EXPECT_EQ(SharedAcrossPackages(fs::path(build) / "ui", packages, "art", ".png", authored), std::vector<std::string>{})
+    EXPECT_EQ(SharedAcrossPackages(fs::path(build) / "ui", packages, "art", ".png", authored),
+              std::vector<std::string>{})
         << "pictures that differ only in their SVG ids are still the same picture";
 }
 

@@ -20,7 +20,7 @@ struct PackSize {
 };
 
 struct Placement {
-    int page = -1; // -1: the picture stays alone
+    int page = -1;    // -1: the picture stays alone
     int x = 0, y = 0; // top-left of the picture itself (inside its padding)
 };
 

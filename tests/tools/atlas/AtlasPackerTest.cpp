@@ -18,13 +18,15 @@ void ExpectSoundPacking(const std::vector<PackSize>& sizes, const PackOptions& o
     std::vector<Box> boxes;
     for (size_t i = 0; i < sizes.size(); ++i) {
         const Placement& p = r.placements[i];
-        bool small = sizes[i].w > 0 && sizes[i].h > 0 && sizes[i].w <= o.maxItemSide && sizes[i].h <= o.maxItemSide;
+        bool small =
+            sizes[i].w > 0 && sizes[i].h > 0 && sizes[i].w <= o.maxItemSide && sizes[i].h <= o.maxItemSide;
         EXPECT_EQ(p.page >= 0, small) << "picture " << i << " " << sizes[i].w << "x" << sizes[i].h;
         if (p.page < 0)
             continue;
         ASSERT_LT(static_cast<size_t>(p.page), r.pages.size());
         const PackSize& page = r.pages[static_cast<size_t>(p.page)];
-        Box b{p.page, p.x - o.padding, p.y - o.padding, p.x + sizes[i].w + o.padding, p.y + sizes[i].h + o.padding};
+        Box b{p.page, p.x - o.padding, p.y - o.padding, p.x + sizes[i].w + o.padding,
+              p.y + sizes[i].h + o.padding};
         EXPECT_GE(b.x0, 0) << "picture " << i << " starts left of its page (padding included)";
         EXPECT_GE(b.y0, 0) << "picture " << i;
         EXPECT_LE(b.x1, page.w) << "picture " << i << " ends right of its page";
@@ -48,7 +50,7 @@ TEST(AtlasPacker, PacksWithoutOverlapInsideThePagesWithPaddingAndKeepsLargePictu
     tight.pageMaxHeight = 300;
     tight.padding = 3;
     std::vector<PackSize> mixed = {{64, 48}, {256, 256}, {257, 10}, {10, 257}, {1080, 1920}, {1, 1},
-                                   {0, 40}, {140, 140}, {72, 72}, {72, 72}, {120, 52}, {60, 60}};
+                                   {0, 40},  {140, 140}, {72, 72},  {72, 72},  {120, 52},    {60, 60}};
     std::vector<PackSize> many; // more than one page holds
     for (int i = 0; i < 40; ++i)
         many.push_back({40 + (i * 37) % 90, 30 + (i * 53) % 100});
