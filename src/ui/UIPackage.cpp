@@ -174,7 +174,7 @@ Picture PackageItem::picture() const {
     if (type != PackageItemType::Image)
         return {};
     if (!ref.empty()) {
-        const PackageItem* t = Target();
+        const PackageItem* t = refUse_ ? refUse_ : Target();
         return t ? t->picture() : Picture{};
     }
     if (page_ >= 0) {
@@ -200,7 +200,7 @@ Picture PackageItem::picture() const {
 
 int PackageItem::width() const {
     if (!ref.empty()) {
-        const PackageItem* t = Target();
+        const PackageItem* t = refUse_ ? refUse_ : Target();
         return t ? t->width() : 0;
     }
     if (width_ == 0 && type == PackageItemType::Image && owner) {
@@ -213,7 +213,7 @@ int PackageItem::width() const {
 
 int PackageItem::height() const {
     if (!ref.empty()) {
-        const PackageItem* t = Target();
+        const PackageItem* t = refUse_ ? refUse_ : Target();
         return t ? t->height() : 0;
     }
     width();
@@ -221,6 +221,14 @@ int PackageItem::height() const {
 }
 
 void PackageItem::AddUse() const {
+    // A picture shown from another package counts as a user of that one too, which therefore stays
+    // decoded and alive while this is shown. The target is fixed while any use lasts.
+    if (!ref.empty()) {
+        if (uses_ == 0)
+            refUse_ = Target();
+        if (refUse_)
+            refUse_->AddUse();
+    }
     ++uses_;
     counted_ = true;
     if (owner)
@@ -228,7 +236,15 @@ void PackageItem::AddUse() const {
 }
 
 void PackageItem::DropUse() const {
-    if (uses_ > 0 && --uses_ == 0)
+    if (uses_ <= 0)
+        return;
+    if (refUse_) {
+        const PackageItem* target = refUse_;
+        if (uses_ == 1)
+            refUse_ = nullptr;
+        target->DropUse();
+    }
+    if (--uses_ == 0)
         g_releasePending = true;
     if (owner)
         owner->DropUser();

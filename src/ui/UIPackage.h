@@ -83,6 +83,7 @@ private:
     int rectX_ = 0, rectY_ = 0;
     // Where the picture is on its page as decoded (the page may be decoded at the window's scale).
     mutable SDL_Rect drawRect_{};
+    mutable const PackageItem* refUse_ = nullptr; // the item `ref` names, while this one is used
 };
 
 // A counted pointer to a package picture: while one exists, the picture stays decoded and its package

@@ -363,6 +363,46 @@ TEST_F(PictureMemoryTest, ABadPictureIndexIsLoggedAndSkippedAndTheRestStillDraws
     EXPECT_EQ(alias, 1) << "logged once";
 }
 
+// A picture shown from another package counts as a user of that package's picture: it stays decoded,
+// and its package alive after removal, while shown; then both go.
+TEST_F(PictureMemoryTest, APictureShownFromAnotherPackageKeepsThatPictureAndPackageWhileShown) {
+    StartRenderer(540, 960);
+    std::ifstream in(BuildDir() + "/ui/Demo/art/star.png", std::ios::binary);
+    std::ostringstream png;
+    png << in.rdbuf();
+    std::map<std::string, std::string> a = {
+        {"A.uipkg", "<package name='A'><atlas file='A.atlas'/></package>"},
+        {"A.atlas", "kestro-atlas 1\nalone big star.png 128 128\n"},
+        {"star.png", png.str()}};
+    std::map<std::string, std::string> b = {
+        {"B.uipkg", "<package name='B'><image name='shown' ref='ui://A/big'/></package>"}};
+    auto reader = [](const std::map<std::string, std::string>& m) {
+        return [&m](const std::string& e) -> std::optional<std::string> {
+            auto it = m.find(e);
+            return it == m.end() ? std::nullopt : std::optional<std::string>(it->second);
+        };
+    };
+    ASSERT_NE(UIPackage::AddPackage("A", reader(a)), nullptr);
+    ASSERT_NE(UIPackage::AddPackage("B", reader(b)), nullptr);
+    const PackageItem* big = UIPackage::GetItemByURL("ui://A/big");
+    auto* img = new GImage();
+    img->SetItem(UIPackage::GetItemByURL("ui://B/shown"));
+    EXPECT_EQ(img->width(), 128);
+    Add(img);
+    const auto shown = Draw();
+    EXPECT_TRUE(big->decoded());
+    EXPECT_EQ(big->uses(), 1);
+    UIPackage::RemovePackage("A");
+    Draw();
+    EXPECT_EQ(UIPackage::RetiredCount(), 1u) << "still shown through B";
+    EXPECT_TRUE(big->decoded());
+    EXPECT_EQ(Compare(shown, Draw(), 0).differing, 0u);
+    HideAll();
+    Draw();
+    EXPECT_EQ(UIPackage::RetiredCount(), 0u);
+    EXPECT_EQ(UIPackage::DecodedSurfaces(), 0u);
+}
+
 // Reads a built package's files (its package file and what the atlas tool wrote) into a bundle.
 std::shared_ptr<engine::AssetBundle> BundleOf(const std::string& name) {
     fs::path dir = fs::path(BuildDir()) / "ui" / name;
