@@ -22,8 +22,8 @@ TEST(PictureRun, ThePreloadAndHomeScreensShowTheSharedLogoAndTheirAtlasPictures)
     kbtest::WriteReturningPlayer(data);
     const auto preload = data.path().parent_path() / (data.path().filename().string() + "-preload.png");
     const auto home = data.path().parent_path() / (data.path().filename().string() + "-home.png");
-    auto run = kbtest::RunScript(data, "wait 1.4\nshot " + preload.string() + "\nwait 5\nshot " + home.string() +
-                                           "\nwindows\nquit\n");
+    auto run = kbtest::RunScript(data, "wait 1.4\nshot " + preload.string() + "\nwait 5\nshot " +
+                                           home.string() + "\nwindows\nquit\n");
     ASSERT_EQ(run.exitCode, 0) << run.log;
     EXPECT_EQ(run.Windows(), "HOME") << run.log;
     EXPECT_FALSE(run.Logged("cannot read picture")) << run.log;
