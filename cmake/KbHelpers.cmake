@@ -30,13 +30,15 @@ function(kb_bench name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
 
-# kb_bundle_add(BUNDLE name FILES f1 f2 ... [DEPENDS targets...]): puts files into an asset bundle.
-# Any folder may call it; assets/CMakeLists.txt (added after src/ and tools/) reads the lists and runs
-# the bundler. The entry name inside the bundle is the file's name.
+# kb_bundle_add(BUNDLE name FILES f1 f2 ... [LISTS l1 ...] [DEPENDS targets...]): puts files into an
+# asset bundle. Any folder may call it; assets/CMakeLists.txt (added after src/ and tools/) reads the
+# lists and runs the bundler. The entry name inside the bundle is the file's name. LISTS are text files
+# made at build time that name further files, one path a line (outputs whose number only the build knows).
 function(kb_bundle_add)
-  cmake_parse_arguments(A "" "BUNDLE" "FILES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(A "" "BUNDLE" "FILES;LISTS;DEPENDS" ${ARGN})
   set_property(GLOBAL APPEND PROPERTY KB_BUNDLES ${A_BUNDLE})
   set_property(GLOBAL APPEND PROPERTY KB_BUNDLE_FILES_${A_BUNDLE} ${A_FILES})
+  set_property(GLOBAL APPEND PROPERTY KB_BUNDLE_LISTS_${A_BUNDLE} ${A_LISTS})
   if(A_DEPENDS)
     set_property(GLOBAL APPEND PROPERTY KB_BUNDLE_DEPENDS_${A_BUNDLE} ${A_DEPENDS})
   endif()

@@ -14,6 +14,7 @@ namespace kb {
 std::string UITool::UI_DIR;
 std::map<std::string, bool> UITool::_dicLoadedPackage;
 std::map<std::string, UITool::Waiting> UITool::_dicLoadingCallBack;
+std::map<std::string, std::weak_ptr<engine::AssetBundle>> UITool::_bundleOfPackage;
 
 namespace {
 // A callback's identity: the address of its target when it is a plain function, else none (lambdas
@@ -63,6 +64,8 @@ void UITool::LoadUIPackage(const std::string& packageName, Callback onComplete, 
                                                     bundleName, packageName);
                 else
                     ok = ui::AddPackageFromBundle(packageName, *b) != nullptr;
+                if (ok)
+                    _bundleOfPackage[packageName] = b;
                 Finish(packageName, ok, needDisposeWhenRestart);
             });
         return;
@@ -95,6 +98,12 @@ void UITool::Finish(const std::string& packageName, bool loaded, bool needDispos
 void UITool::RemovePackage(const std::string& packageName) {
     _dicLoadedPackage.erase(packageName);
     ui::UIPackage::RemovePackage(packageName);
+    // The package took every entry it needs; the cached bundle would keep all of them a second time.
+    if (auto it = _bundleOfPackage.find(packageName); it != _bundleOfPackage.end()) {
+        if (auto bundle = it->second.lock())
+            bundle->Unload();
+        _bundleOfPackage.erase(it);
+    }
 }
 
 bool UITool::IsLoaded(const std::string& packageName) {
@@ -116,6 +125,7 @@ std::vector<std::string> UITool::PackagesToDisposeWhenRestart() {
 void UITool::Reset() {
     _dicLoadedPackage.clear();
     _dicLoadingCallBack.clear();
+    _bundleOfPackage.clear();
 }
 
 } // namespace kb

@@ -4,10 +4,15 @@
 // the first caller; every waiting callback runs, in order, once the package is there. Main thread only.
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace kb {
+
+namespace engine {
+class AssetBundle;
+}
 
 class UITool {
 public:
@@ -22,6 +27,8 @@ public:
     static void LoadUIPackage(const std::string& packageName, Callback onComplete,
                               bool needDisposeWhenRestart = false, const std::string& dirOffset = {},
                               bool useAssetBundle = true);
+    // The package goes from the toolkit (freed with its pictures once no object shows it) and the
+    // asset bundle it was read from is unloaded, so the bundle cache keeps none of its bytes.
     static void RemovePackage(const std::string& packageName);
     static bool IsLoaded(const std::string& packageName);
     static bool IsLoading(const std::string& packageName);
@@ -39,6 +46,7 @@ private:
         std::vector<const void*> ids; // identity of each callback, so one is not queued twice
     };
     static std::map<std::string, Waiting> _dicLoadingCallBack;
+    static std::map<std::string, std::weak_ptr<engine::AssetBundle>> _bundleOfPackage;
 };
 
 } // namespace kb

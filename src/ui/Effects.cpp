@@ -98,7 +98,7 @@ GParticleEffect::GParticleEffect() : rng_(1) {}
 
 void GParticleEffect::Play() {
     rng_.seed(config.seed);
-    textureItem_ = config.texture.empty() ? nullptr : UIPackage::GetItemByURL(config.texture);
+    textureItem_ = PictureRef(config.texture.empty() ? nullptr : UIPackage::GetItemByURL(config.texture));
     emitting_ = true;
     emitted_ = 0;
     elapsed_ = 0;
@@ -144,7 +144,7 @@ void GParticleEffect::Update(float dt) {
 }
 
 void GParticleEffect::DrawContent(RenderContext& ctx, const Affine& global, float alpha) {
-    SDL_Surface* tex = textureItem_ ? textureItem_->image() : nullptr;
+    Picture tex = textureItem_ ? textureItem_->picture() : Picture{};
     for (const auto& p : particles_) {
         float t = std::clamp(p.age / p.life, 0.0f, 1.0f);
         float size = config.startSize + (config.endSize - config.startSize) * t;
@@ -152,7 +152,8 @@ void GParticleEffect::DrawContent(RenderContext& ctx, const Affine& global, floa
         Color c{lerp(config.startColor.r, config.endColor.r), lerp(config.startColor.g, config.endColor.g),
                 lerp(config.startColor.b, config.endColor.b), lerp(config.startColor.a, config.endColor.a)};
         Affine m = global * Affine::Translate(p.pos.x, p.pos.y) * Affine::Rotate(p.rotation);
-        ctx.DrawRect(tex, m, {-size / 2, -size / 2, size, size}, 0, 0, 1, 1, Tint(c, alpha, ctx.grayed));
+        ctx.DrawRect(tex.surface, m, {-size / 2, -size / 2, size, size}, tex.u0, tex.v0, tex.u1, tex.v1,
+                     Tint(c, alpha, ctx.grayed));
     }
 }
 

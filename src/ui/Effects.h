@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ui/GComponent.h"
+#include "ui/UIPackage.h"
 
 namespace kb::ui {
 
@@ -85,7 +86,7 @@ private:
     std::mt19937 rng_;
     bool emitting_ = false;
     float emitted_ = 0, elapsed_ = 0;
-    const PackageItem* textureItem_ = nullptr;
+    PictureRef textureItem_;
 };
 
 } // namespace kb::ui

@@ -22,6 +22,9 @@ GComponent::~GComponent() {
         delete c;
     }
     children_.clear();
+    // Last: the package may be freed once its last object is gone.
+    if (packageItem_ && packageItem_->owner)
+        packageItem_->owner->DropUser();
 }
 
 void GComponent::Dispose() {

@@ -163,6 +163,7 @@ void GRoot::Tick(float dt) {
 
 void GRoot::Render(SDL_Renderer* renderer, const engine::ViewTransform& view) {
     if (!renderer) {
+        UIPackage::ReleaseUnused();
         // Headless: the walk and the text layout happen, nothing is recorded.
         RenderContext ctx(nullptr, view);
         Affine id;
@@ -182,6 +183,7 @@ void GRoot::Render(SDL_Renderer* renderer, const engine::ViewTransform& view) {
 
 engine::FrameChange GRoot::Prepare(const engine::ViewTransform& view) {
     FontManager::Get().TrimRuns();
+    UIPackage::ReleaseUnused(); // pictures whose last window went, removed packages nobody uses
     {
         RenderContext ctx(next_, view);
         Affine id;

@@ -1,13 +1,20 @@
-# Script mode (cmake -P): joins the component XML files of one UI package into "<Package>.uipkg" and lists
-# the package's pictures. Arguments: NAME (package), DIR (authored folder), OUT (package file).
+# Script mode (cmake -P): joins the component XML files of one UI package into "<Package>.uipkg", names
+# its picture index ("<Package>.atlas", written by kb-atlas) and lists the pictures it shows from other
+# packages (art/<stem>.ref). Arguments: NAME (package), DIR (authored folder), OUT (package file).
 file(GLOB _xmls ${DIR}/*.xml)
-file(GLOB _svgs ${DIR}/*.svg ${DIR}/art/*.svg)
+file(GLOB _refs ${DIR}/art/*.ref)
 list(SORT _xmls)
-list(SORT _svgs)
+list(SORT _refs)
 set(_body "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<package name=\"${NAME}\">\n")
-foreach(svg IN LISTS _svgs)
-  get_filename_component(_stem ${svg} NAME_WE)
-  string(APPEND _body "  <image name=\"${_stem}\" file=\"${NAME}_${_stem}.png\"/>\n")
+string(APPEND _body "  <atlas file=\"${NAME}.atlas\"/>\n")
+foreach(ref IN LISTS _refs)
+  get_filename_component(_stem ${ref} NAME_WE)
+  file(STRINGS ${ref} _url LIMIT_COUNT 1 REGEX "^ui://[^/]+/.+$")
+  if(NOT _url)
+    message(FATAL_ERROR "${ref}: not a ui://Package/item address")
+  endif()
+  string(STRIP "${_url}" _url)
+  string(APPEND _body "  <image name=\"${_stem}\" ref=\"${_url}\"/>\n")
 endforeach()
 foreach(xml IN LISTS _xmls)
   file(READ ${xml} _text)

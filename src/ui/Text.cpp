@@ -561,7 +561,7 @@ TextLayout LayoutText(const std::vector<TextSpan>& spans, int fontSize, float wr
         if (sp.kind == TextSpan::Kind::Image) {
             Piece p;
             PlacedRun r;
-            r.image = UIPackage::GetItemByURL(sp.src);
+            r.image = PictureRef(UIPackage::GetItemByURL(sp.src));
             if (!r.image)
                 Kestro::LogUtil::LogWarningFormat("@GRichTextField image {0} not found", sp.src);
             r.width = sp.width > 0 ? sp.width
@@ -820,9 +820,9 @@ void GTextField::DrawLayout(RenderContext& ctx, const Affine& global, float alph
     for (const PlacedRun& r : l.runs) {
         Rect dst{r.x, r.y + dy, r.width, r.height};
         if (r.image) {
-            SDL_Surface* s = r.image->image();
-            if (s)
-                ctx.DrawRect(s, global, dst, 0, 0, 1, 1, Tint({255, 255, 255, 255}, alpha, ctx.grayed));
+            if (Picture p = r.image->picture())
+                ctx.DrawRect(p.surface, global, dst, p.u0, p.v0, p.u1, p.v1,
+                             Tint({255, 255, 255, 255}, alpha, ctx.grayed));
             continue;
         }
         if (ctx.headless()) {

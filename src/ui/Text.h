@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ui/GObject.h"
+#include "ui/UIPackage.h"
 
 struct SDL_Surface;
 typedef struct _TTF_Font TTF_Font;
@@ -91,7 +92,7 @@ struct PlacedRun {
     int face = 0, size = 0;
     Color color;
     bool hasColor = false;
-    const PackageItem* image = nullptr; // inline picture
+    PictureRef image; // inline picture
 };
 
 struct TextLayout {

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <sstream>
 
 #include <pugixml.hpp>
 
@@ -20,13 +21,33 @@ UIPackage* AddPackageFromBundle(const std::string& name, const engine::AssetBund
     auto entries = std::make_shared<std::map<std::string, std::shared_ptr<const std::vector<uint8_t>>>>();
     std::string text = packed->text();
     (*entries)[name + ".uipkg"] = packed->sharedBytes();
+    auto take = [&](const std::string& file) -> std::shared_ptr<engine::TextAsset> {
+        if (file.empty() || entries->count(file))
+            return nullptr;
+        auto a = bundle.LoadAsset<engine::TextAsset>(file);
+        if (a)
+            (*entries)[file] = a->sharedBytes();
+        return a;
+    };
     pugi::xml_document doc;
-    if (doc.load_buffer(text.data(), text.size()))
-        for (auto img : doc.child("package").children("image")) {
-            std::string file = img.attribute("file").as_string();
-            if (auto a = bundle.LoadAsset<engine::TextAsset>(file))
-                (*entries)[file] = a->sharedBytes();
-        }
+    if (doc.load_buffer(text.data(), text.size())) {
+        for (auto img : doc.child("package").children("image"))
+            take(img.attribute("file").as_string());
+        // The picture index names the atlas pages and the pictures of their own.
+        for (auto atlas : doc.child("package").children("atlas"))
+            if (auto index = take(atlas.attribute("file").as_string())) {
+                std::istringstream in(index->text());
+                for (std::string line; std::getline(in, line);) {
+                    std::istringstream ls(line);
+                    std::string kind, a, b;
+                    ls >> kind >> a >> b;
+                    if (kind == "page")
+                        take(a);
+                    else if (kind == "alone")
+                        take(b);
+                }
+            }
+    }
     return UIPackage::AddPackage(name, [entries](const std::string& entry) -> std::optional<std::string> {
         auto it = entries->find(entry);
         if (it == entries->end() || !it->second)

@@ -26,15 +26,16 @@ using Kestro::LogUtil;
 namespace kb::ui {
 
 namespace {
+// Never destroyed: objects with static lifetime may still drop their uses of a package at exit.
 std::vector<std::unique_ptr<UIPackage>>& Packages() {
-    static std::vector<std::unique_ptr<UIPackage>> list;
-    return list;
+    static auto* list = new std::vector<std::unique_ptr<UIPackage>>();
+    return *list;
 }
-// Removed packages stay alive until RemoveAllPackages: objects made from them keep pointing at their
-// items and pictures.
+// Removed packages stay alive while objects made from them (components, counted pictures) are left:
+// those keep pointing at their items and pictures.
 std::vector<std::unique_ptr<UIPackage>>& Retired() {
-    static std::vector<std::unique_ptr<UIPackage>> list;
-    return list;
+    static auto* list = new std::vector<std::unique_ptr<UIPackage>>();
+    return *list;
 }
 std::map<std::string, UIObjectFactory::Creator, std::less<>>& Extensions() {
     static std::map<std::string, UIObjectFactory::Creator, std::less<>> m;
@@ -71,77 +72,105 @@ namespace {
 float g_pictureScale = 1.0f;
 // Below this many pixels a side a picture is kept whole: the saving is nothing, the blur is visible.
 constexpr int kMinScaledSide = 32;
-} // namespace
+size_t g_surfaces = 0, g_bytes = 0;
+bool g_releasePending = false;
 
-void PackageItem::SetPictureScale(float scale) {
-    g_pictureScale = std::clamp(scale, 0.05f, 1.0f);
+void Track(SDL_Surface* s, bool add) {
+    if (!s)
+        return;
+    size_t bytes = static_cast<size_t>(s->pitch) * static_cast<size_t>(s->h);
+    if (add) {
+        ++g_surfaces;
+        g_bytes += bytes;
+    } else {
+        --g_surfaces;
+        g_bytes -= bytes;
+    }
 }
 
-float PackageItem::pictureScale() {
-    return g_pictureScale;
+void FreeSurface(SDL_Surface*& s) {
+    if (!s)
+        return;
+    Track(s, false);
+    TextureCache::Forget(s);
+    SDL_FreeSurface(s);
+    s = nullptr;
 }
 
-namespace {
+// The picture's own size from its PNG header (no decoding); false when it is not a PNG.
+bool PngSize(const std::string& bytes, int& w, int& h) {
+    static const unsigned char kSig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (bytes.size() < 24 || std::memcmp(bytes.data(), kSig, 8) != 0 || bytes.compare(12, 4, "IHDR") != 0)
+        return false;
+    auto be32 = [&](size_t at) {
+        const auto* b = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+        return (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | uint32_t{b[3]};
+    };
+    uint32_t pw = be32(16), ph = be32(20);
+    if (pw == 0 || ph == 0 || pw > 16384 || ph > 16384)
+        return false;
+    w = static_cast<int>(pw);
+    h = static_cast<int>(ph);
+    return true;
+}
+
+// PNG bytes -> an ARGB surface, at `scale` unless `scaled` is false; nullptr (logged) when it cannot be
+// decoded. `w`, `h`: its own size. Touches no shared state, so it runs on any thread.
+SDL_Surface* DecodeBytes(const std::string& bytes, const std::string& pkg, const std::string& file, int& w,
+                         int& h, bool scaled, float k) {
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    SDL_Surface* raw = rw ? IMG_Load_RW(rw, 1) : nullptr;
+    if (!raw) {
+        LogUtil::LogErrorFormat("@UIPackage {0}: picture {1} is not a readable PNG: {2}", pkg, file,
+                                IMG_GetError());
+        return nullptr;
+    }
+    SDL_Surface* surface = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(raw);
+    if (!surface)
+        return nullptr;
+    w = surface->w;
+    h = surface->h;
+    if (scaled && k < 0.99f && w >= kMinScaledSide && h >= kMinScaledSide) {
+        int sw = std::max(1, static_cast<int>(std::ceil(static_cast<float>(w) * k)));
+        int sh = std::max(1, static_cast<int>(std::ceil(static_cast<float>(h) * k)));
+        SDL_Surface* small = SDL_CreateRGBSurfaceWithFormat(0, sw, sh, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (small && SDL_SoftStretchLinear(surface, nullptr, small, nullptr) == 0) {
+            SDL_FreeSurface(surface);
+            surface = small;
+        } else if (small) {
+            SDL_FreeSurface(small);
+        }
+    }
+    return surface;
+}
+
+// Decodes a PNG entry, at the window's scale unless `scaled` is false; nullptr (logged) when it cannot.
+// `w`, `h`: its own size.
+SDL_Surface* Decode(const UIPackage* pkg, const std::string& file, int& w, int& h, bool scaled = true) {
+    auto bytes = pkg ? pkg->ReadEntry(file) : std::nullopt;
+    if (!bytes) {
+        LogUtil::LogErrorFormat("@UIPackage {0}: cannot read picture {1}", pkg ? pkg->name() : "", file);
+        return nullptr;
+    }
+    SDL_Surface* surface = DecodeBytes(*bytes, pkg->name(), file, w, h, scaled, g_pictureScale);
+    Track(surface, true);
+    return surface;
+}
 
 struct Decoded {
     SDL_Surface* surface = nullptr;
     int width = 0, height = 0; // the picture's own size
 };
 
-// PNG bytes -> an ARGB surface at the drawn size. Touches no shared state, so it runs on any thread.
-Decoded DecodePicture(const std::string& bytes, float scale, const std::string& pkg,
-                      const std::string& file) {
-    Decoded d;
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    SDL_Surface* raw = rw ? IMG_Load_RW(rw, 1) : nullptr;
-    if (!raw) {
-        LogUtil::LogErrorFormat("@UIPackage {0}: picture {1} is not a readable PNG: {2}", pkg, file,
-                                IMG_GetError());
-        return d;
-    }
-    d.surface = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(raw);
-    if (!d.surface)
-        return d;
-    d.width = d.surface->w;
-    d.height = d.surface->h;
-    if (scale < 0.99f && d.width >= kMinScaledSide && d.height >= kMinScaledSide) {
-        int w = std::max(1, static_cast<int>(std::ceil(static_cast<float>(d.width) * scale)));
-        int h = std::max(1, static_cast<int>(std::ceil(static_cast<float>(d.height) * scale)));
-        SDL_Surface* small = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-        if (small && SDL_SoftStretchLinear(d.surface, nullptr, small, nullptr) == 0) {
-            SDL_FreeSurface(d.surface);
-            d.surface = small;
-        } else if (small) {
-            SDL_FreeSurface(small);
-        }
-    }
-    return d;
-}
-
 // A picture of at least this many pixels (a 512 x 512 square) is decoded ahead on a worker thread.
 constexpr long kPrefetchPixels = 512L * 512L;
-
-// The size in a PNG's header, or false when the bytes do not start like a PNG.
-bool PngSize(const std::string& b, long& w, long& h) {
-    static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (b.size() < 24 || std::memcmp(b.data(), sig, 8) != 0 || b.compare(12, 4, "IHDR") != 0)
-        return false;
-    auto be32 = [&](size_t at) {
-        const auto* u = reinterpret_cast<const unsigned char*>(b.data() + at);
-        return (long(u[0]) << 24) | (long(u[1]) << 16) | (long(u[2]) << 8) | long(u[3]);
-    };
-    w = be32(16);
-    h = be32(20);
-    return true;
-}
-
 } // namespace
 
 struct PackageItem::Pending {
     std::future<Decoded> result;
     ~Pending() {
-        // A decode nobody took (the package went first) still owns its surface.
+        // A decode nobody took (the package or the picture went first) still owns its surface.
         if (result.valid())
             if (SDL_Surface* s = result.get().surface)
                 SDL_FreeSurface(s);
@@ -149,11 +178,12 @@ struct PackageItem::Pending {
 };
 
 void PackageItem::Prefetch() {
-    if (type != PackageItemType::Image || loadTried_ || pending_ || !owner)
+    if (type != PackageItemType::Image || !ref.empty() || page_ >= 0 || surface_ || loadTried_ || pending_ ||
+        !owner)
         return;
     auto bytes = owner->ReadEntry(file);
-    long w = 0, h = 0;
-    if (!bytes || !PngSize(*bytes, w, h) || w * h < kPrefetchPixels)
+    int w = 0, h = 0;
+    if (!bytes || !PngSize(*bytes, w, h) || static_cast<long>(w) * h < kPrefetchPixels)
         return;
     IMG_Init(IMG_INIT_PNG); // the decoder's one-time set-up stays on this thread
     // One decode at a time, in the order asked: a full-size decode holds the picture twice for a moment,
@@ -167,7 +197,8 @@ void PackageItem::Prefetch() {
                                                           pkg = owner->name(), f = file, after, done] {
             if (after.valid())
                 after.wait();
-            Decoded d = DecodePicture(bytes, scale, pkg, f);
+            Decoded d;
+            d.surface = DecodeBytes(bytes, pkg, f, d.width, d.height, true, scale);
             done->set_value();
             return d;
         });
@@ -181,49 +212,299 @@ void PackageItem::Prefetch() {
     pending_ = std::move(pending);
 }
 
-SDL_Surface* PackageItem::image() const {
-    if (type != PackageItemType::Image)
+void PackageItem::SetPictureScale(float scale) {
+    g_pictureScale = std::clamp(scale, 0.05f, 1.0f);
+}
+
+float PackageItem::pictureScale() {
+    return g_pictureScale;
+}
+
+const PackageItem* PackageItem::Target() const {
+    const PackageItem* t = UIPackage::GetItemByURL(ref);
+    if (!t || t == this || !t->ref.empty() || t->type != PackageItemType::Image) {
+        if (!loadTried_)
+            LogUtil::LogErrorFormat("@UIPackage {0}: picture {1} refers to {2}, which is not a picture",
+                                    owner ? owner->name() : "", name, ref);
+        loadTried_ = true;
         return nullptr;
-    if (loadTried_)
-        return surface_;
-    loadTried_ = true;
-    Decoded d;
-    if (pending_) {
-        d = pending_->result.get();
-        pending_.reset();
-    } else {
-        auto bytes = owner ? owner->ReadEntry(file) : std::nullopt;
-        if (!bytes) {
-            LogUtil::LogErrorFormat("@UIPackage {0}: cannot read picture {1}", owner ? owner->name() : "",
-                                    file);
-            return nullptr;
-        }
-        d = DecodePicture(*bytes, g_pictureScale, owner->name(), file);
     }
-    surface_ = d.surface;
-    width_ = d.width;
-    height_ = d.height;
-    return surface_;
+    return t;
+}
+
+Picture PackageItem::picture() const {
+    if (type != PackageItemType::Image)
+        return {};
+    if (!ref.empty()) {
+        const PackageItem* t = refUse_ ? refUse_ : Target();
+        return t ? t->picture() : Picture{};
+    }
+    if (page_ >= 0) {
+        SDL_Surface* s = owner ? owner->PageSurface(page_) : nullptr;
+        if (!s)
+            return {};
+        const float pw = static_cast<float>(s->w), ph = static_cast<float>(s->h);
+        const SDL_Rect& r = drawRect_;
+        return {s, static_cast<float>(r.x) / pw, static_cast<float>(r.y) / ph,
+                static_cast<float>(r.x + r.w) / pw, static_cast<float>(r.y + r.h) / ph};
+    }
+    if (!surface_ && !loadTried_) {
+        loadTried_ = true;
+        int w = 0, h = 0;
+        if (pending_) {
+            Decoded d = pending_->result.get();
+            pending_.reset();
+            surface_ = d.surface;
+            w = d.width, h = d.height;
+            Track(surface_, true);
+        } else {
+            surface_ = Decode(owner, file, w, h);
+        }
+        if (surface_) {
+            width_ = w;
+            height_ = h;
+        }
+    }
+    return surface_ ? Picture{surface_} : Picture{};
 }
 
 int PackageItem::width() const {
-    image();
+    if (!ref.empty()) {
+        const PackageItem* t = refUse_ ? refUse_ : Target();
+        return t ? t->width() : 0;
+    }
+    if (width_ == 0 && type == PackageItemType::Image && owner) {
+        auto bytes = owner->ReadEntry(file);
+        if (!bytes || !PngSize(*bytes, width_, height_))
+            picture(); // not a PNG we can size without decoding: decoding logs what is wrong
+    }
     return width_;
 }
 
 int PackageItem::height() const {
-    image();
+    if (!ref.empty()) {
+        const PackageItem* t = refUse_ ? refUse_ : Target();
+        return t ? t->height() : 0;
+    }
+    width();
     return height_;
+}
+
+void PackageItem::AddUse() const {
+    // A picture shown from another package counts as a user of that one too, which therefore stays
+    // decoded and alive while this is shown. The target is fixed while any use lasts.
+    if (!ref.empty()) {
+        if (uses_ == 0)
+            refUse_ = Target();
+        if (refUse_)
+            refUse_->AddUse();
+    }
+    ++uses_;
+    counted_ = true;
+    if (owner)
+        owner->AddUser();
+}
+
+void PackageItem::DropUse() const {
+    if (uses_ <= 0)
+        return;
+    if (refUse_) {
+        const PackageItem* target = refUse_;
+        if (uses_ == 1)
+            refUse_ = nullptr;
+        target->DropUse();
+    }
+    if (--uses_ == 0)
+        g_releasePending = true;
+    if (owner)
+        owner->DropUser();
+}
+
+void PackageItem::Free() const {
+    pending_.reset();
+    FreeSurface(surface_);
+    loadTried_ = false;
 }
 
 // ---- packages ------------------------------------------------------------------------------------
 
 UIPackage::~UIPackage() {
     for (auto& it : items_)
-        if (it->surface_) {
-            TextureCache::Forget(it->surface_);
-            SDL_FreeSurface(it->surface_);
+        it->Free();
+    for (Page& p : pages_)
+        FreeSurface(p.surface);
+}
+
+void UIPackage::DropUser() {
+    if (users_ > 0 && --users_ == 0 && retired_)
+        g_releasePending = true;
+}
+
+SDL_Surface* UIPackage::PageSurface(int page) {
+    if (page < 0 || static_cast<size_t>(page) >= pages_.size())
+        return nullptr;
+    Page& p = pages_[static_cast<size_t>(page)];
+    if (p.surface || p.tried)
+        return p.surface;
+    p.tried = true;
+    int w = 0, h = 0;
+    SDL_Surface* full = Decode(this, p.file, w, h, false);
+    if (!full)
+        return nullptr;
+    if (w != p.width || h != p.height) {
+        LogUtil::LogErrorFormat(
+            "@UIPackage {0}: atlas page {1} is {2}x{3}, its index says {4}x{5}; its pictures "
+            "are not drawn",
+            name_, p.file, w, h, p.width, p.height);
+        FreeSurface(full);
+        return nullptr;
+    }
+    std::vector<PackageItem*> onPage;
+    for (auto& it : items_)
+        if (it->page_ == page)
+            onPage.push_back(it.get());
+    const float k = g_pictureScale;
+    if (k >= 0.99f) {
+        for (PackageItem* it : onPage)
+            it->drawRect_ = {it->rectX_, it->rectY_, it->width_, it->height_};
+        p.surface = full;
+        return p.surface;
+    }
+    // At the window's scale each picture is scaled on its own, into its place on a page scaled as a
+    // whole: the pixels are those the picture would have decoded alone, whatever the scale.
+    auto scaled = [k](int v) { return std::max(1, static_cast<int>(std::ceil(static_cast<float>(v) * k))); };
+    SDL_Surface* small =
+        SDL_CreateRGBSurfaceWithFormat(0, scaled(w), scaled(h), 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!small) {
+        p.surface = full;
+        return full;
+    }
+    SDL_FillRect(small, nullptr, 0);
+    const int pad = std::clamp(static_cast<int>(std::floor(2.0f * k)), 0, 2); // half the gap between pictures
+    for (PackageItem* it : onPage) {
+        SDL_Rect src{it->rectX_, it->rectY_, it->width_, it->height_};
+        SDL_Rect dst{static_cast<int>(std::floor(static_cast<float>(src.x) * k)),
+                     static_cast<int>(std::floor(static_cast<float>(src.y) * k)), scaled(src.w),
+                     scaled(src.h)};
+        dst.w = std::min(dst.w, small->w - dst.x);
+        dst.h = std::min(dst.h, small->h - dst.y);
+        it->drawRect_ = dst;
+        if (dst.w <= 0 || dst.h <= 0)
+            continue;
+        SDL_Surface* one = SDL_CreateRGBSurfaceWithFormat(0, src.w, src.h, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* oneSmall = SDL_CreateRGBSurfaceWithFormat(0, dst.w, dst.h, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (one && oneSmall) {
+            SDL_SetSurfaceBlendMode(full, SDL_BLENDMODE_NONE);
+            SDL_BlitSurface(full, &src, one, nullptr);
+            SDL_SoftStretchLinear(one, nullptr, oneSmall, nullptr);
+            // Copy in with its edge pixels repeated `pad` pixels outwards, so filtering never bleeds.
+            auto at = [](SDL_Surface* s, int x, int y) -> uint32_t& {
+                return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch)[x];
+            };
+            for (int y = -pad; y < dst.h + pad; ++y)
+                for (int x = -pad; x < dst.w + pad; ++x) {
+                    int px = dst.x + x, py = dst.y + y;
+                    if (px < 0 || py < 0 || px >= small->w || py >= small->h)
+                        continue;
+                    at(small, px, py) =
+                        at(oneSmall, std::clamp(x, 0, dst.w - 1), std::clamp(y, 0, dst.h - 1));
+                }
         }
+        SDL_FreeSurface(one);
+        SDL_FreeSurface(oneSmall);
+    }
+    FreeSurface(full);
+    Track(small, true);
+    p.surface = small;
+    return p.surface;
+}
+
+size_t UIPackage::decodedPages() const {
+    return static_cast<size_t>(
+        std::count_if(pages_.begin(), pages_.end(), [](const Page& p) { return p.surface != nullptr; }));
+}
+
+size_t UIPackage::DecodedSurfaces() {
+    return g_surfaces;
+}
+
+size_t UIPackage::DecodedBytes() {
+    return g_bytes;
+}
+
+size_t UIPackage::RetiredCount() {
+    return Retired().size();
+}
+
+void UIPackage::ReleaseUnused() {
+    if (!g_releasePending)
+        return;
+    g_releasePending = false;
+    auto freeUnused = [](UIPackage& pkg) {
+        for (auto& it : pkg.items_)
+            if (it->counted_ && it->uses_ == 0 && it->page_ < 0 && it->surface_)
+                it->Free();
+    };
+    for (auto& p : Packages())
+        freeUnused(*p);
+    for (auto& p : Retired())
+        freeUnused(*p);
+    std::erase_if(Retired(), [](const std::unique_ptr<UIPackage>& p) { return p->users_ == 0; });
+}
+
+bool UIPackage::LoadAtlasIndex(const std::string& entry) {
+    auto text = ReadEntry(entry);
+    if (!text) {
+        LogUtil::LogErrorFormat("@UIPackage {0}: no picture index {1}", name_, entry);
+        return false;
+    }
+    std::istringstream in(*text);
+    std::string line;
+    int lineNo = 0;
+    while (std::getline(in, line)) {
+        ++lineNo;
+        std::istringstream ls(line);
+        std::string kind;
+        ls >> kind;
+        if (kind.empty() || kind == "kestro-atlas")
+            continue;
+        auto bad = [&] {
+            LogUtil::LogErrorFormat("@UIPackage {0}: {1} line {2} is not understood and is skipped", name_,
+                                    entry, lineNo);
+        };
+        if (kind == "page") {
+            Page p;
+            if (!(ls >> p.file >> p.width >> p.height) || p.width <= 0 || p.height <= 0) {
+                bad();
+                continue;
+            }
+            pages_.push_back(std::move(p));
+            continue;
+        }
+        auto item = std::make_unique<PackageItem>();
+        item->owner = this;
+        bool ok = false;
+        if (kind == "item") {
+            int page = -1;
+            ok = static_cast<bool>(ls >> item->name >> page >> item->rectX_ >> item->rectY_ >> item->width_ >>
+                                   item->height_) &&
+                 page >= 0 && static_cast<size_t>(page) < pages_.size() && item->rectX_ >= 0 &&
+                 item->rectY_ >= 0 && item->width_ > 0 && item->height_ > 0 &&
+                 item->rectX_ + item->width_ <= pages_[static_cast<size_t>(page)].width &&
+                 item->rectY_ + item->height_ <= pages_[static_cast<size_t>(page)].height;
+            item->page_ = page;
+        } else if (kind == "alone") {
+            ok = static_cast<bool>(ls >> item->name >> item->file >> item->width_ >> item->height_) &&
+                 item->width_ > 0 && item->height_ > 0;
+        }
+        if (!ok) {
+            bad();
+            continue;
+        }
+        byName_[item->name] = item.get();
+        items_.push_back(std::move(item));
+    }
+    return true;
 }
 
 UIPackage* UIPackage::Register(std::unique_ptr<UIPackage> pkg) {
@@ -265,12 +546,15 @@ bool UIPackage::LoadPackageDocument(const std::string& text) {
     }
     for (pugi::xml_node n : root.children()) {
         std::string tag = n.name();
-        if (tag == "image") {
+        if (tag == "atlas") {
+            LoadAtlasIndex(n.attribute("file").as_string());
+        } else if (tag == "image") {
             auto item = std::make_unique<PackageItem>();
             item->owner = this;
             item->name = n.attribute("name").as_string();
             item->file = n.attribute("file").as_string();
-            if (item->name.empty() || item->file.empty())
+            item->ref = n.attribute("ref").as_string();
+            if (item->name.empty() || (item->file.empty() && item->ref.empty()))
                 continue;
             byName_[item->name] = item.get();
             items_.push_back(std::move(item));
@@ -358,6 +642,8 @@ void UIPackage::RemovePackage(std::string_view name) {
     auto& list = Packages();
     for (auto it = list.begin(); it != list.end();) {
         if ((*it)->name_ == name) {
+            (*it)->retired_ = true;
+            g_releasePending = true;
             Retired().push_back(std::move(*it));
             it = list.erase(it);
         } else {
@@ -367,8 +653,13 @@ void UIPackage::RemovePackage(std::string_view name) {
 }
 
 void UIPackage::RemoveAllPackages() {
+    for (auto& p : Packages()) {
+        p->retired_ = true;
+        Retired().push_back(std::move(p));
+    }
     Packages().clear();
-    Retired().clear();
+    // A package some object still uses stays until that object goes (then ReleaseUnused frees it).
+    std::erase_if(Retired(), [](const std::unique_ptr<UIPackage>& p) { return p->users_ == 0; });
 }
 
 std::vector<std::string> UIPackage::PackageNames() {
@@ -567,7 +858,11 @@ TweenValue ParseValue(const char* text, TransitionAction type) {
 
 void GComponent::ConstructFromItem(const PackageItem& item, UIPackage& pkg) {
     building_ = true;
+    if (packageItem_ && packageItem_->owner)
+        packageItem_->owner->DropUser();
     packageItem_ = &item;
+    if (item.owner)
+        item.owner->AddUser();
     resourceURL_ = item.URL();
     const pugi::xml_node root = item.xml;
     BuildContext ctx{&pkg, this};

@@ -26,14 +26,21 @@ static FillMethod ParseFillMethod(std::string_view m) {
 namespace {
 constexpr float kPi = 3.14159265358979f;
 
+// The part (u0, v0)..(u1, v1) of the picture (fractions across it) into `dst`: an atlas picture is a
+// part of its page, so the fractions are taken within that part.
+void DrawPart(RenderContext& ctx, const Picture& p, const Affine& m, const Rect& dst, float u0, float v0,
+              float u1, float v1, Color c) {
+    ctx.DrawRect(p.surface, m, dst, p.U(u0), p.V(v0), p.U(u1), p.V(v1), c);
+}
+
 // Nine-slice (or plain) picture into the local rectangle `dst`; the slice grid is in the picture's own
 // pixels (`source`), whatever size its surface was decoded at.
-void DrawPicture(RenderContext& ctx, SDL_Surface* s, Vec2 source, const Affine& m, Rect dst,
+void DrawPicture(RenderContext& ctx, const Picture& p, Vec2 source, const Affine& m, Rect dst,
                  const float s9[4], Color c) {
-    float sw = source.x > 0 ? source.x : static_cast<float>(s->w);
-    float sh = source.y > 0 ? source.y : static_cast<float>(s->h);
+    float sw = source.x > 0 ? source.x : static_cast<float>(p.surface->w) * (p.u1 - p.u0);
+    float sh = source.y > 0 ? source.y : static_cast<float>(p.surface->h) * (p.v1 - p.v0);
     if (s9[0] + s9[1] + s9[2] + s9[3] <= 0) {
-        ctx.DrawRect(s, m, dst, 0, 0, 1, 1, c);
+        DrawPart(ctx, p, m, dst, 0, 0, 1, 1, c);
         return;
     }
     float l = std::min(s9[0], dst.w / 2), r = std::min(s9[2], dst.w / 2);
@@ -47,7 +54,7 @@ void DrawPicture(RenderContext& ctx, SDL_Surface* s, Vec2 source, const Affine& 
             Rect cell{xs[ix], ys[iy], xs[ix + 1] - xs[ix], ys[iy + 1] - ys[iy]};
             if (cell.w <= 0 || cell.h <= 0)
                 continue;
-            ctx.DrawRect(s, m, cell, us[ix], vs[iy], us[ix + 1], vs[iy + 1], c);
+            DrawPart(ctx, p, m, cell, us[ix], vs[iy], us[ix + 1], vs[iy + 1], c);
         }
 }
 
@@ -69,7 +76,7 @@ std::vector<Vec2> RoundRectOutline(float w, float h, float r) {
 // ---- GImage --------------------------------------------------------------------------------------
 
 void GImage::SetItem(const PackageItem* item) {
-    item_ = item;
+    item_ = PictureRef(item);
     if (item_ && width_ == 0 && height_ == 0)
         SetSize(static_cast<float>(item_->width()), static_cast<float>(item_->height()));
 }
@@ -80,7 +87,7 @@ void GImage::SetFillAmount(float a) {
 
 void GImage::Setup(const pugi::xml_node& node, BuildContext& ctx) {
     if (const char* src = node.attribute("src").as_string(nullptr)) {
-        item_ = ctx.pkg ? ctx.pkg->Resolve(src) : UIPackage::GetItemByURL(src);
+        item_ = PictureRef(ctx.pkg ? ctx.pkg->Resolve(src) : UIPackage::GetItemByURL(src));
         if (!item_)
             Kestro::LogUtil::LogWarningFormat("@GImage picture {0} not found", src);
         else
@@ -107,22 +114,22 @@ void GImage::Setup(const pugi::xml_node& node, BuildContext& ctx) {
 
 namespace {
 // A picture into (0, 0, width_, height_) under `global`, whole, nine-sliced or partly filled.
-void DrawFilled(RenderContext& ctx, SDL_Surface* s, Vec2 source, const Affine& global, float width_,
+void DrawFilled(RenderContext& ctx, const Picture& s, Vec2 source, const Affine& global, float width_,
                 float height_, FillMethod fillMethod_, float fillAmount_, const float s9_[4], Color c) {
     switch (fillMethod_) {
     case FillMethod::None:
         DrawPicture(ctx, s, source, global, {0, 0, width_, height_}, s9_, c);
         break;
     case FillMethod::Horizontal:
-        ctx.DrawRect(s, global, {0, 0, width_ * fillAmount_, height_}, 0, 0, fillAmount_, 1, c);
+        DrawPart(ctx, s, global, {0, 0, width_ * fillAmount_, height_}, 0, 0, fillAmount_, 1, c);
         break;
     case FillMethod::Vertical:
-        ctx.DrawRect(s, global, {0, height_ * (1 - fillAmount_), width_, height_ * fillAmount_}, 0,
-                     1 - fillAmount_, 1, 1, c);
+        DrawPart(ctx, s, global, {0, height_ * (1 - fillAmount_), width_, height_ * fillAmount_}, 0,
+                 1 - fillAmount_, 1, 1, c);
         break;
     case FillMethod::Radial360: {
         if (fillAmount_ >= 1) {
-            ctx.DrawRect(s, global, {0, 0, width_, height_}, 0, 0, 1, 1, c);
+            DrawPart(ctx, s, global, {0, 0, width_, height_}, 0, 0, 1, 1, c);
             break;
         }
         // Clockwise from the top: wedges from the centre to the picture's edge, textured where they lie.
@@ -158,9 +165,9 @@ void DrawFilled(RenderContext& ctx, SDL_Surface* s, Vec2 source, const Affine& g
             Vec2 pts[3], uv[3];
             for (int k = 0; k < 3; ++k) {
                 pts[k] = global.Apply(local[k]);
-                uv[k] = {local[k].x / width_, local[k].y / height_};
+                uv[k] = {s.U(local[k].x / width_), s.V(local[k].y / height_)};
             }
-            ctx.DrawTriangle(s, pts, uv, c);
+            ctx.DrawTriangle(s.surface, pts, uv, c);
         }
         break;
     }
@@ -169,8 +176,10 @@ void DrawFilled(RenderContext& ctx, SDL_Surface* s, Vec2 source, const Affine& g
 } // namespace
 
 void GImage::DrawContent(RenderContext& ctx, const Affine& global, float alpha) {
-    SDL_Surface* s = item_ ? item_->image() : nullptr;
-    if (!s || fillAmount_ <= 0)
+    if (!item_ || fillAmount_ <= 0)
+        return;
+    Picture s = item_->picture();
+    if (!s)
         return;
     DrawFilled(ctx, s, {static_cast<float>(item_->width()), static_cast<float>(item_->height())}, global,
                width_, height_, fillMethod_, fillAmount_, s9_, Tint(color_, alpha, ctx.grayed));
@@ -288,7 +297,7 @@ void GLoader::Clear() {
     if (component_)
         RemoveChild(component_, true);
     component_ = nullptr;
-    image_ = nullptr;
+    image_ = PictureRef();
 }
 
 void GLoader::SetURL(const std::string& url) {
@@ -304,7 +313,7 @@ void GLoader::SetURL(const std::string& url) {
         return;
     }
     if (item->type == PackageItemType::Image) {
-        image_ = item;
+        image_ = PictureRef(item);
         contentSize_ = {static_cast<float>(item->width()), static_cast<float>(item->height())};
     } else {
         GObject* obj = item->owner->CreateObject(*item);
@@ -360,7 +369,7 @@ Affine GLoader::ContentTransform() const {
 void GLoader::DrawContent(RenderContext& ctx, const Affine& global, float alpha) {
     if (!image_ || fillAmount_ <= 0)
         return;
-    SDL_Surface* s = image_->image();
+    Picture s = image_->picture();
     if (!s)
         return;
     const float noSlices[4] = {0, 0, 0, 0};

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ui/GComponent.h"
+#include "ui/UIPackage.h"
 
 struct SDL_Surface;
 
@@ -22,7 +23,7 @@ enum class FillMethod { None, Horizontal, Vertical, Radial360 };
 class GImage : public GObject {
 public:
     void SetItem(const PackageItem* item);
-    const PackageItem* item() const { return item_; }
+    const PackageItem* item() const { return item_.get(); }
     Color color() const override { return color_; }
     void SetColor(Color c) override { color_ = c; }
     // Nine-slice border widths (left, top, right, bottom) in the picture's pixels; all 0 = stretch.
@@ -42,7 +43,7 @@ protected:
     void DrawContent(RenderContext& ctx, const Affine& global, float alpha) override;
 
 private:
-    const PackageItem* item_ = nullptr;
+    PictureRef item_;
     Color color_;
     float s9_[4] = {0, 0, 0, 0};
     FillMethod fillMethod_ = FillMethod::None;
@@ -100,7 +101,7 @@ public:
     std::string icon() const override { return url_; }
     void SetIcon(const std::string& url) override { SetURL(url); }
     GComponent* component() const { return component_; }
-    const PackageItem* imageItem() const { return image_; }
+    const PackageItem* imageItem() const { return image_.get(); }
     Fill fill = Fill::Scale;
     Align align = Align::Center;
     Align verticalAlign = Align::Center;
@@ -125,7 +126,7 @@ private:
     void Layout();
     Affine ContentTransform() const;
     std::string url_;
-    const PackageItem* image_ = nullptr;
+    PictureRef image_;
     GComponent* component_ = nullptr;
     Vec2 contentSize_, contentPos_, contentScale_{1, 1};
     Color color_;

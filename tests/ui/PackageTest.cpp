@@ -21,6 +21,11 @@ namespace {
 
 using PackageTest = UiTest;
 
+// How many pixels across the picture's decoded surface (or its part of an atlas page) holds.
+float DecodedWidth(const Picture& p) {
+    return p ? static_cast<float>(p.surface->w) * (p.u1 - p.u0) : 0.0f;
+}
+
 std::vector<std::string> g_errors;
 void Sink(Kestro::LogUtil::Level level, const std::string& line, void*) {
     if (level != Kestro::LogUtil::Level::Info)
@@ -37,7 +42,7 @@ TEST_F(PackageTest, PicturesAreDecodedAtTheSizeTheScreenDrawsThem) {
     ASSERT_NE(star, nullptr);
     ASSERT_NE(star->image(), nullptr);
     EXPECT_EQ(star->width(), 128);
-    EXPECT_EQ(star->image()->w, 64);
+    EXPECT_NEAR(DecodedWidth(star->picture()), 64, 0.5);
     auto* img = new GImage();
     img->SetItem(star);
     EXPECT_EQ(img->width(), 128) << "layout uses the picture's own size";
@@ -45,7 +50,7 @@ TEST_F(PackageTest, PicturesAreDecodedAtTheSizeTheScreenDrawsThem) {
     PackageItem::SetPictureScale(1.0f);
     UIPackage::RemoveAllPackages();
     ASSERT_NE(UIPackage::AddPackage(DemoPackageDir()), nullptr);
-    EXPECT_EQ(UIPackage::GetItemByURL("ui://Demo/star")->image()->w, 128);
+    EXPECT_NEAR(DecodedWidth(UIPackage::GetItemByURL("ui://Demo/star")->picture()), 128, 0.5);
 }
 
 // Large pictures (backgrounds) are decoded ahead on a worker thread when their package is added; what

@@ -52,6 +52,12 @@ def item(pkg, name, w, h, body, use, defs='', nine=None):
     open(os.path.join(d, name + '.svg'), 'w').write(s)
     ITEMS.append((pkg, name, w, h, use, nine))
 
+def ref(pkg, name, url, use):
+    """A picture shown by `pkg` under `name` but stored once, in the package of `url`."""
+    d = os.path.join(ROOT, 'assets/ui', pkg, 'art')
+    os.makedirs(d, exist_ok=True)
+    open(os.path.join(d, name + '.ref'), 'w').write(url + '\n')
+
 def f(v):
     return ('%.2f' % v).rstrip('0').rstrip('.')
 
@@ -392,6 +398,8 @@ def build_common():
     item(C, 'closeBtn', 112, 112, cb, 'close button of dialogs (child "closeBtn")')
     item(C, 'Normal_image_ADSPlay', 64, 48, place(ico_video(P['red'], '#FFFFFF'), 0, -8, 64),
          'video-play icon inline in button titles (shop "btnBuy")')
+    s, d = logo()
+    item(C, 'game_logo', 900, 400, s, 'game logo "Kestro Blocks" (preload and home screens)', defs=d)
     # icon button backgrounds
     for name, face, lip in [('btn_round', P['blue'], P['blue_dark']), ('btn_round_green', P['green'], P['green_dark']),
                             ('btn_round_orange', P['accent'], P['accent_dark'])]:
@@ -520,8 +528,6 @@ def logo(w=900, h=400):
 def build_preload():
     s, d = background(1080, 1920, 3)
     item('Preload', 'Preload_bg', 1080, 1920, s, 'preload screen background, full screen', defs=d)
-    s, d = logo()
-    item('Preload', 'Preload_logo', 900, 400, s, 'game logo "Kestro Blocks" on the preload screen', defs=d)
     s = rr(0, 6, 800, 64, 32, '#0B1030', 'fill-opacity="0.35"') + rr(0, 0, 800, 64, 32, P['board']) + rr(6, 6, 788, 52, 26, P['board_edge'])
     item('Preload', 'Preload_bar_bg', 800, 70, s, 'progress bar track (preload, 20 steps)', nine=(34, 34, 32, 32))
     s = rr(0, 0, 120, 52, 26, P['accent_dark']) + rr(0, 0, 120, 44, 22, P['accent']) + rr(14, 7, 92, 12, 6, '#FFFFFF', 'fill-opacity="0.45"')
@@ -534,10 +540,8 @@ def build_home():
     H = 'Home'
     s, d = background(1080, 1920, 7)
     item(H, 'Home_bg', 1080, 1920, s, 'home screen background, full screen', defs=d)
-    s, d = logo()
-    item(H, 'Home_logo', 900, 400, s, 'game logo "Kestro Blocks" on the home screen', defs=d)
     item(H, 'Home_image_Star', 48, 48, place(ico_star(), 0, 0, 48), 'star inline in the star-box label ("<img src=\'ui://Home/Home_image_Star\'>")')
-    item(H, 'coinShop_video', 64, 48, place(ico_video(P['red'], '#FFFFFF'), 0, -8, 64), 'video icon inline in texts (SpecialFlags "<orangead>")')
+    ref(H, 'coinShop_video', 'ui://Common/Normal_image_ADSPlay', 'video icon inline in texts (SpecialFlags "<orangead>")')
     s = pill_button(640, 200, P['green'], P['green_dark'], r=80, lip_h=16)
     item(H, 'Home_btnPlay', 640, 200, s, 'big Play button (BtnPlay; first image, gets the shine); Common icon_play 96 at left, title white 80', nine=(100, 100, 80, 90))
     item(H, 'Home_btnPlay_down', 640, 200, pill_button(640, 200, darken(P['green'], 0.06), P['green_dark'], r=80, lip_h=16, pressed=True),

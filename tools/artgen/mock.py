@@ -111,7 +111,7 @@ g += [art('Anim', 'comCombo_rays', 240, 520, 600), art('Anim', 'comCombo_banner3
 screen('mock-game', g)
 
 # ---------------- home screen ----------------
-h = [art('Home', 'Home_bg', 0, 0), art('Home', 'Home_logo', 90, 200)]
+h = [art('Home', 'Home_bg', 0, 0), art('Common', 'game_logo', 90, 200)]
 h += [art9('Home', 'Home_item_bg', 60, 700, 460, 180), art('Home', 'Home_icon_chest', 80, 712, 140)]
 h += [art('Home', 'Home_image_Star', 240, 766, 48), txt('12/10', 300, 804, 44, '#6CE65C', 'start'), txt('Star box', 240, 760, 32, '#FFFFFF', 'start', 'normal')]
 h += [art('Common', 'redDot', 470, 690, 60), txt('1', 500, 732, 32)]

@@ -6,6 +6,7 @@
 // The list has one directive per line (blank lines and lines starting with # are skipped):
 //   bundle NAME            declares a bundle (it may stay empty)
 //   file NAME PATH         adds the file at PATH to bundle NAME; the entry is named after the file
+//   files NAME LIST        adds every file named in the text file LIST (one path a line), as `file` does
 //   dep NAME OTHER         bundle NAME needs OTHER loaded first
 #include <algorithm>
 #include <cstdio>
@@ -162,16 +163,30 @@ int main(int argc, char** argv) {
         }
         if (cmd == "bundle") {
             declare(name);
-        } else if (cmd == "file") {
-            fs::path p(rest);
-            std::string entry = p.filename().string();
-            Bundle* b = declare(name);
-            if (b->files.count(entry) && b->files[entry] != p) {
-                std::cerr << "bundler: bundle " << name << " gets two files named " << entry << ": "
-                          << b->files[entry] << " and " << p << "\n";
-                return 1;
+        } else if (cmd == "file" || cmd == "files") {
+            std::vector<fs::path> paths;
+            if (cmd == "file") {
+                paths.emplace_back(rest);
+            } else {
+                std::ifstream listed(rest);
+                if (!listed) {
+                    std::cerr << list << ":" << lineNo << ": cannot read the file list " << rest << "\n";
+                    return 1;
+                }
+                for (std::string path; std::getline(listed, path);)
+                    if (!path.empty())
+                        paths.emplace_back(path);
             }
-            b->files[entry] = p;
+            Bundle* b = declare(name);
+            for (const fs::path& p : paths) {
+                std::string entry = p.filename().string();
+                if (b->files.count(entry) && b->files[entry] != p) {
+                    std::cerr << "bundler: bundle " << name << " gets two files named " << entry << ": "
+                              << b->files[entry] << " and " << p << "\n";
+                    return 1;
+                }
+                b->files[entry] = p;
+            }
         } else if (cmd == "dep") {
             declare(name)->deps.push_back(rest);
         } else {
