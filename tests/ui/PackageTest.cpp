@@ -254,7 +254,7 @@ TEST_F(PackageTest, AuthoredFolderLoadsWithoutPacking) {
     std::ofstream(dir / "Loop.xml")
         << "<component name='Loop' width='10' height='10'>"
            "<component name='inner' src='Loop'/><list name='l' item='Loop'><li/></list></component>";
-    fs::copy_file(fs::path(DemoPackageDir()) / "Demo_star.png", dir / "star.png",
+    fs::copy_file(fs::path(DemoPackageDir()) / "art" / "star.png", dir / "star.png",
                   fs::copy_options::overwrite_existing);
     Kestro::LogUtil::SetSink(&Sink, nullptr);
     UIPackage* pkg = UIPackage::AddPackage(dir.string());
