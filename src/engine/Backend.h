@@ -24,7 +24,6 @@ bool HasGpuDevice(const std::string& devRoot = "/dev");
 // What Auto resolves to here: Software on a desktop without a GPU device, else Gpu. A renderer named in
 // SDL_RENDER_DRIVER is the user's choice and wins (Gpu: SDL picks it).
 RendererChoice ResolveRenderer(RendererChoice choice, const std::string& devRoot = "/dev");
-const char* RendererChoiceName(RendererChoice choice);
 
 struct EngineConfig {
     bool headless = false;

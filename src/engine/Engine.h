@@ -40,7 +40,8 @@ public:
     // One frame with the given real delta (game delta = real delta * timeScale).
     void Step(float realDelta);
     // Frames until quit is requested (or maxFrames have run when > 0). A window paces with vsync (or
-    // sleeps out the display's frame interval where presents do not wait) and uses real time; headless uses fixed steps of fixedDelta.
+    // sleeps out the display's frame interval where presents do not wait) and uses real time; headless
+    // uses fixed steps of fixedDelta.
     int Run(int64_t maxFrames = -1, float fixedDelta = 1.0f / 60.0f);
     // The quit sequence (once): Loom quitting, AppEvents quit, OnApplicationQuit, prefs saved, objects
     // destroyed, backend closed.

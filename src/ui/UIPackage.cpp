@@ -181,9 +181,19 @@ void PackageItem::Prefetch() {
     if (type != PackageItemType::Image || !ref.empty() || page_ >= 0 || surface_ || loadTried_ || pending_ ||
         !owner)
         return;
-    auto bytes = owner->ReadEntry(file);
-    int w = 0, h = 0;
-    if (!bytes || !PngSize(*bytes, w, h) || static_cast<long>(w) * h < kPrefetchPixels)
+    // The picture index gives the size; a folder's loose picture tells it in its PNG header.
+    int w = width_, h = height_;
+    std::optional<std::string> bytes;
+    if (w <= 0 || h <= 0) {
+        bytes = owner->ReadEntry(file);
+        if (!bytes || !PngSize(*bytes, w, h))
+            return;
+    }
+    if (static_cast<long>(w) * h < kPrefetchPixels)
+        return;
+    if (!bytes)
+        bytes = owner->ReadEntry(file);
+    if (!bytes)
         return;
     IMG_Init(IMG_INIT_PNG); // the decoder's one-time set-up stays on this thread
     // One decode at a time, in the order asked: a full-size decode holds the picture twice for a moment,

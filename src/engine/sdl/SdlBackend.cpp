@@ -39,17 +39,6 @@ RendererChoice ResolveRenderer(RendererChoice choice, const std::string& devRoot
 #endif
 }
 
-const char* RendererChoiceName(RendererChoice choice) {
-    switch (choice) {
-    case RendererChoice::Gpu:
-        return "gpu";
-    case RendererChoice::Software:
-        return "software";
-    default:
-        return "auto";
-    }
-}
-
 bool SdlBackend::Init(const EngineConfig& config) {
     // Touches come as touch events only, so one finger is not also reported as the mouse.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -89,8 +78,7 @@ bool SdlBackend::Init(const EngineConfig& config) {
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(renderer_, &info) == 0) {
         // SDL's software renderer reports vsync but its present never waits for the display.
-        const bool software = (info.flags & SDL_RENDERER_SOFTWARE) || std::string(info.name) == "software";
-        if (software || !(info.flags & SDL_RENDERER_PRESENTVSYNC)) {
+        if ((info.flags & SDL_RENDERER_SOFTWARE) || !(info.flags & SDL_RENDERER_PRESENTVSYNC)) {
             // Presents that do not wait for the display would let an animation spin the loop; frames
             // come at the display's rate instead, as vsync would give them.
             SDL_DisplayMode mode{};
