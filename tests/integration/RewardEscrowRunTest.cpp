@@ -142,7 +142,7 @@ void WritePlayer(const TempDir& data, const Json& prefs) {
 }
 
 fs::path ScriptFile(const TempDir& data, const std::string& name, const std::string& text) {
-    fs::path p = data.path().parent_path() / (data.path().filename().string() + "-" + name + ".script");
+    fs::path p = data.path() / (name + ".script");
     std::ofstream(p) << text;
     return p;
 }
@@ -323,7 +323,7 @@ TEST_P(RewardEscrowRun, KilledBeforeReceiveTheNextStartPaysExactlyOnce) {
     const Items before = ItemsOf(prepared);
 
     // 1. Earn, and die before "receive".
-    const fs::path earnShot = data.path().parent_path() / (data.path().filename().string() + "-earned.png");
+    const fs::path earnShot = data.path() / "earned.png";
     std::string earn = src.earn;
     if (auto at = earn.find("{SHOT}"); at != std::string::npos)
         earn.replace(at, 6, earnShot.string());
@@ -370,9 +370,9 @@ TEST_P(RewardEscrowRun, KilledBeforeReceiveTheNextStartPaysExactlyOnce) {
 
     // 2. The next start: the reward window again where there is one to receive in, then "receive".
     const fs::path restartShot =
-        data.path().parent_path() / (data.path().filename().string() + "-restart.png");
+        data.path() / "restart.png";
     const fs::path receivedShot =
-        data.path().parent_path() / (data.path().filename().string() + "-received.png");
+        data.path() / "received.png";
     const std::string restart = "wait 6.5\nshot " + restartShot.string() + "\ntap 540 1460\nwait 1.5\nshot " +
                                 receivedShot.string() + "\nwindows\nquit\n";
     auto next = kbtest::RunScript(data, restart);
