@@ -109,9 +109,8 @@ fs::path Script(const TempDir& data, const std::string& name, const std::string&
 RunResult RunAppWith(const TempDir& data, const std::string& prefix, const std::string& args) {
     kbtest::NoAdsUnlessSet(data);
     fs::path logFile = data.path().parent_path() / (data.path().filename().string() + ".log");
-    std::string cmd = prefix + " env KB_DEBUG_LOG=1 " + kbtest::BuildDir() +
-                      "/bin/kestro-blocks --headless --data-dir " + data.str() + " " + args + " >" +
-                      logFile.string() + " 2>&1";
+    std::string cmd = prefix + " env KB_DEBUG_LOG=1 " + kbtest::BuildDir() + "/bin/kestro-blocks --headless --data-dir " +
+                      data.str() + " " + args + " >" + logFile.string() + " 2>&1";
     RunResult r;
     int rc = std::system(cmd.c_str());
     r.exitCode = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
