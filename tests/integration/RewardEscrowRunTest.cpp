@@ -216,6 +216,8 @@ struct Source {
     bool windowAtRestart; // a reward window to receive in after the restart
     const char* event;    // an item event the restart's receive sends once ("" for none)
     const char* earnedBy; // what the earning run logged before the kill ("" for nothing to check)
+    // How the restart's reward window is received: its button, or the back key on it.
+    const char* receiveBy = "tap 540 1460";
 };
 
 constexpr const char* kVideo = "local ad network: rewarded test ad test-rewarded on screen for 5 s";
@@ -288,7 +290,7 @@ const Source kSources[] = {
     {"StarBoxKilledWhenOwed", nullptr, kStarBoxEarn, KillAt::Owed, nullptr, StarBoxGain, true,
      "EventMap: Get_Magnet\n", "EventMap: Spend_Star"},
     {"StarBoxKilledWithTheRewardWindowOnScreen", nullptr, kStarBoxEarn, KillAt::OnScreen, nullptr,
-     StarBoxGain, true, "EventMap: Get_Magnet\n", "EventMap: Spend_Star"},
+     StarBoxGain, true, "EventMap: Get_Magnet\n", "EventMap: Spend_Star", "key back"},
     {"LevelUpGiftKilledOnceSaved", AtTheEndOfLevelOne,
      "wait 4.5\ntap 540 1230\nwait 3\ndrag 120 1420 153 1500 0.5\nwait 600\nquit\n", KillAt::Paid,
      [](const Saved&, const Saved& now) { return now.profile.value("Level", 1) == 2; }, LevelGain, false, "",
@@ -369,12 +371,10 @@ TEST_P(RewardEscrowRun, KilledBeforeReceiveTheNextStartPaysExactlyOnce) {
         EXPECT_TRUE(killed.owed.owed.empty()) << "paid as earned, yet left owed";
 
     // 2. The next start: the reward window again where there is one to receive in, then "receive".
-    const fs::path restartShot =
-        data.path() / "restart.png";
-    const fs::path receivedShot =
-        data.path() / "received.png";
-    const std::string restart = "wait 6.5\nshot " + restartShot.string() + "\ntap 540 1460\nwait 1.5\nshot " +
-                                receivedShot.string() + "\nwindows\nquit\n";
+    const fs::path restartShot = data.path() / "restart.png";
+    const fs::path receivedShot = data.path() / "received.png";
+    const std::string restart = "wait 6.5\nshot " + restartShot.string() + "\n" + src.receiveBy +
+                                "\nwait 1.5\nshot " + receivedShot.string() + "\nwindows\nquit\n";
     auto next = kbtest::RunScript(data, restart);
     ASSERT_EQ(next.exitCode, 0) << next.log;
     {
@@ -385,6 +385,7 @@ TEST_P(RewardEscrowRun, KilledBeforeReceiveTheNextStartPaysExactlyOnce) {
             EXPECT_TRUE(next.Logged("page:RewardGet"));
             EXPECT_TRUE(ClaimButtonShown(atStart)) << "the reward window is not on screen at the start";
             EXPECT_FALSE(ClaimButtonShown(received)) << "the reward window stayed after receive";
+            EXPECT_FALSE(next.Logged("page:DIALOG_EXIT")) << "the back key asked to quit over the window";
         } else {
             EXPECT_FALSE(next.Logged("page:RewardGet"));
             EXPECT_FALSE(ClaimButtonShown(atStart));

@@ -9,6 +9,7 @@
 #include "player/ui/RewardWindow.h"
 #include "player/ui/ScoreWindow.h"
 #include "player/ui/TestBlockWindow.h"
+#include "shell/ReturnKeyControl.h"
 #include "shell/WindowFramework.h"
 #include "shell/WindowManager.h"
 #include "shell/lang/LangProxy.h"
@@ -112,6 +113,7 @@ void PlayerUI::Init() {
         }
     });
     UserDataMgr::Instance().SetOwedPresenter(&PlayerUI::PresentOwed);
+    ReturnKeyControl::SetBackTaker(&RewardWindow::ReceiveTopmost);
 }
 
 void PlayerUI::PresentOwed(std::vector<int64_t> owedIds) {

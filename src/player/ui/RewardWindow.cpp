@@ -48,6 +48,28 @@ bool RewardWindow::ShowOwed(int64_t owedId, std::function<void()> onFinish) {
     return true;
 }
 
+std::vector<ui::ObjRef>& RewardWindow::OpenWindows() {
+    static std::vector<ui::ObjRef> open;
+    return open;
+}
+
+bool RewardWindow::ReceiveTopmost() {
+    auto& open = OpenWindows();
+    std::erase_if(open, [](const ui::ObjRef& ref) {
+        auto* win = dynamic_cast<RewardWindow*>(ref.get());
+        return !win || win->claimed_;
+    });
+    for (auto it = open.rbegin(); it != open.rend(); ++it) {
+        auto* win = dynamic_cast<RewardWindow*>(it->get());
+        if (win->isShowing()) {
+            Kestro::LogUtil::LogFormat("@RewardWindow back key: reward {0} is received", win->owedId_);
+            win->Claim();
+            return true;
+        }
+    }
+    return false;
+}
+
 ui::GComponent* RewardWindow::packAnim() const {
     ui::GObject* o = packAnim_.get();
     return o ? o->As<ui::GComponent>() : nullptr;
@@ -55,6 +77,7 @@ ui::GComponent* RewardWindow::packAnim() const {
 
 void RewardWindow::OnInit() {
     BaseWindow::OnInit();
+    OpenWindows().push_back(ui::ObjRef(this));
     if (!uiPanel) {
         // The stars are already spent: without a window to claim from, the rewards are granted anyway.
         Kestro::LogUtil::LogError(

@@ -29,6 +29,8 @@ public:
     // Opens the window of a reward already owed. False (nothing opened) when it is no longer owed or
     // the window cannot be made now.
     static bool ShowOwed(int64_t owedId, std::function<void()> onFinish);
+    // The back key on a reward window receives its rewards, as "receive" does: true when one was open.
+    static bool ReceiveTopmost();
 
     std::string _source;
     std::vector<RewardInfo> _rewardInfos;
@@ -49,6 +51,7 @@ private:
     void PlayShow();
     void Claim();
     void Pay();
+    static std::vector<ui::ObjRef>& OpenWindows();
     bool claimed_ = false;
     int64_t owedId_ = 0;
     ui::ObjRef packAnim_;

@@ -179,6 +179,15 @@ TEST_F(RewardWindowTest, TheWindowPaysItsOwedRewardOnceWhoeverPaysFirst) {
     EXPECT_EQ(EventsNamed("Get_Magnet").size(), 2u);
     // A reward no longer owed opens no window.
     EXPECT_FALSE(kb::RewardWindow::ShowOwed(closed, nullptr));
+    // The back key on the window receives, as the button does; with none open it is not taken.
+    const int64_t back = user.EarnReward("shop", "", {RewardInfo::New(ItemType::Magnet, 1)});
+    ASSERT_TRUE(kb::RewardWindow::ShowOwed(back, nullptr));
+    Run(1.5f);
+    EXPECT_TRUE(kb::RewardWindow::ReceiveTopmost());
+    EXPECT_EQ(user.Magnet(), 6);
+    ASSERT_EQ(flights.size(), 1u);
+    Run(1);
+    EXPECT_FALSE(kb::RewardWindow::ReceiveTopmost());
 }
 
 // Rewards owed at start-up wait for the first screen, then open their windows there.
