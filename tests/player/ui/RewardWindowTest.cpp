@@ -212,6 +212,16 @@ TEST_F(RewardWindowTest, RewardsOwedAtTheStartOpenOverTheFirstScreen) {
     kb::MsgWindowsChange::inst().Send(true, WindowId::HOME);
     Run(1);
     EXPECT_FALSE(kb::WindowManager::Instance().IsOpened(WindowId::RewardGet));
+
+    // No reward window can be made at that point: paid at once, and a tip says so.
+    const int64_t unseen = user.EarnReward("shop", "", {RewardInfo::New(ItemType::BlockRotate, 2)});
+    kb::WindowManager::Instance().SetWindowClass(WindowId::RewardGet, kb::WindowFactory{});
+    kb::PlayerUI::PresentOwed({unseen});
+    kb::MsgWindowsChange::inst().Send(true, WindowId::GAME);
+    EXPECT_EQ(user.BlockRotate(), 2);
+    EXPECT_EQ(user.FindOwed(unseen), nullptr);
+    Run(0.3f);
+    EXPECT_EQ(kb::WindowManager::Instance().GetWindowsCount(WindowId::TIPS), 1) << "no tip";
 }
 
 } // namespace
