@@ -1,7 +1,8 @@
 #pragma once
 // Watches the system back key every frame: a full-screen ad keeps the key, a platform screen over the
 // game (store review, leaderboard) gets it and closes; a window that takes the key (the back taker)
-// answers it; otherwise, when no exit dialog is already waiting, it asks whether to quit. Start-up creates it (ReturnKeyControl::Instance()).
+// answers it; otherwise, when no exit dialog is already waiting, it asks whether to quit. Start-up
+// creates it (ReturnKeyControl::Instance()).
 #include <functional>
 
 #include "engine/SceneSingleton.h"
