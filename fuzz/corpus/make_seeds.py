@@ -91,3 +91,9 @@ store = {"StringData": [{"Key": "user_GamePrefs", "Value": json.dumps(prefs, sep
                         {"Key": "user_KEY_USER_LANG", "Value": "en"}],
          "IntData": [{"Key": "n", "Value": 3}], "UintData": [], "FloatData": [], "BoolData": [], "LongData": []}
 put("fuzz_save_file", "prefsData.txt", json.dumps(store))
+owed = {"next": 4, "owed": [{"id": 2, "source": "shop", "pack": "ui://Shop/Shop_image_Magnet",
+                             "rewards": [{"type": 2, "val": 3}]},
+                            {"id": 3, "source": "HOME", "pack": "comStarBox",
+                             "rewards": [{"type": 1, "val": 3}, {"type": 2, "val": 7}]}]}
+put("fuzz_owed_rewards", "owed.json", json.dumps(owed, separators=(",", ":")))
+put("fuzz_owed_rewards", "odd.json", '{"owed":[{"id":1,"source":"s","rewards":[{"type":9,"val":1e12}]},{"id":1}]}')

@@ -1,6 +1,8 @@
 #include "player/PlayerRecords.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 
 #include "util/LogUtil.h"
 
@@ -368,6 +370,137 @@ std::optional<PrefsInfo> PrefsInfo::FromText(const std::string& text, ReadIssues
         return std::nullopt;
     }
     return FromJson(j, issues);
+}
+
+// ---- rewards owed
+// --------------------------------------------------------------------------------------------
+
+void OwedReward::Write(json::Writer& w) const {
+    w.BeginObject();
+    w.Key("id");
+    w.Int(id);
+    w.Key("source");
+    w.Text(source);
+    w.Key("pack");
+    w.Text(pack);
+    w.Key("rewards");
+    w.BeginArray();
+    for (const RewardInfo& rw : rewards) {
+        w.BeginObject();
+        w.Key("type");
+        w.Int(rw.type);
+        w.Key("val");
+        w.Int(rw.val);
+        w.EndObject();
+    }
+    w.EndArray();
+    w.EndObject();
+}
+
+void OwedRewards::Write(json::Writer& w) const {
+    w.BeginObject();
+    w.Key("next");
+    w.Int(nextId);
+    w.Key("owed");
+    w.BeginArray();
+    for (const OwedReward& o : owed)
+        o.Write(w);
+    w.EndArray();
+    w.EndObject();
+}
+
+namespace {
+bool KnownItemKind(int32_t type) {
+    return type >= static_cast<int32_t>(ItemType::BlockRotate) && type <= static_cast<int32_t>(ItemType::Exp);
+}
+
+std::optional<OwedReward> OwedFromJson(const Json& j, ReadIssues& issues) {
+    if (!j.is_object()) {
+        issues.Add("an owed reward is not an object");
+        return std::nullopt;
+    }
+    OwedReward o;
+    auto id = j.find("id");
+    if (id == j.end() || !json::ToInt(*id, o.id) || o.id <= 0 || o.id > OwedRewards::kMaxId) {
+        issues.Add("an owed reward has no usable id");
+        return std::nullopt;
+    }
+    auto source = j.find("source");
+    if (source == j.end() || !source->is_string()) {
+        issues.Add("an owed reward has no source");
+        return std::nullopt;
+    }
+    o.source = source->get<std::string>();
+    Member(j, "pack", o.pack, issues);
+    auto rewards = j.find("rewards");
+    if (rewards == j.end() || !rewards->is_array()) {
+        issues.Add("an owed reward has no reward list");
+        return std::nullopt;
+    }
+    for (const Json& r : *rewards) {
+        RewardInfo info;
+        auto type = r.is_object() ? r.find("type") : r.end();
+        auto val = r.is_object() ? r.find("val") : r.end();
+        if (!r.is_object() || type == r.end() || val == r.end() || !json::ToInt(*type, info.type) ||
+            !json::ToInt(*val, info.val)) {
+            issues.Add("an owed reward holds an unreadable item");
+            continue;
+        }
+        if (!KnownItemKind(info.type)) {
+            issues.Add("an owed reward holds an unknown item kind " + std::to_string(info.type));
+            continue;
+        }
+        if (info.val < 0 || info.val > OwedRewards::kMaxAmount) {
+            issues.Add("an owed reward holds an amount out of range");
+            continue;
+        }
+        o.rewards.push_back(info);
+    }
+    return o;
+}
+} // namespace
+
+std::optional<OwedRewards> OwedRewards::FromText(const std::string& text, ReadIssues& issues) {
+    Json j;
+    try {
+        j = json::ParseTolerant(text);
+    } catch (const std::exception&) {
+        // The reader's message would quote the text.
+        issues.Add("the owed rewards are not JSON");
+        return std::nullopt;
+    }
+    if (!j.is_object()) {
+        issues.Add("the owed rewards are not a JSON object");
+        return std::nullopt;
+    }
+    auto list = j.find("owed");
+    if (list == j.end() || !list->is_array()) {
+        issues.Add("the owed rewards have no list");
+        return std::nullopt;
+    }
+    OwedRewards out;
+    auto next = j.find("next");
+    if (next != j.end() && (!json::ToInt(*next, out.nextId) || out.nextId < 1 || out.nextId > kMaxId + 1)) {
+        issues.Add("the next owed id is unusable");
+        out.nextId = 1;
+    }
+    for (const Json& e : *list) {
+        auto o = OwedFromJson(e, issues);
+        if (!o)
+            continue;
+        // Two entries under one id would pay twice through one reward window: the first one stands.
+        const bool seen =
+            std::any_of(out.owed.begin(), out.owed.end(), [&](const OwedReward& x) { return x.id == o->id; });
+        if (seen) {
+            issues.Add("two owed rewards share the id " + std::to_string(o->id));
+            continue;
+        }
+        out.owed.push_back(std::move(*o));
+    }
+    for (const OwedReward& o : out.owed)
+        if (o.id >= out.nextId)
+            out.nextId = o.id + 1;
+    return out;
 }
 
 // ---- writers: the member order here is the stored format

@@ -139,6 +139,36 @@ struct MonkeyData {
     static MonkeyData FromJson(const Json& j, ReadIssues& issues);
 };
 
+// ---- rewards owed ------------------------------------------------------------------------------------
+// A reward earned and not yet paid, kept in the save store under "user_OwedRewards" apart from the
+// profile (a reader that does not know the key ignores it). It is written in the same save as whatever
+// paid for it (stars spent, a video watched, a box opened) and cleared in the same save as its payment.
+struct OwedReward {
+    int64_t id = 0;     // > 0, unique in the record and never handed out twice by it
+    std::string source; // the analytics source of the payment ("shop", "Puzzle", a window's name ...)
+    std::string pack;   // what the reward window shows above the list ("comStarBox", a "ui://" picture)
+    std::vector<RewardInfo> rewards;
+
+    void Write(json::Writer& w) const;
+};
+
+struct OwedRewards {
+    // Largest amount a stored reward may hold; a larger one is unreadable.
+    static constexpr int32_t kMaxAmount = 1000000000;
+    // Largest id a stored reward may have, so that the next id always exists.
+    static constexpr int64_t kMaxId = 1000000000000000;
+
+    int64_t nextId = 1; // the id of the next reward earned; above every id in `owed`
+    std::vector<OwedReward> owed;
+
+    void Write(json::Writer& w) const;
+    std::string ToText() const { return json::Text(*this); }
+    // Nothing when the text is not a JSON object of this record. Otherwise an entry without a usable
+    // id or source, or with an id already seen, is left out; so is a reward of an unknown kind or an
+    // amount out of range (the rest of its entry is kept). Each is counted in issues.
+    static std::optional<OwedRewards> FromText(const std::string& text, ReadIssues& issues);
+};
+
 // ---- the profile ----------------------------------------------------------------------------------------
 struct PrefsInfo {
     int32_t appOpenCnt = 1;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <stdexcept>
+#include <optional>
 
 #include "analytics/GameAnalyticsManager.h"
 #include "config/GameConfig.h"
@@ -133,27 +133,6 @@ bool UserDataMgr::GrantStartingItems(const std::vector<std::pair<int, float>>& i
     return true;
 }
 
-std::string UserDataMgr::OpenedBoxText(const std::string& source, const std::vector<RewardInfo>& rewards) {
-    std::string out;
-    json::Writer w(out);
-    w.BeginObject();
-    w.Key("source");
-    w.Text(source);
-    w.Key("rewards");
-    w.BeginArray();
-    for (const auto& rw : rewards) {
-        w.BeginObject();
-        w.Key("type");
-        w.Int(rw.type);
-        w.Key("val");
-        w.Int(rw.val);
-        w.EndObject();
-    }
-    w.EndArray();
-    w.EndObject();
-    return out;
-}
-
 void UserDataMgr::ResumeAfterLaunch() {
     Prefs();
     if (levelWindowStale_) {
@@ -161,34 +140,143 @@ void UserDataMgr::ResumeAfterLaunch() {
         FixCurExp();
         Save(false);
     }
-    const std::string text = GetValue<std::string>(KEY_OPENED_STAR_BOX, "");
-    if (text.empty())
+    TakeOldStarBox();
+    std::vector<int64_t> ids;
+    for (const OwedReward& o : Owed().owed)
+        ids.push_back(o.id);
+    if (ids.empty())
         return;
-    std::string source;
-    std::vector<RewardInfo> rewards;
-    bool ok = false;
-    try {
-        const Json j = Json::parse(text);
-        source = j.at("source").get<std::string>();
-        for (const auto& rw : j.at("rewards")) {
-            RewardInfo info;
-            if (!json::ToInt(rw.at("type"), info.type) || !json::ToInt(rw.at("val"), info.val) ||
-                info.val < 0 || info.val > kMaxCount)
-                throw std::runtime_error("a reward cannot be read");
-            rewards.push_back(info);
-        }
-        ok = true;
-    } catch (const std::exception&) {
-    }
-    if (!ok) {
-        Kestro::LogUtil::LogError("UserDataMgr: the opened star box cannot be read and is dropped");
-        Kestro::Prefs::PrefsManager::Instance().DeleteKey(KEY_PREFIX + std::string(KEY_OPENED_STAR_BOX));
+    if (owedPresenter_) {
+        Kestro::LogUtil::LogWarningFormat(
+            "UserDataMgr: {0} rewards earned before the last exit were not received; they are shown again",
+            ids.size());
+        owedPresenter_(std::move(ids));
         return;
     }
     Kestro::LogUtil::LogWarningFormat(
-        "UserDataMgr: a star box opened before the last exit was not claimed; its {0} rewards are paid now",
-        rewards.size());
-    ClaimReward(source, rewards);
+        "UserDataMgr: {0} rewards earned before the last exit were not received; they are paid now",
+        ids.size());
+    for (int64_t id : ids)
+        PayOwed(id);
+}
+
+// ---- rewards owed
+// -------------------------------------------------------------------------------------------
+
+OwedRewards& UserDataMgr::Owed() {
+    if (!owed_)
+        LoadOwed();
+    return *owed_;
+}
+
+void UserDataMgr::LoadOwed() {
+    owed_.emplace();
+    const std::string text = GetValue<std::string>(KEY_OWED_REWARDS, "");
+    if (text.empty())
+        return;
+    json::ReadIssues issues;
+    auto read = OwedRewards::FromText(text, issues);
+    if (read)
+        owed_ = std::move(*read);
+    if (issues.empty())
+        return;
+    // The text stays as it was beside the record, so nothing a later version can read is lost; what
+    // could be read is still paid, once.
+    Kestro::LogUtil::LogErrorFormat(
+        "UserDataMgr: the owed rewards cannot be read whole ({0}, {1} problems); {2} of them are kept, "
+        "the stored text is kept as {3}{4}",
+        issues.first, issues.count, owed_->owed.size(), KEY_PREFIX, KEY_OWED_REWARDS_UNREADABLE);
+    Kestro::Prefs::PrefsManager::HoldWrites hold;
+    SetValue(KEY_OWED_REWARDS_UNREADABLE, text);
+    WriteOwed();
+}
+
+void UserDataMgr::TakeOldStarBox() {
+    auto& store = Kestro::Prefs::PrefsManager::Instance();
+    const std::string key = KEY_PREFIX + std::string(KEY_OPENED_STAR_BOX);
+    if (!store.HasKey(key))
+        return;
+    const std::string text = store.GetString(key, "");
+    // The old record is one owed entry without an id: {"source":..., "rewards":[...]}.
+    json::ReadIssues issues;
+    auto read =
+        OwedRewards::FromText(R"({"owed":[{"id":1,"pack":"comStarBox",)" +
+                                  (text.size() > 1 && text.front() == '{' ? text.substr(1) : text) + "]}",
+                              issues);
+    Kestro::Prefs::PrefsManager::HoldWrites hold;
+    if (!read || read->owed.size() != 1 || !issues.empty()) {
+        Kestro::LogUtil::LogErrorFormat("UserDataMgr: the opened star box of an older version cannot be read "
+                                        "({0}); it is kept as {1}{2}.unreadable",
+                                        issues.empty() ? std::string("no entry") : issues.first, KEY_PREFIX,
+                                        KEY_OPENED_STAR_BOX);
+        SetValue(std::string(KEY_OPENED_STAR_BOX) + ".unreadable", text);
+    } else {
+        OwedReward& o = read->owed.front();
+        EarnReward(o.source, o.pack, std::move(o.rewards));
+    }
+    store.DeleteKey(key);
+}
+
+void UserDataMgr::WriteOwed() {
+    const OwedRewards& rec = Owed();
+    const std::string key = KEY_PREFIX + std::string(KEY_OWED_REWARDS);
+    auto& store = Kestro::Prefs::PrefsManager::Instance();
+    if (rec.owed.empty()) {
+        if (store.HasKey(key))
+            store.DeleteKey(key);
+        return;
+    }
+    store.SetString(key, rec.ToText());
+}
+
+int64_t UserDataMgr::EarnReward(const std::string& source, const std::string& pack,
+                                std::vector<RewardInfo> rewards) {
+    OwedRewards& rec = Owed();
+    auto used = [&rec](int64_t id) {
+        return std::any_of(rec.owed.begin(), rec.owed.end(),
+                           [id](const OwedReward& o) { return o.id == id; });
+    };
+    int64_t id = rec.nextId;
+    if (id < 1 || id > OwedRewards::kMaxId)
+        id = 1;
+    while (used(id))
+        ++id;
+    rec.nextId = id + 1;
+    OwedReward o;
+    o.id = id;
+    o.source = source;
+    o.pack = pack;
+    o.rewards = std::move(rewards);
+    Kestro::LogUtil::LogFormat("UserDataMgr: reward {0} from {1} earned ({2} items), owed until received", id,
+                               source, o.rewards.size());
+    rec.owed.push_back(std::move(o));
+    WriteOwed();
+    return id;
+}
+
+const OwedReward* UserDataMgr::FindOwed(int64_t id) {
+    for (const OwedReward& o : Owed().owed)
+        if (o.id == id)
+            return &o;
+    return nullptr;
+}
+
+bool UserDataMgr::PayOwed(int64_t id) {
+    OwedRewards& rec = Owed();
+    auto it =
+        std::find_if(rec.owed.begin(), rec.owed.end(), [id](const OwedReward& o) { return o.id == id; });
+    if (it == rec.owed.end()) {
+        Kestro::LogUtil::LogFormat("UserDataMgr: reward {0} is not owed (already paid); nothing is paid", id);
+        return false;
+    }
+    OwedReward paid = std::move(*it);
+    rec.owed.erase(it);
+    // The payment and the cleared entry reach the file together or not at all.
+    Kestro::Prefs::PrefsManager::HoldWrites hold;
+    WriteOwed();
+    ClaimReward(paid.source, paid.rewards);
+    Kestro::LogUtil::LogFormat("UserDataMgr: reward {0} from {1} paid", id, paid.source);
+    return true;
 }
 
 int UserDataMgr::Exp() {
@@ -288,12 +376,8 @@ void UserDataMgr::ChangeStar(float val, const std::string& source) {
 }
 
 void UserDataMgr::ClaimReward(const std::string& _source, const std::vector<RewardInfo>& rewardInfos) {
-    // The whole claim reaches the file in one write; a claim of the opened star box also clears it there.
+    // The whole claim reaches the file in one write.
     Kestro::Prefs::PrefsManager::HoldWrites hold;
-    const std::string boxKey = KEY_PREFIX + std::string(KEY_OPENED_STAR_BOX);
-    auto& store = Kestro::Prefs::PrefsManager::Instance();
-    if (store.HasKeyForString(boxKey) && store.GetString(boxKey, "") == OpenedBoxText(_source, rewardInfos))
-        store.DeleteKey(boxKey);
     for (const auto& rw : rewardInfos) {
         if (rw.type == static_cast<int32_t>(ItemType::BlockRotate))
             ChangeRotate(static_cast<float>(rw.val), _source);
@@ -337,6 +421,8 @@ void UserDataMgr::FixCurExp() {
 void UserDataMgr::AddExp(int val) {
     const int oldExp = Exp();
     const int oldLevel = Level();
+    // The experience, the paid reward keys, their stars and the level reach the file in one write.
+    std::optional<Kestro::Prefs::PrefsManager::HoldWrites> hold(std::in_place);
     SetExp(
         static_cast<int>(std::clamp<int64_t>(int64_t{Exp()} + val, 0, static_cast<int64_t>(kMaxExpAmount))));
 
@@ -345,22 +431,27 @@ void UserDataMgr::AddExp(int val) {
     if (!c) {
         // Without a level table there is no level to reach; the experience itself is kept.
         Kestro::LogUtil::LogError("UserDataMgr.AddExp: the levelExps table is empty, no level-up");
+        hold.reset();
         MsgExpChange::inst().Send(oldExp, Exp(), oldLevel, std::move(rewards));
         return;
     }
     const int n = c->rwstars_size();
     const int step = n > 0 ? c->exp() / n : 0;
+    std::vector<RewardInfo> gifts;
     for (int i = 0; i < n; ++i) {
         std::string key = std::to_string(Level()) + "_" + std::to_string(i);
         const int threshold = (i == n - 1) ? MaxExp() : MinExp() + step * (i + 1);
         auto& got = Prefs().lvRwGets;
         if (std::find(got.begin(), got.end(), key) == got.end() && Exp() >= threshold) {
             const int amount = c->rwstars(i);
-            ChangeItem(ItemType::Star, static_cast<float>(amount), true);
             rewards[key] = RewardInfo::New(ItemType::Star, amount);
+            gifts.push_back(rewards[key]);
             Prefs().lvRwGets.push_back(key);
         }
     }
+    // The level's gifts have nothing to tap: owed with their keys and paid in the same write.
+    if (!gifts.empty())
+        PayOwed(EarnReward(kLevelUpSource, {}, std::move(gifts)));
 
     const bool paid = !rewards.empty();
     // The last level keeps its window: no level past it, and no level-up on every later point.
@@ -379,6 +470,7 @@ void UserDataMgr::AddExp(int val) {
     // next one would otherwise keep the stars but forget the keys, and pay them again.
     if (paid || levelUp)
         Save(false);
+    hold.reset();
     MsgExpChange::inst().Send(oldExp, Exp(), oldLevel, std::move(rewards));
 }
 
@@ -409,21 +501,21 @@ void UserDataMgr::OpenStarBox(const std::string& source, std::function<void()> o
         } else {
             rewards.push_back(RewardInfo::New(ItemType::BlockRotate, rwVal));
         }
+        int64_t owedId = 0;
         {
-            // The spend, the count and the box's rewards reach the file in one write: a process killed
-            // before the claim pays them at the next start (ResumeAfterLaunch), nothing is lost.
+            // The spend, the count and the box's rewards (owed until received) reach the file in one
+            // write: a process killed before "receive" pays them at the next start.
             Kestro::Prefs::PrefsManager::HoldWrites hold;
-            SetValue(KEY_OPENED_STAR_BOX, OpenedBoxText(source, rewards));
+            owedId = EarnReward(source, "comStarBox", rewards);
             Prefs().StarBoxOpenCnt += 1;
             ChangeStar(-need, source);
         }
         if (rewardWindow_) {
-            rewardWindow_(source, "comStarBox", std::move(onFinish), rewards);
+            rewardWindow_(owedId, std::move(onFinish));
         } else {
-            // No window to claim from: the stars are spent, so the rewards are granted at once.
-            Kestro::LogUtil::LogWarning(
-                "UserDataMgr.OpenStarBox: no reward window, rewards granted directly");
-            ClaimReward(source, rewards);
+            // No window to receive in: the stars are spent, so the rewards are paid at once.
+            Kestro::LogUtil::LogWarning("UserDataMgr.OpenStarBox: no reward window, rewards paid directly");
+            PayOwed(owedId);
             if (onFinish)
                 onFinish();
         }
@@ -471,6 +563,8 @@ void UserDataMgr::ResetForTests() {
     deviceId_ = {};
     levelUpHooks_.clear();
     rewardWindow_ = {};
+    owedPresenter_ = {};
+    owed_.reset();
     localizer_ = {};
 }
 

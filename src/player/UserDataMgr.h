@@ -37,9 +37,15 @@ public:
     // Set once this install has handed out the new-player items. Kept apart from the profile text, so
     // a damaged profile neither hands them out again nor makes the player new.
     static constexpr const char* KEY_STARTING_ITEMS_GRANTED = "StartingItemsGranted";
-    // The rewards of a star box that was opened (its stars spent) and not yet claimed, written in the
-    // same save as the spend, so a process killed before the claim pays them at the next start.
+    // Rewards earned and not yet paid (OwedRewards), whatever earned them; see EarnReward.
+    static constexpr const char* KEY_OWED_REWARDS = "OwedRewards";
+    // Where an owed-reward record that could not be read whole is kept, untouched.
+    static constexpr const char* KEY_OWED_REWARDS_UNREADABLE = "OwedRewards.unreadable";
+    // The star box's own record of older versions (one opened box not yet claimed); taken into the
+    // owed rewards at start-up.
     static constexpr const char* KEY_OPENED_STAR_BOX = "OpenedStarBox";
+    // Sources of rewards paid at once, with nothing for the player to tap.
+    static constexpr const char* kLevelUpSource = "LevelUp";
 
     // What a stored profile may hold; values outside are clamped on read with a warning.
     static constexpr int32_t kMaxLevel = 100000;
@@ -59,11 +65,14 @@ public:
     void SetDeviceIdSource(std::function<std::string()> source) { deviceId_ = std::move(source); }
     // Runs at every level-up with the new level (the rating prompt and the attribution event).
     void AddLevelUpHook(std::function<void(int level)> hook) { levelUpHooks_.push_back(std::move(hook)); }
-    // The reward window: shows the rewards, grants them when claimed, then runs onFinish.
-    using RewardWindowShow =
-        std::function<void(const std::string& source, const std::string& itemName,
-                           std::function<void()> onFinish, std::vector<RewardInfo> rewards)>;
+    // The reward window of an owed reward (EarnReward): shows it, pays it (PayOwed) when received or
+    // closed, then runs onFinish.
+    using RewardWindowShow = std::function<void(int64_t owedId, std::function<void()> onFinish)>;
     void SetRewardWindow(RewardWindowShow show) { rewardWindow_ = std::move(show); }
+    // Shows the rewards still owed at start-up (ResumeAfterLaunch) once a screen can show them; without
+    // one they are paid at once.
+    using OwedPresenter = std::function<void(std::vector<int64_t> owedIds)>;
+    void SetOwedPresenter(OwedPresenter presenter) { owedPresenter_ = std::move(presenter); }
     // The localised text of a key (the text table sits above this layer).
     void SetLocalizer(std::function<std::string(const std::string& key)> getText) {
         localizer_ = std::move(getText);
@@ -95,9 +104,9 @@ public:
     // the given starting items, all in one write with the install's flag; true when they were
     // handed out. A returning player gets nothing (the flag is set for installs older than it).
     bool GrantStartingItems(const std::vector<std::pair<int, float>>& items);
-    // After the tables are in and analytics are connected (start-up): pays the rewards of a star box
-    // opened and not claimed before the last exit, and recomputes a level window that was clamped
-    // on read.
+    // After the tables are in and analytics are connected (start-up): hands the rewards owed from before
+    // the last exit to the owed presenter (or pays them), and recomputes a level window that was
+    // clamped on read.
     void ResumeAfterLaunch();
 
     std::string TOKEN();
@@ -130,7 +139,22 @@ public:
     int Exp();
     void SetExp(int v) { SetItem(ItemType::Exp, static_cast<float>(v), true); }
 
+    // Grants rewards now (item events as the kinds want them). Rewards a player earned go through
+    // EarnReward and PayOwed instead, which end here.
     void ClaimReward(const std::string& _source, const std::vector<RewardInfo>& rewardInfos);
+
+    // ---- rewards owed (escrow)
+    // -----------------------------------------------------------------------------------------
+    // Every reward a player earns is first written as owed, in the same write as whatever paid for it:
+    // the caller holds a PrefsManager::HoldWrites around its own change and this call. Returns the
+    // owed reward's id (> 0).
+    int64_t EarnReward(const std::string& source, const std::string& pack, std::vector<RewardInfo> rewards);
+    // Pays an owed reward and clears it, in one write. True when this call paid it; an id already paid
+    // (or never owed) pays nothing, so a second tap or a second path never pays twice.
+    bool PayOwed(int64_t id);
+    // The owed reward of an id, or nullptr once it is paid.
+    const OwedReward* FindOwed(int64_t id);
+    const std::vector<OwedReward>& OwedList() { return Owed().owed; }
 
     // ---- levels and experience
     // --------------------------------------------------------------------------------
@@ -168,7 +192,10 @@ private:
                            const char* spendName);
     void KeepUnreadable(const std::string& text);
     void ClampOnRead(PrefsInfo& p);
-    static std::string OpenedBoxText(const std::string& source, const std::vector<RewardInfo>& rewards);
+    OwedRewards& Owed();
+    void LoadOwed();
+    void TakeOldStarBox();
+    void WriteOwed();
 
     std::optional<PrefsInfo> prefs_;
     bool hasInit_ = false;
@@ -177,6 +204,8 @@ private:
     std::function<std::string()> deviceId_;
     std::vector<std::function<void(int)>> levelUpHooks_;
     RewardWindowShow rewardWindow_;
+    OwedPresenter owedPresenter_;
+    std::optional<OwedRewards> owed_;
     std::function<std::string(const std::string&)> localizer_;
 };
 

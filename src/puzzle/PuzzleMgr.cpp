@@ -345,18 +345,20 @@ void PuzzleMgr::OpenPuzzleReward(const std::shared_ptr<PuzzleItem>& item) {
 }
 
 void PuzzleMgr::ClaimReward(const PuzzleItem& item, const std::vector<RewardInfo>& rwInfos) {
+    // The box's group is owed with the level's reward marked claimed, and paid, in one write: a box
+    // opened is paid once, whenever the process stops.
+    Kestro::Prefs::PrefsManager::HoldWrites hold;
     if (auto h = GetPuzzleHistory(item.infoId))
         h->rwGet = true;
     else
         Kestro::LogUtil::LogWarningFormat("PuzzleMgr.ClaimReward: level {0} was never solved", item.infoId);
-    auto& user = UserDataMgr::Instance();
-    for (const RewardInfo& r : rwInfos) {
-        if (r.type == static_cast<int>(ItemType::BlockRotate))
-            user.ChangeRotate(static_cast<float>(r.val), "Puzzle");
-        else if (r.type == static_cast<int>(ItemType::Magnet))
-            user.ChangeMagnet(static_cast<float>(r.val), "Puzzle");
-    }
+    std::vector<RewardInfo> items;
+    for (const RewardInfo& r : rwInfos)
+        if (r.type == static_cast<int>(ItemType::BlockRotate) || r.type == static_cast<int>(ItemType::Magnet))
+            items.push_back(r);
     Save();
+    auto& user = UserDataMgr::Instance();
+    user.PayOwed(user.EarnReward(kRewardSource, {}, std::move(items)));
 }
 
 // ---- windows

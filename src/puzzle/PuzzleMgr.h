@@ -46,6 +46,8 @@ public:
     static constexpr const char* PUZZLE_TARGET_UI_ICON = puzzle::kTargetUiIcon;
     static constexpr int kDefaultUnlockScore = 2000;
     static constexpr int kTopTier = 5;
+    // The analytics source of the items a reward box pays.
+    static constexpr const char* kRewardSource = "Puzzle";
 
     // The lifetime best score that unlocks the mode; the product configuration supplies it when wired.
     static void SetUnlockScoreSource(std::function<int()> source);

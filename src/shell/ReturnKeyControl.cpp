@@ -25,6 +25,8 @@ void ReturnKeyControl::Check() {
     }
     if (pending_)
         return;
+    if (taker_ && taker_())
+        return;
     pending_ = true;
     WinTool::ShowDialog(
         "func_txt_info", "keyBack_info", DialogType::YesNo, "confirm",

@@ -71,9 +71,10 @@ void ShopMgr::StartPay(const ShopInfo& info, const std::string& source, std::fun
     platform::AdService::Get().showVideo(
         source,
         [this, entry, onFinish] {
+            // The video is watched: its rewards are owed from this moment (ClaimReward).
+            ClaimReward(entry, true);
             if (onFinish)
                 onFinish(true);
-            ClaimReward(entry, true);
             if (afterVideo_)
                 afterVideo_();
         },
@@ -85,11 +86,15 @@ void ShopMgr::StartPay(const ShopInfo& info, const std::string& source, std::fun
 }
 
 void ShopMgr::ClaimReward(const ShopInfo& info, bool showUI) {
+    auto& user = UserDataMgr::Instance();
+    const int64_t id = user.EarnReward(kSource, info.shopCfg.iconurl(), info.RewardInfos);
     if (showUI)
+        // Paid when the player taps receive; a window that cannot open leaves the rewards owed, and the
+        // next start shows them.
         WinTool::OpenWindow(WindowId::RewardGet, {std::string(kSource), info.RewardInfos,
-                                                  info.shopCfg.iconurl(), std::function<void()>()});
+                                                  info.shopCfg.iconurl(), std::function<void()>(), id});
     else
-        UserDataMgr::Instance().ClaimReward(kSource, info.RewardInfos);
+        user.PayOwed(id);
 }
 
 } // namespace kb

@@ -42,10 +42,12 @@ public:
     // Opens the shop through the window switch; isInGame: closing it returns to the game.
     // False when the shop cannot be shown (the current window stays open).
     bool OpenShopMain(bool isInGame);
-    // A rewarded video for the entry; on success its rewards are granted through the reward window and
-    // the after-video hook runs (the advertising-identifier prompt). onFinish(success) is optional.
+    // A rewarded video for the entry; on success its rewards are owed at once (ClaimReward), and paid
+    // through the reward window; then the after-video hook runs (the advertising-identifier prompt).
+    // onFinish(success) is optional.
     void StartPay(const ShopInfo& info, const std::string& source, std::function<void(bool)> onFinish);
-    // showUI: through the reward window (granted when the player taps receive); else at once.
+    // Owes the entry's rewards (UserDataMgr::EarnReward), then pays them: showUI, when the player taps
+    // receive in the reward window; else at once.
     void ClaimReward(const ShopInfo& info, bool showUI);
 
     using Hook = std::function<void()>;

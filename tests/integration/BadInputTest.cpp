@@ -361,7 +361,7 @@ const Row kRows[] = {
      [](const TempDir& data) {
          WriteStore(data, ReturningProfile().dump());
          const std::string pending =
-             std::string(kb::UserDataMgr::KEY_PREFIX) + kb::UserDataMgr::KEY_OPENED_STAR_BOX;
+             std::string(kb::UserDataMgr::KEY_PREFIX) + kb::UserDataMgr::KEY_OWED_REWARDS;
          auto script = Script(data, "box", std::string("wait 4.5\n") + kTapStarBox + "\nwait 30\nquit\n");
          ASSERT_TRUE(RunAppAndKillWhen(data, "--frames 4000 --script " + script.string(), [&] {
              return StoreHasText(data, pending);
@@ -369,15 +369,20 @@ const Row kRows[] = {
          auto opened = ReadProfile(data);
          EXPECT_FLOAT_EQ(Item(opened, kb::ItemType::Star), 7 - 5) << "the spend was not saved with the box";
          EXPECT_EQ(opened.StarBoxOpenCnt, 1);
-         const Json box = Json::parse(ReadStore(data).GetValueFromKey(pending, std::string()));
+         const Json owed = Json::parse(ReadStore(data).GetValueFromKey(pending, std::string()));
+         ASSERT_EQ(owed["owed"].size(), 1u);
          float rotate = 0, magnet = 0;
-         for (const auto& rw : box["rewards"])
+         for (const auto& rw : owed["owed"][0]["rewards"])
              (rw["type"] == 1 ? rotate : magnet) += rw["val"].get<float>();
          ASSERT_GT(rotate + magnet, 0);
 
-         auto next = kbtest::RunApp(data, kFrames);
+         // The next start shows the box's rewards again; "receive" pays them.
+         auto receive = Script(data, "receive", "wait 6.5\ntap 540 1460\nwait 1\nquit\n");
+         auto next = kbtest::RunApp(data, "--frames 4000 --script " + receive.string());
+         fs::remove(receive);
+         fs::remove(script);
          ASSERT_EQ(next.exitCode, 0) << next.log;
-         EXPECT_TRUE(next.Logged("a star box opened before the last exit was not claimed")) << next.log;
+         EXPECT_TRUE(next.Logged("rewards earned before the last exit were not received")) << next.log;
          auto paid = ReadProfile(data);
          EXPECT_FLOAT_EQ(Item(paid, kb::ItemType::BlockRotate), 2 + rotate);
          EXPECT_FLOAT_EQ(Item(paid, kb::ItemType::Magnet), magnet);
@@ -385,7 +390,7 @@ const Row kRows[] = {
          EXPECT_EQ(ReadStore(data).GetValueFromKey(pending, std::string()), "");
          // Paid once only.
          auto third = kbtest::RunApp(data, kFrames);
-         EXPECT_FALSE(third.Logged("a star box opened before the last exit"));
+         EXPECT_FALSE(third.Logged("rewards earned before the last exit"));
          EXPECT_FLOAT_EQ(Item(ReadProfile(data), kb::ItemType::BlockRotate), 2 + rotate);
      }},
     {"read-only folder, headless app",

@@ -303,12 +303,13 @@ protected:
     }
     std::vector<RewardInfo> shown;
     void Wire() {
-        user().SetRewardWindow([this](const std::string& source, const std::string& item,
-                                      std::function<void()> onFinish, std::vector<RewardInfo> rewards) {
-            EXPECT_EQ(item, "comStarBox");
-            EXPECT_EQ(source, "HOME");
-            shown = rewards;
-            user().ClaimReward(source, rewards);
+        user().SetRewardWindow([this](int64_t owedId, std::function<void()> onFinish) {
+            const kb::OwedReward* owed = user().FindOwed(owedId);
+            ASSERT_TRUE(owed) << "the window opened for a reward that is not owed";
+            EXPECT_EQ(owed->pack, "comStarBox");
+            EXPECT_EQ(owed->source, "HOME");
+            shown = owed->rewards;
+            EXPECT_TRUE(user().PayOwed(owedId));
             if (onFinish)
                 onFinish();
         });
@@ -371,8 +372,7 @@ TEST_F(StarBoxTest, ABoxOpenedButNotClaimedIsPaidAtTheNextStartOnce) {
     LoadBoxes(0.3f);
     user().SetStar(35);
     // The window opens and the process dies before the claim.
-    user().SetRewardWindow(
-        [](const std::string&, const std::string&, std::function<void()>, std::vector<RewardInfo>) {});
+    user().SetRewardWindow([](int64_t, std::function<void()>) {});
     const auto before = PrefsManager::Instance().stats().writes;
     user().OpenStarBox("HOME", nullptr);
     EXPECT_EQ(PrefsManager::Instance().stats().writes - before, 1u)
@@ -395,7 +395,178 @@ TEST_F(StarBoxTest, ABoxOpenedButNotClaimedIsPaidAtTheNextStartOnce) {
     Relaunch();
     user().ResumeAfterLaunch();
     EXPECT_EQ(user().BlockRotate(), 3.0f + 1.0f);
+    EXPECT_FALSE(PrefsManager::Instance().HasKey("user_OwedRewards"));
+}
+
+// ---- rewards owed ------------------------------------------------------------------------------------
+
+class OwedRewardsTest : public UserDataMgrTest {
+protected:
+    static constexpr const char* kKey = "user_OwedRewards";
+    std::vector<RewardInfo> Magnets(int n) { return {RewardInfo::New(ItemType::Magnet, n)}; }
+    bool Stored() { return PrefsManager::Instance().HasKey(kKey); }
+};
+
+TEST_F(OwedRewardsTest, AnEarnedRewardIsStoredUntilPaidAndIsPaidOnce) {
+    user().Prefs();
+    const int64_t id = user().EarnReward("shop", "ui://Shop/magnet", Magnets(3));
+    EXPECT_GT(id, 0);
+    // Killed before "receive": the next launch still owes it.
+    Relaunch();
+    ASSERT_EQ(user().OwedList().size(), 1u);
+    const kb::OwedReward owed = user().OwedList().front();
+    EXPECT_EQ(owed.id, id);
+    EXPECT_EQ(owed.source, "shop");
+    EXPECT_EQ(owed.pack, "ui://Shop/magnet");
+    EXPECT_EQ(owed.rewards, Magnets(3));
+    EXPECT_EQ(user().Magnet(), 0.0f);
+
+    const auto writes = PrefsManager::Instance().stats().writes;
+    EXPECT_TRUE(user().PayOwed(id));
+    EXPECT_EQ(PrefsManager::Instance().stats().writes - writes, 1u)
+        << "the payment and the clearing were not one write";
+    EXPECT_FALSE(user().PayOwed(id)) << "a second tap paid again";
+    EXPECT_EQ(user().Magnet(), 3.0f);
+    ASSERT_EQ(EventsNamed("Get_Magnet").size(), 1u);
+    EXPECT_FALSE(Stored());
+    Relaunch();
+    user().ResumeAfterLaunch();
+    EXPECT_EQ(user().Magnet(), 3.0f);
+    EXPECT_TRUE(user().OwedList().empty());
+    // Ids are not handed out twice while rewards are owed, across launches too.
+    const int64_t a = user().EarnReward("HOME", "comStarBox", Magnets(1));
+    Relaunch();
+    const int64_t b = user().EarnReward("HOME", "comStarBox", Magnets(2));
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(user().PayOwed(b));
+    EXPECT_EQ(user().Magnet(), 5.0f);
+}
+
+TEST_F(OwedRewardsTest, AStartWithRewardsOwedShowsThemOrPaysThem) {
+    user().Prefs();
+    const int64_t a = user().EarnReward("shop", "ui://Shop/magnet", Magnets(3));
+    const int64_t b = user().EarnReward("HOME", "comStarBox", {RewardInfo::New(ItemType::BlockRotate, 2)});
+    // With a presenter: handed over, paid only when the window pays them.
+    Relaunch();
+    std::vector<int64_t> presented;
+    user().SetOwedPresenter([&](std::vector<int64_t> ids) { presented = std::move(ids); });
+    user().ResumeAfterLaunch();
+    EXPECT_EQ(presented, (std::vector<int64_t>{a, b}));
+    EXPECT_EQ(user().Magnet(), 0.0f);
+    // The window pays one, then the start's own pay-out comes too late for it.
+    EXPECT_TRUE(user().PayOwed(a));
+    EXPECT_FALSE(user().PayOwed(a));
+    // Without a presenter (no screens): paid at once, exactly once.
+    Relaunch();
+    user().ResumeAfterLaunch();
+    EXPECT_EQ(user().Magnet(), 3.0f);
+    EXPECT_EQ(user().BlockRotate(), 2.0f);
+    EXPECT_TRUE(log.Contains("they are paid now"));
+    Relaunch();
+    user().ResumeAfterLaunch();
+    EXPECT_EQ(user().Magnet(), 3.0f);
+    EXPECT_EQ(user().BlockRotate(), 2.0f);
+    EXPECT_EQ(EventsNamed("Get_Magnet").size(), 1u);
+}
+
+// A record that cannot be read whole: a log line, the text kept aside, what can be read paid once.
+TEST_F(OwedRewardsTest, AnUnreadableRecordIsLoggedKeptAndPaysOnlyWhatCanBeRead) {
+    struct Case {
+        const char* name;
+        const char* stored;
+        float magnets; // paid at the start
+    };
+    const Case cases[] = {
+        {"not JSON", "{\"owed\":[{", 0},
+        {"not an object", "[1,2]", 0},
+        {"no list", R"({"next":3,"owed":7})", 0},
+        {"an unknown item kind",
+         R"({"owed":[{"id":1,"source":"shop","rewards":[{"type":9,"val":4},{"type":2,"val":3}]}]})", 3},
+        {"the same id twice",
+         R"({"owed":[{"id":2,"source":"shop","rewards":[{"type":2,"val":3}]},{"id":2,"source":"shop","rewards":[{"type":2,"val":5}]}]})",
+         3},
+        {"an amount out of range",
+         R"({"owed":[{"id":1,"source":"shop","rewards":[{"type":2,"val":-3},{"type":2,"val":1e12},{"type":2,"val":2}]}]})",
+         2},
+        {"no id",
+         R"({"owed":[{"source":"shop","rewards":[{"type":2,"val":3}]},{"id":0,"source":"s","rewards":[]}]})",
+         0},
+        {"no source", R"({"owed":[{"id":4,"rewards":[{"type":2,"val":3}]}]})", 0},
+        {"a reward that is no object",
+         R"({"owed":[{"id":4,"source":"shop","rewards":[7,{"type":"2","val":3},{"type":2,"val":1}]}]})", 1},
+        {"a wild next id", R"({"next":-5,"owed":[{"id":1,"source":"shop","rewards":[{"type":2,"val":1}]}]})",
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Relaunch();
+        PrefsManager::Instance().DeleteAll();
+        PrefsManager::Instance().SetString(kKey, c.stored);
+        log.Clear();
+        user().ResumeAfterLaunch();
+        EXPECT_TRUE(log.Contains("the owed rewards cannot be read whole")) << "no log line";
+        EXPECT_EQ(PrefsManager::Instance().GetString("user_OwedRewards.unreadable", ""), c.stored);
+        EXPECT_EQ(user().Magnet(), c.magnets);
+        EXPECT_TRUE(user().OwedList().empty());
+        Relaunch();
+        user().ResumeAfterLaunch();
+        EXPECT_EQ(user().Magnet(), c.magnets) << "paid twice";
+        // A reward earned afterwards still gets an id of its own.
+        const int64_t id = user().EarnReward("shop", "", Magnets(1));
+        Relaunch();
+        EXPECT_TRUE(user().PayOwed(id));
+        EXPECT_EQ(user().Magnet(), c.magnets + 1);
+    }
+}
+
+// The star box's record of older versions becomes an owed reward; a damaged one is kept, not paid.
+TEST_F(OwedRewardsTest, TheOlderStarBoxRecordIsTakenOver) {
+    user().Prefs();
+    PrefsManager::Instance().SetString(
+        "user_OpenedStarBox", R"({"source":"HOME","rewards":[{"type":1,"val":3},{"type":2,"val":7}]})");
+    Relaunch();
+    std::vector<int64_t> presented;
+    user().SetOwedPresenter([&](std::vector<int64_t> ids) { presented = std::move(ids); });
+    user().ResumeAfterLaunch();
+    ASSERT_EQ(presented.size(), 1u);
+    const kb::OwedReward* owed = user().FindOwed(presented[0]);
+    ASSERT_TRUE(owed);
+    EXPECT_EQ(owed->source, "HOME");
+    EXPECT_EQ(owed->pack, "comStarBox");
+    EXPECT_EQ(owed->rewards, (std::vector<RewardInfo>{RewardInfo::New(ItemType::BlockRotate, 3),
+                                                      RewardInfo::New(ItemType::Magnet, 7)}));
     EXPECT_FALSE(PrefsManager::Instance().HasKey("user_OpenedStarBox"));
+    Relaunch();
+    user().ResumeAfterLaunch(); // no presenter: paid
+    EXPECT_EQ(user().Magnet(), 7.0f);
+    EXPECT_EQ(user().BlockRotate(), 3.0f);
+
+    PrefsManager::Instance().SetString("user_OpenedStarBox", "{garbled");
+    Relaunch();
+    log.Clear();
+    user().ResumeAfterLaunch();
+    EXPECT_TRUE(log.Contains("opened star box of an older version cannot be read"));
+    EXPECT_EQ(PrefsManager::Instance().GetString("user_OpenedStarBox.unreadable", ""), "{garbled");
+    EXPECT_FALSE(PrefsManager::Instance().HasKey("user_OpenedStarBox"));
+    EXPECT_EQ(user().Magnet(), 7.0f);
+}
+
+// Level gifts have nothing to tap: owed and paid with their keys in one write, never left owed.
+TEST_F(OwedRewardsTest, LevelGiftsArePaidWithTheirKeysInOneWrite) {
+    LoadLevels();
+    user().Prefs().Level = 4;
+    user().FixCurExp();
+    user().SetExp(user().MinExp());
+    const auto writes = PrefsManager::Instance().stats().writes;
+    user().AddExp(100); // all three gifts of the level and the level-up
+    EXPECT_EQ(PrefsManager::Instance().stats().writes - writes, 1u);
+    EXPECT_EQ(user().Star(), 15.0f);
+    EXPECT_FALSE(Stored());
+    Relaunch();
+    EXPECT_EQ(user().Star(), 15.0f);
+    EXPECT_EQ(user().Level(), 5);
+    EXPECT_EQ(user().Prefs().lvRwGets.size(), 3u);
+    EXPECT_TRUE(user().OwedList().empty());
 }
 
 TEST_F(UserDataMgrTest, StartingItemsAreHandedOutOncePerInstallEvenWhenTheProfileIsLost) {

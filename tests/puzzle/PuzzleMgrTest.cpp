@@ -258,9 +258,14 @@ TEST_F(PuzzleMgrTest, PlaySolveRewardAndClaimOnce) {
     EXPECT_EQ(pw->opened, (std::vector<WindowId>{WindowId::PuzzleReward}));
 
     const float rotateBefore = kb::UserDataMgr::Instance().BlockRotate();
+    const auto writes = Kestro::Prefs::PrefsManager::Instance().stats().writes;
     mgr().ClaimReward(*offer, {{static_cast<int>(kb::ItemType::BlockRotate), 2},
                                {static_cast<int>(kb::ItemType::Star), 9}});
+    EXPECT_EQ(Kestro::Prefs::PrefsManager::Instance().stats().writes - writes, 1u)
+        << "the box's items and the claimed mark were not one write";
     EXPECT_EQ(kb::UserDataMgr::Instance().BlockRotate(), rotateBefore + 2);
+    EXPECT_EQ(kb::UserDataMgr::Instance().Star(), 0) << "a box pays board items only";
+    EXPECT_TRUE(kb::UserDataMgr::Instance().OwedList().empty()) << "a box opened is paid, not left owed";
     EXPECT_TRUE(mgr().HasPuzzleRwGet(11));
 
     kbtest::MsgRecorder back(kb::MsgType::Back2Home);

@@ -118,12 +118,22 @@ TEST_F(ShopMgrTest, AWatchedVideoOpensTheRewardWindowWithTheEntrysRewardsThenThe
     EXPECT_EQ(video->asked, std::vector<std::string>{"ShopMain no_video_hints"});
     EXPECT_EQ(order, (std::vector<std::string>{"finish true", "prompt"}));
     ASSERT_EQ(shopWindows->opened, std::vector<kb::WindowId>{kb::WindowId::RewardGet});
-    ASSERT_EQ(shopWindows->values.size(), 4u);
+    ASSERT_EQ(shopWindows->values.size(), 5u);
     EXPECT_EQ(std::any_cast<std::string>(shopWindows->values[0]), "shop");
     EXPECT_EQ(std::any_cast<std::vector<kb::RewardInfo>>(shopWindows->values[1]),
               std::vector<kb::RewardInfo>{kb::RewardInfo::New(ItemType::Magnet, 3)});
     EXPECT_EQ(std::any_cast<std::string>(shopWindows->values[2]), "ui://Shop/pack5");
     EXPECT_FLOAT_EQ(kb::UserDataMgr::Instance().Magnet(), 0) << "granted only when the player claims";
+    // Owed from the moment the video ended, under the id the window pays.
+    auto& user = kb::UserDataMgr::Instance();
+    const int64_t id = std::any_cast<int64_t>(shopWindows->values[4]);
+    const kb::OwedReward* owed = user.FindOwed(id);
+    ASSERT_TRUE(owed);
+    EXPECT_EQ(owed->source, "shop");
+    EXPECT_EQ(owed->rewards, std::vector<kb::RewardInfo>{kb::RewardInfo::New(ItemType::Magnet, 3)});
+    EXPECT_TRUE(user.PayOwed(id));
+    EXPECT_FALSE(user.PayOwed(id));
+    EXPECT_FLOAT_EQ(user.Magnet(), 3);
 }
 
 TEST_F(ShopMgrTest, AVideoNotWatchedGrantsNothing) {

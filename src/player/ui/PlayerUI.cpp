@@ -2,17 +2,22 @@
 
 #include <memory>
 
+#include "defs/Messages.h"
+#include "defs/MsgType.h"
 #include "engine/AssetBundleUtils.h"
 #include "player/UserDataMgr.h"
 #include "player/ui/RewardWindow.h"
 #include "player/ui/ScoreWindow.h"
 #include "player/ui/TestBlockWindow.h"
+#include "shell/ReturnKeyControl.h"
 #include "shell/WindowFramework.h"
 #include "shell/WindowManager.h"
+#include "shell/lang/LangProxy.h"
 #include "ui/Binding.h"
 #include "ui/UIBundle.h"
 #include "ui/UIPackage.h"
 #include "util/LogUtil.h"
+#include "util/Message.h"
 
 namespace kb {
 namespace {
@@ -98,11 +103,40 @@ void PlayerUI::Init() {
     wm.SetWindowClass<RewardWindow>(WindowId::RewardGet);
     wm.SetWindowClass<ScoreWindow>(WindowId::HIGH_SCORE);
     wm.SetWindowClass<TestBlockWindow>(WindowId::TEST_BLOCK);
-    UserDataMgr::Instance().SetRewardWindow([](const std::string& source, const std::string& itemName,
-                                               std::function<void()> onFinish,
-                                               std::vector<RewardInfo> rewards) {
-        RewardWindow::Show(source, itemName, std::move(onFinish), std::move(rewards));
+    UserDataMgr::Instance().SetRewardWindow([](int64_t owedId, std::function<void()> onFinish) {
+        if (!RewardWindow::ShowOwed(owedId, onFinish)) {
+            Kestro::LogUtil::LogError(
+                "@PlayerUI the reward window cannot be shown; the rewards are paid at once");
+            UserDataMgr::Instance().PayOwed(owedId);
+            if (onFinish)
+                onFinish();
+        }
     });
+    UserDataMgr::Instance().SetOwedPresenter(&PlayerUI::PresentOwed);
+    ReturnKeyControl::SetBackTaker(&RewardWindow::ReceiveTopmost);
+}
+
+void PlayerUI::PresentOwed(std::vector<int64_t> owedIds) {
+    // Shown over the first screen of the run (home, or a game for a player still in the tutorial); the
+    // start-up screens before it would cover the window.
+    static const char kTag[] = "owedRewards";
+    auto pending = std::make_shared<std::vector<int64_t>>(std::move(owedIds));
+    Kestro::Message::AddListener(
+        MsgType::OPEN_UI, Kestro::MsgListener(kTag, kTag, [pending](const Kestro::MsgPayload& p) {
+            auto* m = MsgWindowsChange::From(p);
+            if (!m || (m->windowId != WindowId::HOME && m->windowId != WindowId::GAME &&
+                       m->windowId != WindowId::PuzzleGame))
+                return;
+            const std::vector<int64_t> ids = std::move(*pending);
+            pending->clear();
+            Kestro::Message::RemoveListener(MsgType::OPEN_UI, Kestro::MsgListener(kTag, kTag, {}));
+            bool paidAtOnce = false;
+            for (int64_t id : ids)
+                if (!RewardWindow::ShowOwed(id, nullptr))
+                    paidAtOnce = UserDataMgr::Instance().PayOwed(id) || paidAtOnce;
+            if (paidAtOnce)
+                WinTool::ShowTips(LangProxy::Instance().getText(kOwedPaidTip), 2);
+        }));
 }
 
 void PlayerUI::LoadAnimPackage(std::function<void()> onComplete) {

@@ -1,6 +1,7 @@
 #pragma once
 // Binding classes of the reward components of the "Common" package, the item icon addresses, and the
 // module's start-up wiring.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -84,9 +85,16 @@ public:
     // Registers the binders of the reward components with the toolkit (through the Common package's
     // binder list).
     static void BindAll();
+    // The tip of rewards owed from an earlier run that no window could show, paid at once.
+    static constexpr const char* kOwedPaidTip = "TIP_OWED_REWARDS_PAID";
+
     // Start-up, after WinTool::RegisterWindows: binds RewardWindow, ScoreWindow and TestBlockWindow to
-    // their window ids and gives UserDataMgr the reward window (the star box opens it). Once per run.
+    // their window ids and gives UserDataMgr the reward window (the star box opens it) and the
+    // presenter of rewards still owed at start. Once per run.
     static void Init();
+    // Rewards owed at start-up: each opens its reward window over the run's first screen (home or a
+    // game); one that cannot be shown is paid at once, with a tip.
+    static void PresentOwed(std::vector<int64_t> owedIds);
     // Loads the animation package from its bundle (once; later calls wait for the first). onComplete
     // runs in every case; a package that cannot be loaded is logged.
     static void LoadAnimPackage(std::function<void()> onComplete);

@@ -1,10 +1,12 @@
 #include "player/ui/RewardWindow.h"
 
 #include "defs/Messages.h"
+#include "engine/Application.h"
 #include "player/UserDataMgr.h"
 #include "player/ui/SkeletalAnimUtils.h"
 #include "shell/CommonWindows.h"
 #include "shell/ExtendGObject.h"
+#include "shell/WindowManager.h"
 #include "util/LogUtil.h"
 
 namespace kb {
@@ -14,13 +16,58 @@ RewardWindow::RewardWindow(const WinValues& values) {
     _rewardInfos = WinValue<std::vector<RewardInfo>>(values, 1, {}, "RewardWindow");
     _packType = WinValue<std::string>(values, 2, std::string(), "RewardWindow");
     _onFinish = WinValue<std::function<void()>>(values, 3, {}, "RewardWindow");
+    owedId_ = WinValue<int64_t>(values, 4, 0, "RewardWindow");
+    if (owedId_ <= 0) {
+        Kestro::LogUtil::LogWarning(
+            "@RewardWindow opened with rewards that were not owed; they are owed now");
+        owedId_ = UserDataMgr::Instance().EarnReward(_source, _packType, _rewardInfos);
+    }
     modal = true;
     fitType = FitType::FullScreen;
 }
 
 void RewardWindow::Show(const std::string& source, const std::string& packUrl, std::function<void()> onFinish,
                         std::vector<RewardInfo> rewardInfos) {
-    WinTool::OpenWindow(WindowId::RewardGet, {source, std::move(rewardInfos), packUrl, std::move(onFinish)});
+    const int64_t id = UserDataMgr::Instance().EarnReward(source, packUrl, rewardInfos);
+    if (!ShowOwed(id, std::move(onFinish))) {
+        Kestro::LogUtil::LogError("@RewardWindow cannot be shown; the rewards are paid at once");
+        UserDataMgr::Instance().PayOwed(id);
+    }
+}
+
+bool RewardWindow::ShowOwed(int64_t owedId, std::function<void()> onFinish) {
+    const OwedReward* owed = UserDataMgr::Instance().FindOwed(owedId);
+    if (!owed) {
+        Kestro::LogUtil::LogFormat("@RewardWindow reward {0} is no longer owed; no window", owedId);
+        return false;
+    }
+    if (!WindowManager::Instance().CanMake(WindowId::RewardGet))
+        return false;
+    WinTool::OpenWindow(WindowId::RewardGet,
+                        {owed->source, owed->rewards, owed->pack, std::move(onFinish), owedId});
+    return true;
+}
+
+std::vector<ui::ObjRef>& RewardWindow::OpenWindows() {
+    static std::vector<ui::ObjRef> open;
+    return open;
+}
+
+bool RewardWindow::ReceiveTopmost() {
+    auto& open = OpenWindows();
+    std::erase_if(open, [](const ui::ObjRef& ref) {
+        auto* win = dynamic_cast<RewardWindow*>(ref.get());
+        return !win || win->claimed_;
+    });
+    for (auto it = open.rbegin(); it != open.rend(); ++it) {
+        auto* win = dynamic_cast<RewardWindow*>(it->get());
+        if (win->isShowing()) {
+            Kestro::LogUtil::LogFormat("@RewardWindow back key: reward {0} is received", win->owedId_);
+            win->Claim();
+            return true;
+        }
+    }
+    return false;
 }
 
 ui::GComponent* RewardWindow::packAnim() const {
@@ -30,6 +77,7 @@ ui::GComponent* RewardWindow::packAnim() const {
 
 void RewardWindow::OnInit() {
     BaseWindow::OnInit();
+    OpenWindows().push_back(ui::ObjRef(this));
     if (!uiPanel) {
         // The stars are already spent: without a window to claim from, the rewards are granted anyway.
         Kestro::LogUtil::LogError(
@@ -89,16 +137,33 @@ void RewardWindow::Claim() {
         return;
     claimed_ = true;
     // Taken out first: what runs below may close screens and with them this window.
-    const std::string source = _source;
-    const std::vector<RewardInfo> rewards = _rewardInfos;
     std::function<void()> onFinish = std::move(_onFinish);
     _onFinish = nullptr;
+    const std::vector<RewardInfo> rewards = _rewardInfos;
+    const int64_t id = owedId_;
     Close();
-    UserDataMgr::Instance().ClaimReward(source, rewards);
-    for (const RewardInfo& rw : rewards)
-        MsgFlyReward::inst().Send(rw.type, static_cast<float>(rw.val), [] {});
+    if (UserDataMgr::Instance().PayOwed(id))
+        for (const RewardInfo& rw : rewards)
+            MsgFlyReward::inst().Send(rw.type, static_cast<float>(rw.val), [] {});
     if (onFinish)
         onFinish();
+}
+
+void RewardWindow::Pay() {
+    if (claimed_)
+        return;
+    claimed_ = true;
+    // At quit the rewards stay owed: the next start shows them again.
+    if (engine::Application::isQuitRequested())
+        return;
+    Kestro::LogUtil::LogFormat("@RewardWindow closed without \"receive\"; reward {0} is paid", owedId_);
+    UserDataMgr::Instance().PayOwed(owedId_);
+    _onFinish = nullptr;
+}
+
+void RewardWindow::OnHide() {
+    Pay();
+    BaseWindow::OnHide();
 }
 
 } // namespace kb

@@ -687,8 +687,12 @@ void PuzzleRewardWindow::OnInit() {
         }
         ShowGroup(box, puzzleRwList_[g]);
         ExtendGObject::SetOnClick(box->GetChild("btnNoAd"), page, [this, g] { OpenBox(g); });
-        ExtendGObject::SetOnClick(
-            box->GetChild("btnAd"), page, [this, g] { OpenBox(g); }, AD_TYPE::Reward);
+        // Opened when the video was watched, not on the tap; a window gone meanwhile opens nothing.
+        ui::ObjRef self(this);
+        ExtendGObject::SetOnClick(box->GetChild("btnAd"), page, nullptr, AD_TYPE::Reward, [this, self, g] {
+            if (self.get())
+                OpenBox(g);
+        });
     }
     if (ui::GObject* cont = uiPanel->GetChild("btnContinue")) {
         cont->SetVisible(false);

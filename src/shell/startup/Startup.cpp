@@ -672,7 +672,7 @@ engine::Routine GameInit::WaitAppInit(std::shared_ptr<bool> done) {
             starting.emplace_back(row.itemid(), static_cast<float>(row.itemvalue()));
         if (user.GrantStartingItems(starting))
             LogUtil::LogFormat("start-up: new player, {0} starting items", starting.size());
-        user.ResumeAfterLaunch(); // a star box opened and not claimed before the last exit
+        user.ResumeAfterLaunch(); // rewards owed from before the last exit
         ShopMgr::Instance().Init();
         // The shape factory reads its catalogue when first made, so it is made once the tables are in.
         BlockFactory::Instance().SetScoreSource([] { return BlockGameMgr::Instance().score(); });

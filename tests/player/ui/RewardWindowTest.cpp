@@ -152,5 +152,77 @@ TEST_F(RewardWindowTest, UnknownBoxAnimationStillLetsThePlayerClaim) {
     ASSERT_EQ(flights.size(), 1u);
 }
 
+// The window pays what is owed under its id, once, whichever path gets there first.
+TEST_F(RewardWindowTest, TheWindowPaysItsOwedRewardOnceWhoeverPaysFirst) {
+    auto& user = kb::UserDataMgr::Instance();
+    user.Init();
+    // Paid by another path (the start-up pay-out) while the window is up: "receive" adds nothing.
+    const int64_t early =
+        user.EarnReward("shop", "ui://Common/Icon_Magnet_big", {RewardInfo::New(ItemType::Magnet, 3)});
+    ASSERT_TRUE(kb::RewardWindow::ShowOwed(early, nullptr));
+    Run(1.5f);
+    ASSERT_NE(Window(), nullptr);
+    EXPECT_EQ(Window()->owedId(), early);
+    EXPECT_TRUE(user.PayOwed(early));
+    Tap(Window()->uiPanel->btnRecieve);
+    EXPECT_EQ(user.Magnet(), 3);
+    EXPECT_TRUE(flights.empty()) << "nothing was paid, nothing flies";
+    Run(1);
+    // Closed without "receive" (a screen switch): paid all the same, once.
+    const int64_t closed = user.EarnReward("shop", "", {RewardInfo::New(ItemType::Magnet, 2)});
+    ASSERT_TRUE(kb::RewardWindow::ShowOwed(closed, nullptr));
+    Run(1.5f);
+    kb::WindowManager::Instance().Close(WindowId::RewardGet, false);
+    Run(1);
+    EXPECT_EQ(user.Magnet(), 5);
+    EXPECT_EQ(user.FindOwed(closed), nullptr);
+    EXPECT_EQ(EventsNamed("Get_Magnet").size(), 2u);
+    // A reward no longer owed opens no window.
+    EXPECT_FALSE(kb::RewardWindow::ShowOwed(closed, nullptr));
+    // The back key on the window receives, as the button does; with none open it is not taken.
+    const int64_t back = user.EarnReward("shop", "", {RewardInfo::New(ItemType::Magnet, 1)});
+    ASSERT_TRUE(kb::RewardWindow::ShowOwed(back, nullptr));
+    Run(1.5f);
+    EXPECT_TRUE(kb::RewardWindow::ReceiveTopmost());
+    EXPECT_EQ(user.Magnet(), 6);
+    ASSERT_EQ(flights.size(), 1u);
+    Run(1);
+    EXPECT_FALSE(kb::RewardWindow::ReceiveTopmost());
+}
+
+// Rewards owed at start-up wait for the first screen, then open their windows there.
+TEST_F(RewardWindowTest, RewardsOwedAtTheStartOpenOverTheFirstScreen) {
+    auto& user = kb::UserDataMgr::Instance();
+    user.Init();
+    const int64_t id =
+        user.EarnReward("HOME", "ui://Common/Icon_Magnet_big", {RewardInfo::New(ItemType::Magnet, 4)});
+    kb::PlayerUI::PresentOwed({id});
+    Run(0.5f);
+    EXPECT_EQ(Window(), nullptr) << "opened before any screen";
+    kb::MsgWindowsChange::inst().Send(true, WindowId::HOME);
+    Run(1.5f);
+    ASSERT_NE(Window(), nullptr);
+    EXPECT_EQ(Window()->owedId(), id);
+    EXPECT_EQ(user.Magnet(), 0);
+    Tap(Window()->uiPanel->btnRecieve);
+    EXPECT_EQ(user.Magnet(), 4);
+    ASSERT_EQ(flights.size(), 1u);
+    // Only the first screen shows them.
+    Run(1);
+    kb::MsgWindowsChange::inst().Send(true, WindowId::HOME);
+    Run(1);
+    EXPECT_FALSE(kb::WindowManager::Instance().IsOpened(WindowId::RewardGet));
+
+    // No reward window can be made at that point: paid at once, and a tip says so.
+    const int64_t unseen = user.EarnReward("shop", "", {RewardInfo::New(ItemType::BlockRotate, 2)});
+    kb::WindowManager::Instance().SetWindowClass(WindowId::RewardGet, kb::WindowFactory{});
+    kb::PlayerUI::PresentOwed({unseen});
+    kb::MsgWindowsChange::inst().Send(true, WindowId::GAME);
+    EXPECT_EQ(user.BlockRotate(), 2);
+    EXPECT_EQ(user.FindOwed(unseen), nullptr);
+    Run(0.3f);
+    EXPECT_EQ(kb::WindowManager::Instance().GetWindowsCount(WindowId::TIPS), 1) << "no tip";
+}
+
 } // namespace
 } // namespace kbtest
