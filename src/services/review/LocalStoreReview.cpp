@@ -46,7 +46,9 @@ void LocalStoreReview::LaunchReviewFlow(Done done) {
     const float x = (pane->width() - w) / 2, y = (pane->height() - h) / 2;
     ui::GComponent* panel =
         AddPanel(pane, x, y, w, h, Text("LB_RATE_TITLE", "Enjoying Kestro Blocks?"), kBlue, kBlueLip);
-    AddLabel(panel, Text("LB_RATE_INFO", "Tap a star to rate the game."), 60, 110, w - 120, 70, 42, kInk);
+    // Two lines where the language needs them.
+    AddLabel(panel, Text("LB_RATE_INFO", "Tap a star to rate the game."), 60, 92, w - 120, 112, 40, kInk)
+        ->SetSingleLine(false);
     std::weak_ptr<LocalStoreReview> weak = weak_from_this();
     const float star = 150, gap = 12, left = (w - 5 * star - 4 * gap) / 2;
     for (int i = 1; i <= 5; ++i) {
