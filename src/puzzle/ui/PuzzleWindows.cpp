@@ -441,14 +441,17 @@ void PuzzlePromoteWindow::OnInit() {
             auto level = mgr.LevelOf(*offer);
             SetPage(row, "puzzleType", level ? level->type() : mgr.OfferType(*offer));
             SetPage(row, "isLocked", locked ? 1 : 0);
-            SetPage(row, "rwGet", mgr.HasPuzzleRwGet(offer->infoId) ? 1 : 0);
+            const bool done = mgr.HasPuzzleRwGet(offer->infoId);
+            SetPage(row, "rwGet", done ? 1 : 0);
             if (ui::GObject* hint = row->GetChild("txtUnlockHint"))
                 hint->SetText(mgr.UnlockHint(*offer));
             SetText(row->GetChild("txtType"), "LB_PUZZLE_TYPE" + std::to_string(mgr.OfferType(*offer)));
+            SetText(row->GetChild("txtDone"), "LB_COMPLETED");
             if (ui::GObject* btn = row->GetChild("btn")) {
                 btn->SetName("PuzzleStar_" + std::to_string(offer->cfgId));
                 SetText(btn, "LB_GO");
                 btn->SetTouchable(!locked); // a locked offer cannot be started
+                btn->SetVisible(!done);     // a finished one shows "Completed" in its place
                 ExtendGObject::SetOnClick(btn, page, [this, offer] {
                     Close();
                     PuzzleMgr::Instance().StartOffer(offer);
