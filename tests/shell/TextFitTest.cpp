@@ -14,9 +14,15 @@
 
 #include "ShellTestSupport.h"
 
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+
 #include "shell/BaseWindow.h"
 #include "shell/lang/LangProxy.h"
 #include "ui/Controller.h"
+#include "ui/Render.h"
 #include "ui/Text.h"
 #include "ui/UIPackage.h"
 #include "ui/Widgets.h"
@@ -243,6 +249,136 @@ TEST_F(TextFitTest, TextsThatCodePutsIntoAuthoredFieldsFitInEveryLanguage) {
         comp->Dispose();
     }
     lang.ChangeLanguage("en");
+}
+
+// Relative luminance and contrast as the web's accessibility guidelines define them.
+double Luminance(SDL_Color c) {
+    auto ch = [](uint8_t v) {
+        double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * ch(c.r) + 0.7152 * ch(c.g) + 0.0722 * ch(c.b);
+}
+double Contrast(SDL_Color a, SDL_Color b) {
+    double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+bool EndsWith(const std::string& s, const std::string& end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+void FillForShot(GComponent* comp) {
+    for (GObject* child : comp->children()) {
+        if (auto* list = child->As<kb::ui::GList>();
+            list && list->numItems() == 0 && !list->defaultItem.empty()) {
+            if (GObject* item = list->AddItemFromPool())
+                item->SetText("x 3");
+        } else if (auto* bar = child->As<kb::ui::GProgressBar>()) {
+            bar->SetValue(bar->max() * 0.9f);
+        }
+        if (auto* c = child->As<GComponent>())
+            FillForShot(c);
+    }
+}
+
+bool Shown(GObject* o) {
+    for (; o; o = o->parent())
+        if (!o->internalVisible() || o->alpha() < 0.5f)
+            return false;
+    return true;
+}
+
+// Every text of every window, drawn over the screen colour the windows stand on, stands out
+// from the pixels behind it: by 3:1, or by 2:1 for the big titles of the house style (white on its bright
+// blue and green buttons measures 2.2 to 2.7:1).
+TEST_F(TextFitTest, EveryTextStandsOutFromWhatIsBehindIt) {
+    const int w = 1080, h = 1920;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    root->SetSize(static_cast<float>(w), static_cast<float>(h));
+    auto render = [&] {
+        SDL_SetRenderDrawColor(renderer, 42, 63, 150, 255); // the game's screen colour
+        SDL_RenderClear(renderer);
+        root->Render(renderer, kb::ui::GRoot::ComputeView(w, h));
+        SDL_RenderPresent(renderer);
+    };
+    auto pixel = [&](int x, int y) {
+        uint32_t v = static_cast<uint32_t*>(surface->pixels)[y * surface->pitch / 4 + x];
+        SDL_Color c;
+        SDL_GetRGBA(v, surface->format, &c.r, &c.g, &c.b, &c.a);
+        return c;
+    };
+    int checked = 0;
+    for (const char* pkgName : kPackages) {
+        auto* pkg = kb::ui::UIPackage::GetByName(pkgName);
+        for (const auto& item : pkg->items()) {
+            if (item->type != kb::ui::PackageItemType::Component || !EndsWith(item->name, "Frame"))
+                continue; // parts are checked inside the windows that show them
+            GObject* obj = kb::ui::UIPackage::CreateObject(pkgName, item->name);
+            auto* comp = obj ? obj->As<GComponent>() : nullptr;
+            if (!comp) {
+                delete obj;
+                continue;
+            }
+            root->AddChild(comp);
+            if (comp->width() < w || comp->height() < h)
+                comp->Center();
+            // What code fills in: one item in each list, bars nearly full.
+            FillForShot(comp);
+            authored.clear();
+            Remember(comp);
+            std::vector<GTextField*> fields;
+            for (auto& [tf, raw] : authored) {
+                if (raw.empty() || !Shown(tf))
+                    continue;
+                tf->SetText(Filled(kb::BaseWindowCore::BuildText(raw, tf->fontSize()).text));
+                fields.push_back(tf);
+            }
+            std::vector<float> alphas;
+            for (auto* tf : fields) {
+                alphas.push_back(tf->alpha());
+                tf->SetAlpha(0);
+            }
+            render();
+            for (size_t i = 0; i < fields.size(); ++i)
+                fields[i]->SetAlpha(alphas[i]);
+            for (GTextField* tf : fields) {
+                const auto& l = tf->layout();
+                const float lw = std::min(l.width, tf->width()), lh = std::min(l.height, tf->height());
+                float x0 = tf->align() == kb::ui::AlignType::Left     ? 0
+                           : tf->align() == kb::ui::AlignType::Center ? (tf->width() - lw) / 2
+                                                                      : tf->width() - lw;
+                float y0 = tf->verticalAlign() == kb::ui::VertAlignType::Top      ? 0
+                           : tf->verticalAlign() == kb::ui::VertAlignType::Middle ? (tf->height() - lh) / 2
+                                                                                  : tf->height() - lh;
+                std::vector<SDL_Color> behind;
+                for (float y = y0 + lh * 0.25f; y < y0 + lh * 0.75f; y += 4)
+                    for (float x = x0; x < x0 + lw; x += 4) {
+                        kb::ui::Vec2 g = tf->LocalToGlobal({x, y});
+                        if (g.x >= 0 && g.y >= 0 && g.x < w && g.y < h)
+                            behind.push_back(pixel(static_cast<int>(g.x), static_cast<int>(g.y)));
+                    }
+                if (behind.empty())
+                    continue;
+                std::sort(behind.begin(), behind.end(),
+                          [](SDL_Color a, SDL_Color b) { return Luminance(a) < Luminance(b); });
+                const SDL_Color bg = behind[behind.size() / 2];
+                const auto c = tf->color();
+                const SDL_Color ink{c.r, c.g, c.b, 255};
+                EXPECT_GE(Contrast(ink, bg), tf->shownFontSize() >= 44 ? 2.0 : 3.0)
+                    << pkgName << "/" << item->name << "." << tf->name() << " \"" << tf->text() << "\" ink #"
+                    << std::hex << (ink.r << 16 | ink.g << 8 | ink.b) << " on #"
+                    << (bg.r << 16 | bg.g << 8 | bg.b);
+                ++checked;
+            }
+            comp->Dispose();
+        }
+    }
+    kb::ui::TextureCache::ReleaseRenderer(renderer);
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+    EXPECT_GT(checked, 60);
 }
 
 } // namespace

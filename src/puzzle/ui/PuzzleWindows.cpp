@@ -665,10 +665,6 @@ void PuzzleRewardWindow::ShowGroup(ui::GComponent* box, const std::vector<Reward
         if (ui::GObject* label = list->AddItemFromPool()) {
             label->SetIcon(GetItemIconUIUrl(r.type, false));
             label->SetText(Kestro::StringUtils::Format("x {0}", {std::to_string(r.val)}));
-            // The amounts stand on the window's dark dimming, not on a panel.
-            if (auto* c = label->As<ui::GComponent>())
-                if (ui::GObject* title = c->GetChild("title"))
-                    title->SetColor(ui::Color{255, 255, 255, 255});
         }
 }
 
