@@ -200,12 +200,19 @@ void GGraph::DrawEllipse(float w, float h, Color fill) {
     shape_ = Shape::Ellipse;
 }
 
+void GGraph::DrawStar(float w, float h, Color fill) {
+    SetSize(w, h);
+    fill_ = fill;
+    shape_ = Shape::Star;
+}
+
 void GGraph::Setup(const pugi::xml_node& node, BuildContext& ctx) {
     GObject::Setup(node, ctx);
     std::string type = node.attribute("type").as_string("rect");
     shape_ = type == "empty"       ? Shape::Empty
              : type == "roundrect" ? Shape::RoundRect
              : type == "ellipse"   ? Shape::Ellipse
+             : type == "star"      ? Shape::Star
                                    : Shape::Rect;
     if (auto a = node.attribute("fill"))
         Color::Parse(a.as_string(), fill_);
@@ -236,6 +243,15 @@ void GGraph::DrawContent(RenderContext& ctx, const Affine& m, float alpha) {
             outline_ = {{0, 0}, {width_, 0}, {width_, height_}, {0, height_}};
         } else if (shape_ == Shape::RoundRect) {
             outline_ = RoundRectOutline(width_, height_, radius_);
+        } else if (shape_ == Shape::Star) {
+            // Points up; the inner corners at 0.4 of the outer radius. Every point is seen from the
+            // centre, so the centred fan fills it.
+            for (int i = 0; i < 10; ++i) {
+                const float a = -kPi / 2 + kPi * static_cast<float>(i) / 5;
+                const float r = (i % 2 == 0) ? 1.0f : 0.4f;
+                outline_.push_back({width_ / 2 + width_ / 2 * r * std::cos(a),
+                                    height_ / 2 + height_ / 2 * r * std::sin(a) + height_ * 0.05f});
+            }
         } else {
             const int seg = 40;
             for (int i = 0; i < seg; ++i) {

@@ -50,12 +50,13 @@ private:
     float fillAmount_ = 1;
 };
 
-// Filled (optionally rounded) rectangles and ellipses.
+// Filled (optionally rounded) rectangles, ellipses and five-pointed stars.
 class GGraph : public GObject {
 public:
-    enum class Shape { Empty, Rect, RoundRect, Ellipse };
+    enum class Shape { Empty, Rect, RoundRect, Ellipse, Star };
     void DrawRect(float w, float h, Color fill, float cornerRadius = 0);
     void DrawEllipse(float w, float h, Color fill);
+    void DrawStar(float w, float h, Color fill);
     Shape shape() const { return shape_; }
     Color color() const override { return fill_; }
     void SetColor(Color c) override { fill_ = c; }

@@ -5,6 +5,7 @@
 #include "TempDir.h"
 #include "defs/platform/PlatformScreen.h"
 #include "services/games/LocalGamesServices.h"
+#include "services/review/StandInUi.h"
 #include "util/Clock.h"
 #include "util/DateTime.h"
 #include "util/LogCapture.h"
@@ -155,6 +156,34 @@ TEST_F(LocalGamesServicesTest, AnEmptyOrSignedOutBoardSaysSoAndTheShotShowsTheHi
         }
     }
     SDL_FreeSurface(shot);
+}
+
+TEST_F(LocalGamesServicesTest, TheBoardSpeaksTheGamesLanguageAndABestSentAgainKeepsItsDay) {
+    kbtest::LogCapture quiet;
+    ASSERT_TRUE(SignIn());
+    Kestro::Clock::SetFixedUtcMillis(Kestro::DateTime(2024, 3, 6, 9, 0).StampMillis());
+    Report(700);
+    // A week later the board is opened, which sends the best again.
+    Kestro::Clock::SetFixedUtcMillis(Kestro::DateTime(2024, 3, 13, 20, 0).StampMillis());
+    kb::services::standin::SetTextSource([](const std::string& key) {
+        return key == "LB_RANK_TODAY" ? std::string("Heute") : key == "LB_RANK_BEST" ? "Bestwert" : key;
+    });
+    Report(700);
+    games->ShowLeaderboardUI(board);
+    Run(0.1f);
+    kb::services::standin::SetTextSource({});
+    ASSERT_NE(Panel(), nullptr);
+    EXPECT_EQ(games->store().Count(board), 1u) << "the same best was kept twice";
+    EXPECT_NE(Cell(0, "time").find("Bestwert  2024-03-06 09:00"), std::string::npos) << Cell(0, "time");
+    auto* today = Panel()->GetChild("tab0")->As<kb::ui::GComponent>();
+    EXPECT_EQ(today->GetChildAt(3)->text(), "Heute");
+    // Keys without a text fall back to the built-in words; no line shows the board's id.
+    EXPECT_EQ(Panel()->GetChild("title")->text(), "Leaderboard");
+    EXPECT_EQ(Panel()->GetChild("caption"), nullptr);
+    Tap(Panel()->GetChild("tab0"));
+    Run(0.1f);
+    EXPECT_EQ(Panel()->GetChild("rows")->As<kb::ui::GComponent>()->GetChild("row0"), nullptr)
+        << "last week's best shows as a run of today";
 }
 
 } // namespace

@@ -168,11 +168,6 @@ void PuzzleGameWindow::OnInit() {
     AddMessageListener(MsgType::Back2Home, [this](const Kestro::MsgPayload& p) { BackToHome(p); });
     ShowTarget({});
 
-    if (ui::GObject* dbg = Child("txtDebug")) {
-        dbg->SetVisible(true);
-        dbg->SetText(Kestro::StringUtils::Format(
-            "cfgId:{0}, infoId:{1}", {std::to_string(item_->cfgId), std::to_string(item_->infoId)}));
-    }
     FitTopSafeArea(Child("topGroup"));
 }
 
@@ -446,14 +441,17 @@ void PuzzlePromoteWindow::OnInit() {
             auto level = mgr.LevelOf(*offer);
             SetPage(row, "puzzleType", level ? level->type() : mgr.OfferType(*offer));
             SetPage(row, "isLocked", locked ? 1 : 0);
-            SetPage(row, "rwGet", mgr.HasPuzzleRwGet(offer->infoId) ? 1 : 0);
+            const bool done = mgr.HasPuzzleRwGet(offer->infoId);
+            SetPage(row, "rwGet", done ? 1 : 0);
             if (ui::GObject* hint = row->GetChild("txtUnlockHint"))
                 hint->SetText(mgr.UnlockHint(*offer));
             SetText(row->GetChild("txtType"), "LB_PUZZLE_TYPE" + std::to_string(mgr.OfferType(*offer)));
+            SetText(row->GetChild("txtDone"), "LB_COMPLETED");
             if (ui::GObject* btn = row->GetChild("btn")) {
                 btn->SetName("PuzzleStar_" + std::to_string(offer->cfgId));
                 SetText(btn, "LB_GO");
                 btn->SetTouchable(!locked); // a locked offer cannot be started
+                btn->SetVisible(!done);     // a finished one shows "Completed" in its place
                 ExtendGObject::SetOnClick(btn, page, [this, offer] {
                     Close();
                     PuzzleMgr::Instance().StartOffer(offer);
@@ -644,6 +642,10 @@ void PuzzleFaliedWindow::OnInit() {
 
 // ---- PuzzleRewardWindow -----------------------------------------------------------------------------------
 
+namespace {
+constexpr float kPreviewSeconds = 1.0f; // how long the boxes show what the level may give
+} // namespace
+
 PuzzleRewardWindow::PuzzleRewardWindow(const WinValues& values) {
     fitType = FitType::FullScreen;
     modal = true;
@@ -656,6 +658,8 @@ void PuzzleRewardWindow::ShowGroup(ui::GComponent* box, const std::vector<Reward
     auto* list = listObj ? listObj->As<ui::GList>() : nullptr;
     if (!list)
         return;
+    rwGroup->SetAlpha(1);
+    rwGroup->SetVisible(true);
     list->RemoveChildrenToPool();
     for (const RewardInfo& r : group)
         if (ui::GObject* label = list->AddItemFromPool()) {
@@ -704,11 +708,68 @@ void PuzzleRewardWindow::OnInit() {
             Close();
         });
     }
+    // The boxes first show what the level may give, then close over it and change places; a pick then
+    // opens a box on one of the groups still to be had, so what a box shows before the shuffle is only a
+    // preview and what it shows when opened is what is paid.
+    for (ui::GComponent* box : boxes_)
+        for (const char* btn : {"btnNoAd", "btnAd"})
+            if (ui::GObject* b = box->GetChild(btn))
+                b->SetVisible(false);
+    if (ui::Transition* rowShow = row3 ? row3->GetTransition("show") : nullptr)
+        rowShow->Play();
+    for (ui::GComponent* box : boxes_)
+        if (ui::Transition* t = box->GetTransition("show"))
+            t->Play();
     if (ui::Transition* show = uiPanel->GetTransition("show"))
         show->Play();
+    After(alive_, kPreviewSeconds, [this] { HideContents(); });
+}
+
+void PuzzleRewardWindow::HideContents() {
+    for (size_t g = 0; g < boxes_.size() && g < puzzleRwList_.size(); ++g)
+        if (ui::GObject* rw = boxes_[g]->GetChild("rwGroup"))
+            ui::GTween::To(1.0f, 0.0f, 0.25f)
+                .SetTarget(rw)
+                .OnUpdate([rw](ui::GTweener& t) { rw->SetAlpha(t.value().x); })
+                .OnComplete([rw] { rw->SetVisible(false); });
+    After(alive_, 0.3f, [this] { Shuffle(); });
+}
+
+void PuzzleRewardWindow::Shuffle() {
+    auto* row3 = AsCom(uiPanel->GetChild("rwBoxList"));
+    for (ui::GComponent* box : boxes_)
+        if (ui::Transition* t = box->GetTransition("boxShuffle"))
+            t->Play({}, 2);
+    ui::Transition* shuffle = row3 ? row3->GetTransition("shulff") : nullptr;
+    std::weak_ptr<bool> alive = alive_;
+    if (shuffle && puzzleRwList_.size() > 1)
+        shuffle->Play([this, alive] {
+            if (!alive.expired())
+                MakeReady();
+        });
+    else
+        MakeReady();
+}
+
+void PuzzleRewardWindow::MakeReady() {
+    ready_ = true;
+    for (size_t g = 0; g < boxes_.size() && g < puzzleRwList_.size(); ++g) {
+        ui::GComponent* box = boxes_[g];
+        box->SetRotation(0);
+        for (const char* btn : {"btnNoAd", "btnAd"})
+            if (ui::GObject* b = box->GetChild(btn))
+                b->SetVisible(true);
+        if (ui::Transition* t = box->GetTransition("showBtn"))
+            t->Play();
+        // A short float, not an endless one: the window rests once the boxes wait for a pick.
+        if (ui::Transition* t = box->GetTransition("boxFloat"))
+            t->Play({}, 3);
+    }
 }
 
 void PuzzleRewardWindow::OpenBox(size_t index) {
+    if (!ready_)
+        return; // the contents are still on show
     if (index >= boxes_.size() || boxOpened_[index] || puzzleRwList_.empty())
         return; // a box opens once
     boxOpened_[index] = true;
@@ -717,6 +778,10 @@ void PuzzleRewardWindow::OpenBox(size_t index) {
     puzzleRwList_.erase(puzzleRwList_.begin() + static_cast<std::ptrdiff_t>(pick));
     ui::GComponent* box = boxes_[index];
     ShowGroup(box, group);
+    std::string shown;
+    for (const RewardInfo& r : group)
+        shown += (shown.empty() ? "" : ", ") + std::to_string(r.type) + " x" + std::to_string(r.val);
+    Kestro::LogUtil::LogFormat("PuzzleRewardWindow: box {0} opens on {1}", index, shown);
     PuzzleMgr::Instance().ClaimReward(*item_, group);
     ++opened_;
     if (ui::Transition* open = box->GetTransition("open"))

@@ -141,12 +141,17 @@ public:
     explicit PuzzleRewardWindow(const WinValues& values = {});
     const std::vector<std::vector<RewardInfo>>& remaining() const { return puzzleRwList_; }
     int opened() const { return opened_; }
+    // The boxes take a pick only once their contents are hidden and shuffled.
+    bool ready() const { return ready_; }
 
 protected:
     void OnInit() override;
 
 private:
     void ShowGroup(ui::GComponent* box, const std::vector<RewardInfo>& group);
+    void HideContents();
+    void Shuffle();
+    void MakeReady();
     void OpenBox(size_t index);
     std::shared_ptr<PuzzleItem> item_;
     std::vector<std::vector<RewardInfo>> puzzleRwList_;
@@ -154,6 +159,8 @@ private:
     std::vector<bool> boxOpened_;
     int opened_ = 0;
     bool continued_ = false;
+    bool ready_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // Binds the window classes to their ids and the puzzle mode to the home screen and the game screen.

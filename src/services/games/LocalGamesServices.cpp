@@ -46,6 +46,22 @@ const char* LocalGamesServices::PeriodName(Period page) {
     return "All time";
 }
 
+std::string LocalGamesServices::PeriodTitle(Period page) {
+    switch (page) {
+    case Period::Day:
+        return Text("LB_RANK_TODAY", PeriodName(page));
+    case Period::Week:
+        return Text("LB_RANK_WEEK", PeriodName(page));
+    case Period::Month:
+        return Text("LB_RANK_MONTH", PeriodName(page));
+    case Period::Year:
+        return Text("LB_RANK_YEAR", PeriodName(page));
+    case Period::AllTime:
+        break;
+    }
+    return Text("LB_RANK_ALL", PeriodName(page));
+}
+
 void LocalGamesServices::Authenticate(Done done) {
     std::weak_ptr<LocalGamesServices> weak = weak_from_this();
     Kestro::Loom::QueueOnMainThread([weak, done] {
@@ -71,6 +87,8 @@ void LocalGamesServices::ReportScore(long long score, const std::string& leaderb
         bool ok = false;
         if (self && self->signedIn_ && score <= 0) {
             ok = true; // a player without a best has no run to keep
+        } else if (self && self->signedIn_ && self->Known(leaderboardId, score)) {
+            ok = true; // the best sent again (each opening of the board sends it) is not a new run of today
         } else if (self && self->signedIn_) {
             ok = self->store_.Add(leaderboardId, score, Kestro::Clock::UtcMillis(),
                                   Kestro::Clock::LocalMillis());
@@ -83,6 +101,11 @@ void LocalGamesServices::ReportScore(long long score, const std::string& leaderb
     });
 }
 
+bool LocalGamesServices::Known(const std::string& leaderboardId, long long score) {
+    auto best = store_.Best(leaderboardId, Period::AllTime, Kestro::Clock::LocalMillis(), 1);
+    return !best.empty() && best.front().score == score;
+}
+
 void LocalGamesServices::ShowLeaderboardUI(const std::string& leaderboardId) {
     DisposeWindow(window_);
     if (!ui::GRoot::inst()) {
@@ -93,9 +116,10 @@ void LocalGamesServices::ShowLeaderboardUI(const std::string& leaderboardId) {
     ui::Window* win = NewScreenWindow("Leaderboard");
     ui::GComponent* pane = win->contentPane();
     const float x = (pane->width() - kPanelW) / 2, y = std::max(90.0f, (pane->height() - kPanelH) / 2);
-    ui::GComponent* panel = AddPanel(pane, x, y, kPanelW, kPanelH, "Leaderboard", kPurple, kPurpleLip);
+    ui::GComponent* panel =
+        AddPanel(pane, x, y, kPanelW, kPanelH, Text("LB_RANK_TITLE", "Leaderboard"), kPurple, kPurpleLip);
     std::weak_ptr<LocalGamesServices> weak = weak_from_this();
-    AddButton(panel, "closeBtn", "\u2715", kPanelW - 130, -40, 140, 140, kRed, kRedLip, kWhite, [weak] {
+    AddCloseButton(panel, "closeBtn", kPanelW - 130, -40, 140, [weak] {
         if (auto self = weak.lock())
             self->CloseWindow();
     });
@@ -103,7 +127,7 @@ void LocalGamesServices::ShowLeaderboardUI(const std::string& leaderboardId) {
     const float tabW = 168, tabGap = 8, tabsLeft = (kPanelW - 5 * tabW - 4 * tabGap) / 2;
     for (size_t i = 0; i < std::size(kPages); ++i) {
         Period p = kPages[i];
-        auto* tab = AddButton(panel, std::string("tab") + std::to_string(i), PeriodName(p),
+        auto* tab = AddButton(panel, std::string("tab") + std::to_string(i), PeriodTitle(p),
                               tabsLeft + static_cast<float>(i) * (tabW + tabGap), 104, tabW, 124, kBlue,
                               kBlueLip, kWhite, [weak, p] {
                                   if (auto self = weak.lock())
@@ -113,15 +137,14 @@ void LocalGamesServices::ShowLeaderboardUI(const std::string& leaderboardId) {
         if (auto* title = dynamic_cast<ui::GTextField*>(tab->GetChildAt(3)))
             title->SetFontSize(36);
     }
-    AddLabel(panel, "Your best run of each day", 60, 244, kPanelW - 120, 70, 38, kMuted)->SetName("subtitle");
+    AddLabel(panel, Text("LB_RANK_DAILY_BEST", "Your best run of each day"), 60, 244, kPanelW - 120, 70, 38,
+             kMuted)
+        ->SetName("subtitle");
     auto* rows = new ui::GComponent();
     rows->SetName("rows");
     rows->SetPosition(50, kRowsTop);
     rows->SetSize(kPanelW - 100, kRowH * kRows);
     panel->AddChild(rows);
-    AddLabel(panel, "Test leaderboard \u00b7 " + leaderboardId, 60, kPanelH - 110, kPanelW - 120, 60, 30,
-             kMuted)
-        ->SetName("caption");
     ShowScreen(window_, win, [weak] {
         if (auto self = weak.lock())
             self->CloseWindow();
@@ -164,7 +187,10 @@ void LocalGamesServices::Fill(bool log) {
     }
     const float w = rows->width();
     if (runs.empty())
-        AddLabel(rows, signedIn_ ? "No runs yet" : "Not signed in", 0, 40, w, 100, 44, kMuted)
+        AddLabel(rows,
+                 signedIn_ ? Text("LB_RANK_EMPTY", "No runs yet")
+                           : Text("LB_RANK_SIGNIN_FAIL", "Not signed in"),
+                 0, 40, w, 100, 44, kMuted)
             ->SetName("empty");
     for (size_t i = 0; i < runs.size(); ++i) {
         const auto& run = runs[i];
@@ -179,8 +205,8 @@ void LocalGamesServices::Fill(bool log) {
         AddLabel(row, std::to_string(run.score), 120, 0, 300, kRowH - 12, 48, kInk, ui::AlignType::Left)
             ->SetName("score");
         const auto when = Kestro::DateTime::FromStampMillis(run.localMillis).ToString("yyyy-MM-dd HH:mm");
-        AddLabel(row, best ? "Best  " + when : when, 420, 0, w - 440, kRowH - 12, 36, kInk,
-                 ui::AlignType::Right)
+        AddLabel(row, best ? Text("LB_RANK_BEST", "Best") + "  " + when : when, 420, 0, w - 440, kRowH - 12,
+                 36, kInk, ui::AlignType::Right)
             ->SetName("time");
         rows->AddChild(row);
     }

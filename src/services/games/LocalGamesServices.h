@@ -34,10 +34,14 @@ public:
     void ShowPage(Period page);
     void CloseWindow();
     static const char* PeriodName(Period page);
+    // The page's tab title in the game's language.
+    static std::string PeriodTitle(Period page);
 
 private:
     // Rebuilds the rows of the page; `log` writes one line of what the page shows.
     void Fill(bool log);
+    // The score is the board's best already kept: the same run sent again.
+    bool Known(const std::string& leaderboardId, long long score);
     LeaderboardStore store_;
     bool activated_ = false;
     bool signedIn_ = false;

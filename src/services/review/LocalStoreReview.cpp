@@ -44,8 +44,11 @@ void LocalStoreReview::LaunchReviewFlow(Done done) {
     ui::GComponent* pane = win->contentPane();
     const float w = 900, h = 700;
     const float x = (pane->width() - w) / 2, y = (pane->height() - h) / 2;
-    ui::GComponent* panel = AddPanel(pane, x, y, w, h, "Enjoying Kestro Blocks?", kBlue, kBlueLip);
-    AddLabel(panel, "Tap a star to rate the game.", 60, 110, w - 120, 70, 42, kInk);
+    ui::GComponent* panel =
+        AddPanel(pane, x, y, w, h, Text("LB_RATE_TITLE", "Enjoying Kestro Blocks?"), kBlue, kBlueLip);
+    // Two lines where the language needs them.
+    AddLabel(panel, Text("LB_RATE_INFO", "Tap a star to rate the game."), 60, 92, w - 120, 112, 40, kInk)
+        ->SetSingleLine(false);
     std::weak_ptr<LocalStoreReview> weak = weak_from_this();
     const float star = 150, gap = 12, left = (w - 5 * star - 4 * gap) / 2;
     for (int i = 1; i <= 5; ++i) {
@@ -54,18 +57,19 @@ void LocalStoreReview::LaunchReviewFlow(Done done) {
         s->SetPosition(left + static_cast<float>(i - 1) * (star + gap), 210);
         s->SetSize(star, star);
         s->SetOpaque(true);
-        AddLabel(s, "\u2605", 0, 0, star, star, 130, kGold)->SetName("glyph");
+        AddStar(s, 10, 10, star - 20, star - 20, kGold)->SetName("star");
         s->OnClick([weak, i] {
             if (auto self = weak.lock())
                 self->Close(i);
         });
         panel->AddChild(s);
     }
-    AddButton(panel, "notNow", "Not now", (w - 420) / 2, 430, 420, 140, kGrey, kGreyLip, kWhite, [weak] {
-        if (auto self = weak.lock())
-            self->Close(0);
-    });
-    AddLabel(panel, "Test store review", 60, h - 100, w - 120, 50, 32, kMuted);
+    AddButton(panel, "notNow", Text("LB_RATE_LATER", "Not now"), (w - 420) / 2, 430, 420, 140, kGrey,
+              kGreyLip, kWhite, [weak] {
+                  if (auto self = weak.lock())
+                      self->Close(0);
+              });
+    AddLabel(panel, Text("LB_TEST_REVIEW", "Test store review"), 60, h - 100, w - 120, 50, 32, kMuted);
     pending_ = std::move(done);
     // Back leaves the dialog as "Not now" does.
     ShowScreen(dialog_, win, [weak] {

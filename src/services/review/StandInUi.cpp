@@ -4,6 +4,24 @@
 
 namespace kb::services::standin {
 
+namespace {
+std::function<std::string(const std::string&)>& TextSource() {
+    static std::function<std::string(const std::string&)> source;
+    return source;
+}
+} // namespace
+
+void SetTextSource(std::function<std::string(const std::string& key)> source) {
+    TextSource() = std::move(source);
+}
+
+std::string Text(const std::string& key, const std::string& fallback) {
+    if (!TextSource())
+        return fallback;
+    std::string t = TextSource()(key);
+    return t.empty() || t == key ? fallback : t;
+}
+
 ui::GGraph* AddRect(ui::GComponent* parent, float x, float y, float w, float h, ui::Color fill,
                     float radius) {
     auto* g = new ui::GGraph();
@@ -50,6 +68,29 @@ ui::GComponent* AddButton(ui::GComponent* parent, const std::string& name, const
         b->OnClick(std::move(onClick));
     parent->AddChild(b);
     return b;
+}
+
+ui::GComponent* AddCloseButton(ui::GComponent* parent, const std::string& name, float x, float y, float size,
+                               std::function<void()> onClick) {
+    ui::GComponent* b =
+        AddButton(parent, name, "", x, y, size, size, kRed, kRedLip, kWhite, std::move(onClick));
+    const float face = size - 10, bar = face * 0.5f, thick = face * 0.11f;
+    for (float angle : {45.0f, -45.0f}) {
+        ui::GGraph* g = AddRect(b, (size - bar) / 2, (face - thick) / 2, bar, thick, kWhite, thick / 2);
+        g->SetPivot(0.5f, 0.5f);
+        g->SetRotation(angle);
+        g->SetName("cross");
+    }
+    return b;
+}
+
+ui::GGraph* AddStar(ui::GComponent* parent, float x, float y, float w, float h, ui::Color fill) {
+    auto* g = new ui::GGraph();
+    g->DrawStar(w, h, fill);
+    g->SetPosition(x, y);
+    g->SetTouchable(false);
+    parent->AddChild(g);
+    return g;
 }
 
 ui::GComponent* AddPanel(ui::GComponent* parent, float x, float y, float w, float h, const std::string& title,

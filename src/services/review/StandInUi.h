@@ -29,6 +29,11 @@ inline constexpr ui::Color kPurpleLip{95, 54, 181, 255};
 inline constexpr ui::Color kGrey{154, 163, 184, 255};
 inline constexpr ui::Color kGreyLip{107, 115, 137, 255};
 
+// The stand-ins speak the game's language: start-up hands them the game's text look-up. Text(key, fallback)
+// gives the fallback while none is set or the key has no text.
+void SetTextSource(std::function<std::string(const std::string& key)> source);
+std::string Text(const std::string& key, const std::string& fallback);
+
 ui::GGraph* AddRect(ui::GComponent* parent, float x, float y, float w, float h, ui::Color fill,
                     float radius = 0);
 ui::GTextField* AddLabel(ui::GComponent* parent, const std::string& text, float x, float y, float w, float h,
@@ -37,6 +42,11 @@ ui::GTextField* AddLabel(ui::GComponent* parent, const std::string& text, float 
 ui::GComponent* AddButton(ui::GComponent* parent, const std::string& name, const std::string& title, float x,
                           float y, float w, float h, ui::Color face, ui::Color lip, ui::Color titleColor,
                           std::function<void()> onClick);
+// A round close button with a drawn cross (no font has to carry the sign).
+ui::GComponent* AddCloseButton(ui::GComponent* parent, const std::string& name, float x, float y, float size,
+                               std::function<void()> onClick);
+// A five-pointed star drawn as a shape, centred in a w × h box.
+ui::GGraph* AddStar(ui::GComponent* parent, float x, float y, float w, float h, ui::Color fill);
 // A cream panel with its lip and flat shadow, and a title plate overlapping its top edge.
 ui::GComponent* AddPanel(ui::GComponent* parent, float x, float y, float w, float h, const std::string& title,
                          ui::Color plate, ui::Color plateLip);

@@ -62,6 +62,7 @@
 #include "services/games/LocalGamesServices.h"
 #include "services/remoteconfig/HttpRemoteConfig.h"
 #include "services/review/LocalStoreReview.h"
+#include "services/review/StandInUi.h"
 #include "shell/BaseWindow.h"
 #include "shell/ReturnKeyControl.h"
 #include "shell/UITool.h"
@@ -296,6 +297,8 @@ void WireSeams() {
 
     // The rating prompt over the store-review stand-in; the leaderboard over the games-services
     // stand-in, reached by the high scores and by the home and settings leaderboard buttons.
+    services::standin::SetTextSource(
+        [](const std::string& key) { return LangProxy::Instance().getText(key); });
     platform::StoreReview::Set(std::make_shared<services::LocalStoreReview>());
     platform::RatingPrompt::Set(std::make_shared<RatePrompt>());
     platform::GamesPlatform::Set(std::make_shared<services::LocalGamesServices>(data));

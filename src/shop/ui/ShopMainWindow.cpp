@@ -14,6 +14,19 @@
 
 namespace kb {
 
+namespace {
+// "×4", or "×4  ×2" for a pack of two kinds: what the pack gives, in any language.
+std::string AmountText(const std::vector<RewardInfo>& rewards) {
+    std::string out;
+    for (const RewardInfo& r : rewards) {
+        if (!out.empty())
+            out += "  ";
+        out += "\u00d7" + std::to_string(static_cast<long long>(r.val));
+    }
+    return out;
+}
+} // namespace
+
 ShopMainWindow::ShopMainWindow(const WinValues& values) {
     isInGame = WinValue<bool>(values, 0, false, "ShopMainWindow");
 }
@@ -76,6 +89,11 @@ void ShopMainWindow::RefreshList() {
             if (item->imgIcon)
                 item->imgIcon->SetURL(cfg.iconurl() + "S");
             SetText(item->txtTitle, cfg.name());
+            if (item->txtAmount) {
+                item->txtAmount->SetText(AmountText(info.RewardInfos));
+                // Beside the ribbon when there is one, under the name otherwise.
+                item->txtAmount->SetX(cfg.onsaletag().empty() ? 260.0f : 480.0f);
+            }
             if (ui::GButton* buy = item->btnBuy) {
                 buy->SetText(kVideoIcon);
                 buy->SetName("btnItem" + std::to_string(cfg.id()));

@@ -28,6 +28,7 @@ void UIshopItemNormal::OnConstruct() {
     btnBuy = Child<ui::GButton>(this, "btnBuy");
     txtOnSale = Child<ui::GObject>(this, "txtOnSale");
     onSaleGroup = Child<ui::GObject>(this, "onSaleGroup");
+    txtAmount = Child<ui::GObject>(this, "txtAmount");
 }
 
 void ShopBinder::BindAll() {

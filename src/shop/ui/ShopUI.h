@@ -45,6 +45,7 @@ public:
     ui::GButton* btnBuy = nullptr;
     ui::GObject* txtOnSale = nullptr;
     ui::GObject* onSaleGroup = nullptr;
+    ui::GObject* txtAmount = nullptr;
 
 protected:
     void OnConstruct() override;

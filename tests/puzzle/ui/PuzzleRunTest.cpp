@@ -157,7 +157,7 @@ TEST(PuzzleRun, UnlockPlayFromTheListRewardAndTheNextDaysLock) {
                         "drag 656 1570 876 1546 0.5\nwait 1.8\nshot " +
                         shot("fail.png") + "\ntap 770 1455\nwait 3.5\nshot " + shot("hint.png") +
                         "\ntap 944 609\nwait 1\n" + answer + "wait 1.5\nshot " + shot("success.png") +
-                        "\nwait 4\ntap 200 1208\nwait 1.5\nshot " + shot("reward.png") +
+                        "\nwait 6.5\ntap 200 1208\nwait 1.5\nshot " + shot("reward.png") +
                         "\ntap 540 1575\nwait 2.5\n",
                     rc);
     ASSERT_EQ(rc, 0) << log;
@@ -189,6 +189,22 @@ TEST(PuzzleRun, UnlockPlayFromTheListRewardAndTheNextDaysLock) {
     const double items =
         profile["UserItemDic"]["1"].get<double>() + profile["UserItemDic"]["2"].get<double>();
     EXPECT_GT(items, 5.0) << "the free box granted rotate items or magnets";
+    {
+        // The box pays what it shows once opened (the contents were hidden and shuffled before the pick).
+        const std::string key = "PuzzleRewardWindow: box 0 opens on ";
+        auto at = log.find(key);
+        ASSERT_NE(at, std::string::npos) << log;
+        std::istringstream shown(log.substr(at + key.size(), log.find('\n', at) - at - key.size()));
+        double rotates = 3, magnets = 2;
+        int type = 0, val = 0;
+        char x = 0, comma = 0;
+        while (shown >> type >> x >> val) {
+            (type == 1 ? rotates : magnets) += val;
+            shown >> comma;
+        }
+        EXPECT_EQ(profile["UserItemDic"]["1"].get<double>(), rotates);
+        EXPECT_EQ(profile["UserItemDic"]["2"].get<double>(), magnets);
+    }
 
     // 3. The next day: a new set, today's score back at 0, so the push has nothing playable and the list
     //    shows every offer locked.

@@ -15,11 +15,20 @@
 
 namespace kbtest {
 
+// One folder per test process, removed when the process ends.
 inline std::filesystem::path FreshTempPath(const std::string& stem) {
+    struct Folder {
+        std::filesystem::path path =
+            std::filesystem::path(testing::TempDir()) / ("kb_lang_" + std::to_string(::getpid()));
+        ~Folder() {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    };
+    static Folder folder;
     static std::atomic<int> counter{0};
-    auto dir = std::filesystem::path(testing::TempDir()) / ("kb_lang_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    return dir / (stem + std::to_string(counter++));
+    std::filesystem::create_directories(folder.path);
+    return folder.path / (stem + std::to_string(counter++));
 }
 
 // The build folder; ctest passes it in KB_BUILD_DIR, a direct run of the test binary may not.
