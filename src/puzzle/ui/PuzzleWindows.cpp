@@ -533,15 +533,16 @@ void PuzzleHintAdWindow::OnInit() {
     BaseWindow::OnInit();
     if (!uiPanel)
         return;
-    // A rewarded video first; the hint only when it was watched. Without a video the tip says so.
-    ExtendGObject::SetOnClick(
-        uiPanel->GetChild("btnOK"), page,
-        [this] {
-            success_ = true;
-            Report();
-            Close();
-        },
-        AD_TYPE::Reward);
+    // A rewarded video first; the hint only when it was watched (not on the tap). Without a video the tip
+    // says so; a window gone meanwhile reports nothing more.
+    ui::ObjRef self(this);
+    ExtendGObject::SetOnClick(uiPanel->GetChild("btnOK"), page, nullptr, AD_TYPE::Reward, [this, self] {
+        if (!self.get())
+            return;
+        success_ = true;
+        Report();
+        Close();
+    });
 }
 
 void PuzzleHintAdWindow::OnHide() {

@@ -146,7 +146,8 @@ TEST(PuzzleRun, UnlockPlayFromTheListRewardAndTheNextDaysLock) {
     EXPECT_EQ(profile["mPuzzleData"]["PuzzleInfos"].size(), 3u) << "the first set";
 
     // 2. Same day: the Challenges card opens today's offers; the first is played. Three shapes dropped
-    //    where they clear nothing fail; Retry restarts and offers the hint, which is closed; then the
+    //    where they clear nothing fail; Retry restarts and offers the hint, whose button finds no video
+    //    (ads are off in this run) and which is then closed; then the
     //    stored answer solves it; the free box is opened; Continue goes back with the list.
     const std::string answer = "drag 144 1570 492 826 0.5\nwait 0.6\ndrag 400 1570 396 874 0.5\nwait 0.6\n"
                                "drag 656 1570 204 1162 0.5\n";
@@ -156,9 +157,9 @@ TEST(PuzzleRun, UnlockPlayFromTheListRewardAndTheNextDaysLock) {
                         "\ndrag 144 1570 876 922 0.5\nwait 0.6\ndrag 400 1570 876 1258 0.5\nwait 0.6\n"
                         "drag 656 1570 876 1546 0.5\nwait 1.8\nshot " +
                         shot("fail.png") + "\ntap 770 1455\nwait 3.5\nshot " + shot("hint.png") +
-                        "\ntap 944 609\nwait 1\n" + answer + "wait 1.5\nshot " + shot("success.png") +
-                        "\nwait 6.5\ntap 200 1208\nwait 1.5\nshot " + shot("reward.png") +
-                        "\ntap 540 1575\nwait 2.5\n",
+                        "\ntap 540 1215\nwait 1\ntap 944 609\nwait 1\n" + answer + "wait 1.5\nshot " +
+                        shot("success.png") + "\nwait 6.5\ntap 200 1208\nwait 1.5\nshot " +
+                        shot("reward.png") + "\ntap 540 1575\nwait 2.5\n",
                     rc);
     ASSERT_EQ(rc, 0) << log;
     for (const char* page : {"page:PuzzlePromote", "page:PuzzleGame", "page:PuzzleFailed",
@@ -185,7 +186,7 @@ TEST(PuzzleRun, UnlockPlayFromTheListRewardAndTheNextDaysLock) {
     ASSERT_EQ(histories.size(), 1u);
     EXPECT_TRUE(histories[0]["rwGet"].get<bool>());
     EXPECT_EQ(profile["mPuzzleData"]["PuzzleInfos"][0]["hintType"], 1)
-        << "the declined hint asks for a video";
+        << "the hint asks for a video still: its button with no video to watch unlocked nothing";
     const double items =
         profile["UserItemDic"]["1"].get<double>() + profile["UserItemDic"]["2"].get<double>();
     EXPECT_GT(items, 5.0) << "the free box granted rotate items or magnets";
