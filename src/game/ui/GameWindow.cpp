@@ -605,9 +605,11 @@ ShapeTouchEntry BoardTouchEntry(std::weak_ptr<bool> alive, const std::unique_ptr
     return [alive, &board](BlockAction a, const BlockShapePtr& s) {
         if (alive.expired() || !board)
             return false;
-        if (a == BlockAction::Begin)
-            if (auto ui = std::dynamic_pointer_cast<UIBlockShape>(s); ui && !ui->blocks().empty())
-                board->SetDragColor(ui->blocks().front()->colorIndex());
+        auto ui = std::dynamic_pointer_cast<UIBlockShape>(s);
+        if (a == BlockAction::Begin && ui && !ui->blocks().empty())
+            board->SetDragColor(ui->blocks().front()->colorIndex());
+        if (ui && (a == BlockAction::Begin || a == BlockAction::Move))
+            ui->SetBoardCellSize(board->BoardRect().w / 10);
         return board->panel.OnBlockTouch(a, s);
     };
 }
