@@ -644,9 +644,12 @@ void UIBlockShape::OnDragEnd(ui::EventContext&) {
     }
     if (ui::GComponent* parent = GetBloneParent(); v && parent)
         ReparentKeepPlace(v, parent);
-    // A press that never moved drops nothing: the shape is judged back at its place.
-    if (v && !moved_)
+    // A press that never moved drops nothing: the shape is judged back at its place, at its waiting
+    // size (lifted and grown, a long shape in the last slot would reach over the holder).
+    if (v && !moved_) {
         v->SetPosition(RestPosition());
+        v->SetScale(blockScaleDt_);
+    }
     if (ui::GComponent* icon = rotateIcon(); icon && icon->visible())
         icon->SetAlpha(1);
     if (!Send(BlockAction::End))

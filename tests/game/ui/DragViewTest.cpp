@@ -130,7 +130,7 @@ TEST_P(DragViewTest, ALiftedShapeHasTheBoardsCellSizeAndItsPreviewIsWhatLands) {
 }
 
 TEST_P(DragViewTest, AShapeThatGoesBackRestsCentredInItsPlace) {
-    Start({3, 11, 1, -1});
+    Start({3, 11, 7, -1}); // bar of three, corner, bar of five
     auto* board = game()->board();
     auto bar = SlotShape(0);
     ASSERT_NE(bar, nullptr);
@@ -158,6 +158,18 @@ TEST_P(DragViewTest, AShapeThatGoesBackRestsCentredInItsPlace) {
     Pointer(K::Up, Centre(bar->view()));
     Run(0.5f);
     expectCentred(*bar, "after a tap");
+
+    // A tap on the bar of five in the last slot, beside the holder, parks nothing.
+    auto five = SlotShape(2);
+    ASSERT_NE(five, nullptr);
+    auto* slot2 = five->view()->parent();
+    Pointer(K::Down, Centre(five->view()));
+    Run(0.2f);
+    Pointer(K::Up, Centre(five->view()));
+    Run(0.5f);
+    EXPECT_EQ(five->view()->parent(), slot2);
+    EXPECT_EQ(game()->holder().GetBlockShape(), nullptr);
+    expectCentred(*five, "the bar of five after a tap");
 
     // Parked in the holder.
     DragToHolder(*bar);
