@@ -372,8 +372,8 @@ void GamePanel::OnBlockMove(const BlockShapePtr& shape) {
     if (onHolder)
         return; // partly over the holder: nothing on the board
 
-    // The whole shape snaps by its reference cell; it shows only where every cell is free (and, in
-    // the tutorial, one of the answer's cells).
+    // The whole shape snaps by its reference cell; it shows only where every cell of it is free (and,
+    // in the tutorial, one of the answer's highlighted cells).
     const auto& offsets = shape->info().shapePosList();
     if (static_cast<int>(offsets.size()) != n)
         return;
