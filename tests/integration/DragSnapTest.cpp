@@ -385,7 +385,7 @@ TEST_P(DragSnap, EveryDropWithinHalfACellLandsWholeAndOnePastItOverTheEdgeIsRefu
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Catalogue, DragSnap, ::testing::ValuesIn(Groups()),
-                         [](const ::testing::TestParamInfo<Group>& info) { return info.param.name; });
+// Numbered cases: ctest names each after its group (the printed parameter).
+INSTANTIATE_TEST_SUITE_P(Catalogue, DragSnap, ::testing::ValuesIn(Groups()));
 
 } // namespace

@@ -27,11 +27,18 @@ public:
     bool IsBannerShowing() const override { return true; }
 };
 
-class DragViewTest : public GameUiTest, public ::testing::WithParamInterface<bool> {
+struct Banner {
+    bool shown;
+};
+void PrintTo(Banner b, std::ostream* os) {
+    *os << (b.shown ? "WithBanner" : "WithoutBanner");
+}
+
+class DragViewTest : public GameUiTest, public ::testing::WithParamInterface<Banner> {
 protected:
     void SetUp() override {
         GameUiTest::SetUp();
-        if (GetParam())
+        if (GetParam().shown)
             kb::platform::AdService::Set(std::make_shared<BannerShown>());
     }
     void TearDown() override {
@@ -81,7 +88,7 @@ TEST_P(DragViewTest, ALiftedShapeHasTheBoardsCellSizeAndItsPreviewIsWhatLands) {
     auto* board = game()->board();
     const float cell = BoardCell();
     ASSERT_GT(cell, 0);
-    if (GetParam()) // the banner's reserve shrinks the board below a shape's own cell size
+    if (GetParam().shown) // the banner's reserve shrinks the board below a shape's own cell size
         EXPECT_LT(cell, SlotShape(0)->blocks().front()->view()->width() - 4);
     for (int slot = 0; slot < 3; ++slot) {
         auto shape = SlotShape(slot);
@@ -181,10 +188,8 @@ TEST_P(DragViewTest, AShapeThatGoesBackRestsCentredInItsPlace) {
     EXPECT_EQ(BoardText(), empty) << "nothing landed";
 }
 
-INSTANTIATE_TEST_SUITE_P(Banner, DragViewTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "WithBanner" : "WithoutBanner";
-                         });
+// Numbered cases: ctest names each after the printed parameter.
+INSTANTIATE_TEST_SUITE_P(Banner, DragViewTest, ::testing::Values(Banner{false}, Banner{true}));
 
 } // namespace
 } // namespace kbtest
