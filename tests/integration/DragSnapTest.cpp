@@ -385,6 +385,44 @@ TEST_P(DragSnap, EveryDropWithinHalfACellLandsWholeAndOnePastItOverTheEdgeIsRefu
     }
 }
 
+// A new player's first tutorial step (the bar of three into the gap of the bottom row, columns 3 to 5)
+// on the default window with the banner: a drop 0.45 of a cell off the answer is taken and the next
+// step's board comes up; 0.55 below it is past the board's edge and refused.
+TEST(DragSnapTutorial, TheFirstStepTakesADropNearItsAnswer) {
+    const Layout l(kScreens[0]);
+    struct Case {
+        const char* name;
+        Offset offset;
+        bool taken;
+    };
+    for (const Case& c :
+         {Case{"0.45 right and up", {0.45f, -0.45f}, true}, Case{"0.45 left and down", {-0.45f, 0.45f}, true},
+          Case{"0.55 down", {0, 0.55f}, false}}) {
+        SCOPED_TRACE(c.name);
+        TempDir data;
+        std::ofstream(data.path() / "localAdNetwork.json") << "{}";
+        const auto shot = data.path() / "step.png";
+        Shape bar3{3, false, {{0, 0}, {1, 0}, {2, 0}}, 0, 2, 0, 0};
+        const Drop d{0, 0, {3, 9}, c.offset};
+        const std::string script =
+            "wait 4.5\n" + DropLines(l, bar3, d) + "wait 2.5\nshot " + shot.string() + "\nwindows\nquit\n";
+        const auto file = data.path() / "tutorial.script";
+        std::ofstream(file) << script;
+        auto result = kbtest::RunApp(data, "--frames 100000 --window 540x960 --script " + file.string());
+        ASSERT_EQ(result.exitCode, 0) << result.log;
+        ASSERT_EQ(result.Windows(), "GAME");
+        Picture p(shot.string());
+        ASSERT_TRUE(p.ok());
+        // Step 1's two bottom rows are ##......## over ###...####, step 2's #...#....# over
+        // #..###...# (the answer's cells are highlighted, so cells off them are compared).
+        const auto well = p.At(l.CentreX(4), l.CentreY(0));
+        const bool sixFree = Near(p.At(l.CentreX(6), l.CentreY(9)), well, 10);
+        const bool fourFree = Near(p.At(l.CentreX(4), l.CentreY(8)), well, 10);
+        EXPECT_EQ(sixFree, c.taken) << "step 2's board is up";
+        EXPECT_EQ(fourFree, !c.taken) << "step 1's board is still there";
+    }
+}
+
 // Numbered cases: ctest names each after its group (the printed parameter).
 INSTANTIATE_TEST_SUITE_P(Catalogue, DragSnap, ::testing::ValuesIn(Groups()));
 
