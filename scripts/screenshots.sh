@@ -84,12 +84,12 @@ quit"
 # The game itself, in a real window: the tutorial's first step with the hand and a drag, then a saved
 # game played to its end (drag preview with its line hint, the clear, the failure window with a record).
 # The shipped ad settings show the banner, which lifts the slots to y 1450 and fits the board to 84.48
-# units a cell from (117.6, 427.6); the bar of two is held 0.3 cell right of and 0.24 above its cells.
+# units a cell from (117.6, 427.6); the bars are held a little off the cells they snap to.
 run "$work/tutorial" "wait 4.5
-drag 144 1570 492 1640 0.5 hold
+drag 144 1450 523 1513 0.5 hold
 wait 0.1
 shot $out/game-tutorial.png
-up 492 1640
+up 523 1513
 quit" window
 
 profile "$work/endgame" false en endgame
