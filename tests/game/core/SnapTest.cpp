@@ -161,4 +161,26 @@ TEST_F(SnapDropTest, ADropThatDoesNotFitWholeLandsNothing) {
     EXPECT_EQ(got.sounds.back(), "drop_fail");
 }
 
+TEST_F(SnapDropTest, TheTutorialShowsAPlacementOnlyWhenAllItsCellsAreTheAnswers) {
+    Start({3, -1, -1, -1}, 1);
+    panel.SetGuideMode(true);
+    auto answer = [this] {
+        for (int x = 4; x < 7; ++x)
+            panel.Cell(x, 8).SetHighlight(true);
+    };
+    answer();
+    auto s = slots[0].Shape();
+    // One column off the answer: two of its cells are highlighted, the third is not.
+    DragBy(s, panel, 5, 8, 0.1f, 0);
+    EXPECT_EQ(CountType(kb::BlockType::shadow), 0);
+    EXPECT_FALSE(panel.OnDropBlock(s));
+    answer(); // a refusal switches the highlight off; the tutorial shows its answer again
+    // Near the answer: 0.45 of a cell off its first cell.
+    DragBy(s, panel, 4, 8, 0.45f, 0.45f);
+    EXPECT_EQ(CountType(kb::BlockType::shadow), 3);
+    ASSERT_TRUE(panel.OnDropBlock(s));
+    for (int x = 4; x < 7; ++x)
+        EXPECT_EQ(rows[8][static_cast<size_t>(x)].type, kb::BlockType::normal);
+}
+
 } // namespace
