@@ -83,21 +83,23 @@ shot $out/dialog-zh.png
 quit"
 # The game itself, in a real window: the tutorial's first step with the hand and a drag, then a saved
 # game played to its end (drag preview with its line hint, the clear, the failure window with a record).
+# The shipped ad settings show the banner, which lifts the slots to y 1450 and fits the board to 84.48
+# units a cell from (117.6, 427.6); the bars are held a little off the cells they snap to.
 run "$work/tutorial" "wait 4.5
-drag 144 1570 492 1640 0.5 hold
+drag 144 1450 523 1513 0.5 hold
 wait 0.1
 shot $out/game-tutorial.png
-up 492 1640
+up 523 1513
 quit" window
 
 profile "$work/endgame" false en endgame
 run "$work/endgame" "wait 5
 tap 540 1230
 wait 1.5
-drag 144 1570 153 1640 0.5 hold
+drag 144 1450 227 1510 0.5 hold
 wait 0.2
 shot $out/game-midgame.png
-up 153 1640
+up 227 1510
 wait 0.12
 shot $out/game-line-clear.png
 wait 7
@@ -108,7 +110,7 @@ profile "$work/leaderboard" false en endgame
 run "$work/leaderboard" "wait 5
 tap 540 1230
 wait 1.5
-drag 144 1570 153 1640 0.5
+drag 144 1450 202 1530 0.5
 wait 7
 tap 540 1354
 wait 1.5

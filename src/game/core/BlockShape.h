@@ -42,6 +42,11 @@ public:
 
     // Screen centre of cell i. Headless: origin + (offset + 0.5) * cell size.
     virtual Vec2 CellScreenCenter(int i) const;
+    // Screen centre of the reference cell (offset 0:0 of the current record): a drag snaps the whole
+    // shape by this one point. Headless: origin + half a cell.
+    virtual Vec2 ReferenceScreenCenter() const {
+        return {origin_.x + 0.5f * cellSize_, origin_.y + 0.5f * cellSize_};
+    }
     void SetScreenOrigin(Vec2 origin, float cellSize) {
         origin_ = origin;
         cellSize_ = cellSize;

@@ -6,6 +6,7 @@
 #include "defs/Messages.h"
 #include "defs/MsgType.h"
 #include "game/core/BlockFactory.h"
+#include "game/core/Snap.h"
 #include "util/LogUtil.h"
 #include "util/Message.h"
 
@@ -359,44 +360,56 @@ void GamePanel::OnBlockMove(const BlockShapePtr& shape) {
     ClearPreview();
 
     const IBoardGeometry& geo = geometry_ ? *geometry_ : DefaultGeometry();
-    const Rect board = geo.BoardRect();
     const Rect holder = geo.HolderRect();
     const bool holderFree = blockTemp_ && !blockTemp_->HasShape();
     const bool skipHolder = guideMode_ && hasBlockHighlight();
     bool onHolder = false;
-    int count = 0;
     const int n = shape->CellCount();
-    for (int i = 0; i < n; ++i) {
-        const Vec2 p = shape->CellScreenCenter(i);
-        if (!skipHolder && holderFree && holder.Contains(p))
-            onHolder = true;
-        if (onHolder || !board.Contains(p))
-            continue;
-        auto hit = geo.CellAt(p);
-        if (!hit || !InBoard(hit->x, hit->y))
-            continue;
-        ComBlock& c = Cell(hit->x, hit->y);
-        if (c.curType() != BlockType::empty)
-            continue;
-        if (guideMode_ && !c.IsHighlight())
-            continue; // the tutorial only lets the answer cells take it
-        c.SetType(BlockType::shadow);
-        c.blockOnMe().shape = shape;
-        c.blockOnMe().index = i;
-        ++count;
-    }
+    for (int i = 0; i < n && !onHolder; ++i)
+        onHolder = !skipHolder && holderFree && holder.Contains(shape->CellScreenCenter(i));
     if (blockTemp_)
         blockTemp_->SetHighlight(onHolder);
+    if (onHolder)
+        return; // partly over the holder: nothing on the board
 
-    if (count == n) {
-        CheckHint();
-    } else {
-        for (auto& c : cells_)
-            if (c.curType() == BlockType::shadow) {
-                c.blockOnMe().Reset();
-                c.SetType(BlockType::empty);
-            }
+    // The whole shape snaps by its reference cell; it shows only where every cell of it is free (and,
+    // in the tutorial, one of the answer's highlighted cells).
+    const auto& offsets = shape->info().shapePosList();
+    if (static_cast<int>(offsets.size()) != n)
+        return;
+    const auto anchor = SnapAnchor(geo.BoardRect(), shape->ReferenceScreenCenter(), offsets);
+    if (!anchor)
+        return;
+    for (const ShapePos& p : offsets) {
+        const ComBlock& c = Cell(anchor->x + p.x, anchor->y + p.y);
+        if (c.curType() != BlockType::empty || (guideMode_ && !c.IsHighlight()))
+            return;
     }
+    // Each board cell remembers the shape cell drawn over it (a turned view keeps its cells in its
+    // own order): the nearest one, taken once.
+    std::vector<bool> taken(static_cast<size_t>(n), false);
+    for (const ShapePos& p : offsets) {
+        const CellPos at{anchor->x + p.x, anchor->y + p.y};
+        const Vec2 centre = geo.CellCenter(at);
+        int best = -1;
+        float bestD = 0;
+        for (int i = 0; i < n; ++i) {
+            if (taken[static_cast<size_t>(i)])
+                continue;
+            const Vec2 q = shape->CellScreenCenter(i);
+            const float d = (q.x - centre.x) * (q.x - centre.x) + (q.y - centre.y) * (q.y - centre.y);
+            if (best < 0 || d < bestD) {
+                best = i;
+                bestD = d;
+            }
+        }
+        taken[static_cast<size_t>(best)] = true;
+        ComBlock& c = Cell(at.x, at.y);
+        c.SetType(BlockType::shadow);
+        c.blockOnMe().shape = shape;
+        c.blockOnMe().index = best;
+    }
+    CheckHint();
 }
 
 void GamePanel::TakeOut(const BlockShape& shape, bool dispose) {
@@ -514,6 +527,8 @@ bool GamePanel::OnDropBlock(const BlockShapePtr& shape) {
     OnBlockMove(shape);
     if (auto placement = PreviewPlacement(*shape))
         return Apply(*placement);
+    // Not placed whole: nothing of it lands. Over the holder it parks, anywhere else it goes back.
+    ClearPreview();
     return DropPreviewed(shape);
 }
 

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 #include "game/core/BlockFactory.h"
+#include "game/core/Snap.h"
 #include "shell/WindowExtend.h"
 #include "ui/Controller.h"
 #include "ui/GRoot.h"
@@ -333,6 +335,65 @@ Vec2 UIBlockShape::CellScreenCenter(int i) const {
     return {g.x, g.y};
 }
 
+Vec2 UIBlockShape::ReferenceScreenCenter() const {
+    const auto& offsets = info().shapePosList();
+    if (blocks_.empty() || blocks_.size() != offsets.size())
+        return BlockShape::ReferenceScreenCenter();
+    std::vector<Vec2> centres;
+    centres.reserve(blocks_.size());
+    float pitch = 0;
+    for (const auto& b : blocks_) {
+        ui::GComponent* cell = b->view();
+        if (!cell || !cell->onStage())
+            return BlockShape::ReferenceScreenCenter();
+        const ui::Vec2 g = cell->LocalToGlobal({cell->width() / 2, cell->height() / 2});
+        centres.push_back({g.x, g.y});
+        if (pitch <= 0) {
+            const ui::Vec2 a = cell->LocalToGlobal({0, 0});
+            const ui::Vec2 e = cell->LocalToGlobal({cell->width(), 0});
+            pitch = std::hypot(e.x - a.x, e.y - a.y);
+        }
+    }
+    return ReferenceCentre(centres, offsets, pitch);
+}
+
+float UIBlockShape::DragScale() const {
+    ui::GComponent* v = view();
+    ui::GComponent* cell = blocks_.empty() ? nullptr : blocks_.front()->view();
+    if (boardCell_ <= 0 || !v || !v->parent() || !cell || cell->width() <= 0)
+        return 1;
+    // The cells are laid out at their own width inside the view; the view's parent may itself be
+    // scaled on screen.
+    const ui::Vec2 a = v->parent()->LocalToGlobal({0, 0});
+    const ui::Vec2 e = v->parent()->LocalToGlobal({1, 0});
+    const float parentScale = std::hypot(e.x - a.x, e.y - a.y);
+    if (parentScale <= 0)
+        return 1;
+    return boardCell_ / (cell->width() * parentScale);
+}
+
+void UIBlockShape::SetBoardCellSize(float screenCell) {
+    if (!(screenCell > 0) || std::fabs(screenCell - boardCell_) < 0.01f)
+        return;
+    boardCell_ = screenCell;
+    ui::GComponent* v = view();
+    // A board that moved under a running drag: the shape follows its new size at once (the pick-up's
+    // own growth tween, when still running, already aims at the size it had).
+    if (v && isDraging_ && !ui::GTween::IsTweening(v, ui::TweenProp::Scale)) {
+        const float s = DragScale();
+        v->SetScale(s);
+    }
+}
+
+ui::Vec2 UIBlockShape::RestPosition() const {
+    ui::GComponent* v = view();
+    ui::GComponent* place = v ? v->parent() : nullptr;
+    if (!place)
+        return {};
+    // The view's pivot is its anchor: the place's centre, whatever the padding around the shape.
+    return {place->width() / 2, place->height() / 2};
+}
+
 bool UIBlockShape::Send(BlockAction action) {
     if (!callBackBlockTouchAction_)
         return false;
@@ -519,7 +580,6 @@ void UIBlockShape::StartBlockDrag() {
     v->SetTouchable(true);
     v->SetAlpha(1);
     const bool rotate = IsRotateModeShown();
-    v->TweenScale({1, 1}, SELECT_ANIM_TIME);
     if (rotate) {
         // The drag starts at once, keeping the shape where it is now: the lift is in place before it.
         v->SetDraggable(true);
@@ -528,7 +588,10 @@ void UIBlockShape::StartBlockDrag() {
     } else {
         v->TweenMoveY(v->y() - DRAG_LIFT, SELECT_ANIM_TIME);
     }
+    // The board gives its cell size at the pick-up; the shape grows to it.
     Send(BlockAction::Begin);
+    const float scale = DragScale();
+    v->TweenScale({scale, scale}, SELECT_ANIM_TIME);
     if (rotate) {
         if (ui::GComponent* icon = rotateIcon())
             icon->SetAlpha(0);
@@ -581,9 +644,12 @@ void UIBlockShape::OnDragEnd(ui::EventContext&) {
     }
     if (ui::GComponent* parent = GetBloneParent(); v && parent)
         ReparentKeepPlace(v, parent);
-    // A press that never moved drops nothing: the shape is judged back at its place.
-    if (v && !moved_)
-        v->SetPosition(v->width() * blockScaleDt_ / 2, v->height() * blockScaleDt_ / 2);
+    // A press that never moved drops nothing: the shape is judged back at its place, at its waiting
+    // size (lifted and grown, a long shape in the last slot would reach over the holder).
+    if (v && !moved_) {
+        v->SetPosition(RestPosition());
+        v->SetScale(blockScaleDt_);
+    }
     if (ui::GComponent* icon = rotateIcon(); icon && icon->visible())
         icon->SetAlpha(1);
     if (!Send(BlockAction::End))
@@ -598,7 +664,7 @@ void UIBlockShape::ResetPosition() {
     ui::GTween::Kill(v);
     SetDragMode(false);
     v->TweenScale({blockScaleDt_, blockScaleDt_}, SELECT_ANIM_TIME);
-    v->TweenMove({v->width() * blockScaleDt_ / 2, v->height() * blockScaleDt_ / 2}, SELECT_ANIM_TIME);
+    v->TweenMove(RestPosition(), SELECT_ANIM_TIME);
     v->SetDraggable(!IsRotateModeShown());
 }
 

@@ -103,8 +103,18 @@ public:
     // preParent while dragged, else the current parent.
     ui::GComponent* GetBloneParent() const;
 
+    // The side of a board cell on screen. A dragged shape is drawn at it, so the cells the player
+    // sees over the board are the cells that land; set by the board screen at the pick-up and on
+    // every move (a banner shown meanwhile moves and resizes the board).
+    void SetBoardCellSize(float screenCell);
+    // The scale of the view that gives its cells the board's cell size on screen (1 while unknown).
+    float DragScale() const;
+    // Where a waiting shape rests: the centre of its slot or holder, in that place's coordinates.
+    ui::Vec2 RestPosition() const;
+
     // BlockShape
     Vec2 CellScreenCenter(int i) const override;
+    Vec2 ReferenceScreenCenter() const override;
     void SetRotateMode(bool on) override;
     void Dispose() override;
 
@@ -127,6 +137,7 @@ private:
     std::vector<std::unique_ptr<UIComBlock>> blocks_;
     TouchCallback callBackBlockTouchAction_;
     float blockScaleDt_ = 1;
+    float boardCell_ = 0;
     bool isDraging_ = false;
     bool isRotateClick_ = false;
     double touchBeginTime_ = -1;

@@ -605,6 +605,10 @@ ShapeTouchEntry BoardTouchEntry(std::weak_ptr<bool> alive, const std::unique_ptr
     return [alive, &board](BlockAction a, const BlockShapePtr& s) {
         if (alive.expired() || !board)
             return false;
+        // A held shape is drawn at the board's cell size (the board may move under a drag).
+        if (a == BlockAction::Begin || a == BlockAction::Move)
+            if (auto held = std::dynamic_pointer_cast<UIBlockShape>(s))
+                held->SetBoardCellSize(board->BoardRect().w / 10);
         if (a == BlockAction::Begin)
             if (auto ui = std::dynamic_pointer_cast<UIBlockShape>(s); ui && !ui->blocks().empty())
                 board->SetDragColor(ui->blocks().front()->colorIndex());

@@ -171,7 +171,7 @@ void GameUiTest::DragFingerTo(kb::UIBlockShape& shape, kb::ui::Vec2 finger) {
     Run(0.5f);
 }
 
-void GameUiTest::DragToCell(kb::UIBlockShape& shape, int x, int y, int cell) {
+void GameUiTest::DragToCell(kb::UIBlockShape& shape, int x, int y, int cell, float dx, float dy) {
     auto* v = shape.view();
     ASSERT_NE(v, nullptr);
     kb::ui::Vec2 start = v->LocalToGlobal({v->width() / 2, v->height() / 2});
@@ -182,6 +182,8 @@ void GameUiTest::DragToCell(kb::UIBlockShape& shape, int x, int y, int cell) {
     kb::Vec2 c = shape.CellScreenCenter(cell);
     kb::ui::Vec2 finger{start.x, start.y - 20};
     kb::Vec2 target = game()->board()->CellCenter({x, y});
+    const float side = game()->board()->BoardRect().w / 10;
+    target = {target.x + dx * side, target.y + dy * side};
     kb::ui::Vec2 to{finger.x + (target.x - c.x), finger.y + (target.y - c.y)};
     const int steps = 6;
     for (int i = 1; i <= steps; ++i) {

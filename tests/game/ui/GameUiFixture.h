@@ -36,8 +36,9 @@ protected:
     void Pointer(kb::engine::PointerEvent::Kind kind, kb::ui::Vec2 p);
     void Tap(kb::ui::GObject* obj);
     void TapAt(kb::ui::Vec2 p);
-    // Drags the shape so that its cell `cell` lands on board cell (x, y), and lets go.
-    void DragToCell(kb::UIBlockShape& shape, int x, int y, int cell = 0);
+    // Drags the shape so that its cell `cell` lands on board cell (x, y), `dx`, `dy` cells off its
+    // centre, and lets go.
+    void DragToCell(kb::UIBlockShape& shape, int x, int y, int cell = 0, float dx = 0, float dy = 0);
     // Drags the shape and lets go at a screen point of the finger.
     void DragFingerTo(kb::UIBlockShape& shape, kb::ui::Vec2 finger);
     void DragToHolder(kb::UIBlockShape& shape);

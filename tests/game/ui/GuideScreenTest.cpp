@@ -81,8 +81,10 @@ TEST_F(GuideScreenTest, EveryStepFollowedByItsHintEndsInAFreshNormalGame) {
             EXPECT_NEAR(end.x, h.x, 2.0f);
             EXPECT_NEAR(end.y, std::min(h.y + kb::DRAG_LIFT, root->height() - 20), 2.0f);
             DragToHolder(*shape);
-        } else
-            DragToCell(*shape, a.y, a.x);
+        } else {
+            // Near the answer is enough: within half a cell of it.
+            DragToCell(*shape, a.y, a.x, 0, 0.45f, -0.45f);
+        }
         if (last) {
             EXPECT_EQ(GuideText(), "Well done!") << "step " << guide->id();
             EXPECT_FALSE(game()->handShown());
