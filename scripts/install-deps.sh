@@ -16,6 +16,8 @@ packages=(
   libsqlite3-dev libspdlog-dev libfmt-dev libcli11-dev
   # build-time art, fonts
   librsvg2-bin fonts-dejavu-core fonts-droid-fallback fonttools
+  # build-time picture optimisation: palette where it looks the same, then lossless recompression
+  pngquant optipng
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # screenshots of a real window
