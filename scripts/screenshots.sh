@@ -52,6 +52,14 @@ run() { # $1 data folder, $2 script text [, $3 "window": a real window under Xvf
     fi
 }
 
+# The shot shows what it claims: the last window of the run's first or last "windows" line is $1.
+on_top() { # $1 window, $2 what went wrong [, $3 "first"]
+    local line
+    if [[ "${3:-}" == first ]]; then line=$(grep -m1 'script: windows:' "$work/log.txt" || true)
+    else line=$(grep 'script: windows:' "$work/log.txt" | tail -1 || true); fi
+    [[ "${line##* }" == "$1" ]] || { echo "screenshots: $2 (${line:-no windows line})"; exit 1; }
+}
+
 run "$work/fresh" "wait 1.4
 shot $out/preload.png
 quit"
@@ -84,40 +92,46 @@ quit"
 # The game itself, in a real window: the tutorial's first step with the hand and a drag, then a saved
 # game played to its end (drag preview with its line hint, the clear, the failure window with a record).
 run "$work/tutorial" "wait 4.5
-drag 144 1570 492 1640 0.5 hold
+drag 144 1450 500 1540 0.5 hold
 wait 0.1
 shot $out/game-tutorial.png
-up 492 1640
+up 500 1540
 quit" window
 
 profile "$work/endgame" false en endgame
 run "$work/endgame" "wait 5
 tap 540 1230
 wait 1.5
-drag 144 1570 153 1640 0.5 hold
+drag 144 1450 200 1540 0.5 hold
 wait 0.2
 shot $out/game-midgame.png
-up 153 1640
+up 200 1540
 wait 0.12
 shot $out/game-line-clear.png
 wait 7
+windows
 shot $out/game-failed-record.png
 quit" window
+on_top GAME_FAILED "the saved game did not end with the drop"
 # The leaderboard after a game with a new best, opened from the in-game settings, in a real window.
 profile "$work/leaderboard" false en endgame
 run "$work/leaderboard" "wait 5
 tap 540 1230
 wait 1.5
-drag 144 1570 153 1640 0.5
+drag 144 1450 200 1540 0.5
 wait 7
+windows
 tap 540 1354
 wait 1.5
 tap 970 114
 wait 1
 tap 808 1200
 wait 1
+windows
 shot $out/leaderboard-ingame.png
 quit" window
+on_top GAME_FAILED "the saved game did not end with the drop" first
+on_top platform:Leaderboard "the leaderboard is not on top"
 # A whole Normal game to game over: fast drag, rotate mode, magnet, a turned corner (the demo script).
 profile "$work/demo" false en demo
 printf '%s\n' "$(cat scripts/demo/normal-game.txt)" > "$work/demo.txt"
