@@ -41,8 +41,8 @@ void Fill(const fs::path& dir, int rows, int days) {
     sqlite3_open(file.string().c_str(), &db);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* add = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO scores (board, score, time, local_time) VALUES (?, ?, ?, ?)", -1, &add,
-                       nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO scores (board, score, time, local_time) VALUES (?, ?, ?, ?)", -1,
+                       &add, nullptr);
     const int64_t now = Kestro::Clock::LocalMillis();
     for (int i = 0; i < rows; ++i) {
         const int64_t local = now - static_cast<int64_t>(i % days) * kDay - (i / days) * 1000;
@@ -54,12 +54,13 @@ void Fill(const fs::path& dir, int rows, int days) {
         sqlite3_reset(add);
     }
     sqlite3_finalize(add);
-    sqlite3_exec(db,
-                 "INSERT OR REPLACE INTO day_best (board, day, score, run, time, local_time)"
-                 " SELECT board, day, score, id, time, local_time FROM (SELECT board, local_time / 86400000 AS day,"
-                 " score, id, time, local_time, ROW_NUMBER() OVER (PARTITION BY board, local_time / 86400000"
-                 " ORDER BY score DESC, local_time ASC, id ASC) AS n FROM scores) WHERE n = 1; COMMIT",
-                 nullptr, nullptr, nullptr);
+    sqlite3_exec(
+        db,
+        "INSERT OR REPLACE INTO day_best (board, day, score, run, time, local_time)"
+        " SELECT board, day, score, id, time, local_time FROM (SELECT board, local_time / 86400000 AS day,"
+        " score, id, time, local_time, ROW_NUMBER() OVER (PARTITION BY board, local_time / 86400000"
+        " ORDER BY score DESC, local_time ASC, id ASC) AS n FROM scores) WHERE n = 1; COMMIT",
+        nullptr, nullptr, nullptr);
     sqlite3_close(db);
 }
 

@@ -95,9 +95,10 @@ TEST(LeaderboardStore, AFileOfTheOlderGameIsBroughtToTheDayTableInPlace) {
     {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-        std::string sql = "CREATE TABLE scores (id INTEGER PRIMARY KEY, board TEXT NOT NULL, score INTEGER NOT NULL,"
-                          " time INTEGER NOT NULL, local_time INTEGER NOT NULL);"
-                          "CREATE INDEX scores_board_time ON scores (board, local_time);";
+        std::string sql =
+            "CREATE TABLE scores (id INTEGER PRIMARY KEY, board TEXT NOT NULL, score INTEGER NOT NULL,"
+            " time INTEGER NOT NULL, local_time INTEGER NOT NULL);"
+            "CREATE INDEX scores_board_time ON scores (board, local_time);";
         // Two days of a game's rising bests with a tie on the second day (the earlier row counts).
         const struct {
             long long score;
@@ -132,7 +133,8 @@ TEST(LeaderboardStore, AFileOfTheOlderGameIsBroughtToTheDayTableInPlace) {
     auto one = [&](const char* sql) {
         sqlite3_stmt* s = nullptr;
         sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
-        std::string out = sqlite3_step(s) == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(s, 0)) : "";
+        std::string out =
+            sqlite3_step(s) == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(s, 0)) : "";
         sqlite3_finalize(s);
         return out;
     };

@@ -22,7 +22,8 @@ SDL_Color PixelAt(SDL_Surface* s, int x, int y) {
         v = *reinterpret_cast<const uint16_t*>(p);
         break;
     case 3:
-        v = SDL_BYTEORDER == SDL_BIG_ENDIAN ? (p[0] << 16 | p[1] << 8 | p[2]) : (p[0] | p[1] << 8 | p[2] << 16);
+        v = SDL_BYTEORDER == SDL_BIG_ENDIAN ? (p[0] << 16 | p[1] << 8 | p[2])
+                                            : (p[0] | p[1] << 8 | p[2] << 16);
         break;
     default:
         v = *reinterpret_cast<const uint32_t*>(p);

@@ -39,22 +39,23 @@ constexpr int kSchemaVersion = 2;
 // Version 1 was the scores table alone (files written before the day table carry user_version 0).
 // Version 2 adds the best run of each local day, which the window reads: a page is a few rows at any
 // number of scores.
-constexpr const char* kSchema = "CREATE TABLE IF NOT EXISTS scores ("
-                                " id INTEGER PRIMARY KEY,"
-                                " board TEXT NOT NULL,"
-                                " score INTEGER NOT NULL,"
-                                " time INTEGER NOT NULL,"
-                                " local_time INTEGER NOT NULL);"
-                                "CREATE INDEX IF NOT EXISTS scores_board_time ON scores (board, local_time);"
-                                "CREATE TABLE IF NOT EXISTS day_best ("
-                                " board TEXT NOT NULL,"
-                                " day INTEGER NOT NULL," // local_time / 86400000
-                                " score INTEGER NOT NULL,"
-                                " run INTEGER NOT NULL," // the scores row that set it
-                                " time INTEGER NOT NULL,"
-                                " local_time INTEGER NOT NULL,"
-                                " PRIMARY KEY (board, day)) WITHOUT ROWID;"
-                                "CREATE INDEX IF NOT EXISTS day_best_score ON day_best (board, score DESC, local_time);";
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS scores ("
+    " id INTEGER PRIMARY KEY,"
+    " board TEXT NOT NULL,"
+    " score INTEGER NOT NULL,"
+    " time INTEGER NOT NULL,"
+    " local_time INTEGER NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS scores_board_time ON scores (board, local_time);"
+    "CREATE TABLE IF NOT EXISTS day_best ("
+    " board TEXT NOT NULL,"
+    " day INTEGER NOT NULL," // local_time / 86400000
+    " score INTEGER NOT NULL,"
+    " run INTEGER NOT NULL," // the scores row that set it
+    " time INTEGER NOT NULL,"
+    " local_time INTEGER NOT NULL,"
+    " PRIMARY KEY (board, day)) WITHOUT ROWID;"
+    "CREATE INDEX IF NOT EXISTS day_best_score ON day_best (board, score DESC, local_time);";
 
 // The day rows of a file written before the day table: each day's best, its first row on a tie.
 constexpr const char* kFillDays =
@@ -165,10 +166,12 @@ bool LeaderboardStore::Add(const std::string& board, long long score, int64_t ut
     }
     if (ok) {
         const int64_t run = sqlite3_last_insert_rowid(db_);
-        Stmt s(db_, "INSERT INTO day_best (board, day, score, run, time, local_time) VALUES (?, ?, ?, ?, ?, ?)"
-                    " ON CONFLICT (board, day) DO UPDATE SET score = excluded.score, run = excluded.run,"
-                    " time = excluded.time, local_time = excluded.local_time"
-                    " WHERE excluded.score > score OR (excluded.score = score AND excluded.local_time < local_time)");
+        Stmt s(
+            db_,
+            "INSERT INTO day_best (board, day, score, run, time, local_time) VALUES (?, ?, ?, ?, ?, ?)"
+            " ON CONFLICT (board, day) DO UPDATE SET score = excluded.score, run = excluded.run,"
+            " time = excluded.time, local_time = excluded.local_time"
+            " WHERE excluded.score > score OR (excluded.score = score AND excluded.local_time < local_time)");
         if (s) {
             sqlite3_bind_text(s.get(), 1, board.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_int64(s.get(), 2, localMillis / kDayMillis);
@@ -233,7 +236,8 @@ std::vector<LeaderboardStore::Run> LeaderboardStore::Best(const std::string& boa
 
 size_t LeaderboardStore::Count() {
     Stmt s(db_, "SELECT COUNT(*) FROM scores");
-    return s && sqlite3_step(s.get()) == SQLITE_ROW ? static_cast<size_t>(sqlite3_column_int64(s.get(), 0)) : 0;
+    return s && sqlite3_step(s.get()) == SQLITE_ROW ? static_cast<size_t>(sqlite3_column_int64(s.get(), 0))
+                                                    : 0;
 }
 
 size_t LeaderboardStore::Count(const std::string& board) {
