@@ -11,7 +11,7 @@ packages=(
   build-essential cmake ninja-build pkg-config python3
   # libraries
   zlib1g-dev libprotobuf-dev protobuf-compiler nlohmann-json3-dev libpugixml-dev
-  libssl-dev openssl libcurl4-openssl-dev libcpp-httplib-dev
+  libssl-dev openssl libcurl4-openssl-dev libcpp-httplib-dev nettle-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev libvorbis-dev libogg-dev
   libsqlite3-dev libspdlog-dev libfmt-dev libcli11-dev
   # build-time art, fonts
