@@ -45,7 +45,7 @@ HOME_SETTINGS = (210, 1644)
 
 
 # --- profiles ---------------------------------------------------------------------------------------
-def write_profile(folder, game=None, best=None, puzzle_hint=False):
+def write_profile(folder, game=None, best=None):
     """A returning player's save store as plain JSON (the store encrypts it on its next write)."""
     os.makedirs(folder, exist_ok=True)
 
@@ -61,10 +61,6 @@ def write_profile(folder, game=None, best=None, puzzle_hint=False):
             "0": {"puzzlePanelLst": rows, "puzzlePrepareList": [1, 9, 10, -1], "score": 150}}}
     if best:
         prefs["mScoreData"] = {"ScoreDic": {"4": {"score": best, "scoreTime": "2026-12-01T10:00:00"}}}
-    if puzzle_hint:
-        item = {"cfgId": 2, "hintType": 2, "infoId": 2101}
-        prefs["mPuzzleData"] = {"ActiveCnt": 1, "isUnlock": True, "PuzzleInChallanging": item,
-                                "PuzzleHistories": [], "PuzzleInfos": [item], "puzzleLevels": {}}
     store = {"StringData": [{"Key": "user_GamePrefs", "Value": json.dumps(prefs, separators=(",", ":"))},
                             {"Key": "user_KEY_USER_LANG", "Value": "en"}],
              "IntData": [], "UintData": [], "FloatData": [], "BoolData": [], "LongData": []}
@@ -132,7 +128,22 @@ def main_thread_wakeups(pid):
     return 0
 
 
-def window_run(program, profile, lines, rest, display, lib, stats=False):
+CLOCK = ["--clock", "1773144000000"]  # the puzzle offers' day (scripts/demo/puzzle-profile.py)
+
+# From the saved game's drop past 2000 points to the daily challenges' list: the first level solved by
+# its answer (the level screen's tray is at y 1570), the reward taken, "Continue" (scripts/demo/puzzle.script).
+PUZZLE_LIST = ["wait 5", f"tap {PLAY[0]} {PLAY[1] - 10}", "wait 1.5", "drag 144 1450 200 1540 0.5", "wait 3",
+               "tap 740 1265", "wait 4", "tap 108 116", "wait 1", "tap 340 1265", "wait 0.5",
+               "drag 144 1570 492 826 0.5", "wait 0.6", "drag 400 1570 396 874 0.5", "wait 0.6",
+               "drag 656 1570 204 1162 0.5", "wait 5.5", "tap 200 1208", "wait 1.5", "tap 540 1575", "wait 2.5"]
+
+
+def puzzle_profile(folder, *extra):
+    subprocess.check_call([sys.executable, os.path.join(ROOT, "scripts", "demo", "puzzle-profile.py"), folder,
+                           *extra])
+
+
+def window_run(program, profile, lines, rest, display, lib, stats=False, extra=()):
     """Runs `lines` (script commands; a line "REST" marks where the rest window starts), then rests.
     Returns the figures over the rest, the program's output and the folder (shots), to be removed."""
     tmp = tempfile.mkdtemp(prefix="kb-bench-")
@@ -157,6 +168,7 @@ def window_run(program, profile, lines, rest, display, lib, stats=False):
     args = [program, "--window", "540x960", "--data-dir", data, "--script", os.path.join(tmp, "run.txt")]
     if stats:
         args.append("--stats")
+    args += list(extra)
     start = time.monotonic()
     proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env, text=True)
     out = []
@@ -184,7 +196,7 @@ def windows_lists(log):
 
 # --- the scenes -------------------------------------------------------------------------------------
 def scenes():
-    """name -> (profile, script lines, check(result) -> None or what went wrong)."""
+    """name -> (profile, script lines, check(result) -> None or what went wrong[, program arguments])."""
     def on_top(*names):
         def check(r):
             lists = windows_lists(r["log"])
@@ -197,7 +209,6 @@ def scenes():
     endgame = lambda d: write_profile(d, "endgame")  # noqa: E731
     endgame_best = lambda d: write_profile(d, "endgame", best=99999)  # noqa: E731
     returning = lambda d: write_profile(d)  # noqa: E731
-    hint = lambda d: write_profile(d, puzzle_hint=True)  # noqa: E731
     drop = f"drag {SLOT[0][0]} {SLOT[0][1]} 200 1540 0.5"
     return {
         "home": (returning, ["wait 5", "REST"], on_top("HOME")),
@@ -211,7 +222,8 @@ def scenes():
                                     "REST"], on_top("platform:Leaderboard")),
         "settings": (returning, ["wait 5", f"tap {HOME_SETTINGS[0]} {HOME_SETTINGS[1]}", "wait 1.5", "REST"],
                      on_top("SETTING")),
-        "puzzle-level": (hint, ["wait 6.5", "REST"], on_top("PuzzleGame")),
+        "puzzle-level": (lambda d: puzzle_profile(d, "hint"), ["wait 6.5", "REST"], on_top("PuzzleGame"), CLOCK),
+        "puzzle-list": (puzzle_profile, PUZZLE_LIST + ["REST"], on_top("PuzzlePromote"), CLOCK),
     }
 
 
@@ -300,13 +312,13 @@ def main():
         jobs = []
         all_scenes = dict(scenes())
         all_scenes["drag"] = drag_scene()
-        for name, (profile, lines, check) in all_scenes.items():
+        for name, scene in all_scenes.items():
             for _ in range(args.runs):
-                jobs.append((name, profile, lines, check))
+                jobs.append((name, *scene[:3], scene[3] if len(scene) > 3 else ()))
 
         def one(job):
-            name, profile, lines, check = job
-            r = window_run(program, profile, lines, args.rest, display, lib, stats=(name == "drag"))
+            name, profile, lines, check, extra = job
+            r = window_run(program, profile, lines, args.rest, display, lib, stats=(name == "drag"), extra=extra)
             problem = check(r)
             shutil.rmtree(r["dir"], ignore_errors=True)
             return name, r, problem
@@ -337,7 +349,7 @@ def main():
     scene_row("puzzle level at rest", "puzzle-level", "0", 3)
     scene_row("leaderboard at rest", "leaderboard", "0", 3)
     scene_row("settings at rest", "settings", "0", 3)
-    row("puzzle list at rest", "not measured: no script reaches it yet", "0 fps, < 3 %", False)
+    scene_row("puzzle list (daily challenges) at rest", "puzzle-list", "0", 3)
     game = [r for r in results.get("game", []) if not r.get("failed")]
     f, m = spread([r["wake"] for r in game])
     row("wake-ups at rest (game screen, main thread, per s)", f, "≤ 1", m is not None and m <= 1)
@@ -351,7 +363,7 @@ def main():
     row("drag frame work p95, window (ms)", f, "< 0.2", m is not None and m < 0.2)
 
     # Headless peak memory: the game with a drag (the shortened session), and the puzzle level.
-    def headless_peak(profile, script):
+    def headless_peak(profile, script, extra=()):
         peaks = []
         for _ in range(args.runs):
             tmp = tempfile.mkdtemp(prefix="kb-bench-")
@@ -359,7 +371,7 @@ def main():
             with open(os.path.join(tmp, "s.txt"), "w") as fh:
                 fh.write(script)
             out = subprocess.run([program, "--headless", "--data-dir", os.path.join(tmp, "d"), "--script",
-                                  os.path.join(tmp, "s.txt"), "--stats"], capture_output=True, text=True,
+                                  os.path.join(tmp, "s.txt"), "--stats", *extra], capture_output=True, text=True,
                                  timeout=600).stdout
             p = PEAK.search(out)
             peaks.append(float(p.group(1)) if p else None)
@@ -372,8 +384,8 @@ def main():
     f, m = spread(headless_peak(lambda d: write_profile(d), session))
     row("peak memory headless, session (shortened: 60 drags, about 1 min) (MB)", f, "< 55, flat",
         m is not None and m < 55)
-    f, m = spread(headless_peak(lambda d: write_profile(d, puzzle_hint=True), "wait 8\nquit\n"))
-    row("peak memory headless, puzzle level (the list is not scripted yet) (MB)", f, "< 55", m is not None and m < 55)
+    f, m = spread(headless_peak(puzzle_profile, "\n".join(PUZZLE_LIST + ["wait 2", "quit"]) + "\n", CLOCK))
+    row("peak memory headless, puzzle list (after a level solved) (MB)", f, "< 55", m is not None and m < 55)
     f, m = spread([r["rss"] for n in ("home", "game", "game-starbox", "leaderboard", "settings")
                    for r in results.get(n, [])])
     row("peak memory window, software renderer (MB)", f, "< 65", m is not None and m < 65)
