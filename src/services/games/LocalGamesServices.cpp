@@ -163,7 +163,7 @@ void LocalGamesServices::ShowLeaderboardUI(const std::string& leaderboardId) {
     const float x = (pane->width() - kPanelW) / 2, y = std::max(90.0f, (pane->height() - kPanelH) / 2);
     ui::GComponent* panel = AddPanel(pane, x, y, kPanelW, kPanelH, "Leaderboard", kPurple, kPurpleLip);
     std::weak_ptr<LocalGamesServices> weak = weak_from_this();
-    AddButton(panel, "closeBtn", "\u2715", kPanelW - 130, -40, 140, 140, kRed, kRedLip, kWhite, [weak] {
+    AddButton(panel, "closeBtn", "\u00d7", kPanelW - 130, -40, 140, 140, kRed, kRedLip, kWhite, [weak] {
         if (auto self = weak.lock())
             self->CloseWindow();
     });
