@@ -28,7 +28,7 @@ bench: deps
 	cmake --preset release $(WERROR) -DKB_BUILD_TESTS=OFF -DKB_BUILD_BENCH=ON
 	cmake --build --preset release -j $(JOBS)
 	@set -e; for b in build/release/bench/*; do if [ -f "$$b" ] && [ -x "$$b" ]; then echo "== $$b"; "$$b"; fi; done
-	@python3 bench/budgets.py --build build/release
+	@python3 bench/budgets.py --build build/release --runs 3
 
 fuzz:
 	@bash scripts/install-deps.sh --fuzz

@@ -11,11 +11,13 @@ packages=(
   build-essential cmake ninja-build pkg-config python3
   # libraries
   zlib1g-dev libprotobuf-dev protobuf-compiler nlohmann-json3-dev libpugixml-dev
-  libssl-dev openssl libcurl4-openssl-dev libcpp-httplib-dev
+  libssl-dev openssl libcurl4-openssl-dev libcpp-httplib-dev nettle-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev libvorbis-dev libogg-dev
   libsqlite3-dev libspdlog-dev libfmt-dev libcli11-dev
   # build-time art, fonts
   librsvg2-bin fonts-dejavu-core fonts-droid-fallback fonttools
+  # build-time picture optimisation: palette where it looks the same, then lossless recompression
+  pngquant optipng
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # screenshots of a real window

@@ -52,6 +52,14 @@ run() { # $1 data folder, $2 script text [, $3 "window": a real window under Xvf
     fi
 }
 
+# The shot shows what it claims: the last window of the run's first or last "windows" line is $1.
+on_top() { # $1 window, $2 what went wrong [, $3 "first"]
+    local line
+    if [[ "${3:-}" == first ]]; then line=$(grep -m1 'script: windows:' "$work/log.txt" || true)
+    else line=$(grep 'script: windows:' "$work/log.txt" | tail -1 || true); fi
+    [[ "${line##* }" == "$1" ]] || { echo "screenshots: $2 (${line:-no windows line})"; exit 1; }
+}
+
 run "$work/fresh" "wait 1.4
 shot $out/preload.png
 quit"
@@ -103,8 +111,10 @@ up 227 1510
 wait 0.12
 shot $out/game-line-clear.png
 wait 7
+windows
 shot $out/game-failed-record.png
 quit" window
+on_top GAME_FAILED "the saved game did not end with the drop"
 # The leaderboard after a game with a new best, opened from the in-game settings, in a real window.
 profile "$work/leaderboard" false en endgame
 run "$work/leaderboard" "wait 5
@@ -112,14 +122,18 @@ tap 540 1230
 wait 1.5
 drag 144 1450 202 1530 0.5
 wait 7
+windows
 tap 540 1354
 wait 1.5
 tap 970 114
 wait 1
 tap 808 1200
 wait 1
+windows
 shot $out/leaderboard-ingame.png
 quit" window
+on_top GAME_FAILED "the saved game did not end with the drop" first
+on_top platform:Leaderboard "the leaderboard is not on top"
 # A whole Normal game to game over: fast drag, rotate mode, magnet, a turned corner (the demo script).
 profile "$work/demo" false en demo
 printf '%s\n' "$(cat scripts/demo/normal-game.txt)" > "$work/demo.txt"

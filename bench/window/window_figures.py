@@ -24,6 +24,8 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 WORK = re.compile(r"first frame of the .* work ([0-9.]+) ms")
+WINDOWS = re.compile(r"script: windows: (.*)")
+ON_TOP = {"home": "HOME", "game": "GAME"}
 # Design coordinates of the home screen's Play button (no mode switch yet).
 PLAY = (540, 1240)
 SETTLE_HOME = 5.0  # seconds from launch until the home screen is surely up and settled
@@ -70,20 +72,23 @@ def one_run(program, template, screen, rest, display, lib, extra=()):
         f.write(f"wait {SETTLE_HOME}\n")
         if screen == "game":
             f.write(f"tap {PLAY[0]} {PLAY[1]}\nwait {SETTLE_GAME}\n")
-        f.write(f"wait {rest + 1.0}\nquit\n")
+        f.write(f"wait {rest + 1.0}\nwindows\nquit\n")
     counter = os.path.join(tmp, "presents")
     env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11", LD_PRELOAD=lib, KB_PRESENT_COUNTER=counter,
                SDL_AUDIODRIVER="dummy")
     start = time.monotonic()
     proc = subprocess.Popen([program, "--window", "540x960", "--data-dir", data, "--script", script, *extra],
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env, text=True)
-    work = [None]
+    work, shown = [None], [""]
 
     def reader():
         for line in proc.stdout:
             m = WORK.search(line)
             if m:
                 work[0] = float(m.group(1))
+            w = WINDOWS.search(line)
+            if w:
+                shown[0] = w.group(1).strip()
 
     t = threading.Thread(target=reader, daemon=True)
     t.start()
@@ -96,6 +101,10 @@ def one_run(program, template, screen, rest, display, lib, extra=()):
     t.join(timeout=5)
     shutil.rmtree(tmp, ignore_errors=True)
     span = t1 - t0
+    # The figures are of the screen named only if it was the one on top when the rest ended.
+    top = shown[0].split()[-1] if shown[0] else "none"
+    if top != ON_TOP[screen]:
+        raise RuntimeError(f"window run: {ON_TOP[screen]} was not on top at the end of the rest ({shown[0] or 'none'})")
     return {"fps": (p1 - p0) / span, "cpu": 100.0 * (c1 - c0) / span, "rss": rss, "work": work[0]}
 
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
-#include <openssl/evp.h>
 
 #include "engine/ABTools.h"
 #include "engine/Application.h"
@@ -16,6 +15,7 @@
 #include "engine/SafeStream.h"
 #include "util/LogUtil.h"
 #include "util/Loom.h"
+#include "util/MD5Util.h"
 
 namespace Kestro {
 
@@ -221,9 +221,7 @@ std::string AssetBundleUtils::ContentDigest(const std::string& path, uint64_t* l
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return {};
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1)
-        return {};
+    Kestro::MD5Stream md5;
     std::vector<uint8_t> buf(64 * 1024);
     uint64_t total = 0;
     while (in) {
@@ -232,21 +230,12 @@ std::string AssetBundleUtils::ContentDigest(const std::string& path, uint64_t* l
         if (n == 0)
             break;
         SafeStream::Unscramble(buf.data(), n);
-        EVP_DigestUpdate(ctx.get(), buf.data(), n);
+        md5.Update(buf.data(), n);
         total += n;
     }
     if (in.bad())
         return {};
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    if (EVP_DigestFinal_ex(ctx.get(), digest, &len) != 1)
-        return {};
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < len; ++i) {
-        out.push_back(hex[digest[i] >> 4]);
-        out.push_back(hex[digest[i] & 15]);
-    }
+    std::string out = md5.HexDigest();
     if (length)
         *length = total;
     return out;

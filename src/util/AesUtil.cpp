@@ -1,8 +1,10 @@
 #include "util/AesUtil.h"
 
+#include <cstring>
 #include <memory>
 
-#include <openssl/evp.h>
+#include <nettle/aes.h>
+#include <nettle/cbc.h>
 
 #include "BuildSettings.h"
 #include "util/Base64.h"
@@ -16,29 +18,38 @@ constexpr size_t kBlock = 16;
 // A failed decryption names the message it was given; a whole save file in one log line helps nobody.
 constexpr size_t kLoggedMessageMax = 256;
 
-struct CtxDeleter {
-    void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
-};
-
+// AES-128-CBC with PKCS#7 padding (nettle's block functions; the padding is ours).
 std::vector<uint8_t> Crypt(bool encrypt, const uint8_t* in, size_t inSize, const std::vector<uint8_t>& key,
                            std::string_view iv) {
     if (key.size() != kBlock)
         throw AesError("AES key must be 16 bytes, got " + std::to_string(key.size()));
     if (iv.size() != kBlock)
         throw AesError("AES IV must be 16 bytes, got " + std::to_string(iv.size()));
-    std::unique_ptr<EVP_CIPHER_CTX, CtxDeleter> ctx(EVP_CIPHER_CTX_new());
-    if (!ctx)
-        throw AesError("cannot create cipher context");
-    const auto* ivBytes = reinterpret_cast<const unsigned char*>(iv.data());
-    if (EVP_CipherInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, key.data(), ivBytes, encrypt ? 1 : 0) != 1)
-        throw AesError("cannot initialise AES-128-CBC");
-    std::vector<uint8_t> out(inSize + kBlock);
-    int n1 = 0, n2 = 0;
-    if (EVP_CipherUpdate(ctx.get(), out.data(), &n1, in, static_cast<int>(inSize)) != 1)
-        throw AesError(encrypt ? "AES encryption failed" : "AES decryption failed");
-    if (EVP_CipherFinal_ex(ctx.get(), out.data() + n1, &n2) != 1)
-        throw AesError(encrypt ? "AES encryption failed" : "bad padding (wrong key, IV or not cipher text)");
-    out.resize(static_cast<size_t>(n1 + n2));
+    uint8_t chain[kBlock];
+    std::memcpy(chain, iv.data(), kBlock);
+    aes128_ctx ctx;
+    if (encrypt) {
+        const size_t pad = kBlock - inSize % kBlock;
+        std::vector<uint8_t> out(in, in + inSize);
+        out.insert(out.end(), pad, static_cast<uint8_t>(pad));
+        aes128_set_encrypt_key(&ctx, key.data());
+        cbc_encrypt(&ctx, reinterpret_cast<nettle_cipher_func*>(aes128_encrypt), kBlock, chain, out.size(),
+                    out.data(), out.data());
+        return out;
+    }
+    if (inSize == 0 || inSize % kBlock != 0)
+        throw AesError("AES decryption failed");
+    std::vector<uint8_t> out(inSize);
+    aes128_set_decrypt_key(&ctx, key.data());
+    cbc_decrypt(&ctx, reinterpret_cast<nettle_cipher_func*>(aes128_decrypt), kBlock, chain, inSize,
+                out.data(), in);
+    const uint8_t pad = out.back();
+    bool padded = pad >= 1 && pad <= kBlock;
+    for (size_t k = 0; padded && k < pad; ++k)
+        padded = out[out.size() - 1 - k] == pad;
+    if (!padded)
+        throw AesError("bad padding (wrong key, IV or not cipher text)");
+    out.resize(out.size() - pad);
     return out;
 }
 

@@ -1,15 +1,21 @@
 #include "util/Base64.h"
 
-#include <openssl/evp.h>
-
 namespace Kestro {
 
 std::string Base64::Encode(const uint8_t* data, size_t size) {
     if (size == 0)
         return {};
-    std::string out(4 * ((size + 2) / 3), '\0');
-    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data, static_cast<int>(size));
-    out.resize(static_cast<size_t>(n));
+    static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve(4 * ((size + 2) / 3));
+    for (size_t i = 0; i < size; i += 3) {
+        const uint32_t v = static_cast<uint32_t>(data[i]) << 16 | (i + 1 < size ? data[i + 1] << 8 : 0) |
+                           (i + 2 < size ? data[i + 2] : 0);
+        out.push_back(kAlphabet[v >> 18 & 63]);
+        out.push_back(kAlphabet[v >> 12 & 63]);
+        out.push_back(i + 1 < size ? kAlphabet[v >> 6 & 63] : '=');
+        out.push_back(i + 2 < size ? kAlphabet[v & 63] : '=');
+    }
     return out;
 }
 
@@ -26,8 +32,7 @@ std::optional<std::vector<uint8_t>> Base64::Decode(std::string_view input) {
         return std::vector<uint8_t>{};
     if (text.size() % 4 != 0)
         return std::nullopt;
-    // EVP_DecodeBlock counts padding as zero bytes and is lenient about stray characters, so the text
-    // is checked here first and the padding taken off afterwards.
+    // The text is checked whole first (alphabet, padding only at the end), then decoded.
     size_t pad = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
@@ -41,12 +46,27 @@ std::optional<std::vector<uint8_t>> Base64::Decode(std::string_view input) {
             return std::nullopt;
         }
     }
-    std::vector<uint8_t> out(text.size() / 4 * 3);
-    int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()),
-                            static_cast<int>(text.size()));
-    if (n < 0 || static_cast<size_t>(n) < pad)
+    if (pad > 2)
         return std::nullopt;
-    out.resize(static_cast<size_t>(n) - pad);
+    auto value = [](char c) -> uint32_t {
+        if (c >= 'A' && c <= 'Z')
+            return static_cast<uint32_t>(c - 'A');
+        if (c >= 'a' && c <= 'z')
+            return static_cast<uint32_t>(c - 'a' + 26);
+        if (c >= '0' && c <= '9')
+            return static_cast<uint32_t>(c - '0' + 52);
+        return c == '+' ? 62 : c == '/' ? 63 : 0; // '=' counts as zero bits
+    };
+    std::vector<uint8_t> out;
+    out.reserve(text.size() / 4 * 3);
+    for (size_t i = 0; i < text.size(); i += 4) {
+        const uint32_t v =
+            value(text[i]) << 18 | value(text[i + 1]) << 12 | value(text[i + 2]) << 6 | value(text[i + 3]);
+        out.push_back(static_cast<uint8_t>(v >> 16));
+        out.push_back(static_cast<uint8_t>(v >> 8));
+        out.push_back(static_cast<uint8_t>(v));
+    }
+    out.resize(out.size() - pad);
     return out;
 }
 

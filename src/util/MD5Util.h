@@ -22,4 +22,19 @@ public:
     static std::string MD5Hex(std::optional<std::string_view> input);
 };
 
+// An MD5 digest fed in pieces (a file read in blocks).
+class MD5Stream {
+public:
+    MD5Stream();
+    ~MD5Stream();
+    MD5Stream(const MD5Stream&) = delete;
+    MD5Stream& operator=(const MD5Stream&) = delete;
+    void Update(const void* data, size_t size);
+    // The 32 lower-case hexadecimal digits of what was fed; the stream starts over.
+    std::string HexDigest();
+
+private:
+    alignas(8) unsigned char state_[128];
+};
+
 } // namespace Kestro

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <random>
 
-#include <openssl/rand.h>
+#include <sys/random.h>
 
 #include "util/LogUtil.h"
 
@@ -28,7 +28,7 @@ std::string StringUtils::GetUUID() {
     // Not the game's seeded random source: ids must differ between runs replayed with one seed, and
     // drawing them must not shift the shapes a seeded game deals.
     uint64_t words[2];
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(words), sizeof words) != 1) {
+    if (getrandom(words, sizeof words, 0) != static_cast<ssize_t>(sizeof words)) {
         std::random_device rd;
         for (auto& w : words)
             w = (static_cast<uint64_t>(rd()) << 32) ^ rd();

@@ -145,7 +145,9 @@ TEST_F(GameConfigTest, DecodesAHandMadeFileByTheStandardRules) {
     EXPECT_EQ(b.value(), 4);
     EXPECT_EQ(b.block_rotate(), 20);
     EXPECT_TRUE(b.onlyhell());
-    EXPECT_FALSE(b.GetReflection()->GetUnknownFields(b).empty()); // skipped fields are kept, not lost
+    // Skipped fields are kept, not lost (the lite runtime holds them as their wire bytes).
+    EXPECT_FALSE(b.unknown_fields().empty());
+    EXPECT_NE(b.SerializeAsString().find(b.unknown_fields()), std::string::npos);
     const auto& n = cfg.blockinfos(1);
     EXPECT_EQ(n.value(), -3);
     EXPECT_EQ(n.block_rotate(), -2147483647 - 1);

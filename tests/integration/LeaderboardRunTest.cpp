@@ -106,6 +106,28 @@ TEST(LeaderboardRun, ANewBestTopsTheAllTimePageFromEveryLeaderboardButton) {
     }
 }
 
+// With the shipped ad settings (banner shown, the tray at y 1450): the drop beats the best, the player
+// quits before the game is over, and the held best is written at quit, once.
+TEST(LeaderboardRun, ABestHeldWhenThePlayerQuitsIsWrittenOnce) {
+    kbtest::TempDir data;
+    WriteEndgamePlayer(data);
+    std::ofstream(data.path() / "localAdNetwork.json") << "{}";
+    std::ofstream(data.path() / "run.script")
+        << "wait 5\ntap 540 1230\nwait 1.5\nwindows\ndrag 144 1450 200 1540 0.5\nwait 0.3\nwindows\nquit\n";
+    auto run = kbtest::RunApp(data, "--frames 3000 --script " + (data.path() / "run.script").string());
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    // On the game screen before and after the drop (its clear may hold input a moment), never game over.
+    EXPECT_EQ(Count(run.log, "script: windows: GAME"), 2u) << run.log;
+    EXPECT_EQ(Count(run.log, "GAME_FAILED"), 0u) << run.log;
+    EXPECT_FALSE(run.Logged("page:GAME_FAILED"));
+    kb::services::LeaderboardStore store((data.path() / kb::services::LeaderboardStore::kFileName).string());
+    EXPECT_EQ(store.Count("CgkIkestroBlocks01"), 1u) << "the held best was not written once";
+    auto best = store.Best("CgkIkestroBlocks01", kb::services::LeaderboardStore::Period::AllTime,
+                           Kestro::Clock::LocalMillis());
+    ASSERT_EQ(best.size(), 1u);
+    EXPECT_GT(best[0].score, 150) << "no placement was made";
+}
+
 // The back key while the leaderboard is up closes it, as a platform screen does, and the game stays on
 // its home screen; only a second back asks whether to quit.
 TEST(LeaderboardRun, BackClosesTheLeaderboardAndAsksNothing) {

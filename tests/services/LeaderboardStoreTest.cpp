@@ -2,6 +2,8 @@
 // row per day, leaderboards kept apart, a damaged file set aside.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <fstream>
 
 #include "TempDir.h"
@@ -83,6 +85,66 @@ TEST(LeaderboardStore, ScoresSurviveReopeningAndADamagedFileIsSetAside) {
     EXPECT_EQ(store.Count("b"), 1u);
     EXPECT_TRUE(std::filesystem::exists(path + ".bad"));
     EXPECT_TRUE(log.Contains("set aside"));
+}
+
+// A file as the game wrote it before the day table: the scores table alone, user_version 0.
+TEST(LeaderboardStore, AFileOfTheOlderGameIsBroughtToTheDayTableInPlace) {
+    kbtest::TempDir dir;
+    const std::string path = (dir.path() / LeaderboardStore::kFileName).string();
+    const std::string board = "CgkIkestroBlocks01";
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        std::string sql =
+            "CREATE TABLE scores (id INTEGER PRIMARY KEY, board TEXT NOT NULL, score INTEGER NOT NULL,"
+            " time INTEGER NOT NULL, local_time INTEGER NOT NULL);"
+            "CREATE INDEX scores_board_time ON scores (board, local_time);";
+        // Two days of a game's rising bests with a tie on the second day (the earlier row counts).
+        const struct {
+            long long score;
+            int64_t local;
+        } rows[] = {{120, At(2024, 3, 11, 9)}, {162, At(2024, 3, 11, 10)}, {150, At(2024, 3, 11, 11)},
+                    {300, At(2024, 3, 13, 8)}, {300, At(2024, 3, 13, 18)}, {40, At(2024, 3, 13, 19)}};
+        for (const auto& r : rows)
+            sql += "INSERT INTO scores (board, score, time, local_time) VALUES ('" + board + "', " +
+                   std::to_string(r.score) + ", 1, " + std::to_string(r.local) + ");";
+        sql += "INSERT INTO scores (board, score, time, local_time) VALUES ('other', 5000, 1, " +
+               std::to_string(At(2024, 3, 13)) + ");";
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    kbtest::LogCapture log;
+    {
+        LeaderboardStore store(path);
+        const auto week = store.Best(board, P::Week, At(2024, 3, 13, 20));
+        ASSERT_EQ(week.size(), 2u);
+        EXPECT_EQ(week[0].score, 300);
+        EXPECT_EQ(week[0].localMillis, At(2024, 3, 13, 8)) << "a tie keeps the day's first row";
+        EXPECT_EQ(week[1].score, 162);
+        EXPECT_EQ(store.Count(board), 6u) << "the old rows stay";
+        EXPECT_EQ(store.Best("other", P::AllTime, At(2024, 3, 13)).at(0).score, 5000);
+        ASSERT_TRUE(store.Add(board, 400, 2, At(2024, 3, 13, 21)));
+        EXPECT_EQ(store.Best(board, P::Day, At(2024, 3, 13, 22)).at(0).score, 400);
+    }
+    EXPECT_TRUE(log.Contains("brought to version 2"));
+    // The file is now written through its log, and reopening it migrates nothing more.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    auto one = [&](const char* sql) {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+        std::string out =
+            sqlite3_step(s) == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(s, 0)) : "";
+        sqlite3_finalize(s);
+        return out;
+    };
+    EXPECT_EQ(one("PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(one("PRAGMA user_version"), "2");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM day_best"), "3");
+    sqlite3_close(db);
+    kbtest::LogCapture again;
+    EXPECT_EQ(LeaderboardStore(path).Count(board), 7u);
+    EXPECT_FALSE(again.Contains("brought to version"));
 }
 
 } // namespace

@@ -3,9 +3,12 @@
 #include "StandInTestSupport.h"
 
 #include "TempDir.h"
+#include "defs/Messages.h"
+#include "defs/MsgType.h"
 #include "defs/platform/PlatformScreen.h"
 #include "services/games/LocalGamesServices.h"
 #include "services/review/StandInUi.h"
+#include "util/AppEvents.h"
 #include "util/Clock.h"
 #include "util/DateTime.h"
 #include "util/LogCapture.h"
@@ -42,6 +45,11 @@ protected:
     }
     void Report(long long score) {
         games->ReportScore(score, board, {});
+        Run(0.05f);
+    }
+    // The writer's work done and its answers run.
+    void Settle() {
+        games->WaitForWrites();
         Run(0.05f);
     }
     kb::ui::GComponent* Panel() {
@@ -83,7 +91,7 @@ TEST_F(LocalGamesServicesTest, TheWindowOpensOnAllTimeWithTheBestHighlightedAndP
     Report(150);
     Report(162);
     games->ShowLeaderboardUI(board);
-    Run(0.1f);
+    Settle();
     ASSERT_NE(Panel(), nullptr);
     EXPECT_EQ(games->page(), P::AllTime);
     EXPECT_EQ(Cell(0, "score"), "900");
@@ -102,6 +110,7 @@ TEST_F(LocalGamesServicesTest, TheWindowOpensOnAllTimeWithTheBestHighlightedAndP
 
     // A score reported while the window is up appears in it.
     Report(1000);
+    Settle();
     EXPECT_EQ(Cell(0, "score"), "1000");
     EXPECT_EQ(Row(0)->data(), "best");
 
@@ -140,6 +149,7 @@ TEST_F(LocalGamesServicesTest, AnEmptyOrSignedOutBoardSaysSoAndTheShotShowsTheHi
     for (const auto& r : runs) {
         Kestro::Clock::SetFixedUtcMillis(Kestro::DateTime(2024, 3, r.day, r.hour, 30).StampMillis());
         Report(r.score);
+        Settle();
     }
     Run(0.2f);
     EXPECT_EQ(Cell(0, "score"), "1290");
@@ -170,6 +180,7 @@ TEST_F(LocalGamesServicesTest, TheBoardSpeaksTheGamesLanguageAndABestSentAgainKe
     });
     Report(700);
     games->ShowLeaderboardUI(board);
+    Settle();
     Run(0.1f);
     kb::services::standin::SetTextSource({});
     ASSERT_NE(Panel(), nullptr);
@@ -184,6 +195,57 @@ TEST_F(LocalGamesServicesTest, TheBoardSpeaksTheGamesLanguageAndABestSentAgainKe
     Run(0.1f);
     EXPECT_EQ(Panel()->GetChild("rows")->As<kb::ui::GComponent>()->GetChild("row0"), nullptr)
         << "last week's best shows as a run of today";
+}
+
+TEST_F(LocalGamesServicesTest, AGamesRisingBestsAreWrittenOnceWhenTheGameEnds) {
+    kbtest::LogCapture quiet;
+    // Each moment a game ends, or the program stops being played.
+    const struct {
+        const char* what;
+        std::function<void()> end;
+    } ends[] = {
+        {"game-over screen", [] { kb::MsgWindowsChange::inst().Send(true, kb::WindowId::GAME_FAILED); }},
+        {"home screen", [] { kb::MsgWindowsChange::inst().Send(true, kb::WindowId::HOME); }},
+        {"restart", [] { Kestro::Message::Send(kb::MsgType::GAME_RESTART); }},
+        {"pause", [] { Kestro::AppEvents::RaisePause(true); }},
+        {"quit", [] { Kestro::AppEvents::RaiseQuit(); }},
+    };
+    ASSERT_TRUE(SignIn());
+    long long best = 100;
+    for (const auto& e : ends) {
+        int answers = 0;
+        for (int i = 0; i < 3; ++i) {
+            games->ReportScore(++best, board, [&](bool ok) { answers += ok ? 1 : 100; });
+            Run(0.05f);
+        }
+        // A window that opens and is no end of the game leaves the best held.
+        kb::MsgWindowsChange::inst().Send(true, kb::WindowId::TIPS);
+        Settle();
+        const size_t before = games->store().Count(board);
+        EXPECT_EQ(games->held(board), best) << e.what;
+        e.end();
+        Settle();
+        EXPECT_EQ(games->store().Count(board), before + 1) << e.what << ": one row for the game";
+        EXPECT_EQ(games->held(board), 0) << e.what;
+        EXPECT_EQ(answers, 3) << e.what << ": every report answered once it was written";
+        auto top = games->store().Best(board, P::AllTime, Kestro::Clock::LocalMillis(), 1);
+        ASSERT_EQ(top.size(), 1u);
+        EXPECT_EQ(top[0].score, best) << e.what;
+    }
+}
+
+TEST_F(LocalGamesServicesTest, AHeldBestIsWrittenWhenTheServicesGoAndOnADayChange) {
+    kbtest::LogCapture quiet;
+    ASSERT_TRUE(SignIn());
+    Report(300);
+    Kestro::Clock::SetFixedUtcMillis(Kestro::DateTime(2024, 3, 14, 0, 5).StampMillis());
+    Report(310); // after midnight: yesterday's run goes first
+    Settle();
+    EXPECT_EQ(games->store().Count(board), 1u);
+    EXPECT_EQ(games->held(board), 310);
+    games.reset();
+    kb::services::LeaderboardStore store((dir.path() / kb::services::LeaderboardStore::kFileName).string());
+    EXPECT_EQ(store.Count(board), 2u) << "the held best was lost with the services";
 }
 
 } // namespace

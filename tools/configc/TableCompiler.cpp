@@ -10,6 +10,8 @@
 #include <fmt/format.h>
 #include <zlib.h>
 
+#include "proto/game_config_full.pb.h"
+
 namespace kb::configc {
 
 using google::protobuf::Descriptor;
@@ -17,6 +19,8 @@ using google::protobuf::FieldDescriptor;
 using google::protobuf::Message;
 using google::protobuf::Reflection;
 using nlohmann::json;
+// Rows are filled by field name, through the full runtime's copy of the tables.
+using Tables = kestro::full::GameConfigAll;
 
 namespace {
 
@@ -149,7 +153,7 @@ void CheckUniqueIds(const std::string& file, const Message& parent, const FieldD
 }
 
 // A list table: the file holds a JSON list of rows; each row's members are the field names.
-void CompileListTable(const std::string& table, const json& source, kestro::GameConfigAll& out) {
+void CompileListTable(const std::string& table, const json& source, Tables& out) {
     const std::string file = table + ".json";
     if (!source.is_array())
         Refuse(fmt::format("{0}: expected a list of rows", file));
@@ -183,7 +187,7 @@ std::string ShapeName(size_t index, const json& row) {
     return name;
 }
 
-void CompileShapes(const json& source, kestro::GameConfigAll& out, Catalogue& cat) {
+void CompileShapes(const json& source, Tables& out, Catalogue& cat) {
     if (!source.is_object() || !source.contains("shapes") || !source["shapes"].is_array())
         Refuse("blockInfos.json: expected an object with a list \"shapes\"");
     static const std::set<std::string> kMembers = {"id",        "name",     "grid", "cells",
@@ -342,7 +346,7 @@ std::vector<Band> Bands(const json& v, const std::vector<int>& scores, const std
     return bands;
 }
 
-void CompileRates(const json& source, kestro::GameConfigAll& out, const Catalogue& cat) {
+void CompileRates(const json& source, Tables& out, const Catalogue& cat) {
     if (!cat.compiled)
         Refuse("blockCreateRates.json: needs blockInfos.json (weights are positional)");
     if (!source.is_object() || !source.contains("rows") || !source["rows"].is_array())
@@ -416,7 +420,7 @@ void CompileRates(const json& source, kestro::GameConfigAll& out, const Catalogu
 const std::set<std::string>& KnownTables() {
     static const std::set<std::string> names = [] {
         std::set<std::string> n;
-        const Descriptor* d = kestro::GameConfigAll::descriptor();
+        const Descriptor* d = Tables::descriptor();
         for (int i = 0; i < d->field_count(); ++i)
             n.insert(d->field(i)->name());
         return n;
@@ -492,7 +496,7 @@ std::string FormatCells(const std::vector<Cell>& cells) {
 }
 
 kestro::GameConfigAll CompileTables(const std::map<std::string, json>& tables) {
-    kestro::GameConfigAll out;
+    Tables out;
     Catalogue cat;
     for (const auto& [name, _] : tables)
         if (!KnownTables().count(name))
@@ -509,7 +513,11 @@ kestro::GameConfigAll CompileTables(const std::map<std::string, json>& tables) {
         else
             CompileListTable(name, source, out);
     }
-    return out;
+    // The game's (lite) messages from the same bytes.
+    kestro::GameConfigAll lite;
+    if (!lite.ParseFromString(out.SerializeAsString()))
+        Refuse("the tables could not be encoded");
+    return lite;
 }
 
 kestro::GameConfigAll CompileDirectory(const std::filesystem::path& dir) {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <map>
+#include <thread>
 
 #include "config/GameConfig.h"
 #include "game/core/BlockFactory.h"
@@ -23,6 +25,33 @@ std::vector<int> CatalogueIds() {
     for (const BlockShapeInfo* r : BlockFactory::Instance().List(GameType::Hell))
         ids.push_back(r->id);
     return ids;
+}
+
+std::vector<LevelCheck> CheckLevels(const std::vector<Level>& levels, unsigned jobs) {
+    std::vector<LevelCheck> out(levels.size());
+    // The records parse their cells on first read: parsed here, before any thread reads them.
+    for (const BlockShapeInfo* r : BlockFactory::Instance().List(GameType::Hell))
+        r->shapePosList();
+    if (jobs == 0)
+        jobs = std::max(1u, std::thread::hardware_concurrency());
+    jobs = std::min<unsigned>(jobs, std::max<size_t>(1, levels.size()));
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        Solver solver(FullCatalogue());
+        for (size_t i = next++; i < levels.size(); i = next++) {
+            LevelCheck& c = out[i];
+            c.measure = solver.Count(levels[i]);
+            c.replays = solver.Replays(levels[i], levels[i].answer);
+            c.grade = Grade(c.measure);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (unsigned t = 1; t < jobs; ++t)
+        threads.emplace_back(work);
+    work();
+    for (auto& t : threads)
+        t.join();
+    return out;
 }
 
 std::vector<Level> ConfiguredLevels() {

@@ -19,6 +19,17 @@ std::vector<int> CatalogueIds();
 // The `puzzles` rows of the loaded configuration.
 std::vector<Level> ConfiguredLevels();
 
+// One level re-measured: the solver's count of its sequences, whether its answer replays, its grade.
+struct LevelCheck {
+    Measure measure;
+    bool replays = false;
+    int grade = 0;
+    bool ok(const Level& l) const { return replays && grade == l.difficulty; }
+};
+// Measures every level on `jobs` threads (each with its own solver; 0: one a core); the results are in
+// the order of the levels whatever the threads' timing.
+std::vector<LevelCheck> CheckLevels(const std::vector<Level>& levels, unsigned jobs = 0);
+
 struct SetReport {
     int attempts = 0;
     std::vector<Candidate> accepted;

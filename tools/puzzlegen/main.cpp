@@ -1,6 +1,6 @@
 // puzzlegen: makes the puzzle level set and its offer rows, or checks the shipped one.
 //   puzzlegen --tables assets/config --seed 7 --per-group 12      writes puzzles.json, puzzleInfos.json
-//   puzzlegen --tables assets/config --check                      re-measures every configured level
+//   puzzlegen --tables assets/config --check [--jobs N]           re-measures every configured level
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -20,11 +20,13 @@ int main(int argc, char** argv) {
     int perGroup = 12, maxAttempts = 200000;
     bool check = false;
     int sample = 0, scriptFor = 0;
+    unsigned jobs = 0;
     app.add_option("--tables", tables, "folder of the table sources (assets/config)")->required();
     app.add_option("--seed", seed, "random seed of the generator");
     app.add_option("--per-group", perGroup, "levels for each type and difficulty");
     app.add_option("--max-attempts", maxAttempts, "give up after this many layouts");
     app.add_flag("--check", check, "measure the configured levels instead of writing new ones");
+    app.add_option("--jobs", jobs, "threads that check levels (0: one a core)");
     app.add_option("--sample", sample, "print the measures of this many layouts and stop");
     app.add_option("--script-for", scriptFor,
                    "print the drags that play this level's answer on the level screen");
@@ -63,14 +65,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (check) {
-        kb::puzzlegen::Solver solver(kb::puzzlegen::FullCatalogue());
+        const auto levels = kb::puzzlegen::ConfiguredLevels();
+        const auto checks = kb::puzzlegen::CheckLevels(levels, jobs);
         int bad = 0;
-        for (const auto& l : kb::puzzlegen::ConfiguredLevels()) {
-            const auto m = solver.Count(l);
-            const bool ok = solver.Replays(l, l.answer) && kb::puzzlegen::Grade(m) == l.difficulty;
+        for (size_t i = 0; i < levels.size(); ++i) {
+            const auto& l = levels[i];
+            const auto& m = checks[i].measure;
+            const bool ok = checks[i].ok(l);
             bad += !ok;
             std::printf("%d type %d difficulty %d grade %d share %.5f (%llu of %llu) lines %d bans %d %s\n",
-                        l.id, l.type, l.difficulty, kb::puzzlegen::Grade(m), m.Share(),
+                        l.id, l.type, l.difficulty, checks[i].grade, m.Share(),
                         static_cast<unsigned long long>(m.solving),
                         static_cast<unsigned long long>(m.sequences), m.lines, m.banCells, ok ? "ok" : "BAD");
         }

@@ -15,6 +15,8 @@ using Kestro::LogUtil;
 
 namespace {
 
+constexpr int64_t kDayMillis = 86400000;
+
 // A prepared statement that finalises itself.
 class Stmt {
 public:
@@ -32,13 +34,50 @@ private:
     sqlite3_stmt* s_ = nullptr;
 };
 
-constexpr const char* kSchema = "CREATE TABLE IF NOT EXISTS scores ("
-                                " id INTEGER PRIMARY KEY,"
-                                " board TEXT NOT NULL,"
-                                " score INTEGER NOT NULL,"
-                                " time INTEGER NOT NULL,"
-                                " local_time INTEGER NOT NULL);"
-                                "CREATE INDEX IF NOT EXISTS scores_board_time ON scores (board, local_time);";
+constexpr int kSchemaVersion = 2;
+
+// Version 1 was the scores table alone (files written before the day table carry user_version 0).
+// Version 2 adds the best run of each local day, which the window reads: a page is a few rows at any
+// number of scores.
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS scores ("
+    " id INTEGER PRIMARY KEY,"
+    " board TEXT NOT NULL,"
+    " score INTEGER NOT NULL,"
+    " time INTEGER NOT NULL,"
+    " local_time INTEGER NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS scores_board_time ON scores (board, local_time);"
+    "CREATE TABLE IF NOT EXISTS day_best ("
+    " board TEXT NOT NULL,"
+    " day INTEGER NOT NULL," // local_time / 86400000
+    " score INTEGER NOT NULL,"
+    " run INTEGER NOT NULL," // the scores row that set it
+    " time INTEGER NOT NULL,"
+    " local_time INTEGER NOT NULL,"
+    " PRIMARY KEY (board, day)) WITHOUT ROWID;"
+    "CREATE INDEX IF NOT EXISTS day_best_score ON day_best (board, score DESC, local_time);";
+
+// The day rows of a file written before the day table: each day's best, its first row on a tie.
+constexpr const char* kFillDays =
+    "INSERT OR REPLACE INTO day_best (board, day, score, run, time, local_time)"
+    " SELECT board, day, score, id, time, local_time FROM ("
+    "  SELECT board, local_time / 86400000 AS day, score, id, time, local_time, ROW_NUMBER() OVER ("
+    "   PARTITION BY board, local_time / 86400000 ORDER BY score DESC, local_time ASC, id ASC) AS n"
+    "  FROM scores) WHERE n = 1;";
+
+bool Exec(sqlite3* db, const char* sql, const std::string& path) {
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) == SQLITE_OK)
+        return true;
+    LogUtil::LogErrorFormat("leaderboard store: {0} cannot be used: {1}", path, error ? error : "?");
+    sqlite3_free(error);
+    return false;
+}
+
+int UserVersion(sqlite3* db) {
+    Stmt s(db, "PRAGMA user_version");
+    return s && sqlite3_step(s.get()) == SQLITE_ROW ? sqlite3_column_int(s.get(), 0) : -1;
+}
 
 } // namespace
 
@@ -59,14 +98,32 @@ bool LeaderboardStore::OpenFile() {
         return false;
     }
     sqlite3_busy_timeout(db_, 1000);
-    char* error = nullptr;
-    if (sqlite3_exec(db_, kSchema, nullptr, nullptr, &error) != SQLITE_OK) {
-        LogUtil::LogErrorFormat("leaderboard store: {0} cannot be used: {1}", path_, error ? error : "?");
-        sqlite3_free(error);
+    // A commit appends to the write-ahead log without a flush; the log is flushed at its checkpoints.
+    // A power cut can lose the last commits, never the file (the best is also in the player's save).
+    if (!Exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", path_) || !Migrate()) {
         sqlite3_close(db_);
         db_ = nullptr;
         return false;
     }
+    return true;
+}
+
+bool LeaderboardStore::Migrate() {
+    const int version = UserVersion(db_);
+    if (version < 0 || version >= kSchemaVersion)
+        return version >= 0;
+    // In one transaction: a file opened by an older game is readable until the new tables are whole.
+    if (!Exec(db_, "BEGIN IMMEDIATE", path_))
+        return false;
+    const std::string setVersion = "PRAGMA user_version=" + std::to_string(kSchemaVersion);
+    if (!Exec(db_, kSchema, path_) || !Exec(db_, kFillDays, path_) || !Exec(db_, setVersion.c_str(), path_)) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    if (!Exec(db_, "COMMIT", path_))
+        return false;
+    if (version > 0 || Count() > 0)
+        LogUtil::LogFormat("leaderboard store: {0} brought to version {1}", path_, kSchemaVersion);
     return true;
 }
 
@@ -93,15 +150,43 @@ bool LeaderboardStore::Add(const std::string& board, long long score, int64_t ut
                            int64_t localMillis) {
     if (!Open())
         return false;
-    Stmt s(db_, "INSERT INTO scores (board, score, time, local_time) VALUES (?, ?, ?, ?)");
-    if (!s)
+    // The row and its day's best in one commit.
+    if (!Exec(db_, "BEGIN IMMEDIATE", path_))
         return false;
-    sqlite3_bind_text(s.get(), 1, board.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_int64(s.get(), 2, score);
-    sqlite3_bind_int64(s.get(), 3, utcMillis);
-    sqlite3_bind_int64(s.get(), 4, localMillis);
-    if (sqlite3_step(s.get()) != SQLITE_DONE) {
+    bool ok = false;
+    {
+        Stmt s(db_, "INSERT INTO scores (board, score, time, local_time) VALUES (?, ?, ?, ?)");
+        if (s) {
+            sqlite3_bind_text(s.get(), 1, board.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(s.get(), 2, score);
+            sqlite3_bind_int64(s.get(), 3, utcMillis);
+            sqlite3_bind_int64(s.get(), 4, localMillis);
+            ok = sqlite3_step(s.get()) == SQLITE_DONE;
+        }
+    }
+    if (ok) {
+        const int64_t run = sqlite3_last_insert_rowid(db_);
+        Stmt s(
+            db_,
+            "INSERT INTO day_best (board, day, score, run, time, local_time) VALUES (?, ?, ?, ?, ?, ?)"
+            " ON CONFLICT (board, day) DO UPDATE SET score = excluded.score, run = excluded.run,"
+            " time = excluded.time, local_time = excluded.local_time"
+            " WHERE excluded.score > score OR (excluded.score = score AND excluded.local_time < local_time)");
+        if (s) {
+            sqlite3_bind_text(s.get(), 1, board.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(s.get(), 2, localMillis / kDayMillis);
+            sqlite3_bind_int64(s.get(), 3, score);
+            sqlite3_bind_int64(s.get(), 4, run);
+            sqlite3_bind_int64(s.get(), 5, utcMillis);
+            sqlite3_bind_int64(s.get(), 6, localMillis);
+            ok = sqlite3_step(s.get()) == SQLITE_DONE;
+        } else {
+            ok = false;
+        }
+    }
+    if (!ok || !Exec(db_, "COMMIT", path_)) {
         LogUtil::LogErrorFormat("leaderboard store: score {0} not written: {1}", score, sqlite3_errmsg(db_));
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         return false;
     }
     return true;
@@ -131,21 +216,28 @@ std::vector<LeaderboardStore::Run> LeaderboardStore::Best(const std::string& boa
     std::vector<Run> runs;
     if (!Open())
         return runs;
-    // One row a local day: its best score, and that score's first row (SQLite takes the bare columns
-    // from the row that holds the MAX).
-    Stmt s(db_, "SELECT id, MAX(score), time, local_time FROM ("
-                " SELECT id, score, time, local_time FROM scores WHERE board = ? AND local_time >= ?"
-                " ORDER BY score DESC, local_time ASC)"
-                " GROUP BY local_time / 86400000 ORDER BY MAX(score) DESC, local_time ASC LIMIT ?");
+    // All time walks the score index; a period is at most a year of day rows in key order.
+    const bool all = period == Period::AllTime;
+    Stmt s(db_, all ? "SELECT run, score, time, local_time FROM day_best WHERE board = ?"
+                      " ORDER BY score DESC, local_time ASC LIMIT ?3"
+                    : "SELECT run, score, time, local_time FROM day_best"
+                      " WHERE board = ? AND day >= ? ORDER BY score DESC, local_time ASC LIMIT ?3");
     if (!s)
         return runs;
     sqlite3_bind_text(s.get(), 1, board.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_int64(s.get(), 2, PeriodStart(period, nowLocal));
+    if (!all)
+        sqlite3_bind_int64(s.get(), 2, PeriodStart(period, nowLocal) / kDayMillis);
     sqlite3_bind_int(s.get(), 3, limit);
     while (sqlite3_step(s.get()) == SQLITE_ROW)
         runs.push_back(Run{sqlite3_column_int64(s.get(), 0), sqlite3_column_int64(s.get(), 1),
                            sqlite3_column_int64(s.get(), 2), sqlite3_column_int64(s.get(), 3)});
     return runs;
+}
+
+size_t LeaderboardStore::Count() {
+    Stmt s(db_, "SELECT COUNT(*) FROM scores");
+    return s && sqlite3_step(s.get()) == SQLITE_ROW ? static_cast<size_t>(sqlite3_column_int64(s.get(), 0))
+                                                    : 0;
 }
 
 size_t LeaderboardStore::Count(const std::string& board) {

@@ -1,8 +1,11 @@
 #pragma once
-// The games-services stand-in's scores: one SQLite table in the data folder ("leaderboard.db"), one row
-// per submitted score with its leaderboard id, its UTC time and its local wall-clock time. The periods
-// (day, week from Monday, month, year) follow the local wall clock, as the game's own high scores do.
-// A file that is not a database is set aside ("leaderboard.db.bad") and a new one started.
+// The games-services stand-in's scores in SQLite in the data folder ("leaderboard.db"): one row per
+// submitted score with its leaderboard id, its UTC time and its local wall-clock time, and the best of
+// each local day, kept with every write, which is what the pages read. The periods (day, week from
+// Monday, month, year) follow the local wall clock, as the game's own high scores do. A file of an
+// older game is brought to the current tables in place when opened; a file that is not a database is
+// set aside ("leaderboard.db.bad") and a new one started. One store per thread: a second store on the
+// same file (another thread) reads and writes alongside it (write-ahead log).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -40,6 +43,8 @@ public:
 private:
     bool Open();
     bool OpenFile();
+    bool Migrate();
+    size_t Count();
     std::string path_;
     sqlite3* db_ = nullptr;
     bool tried_ = false;

@@ -4,8 +4,12 @@
 
 #include <fmt/format.h>
 
+#include "defs/Messages.h"
+#include "defs/MsgType.h"
+#include "defs/WindowId.h"
 #include "defs/platform/KeySettings.h"
 #include "services/review/StandInUi.h"
+#include "util/AppEvents.h"
 #include "util/Clock.h"
 #include "util/DateTime.h"
 #include "util/LogUtil.h"
@@ -21,13 +25,63 @@ namespace {
 constexpr Period kPages[] = {Period::Day, Period::Week, Period::Month, Period::Year, Period::AllTime};
 constexpr float kPanelW = 960, kPanelH = 1500, kRowH = 100, kRowsTop = 330;
 constexpr int kRows = 10;
+constexpr int64_t kDayMillis = 86400000;
 } // namespace
 
 LocalGamesServices::LocalGamesServices(const std::string& dataFolder)
-    : store_((std::filesystem::path(dataFolder) / LeaderboardStore::kFileName).string()) {}
+    : store_((std::filesystem::path(dataFolder) / LeaderboardStore::kFileName).string()),
+      writer_((std::filesystem::path(dataFolder) / LeaderboardStore::kFileName).string()),
+      openListener_(this, &LocalGamesServices::OnWindowOpened),
+      restartListener_(this, &LocalGamesServices::Flush) {
+    // A game is over when its game-over screen or home opens, or it starts again.
+    Kestro::Message::AddListener(MsgType::OPEN_UI, openListener_);
+    Kestro::Message::AddListener(MsgType::GAME_RESTART, restartListener_);
+    appHooks_.push_back(Kestro::AppEvents::AddPause([this](bool paused) {
+        if (paused)
+            Flush();
+    }));
+    appHooks_.push_back(Kestro::AppEvents::AddQuit([this] { Flush(); }));
+}
 
 LocalGamesServices::~LocalGamesServices() {
+    Kestro::Message::RemoveListener(MsgType::OPEN_UI, openListener_);
+    Kestro::Message::RemoveListener(MsgType::GAME_RESTART, restartListener_);
+    for (int h : appHooks_)
+        Kestro::AppEvents::Remove(h);
     DisposeWindow(window_);
+    // The held bests are written before the writer stops (its destructor waits for them); their
+    // answers are dropped with the main thread's queue.
+    for (auto& [board, held] : held_)
+        writer_.Write(std::move(held.score), {});
+    held_.clear();
+}
+
+void LocalGamesServices::OnWindowOpened(const Kestro::MsgPayload& payload) {
+    auto* msg = MsgWindowsChange::From(payload);
+    if (msg && (msg->windowId == WindowId::GAME_FAILED || msg->windowId == WindowId::HOME))
+        Flush();
+}
+
+long long LocalGamesServices::held(const std::string& board) const {
+    auto it = held_.find(board);
+    return it == held_.end() ? 0 : it->second.score.score;
+}
+
+void LocalGamesServices::Flush() {
+    std::map<std::string, Held> held;
+    held.swap(held_);
+    std::weak_ptr<LocalGamesServices> weak = weak_from_this();
+    for (auto& [board, h] : held) {
+        writer_.Write(std::move(h.score), [weak, board, dones = std::move(h.dones)](bool ok) {
+            auto self = weak.lock();
+            // An open leaderboard shows a score once it is written.
+            if (ok && self && self->window_.get() && self->shownBoard_ == board)
+                self->Fill(false);
+            for (const auto& done : dones)
+                if (done)
+                    done(ok);
+        });
+    }
 }
 
 const char* LocalGamesServices::PeriodName(Period page) {
@@ -82,7 +136,7 @@ void LocalGamesServices::Authenticate(Done done) {
 
 void LocalGamesServices::ReportScore(long long score, const std::string& leaderboardId, Done done) {
     std::weak_ptr<LocalGamesServices> weak = weak_from_this();
-    Kestro::Loom::QueueOnMainThread([weak, score, leaderboardId, done] {
+    Kestro::Loom::QueueOnMainThread([weak, score, leaderboardId, done]() mutable {
         auto self = weak.lock();
         bool ok = false;
         if (self && self->signedIn_ && score <= 0) {
@@ -90,11 +144,24 @@ void LocalGamesServices::ReportScore(long long score, const std::string& leaderb
         } else if (self && self->signedIn_ && self->Known(leaderboardId, score)) {
             ok = true; // the best sent again (each opening of the board sends it) is not a new run of today
         } else if (self && self->signedIn_) {
-            ok = self->store_.Add(leaderboardId, score, Kestro::Clock::UtcMillis(),
-                                  Kestro::Clock::LocalMillis());
-            // An open leaderboard shows a score that arrives while it is up.
-            if (ok && self->window_.get() && self->shownBoard_ == leaderboardId)
-                self->Fill(false);
+            LeaderboardWriter::Score run{leaderboardId, score, Kestro::Clock::UtcMillis(),
+                                         Kestro::Clock::LocalMillis()};
+            auto it = self->held_.find(leaderboardId);
+            // A held best of another day is that day's run: it goes first.
+            if (it != self->held_.end() &&
+                it->second.score.localMillis / kDayMillis != run.localMillis / kDayMillis) {
+                self->Flush();
+                it = self->held_.end();
+            }
+            if (it == self->held_.end())
+                it = self->held_.emplace(leaderboardId, Held{run, {}}).first;
+            else if (score >= it->second.score.score)
+                it->second.score = run;
+            it->second.dones.push_back(std::move(done));
+            // The leaderboard on screen shows it at once.
+            if (self->window_.get())
+                self->Flush();
+            return;
         }
         if (done)
             done(ok);
@@ -102,6 +169,8 @@ void LocalGamesServices::ReportScore(long long score, const std::string& leaderb
 }
 
 bool LocalGamesServices::Known(const std::string& leaderboardId, long long score) {
+    if (auto it = held_.find(leaderboardId); it != held_.end())
+        return it->second.score.score == score;
     auto best = store_.Best(leaderboardId, Period::AllTime, Kestro::Clock::LocalMillis(), 1);
     return !best.empty() && best.front().score == score;
 }
@@ -113,6 +182,7 @@ void LocalGamesServices::ShowLeaderboardUI(const std::string& leaderboardId) {
         return;
     }
     shownBoard_ = leaderboardId;
+    Flush(); // the page refreshes once the held best is written
     ui::Window* win = NewScreenWindow("Leaderboard");
     ui::GComponent* pane = win->contentPane();
     const float x = (pane->width() - kPanelW) / 2, y = std::max(90.0f, (pane->height() - kPanelH) / 2);

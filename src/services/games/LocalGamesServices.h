@@ -4,12 +4,22 @@
 // screen is a window drawn here, in the game's house style: the player's best runs of the day, week,
 // month, year and of all time, the current best highlighted, and a close button. Answers come on the
 // main thread's next turn, as a platform's would.
+//
+// A game reports every new best as it is reached; the stand-in keeps the latest of them and writes it
+// once, on its writer thread, when the game is over (its game-over or home screen opens, a restart),
+// the program is paused or quits, the day changes, or the leaderboard is shown. A report's answer comes
+// once its score is written.
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "defs/platform/GamesPlatform.h"
 #include "services/games/LeaderboardStore.h"
+#include "services/games/LeaderboardWriter.h"
 #include "ui/GObject.h"
+#include "util/Message.h"
 
 namespace kb::services {
 
@@ -27,6 +37,12 @@ public:
 
     bool signedIn() const { return signedIn_; }
     LeaderboardStore& store() { return store_; }
+    // Hands the held bests to the writer (the moments above call it).
+    void Flush();
+    // Blocks until everything handed to the writer is written; the answers run on the next turns.
+    void WaitForWrites() { writer_.Wait(); }
+    // The held best of a leaderboard not yet handed to the writer (0 when none).
+    long long held(const std::string& board) const;
 
     // The leaderboard window of the moment (nullptr when closed), its page and what the page lists.
     ui::GObject* window() const { return window_.get(); }
@@ -42,7 +58,16 @@ private:
     void Fill(bool log);
     // The score is the board's best already kept: the same run sent again.
     bool Known(const std::string& leaderboardId, long long score);
+    void OnWindowOpened(const Kestro::MsgPayload& payload);
+    struct Held {
+        LeaderboardWriter::Score score;
+        std::vector<Done> dones;
+    };
     LeaderboardStore store_;
+    LeaderboardWriter writer_;
+    std::map<std::string, Held> held_;
+    std::vector<int> appHooks_;
+    Kestro::MsgListener openListener_, restartListener_;
     bool activated_ = false;
     bool signedIn_ = false;
     std::string shownBoard_;

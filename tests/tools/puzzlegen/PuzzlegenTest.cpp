@@ -194,6 +194,33 @@ TEST_F(ShippedTables, EveryShippedLevelIsSolvedByItsAnswerAndGradedAsTheSolverMe
             EXPECT_GE((groups[{type, d}]), 12) << "type " << type << " difficulty " << d;
 }
 
+// The check on several threads gives each level its own result in the levels' order: the same as one
+// thread, a bad answer included.
+TEST_F(ShippedTables, ChecksOnThreadsComeBackInTheLevelsOrder) {
+    auto all = kb::puzzlegen::ConfiguredLevels();
+    ASSERT_GE(all.size(), 24u);
+    // Both types, short and long counts side by side, one level twice, one with a broken answer.
+    std::vector<Level> levels(all.begin(), all.begin() + 12);
+    levels.insert(levels.end(), all.end() - 12, all.end());
+    levels.push_back(levels[3]);
+    levels.push_back(levels[5]);
+    levels.back().answer.pop_back();
+    const auto one = kb::puzzlegen::CheckLevels(levels, 1);
+    const auto many = kb::puzzlegen::CheckLevels(levels, 5);
+    ASSERT_EQ(many.size(), levels.size());
+    Solver solver(kb::puzzlegen::FullCatalogue());
+    for (size_t i = 0; i < levels.size(); ++i) {
+        SCOPED_TRACE("level " + std::to_string(levels[i].id) + " at " + std::to_string(i));
+        EXPECT_EQ(many[i].measure.sequences, one[i].measure.sequences);
+        EXPECT_EQ(many[i].measure.solving, one[i].measure.solving);
+        EXPECT_EQ(many[i].grade, one[i].grade);
+        EXPECT_EQ(many[i].replays, one[i].replays);
+        EXPECT_EQ(many[i].replays, solver.Replays(levels[i], levels[i].answer));
+    }
+    EXPECT_TRUE(many[24].ok(levels[24]));
+    EXPECT_FALSE(many.back().ok(levels.back())) << "a level missing its last step passed";
+}
+
 TEST_F(ShippedTables, AWrongAnswerIsCaught) {
     auto levels = kb::puzzlegen::ConfiguredLevels();
     ASSERT_FALSE(levels.empty());
