@@ -16,6 +16,7 @@
 #include "engine/SafeStream.h"
 #include "util/LogUtil.h"
 #include "util/Loom.h"
+#include "util/SafePath.h"
 
 namespace Kestro {
 
@@ -75,8 +76,9 @@ std::shared_ptr<AssetBundle> Cached(const std::string& name) {
     return nullptr;
 }
 
+// The private copy of `name`; "" for a name that would leave the bundle folder (checked, not logged).
 std::string BundlePath(const std::string& name) {
-    return (fs::path(AssetBundleUtils::assetFolder()) / name).string();
+    return Kestro::SafePath::Check(AssetBundleUtils::assetFolder(), name).value_or(std::string());
 }
 
 std::vector<std::string> Dependencies(const std::string& name) {
@@ -137,6 +139,10 @@ std::string CopyPath(const std::string& name) {
 // The private copy of `name`, read through SafeStream; nullptr with the reason in `error`.
 std::shared_ptr<AssetBundle> ReadPrivateCopy(const std::string& name, bool async, std::string& error) {
     std::string path = BundlePath(name);
+    if (path.empty()) {
+        error = "the bundle name '" + name + "' leaves the bundle folder";
+        return nullptr;
+    }
     ++S().opens;
     std::unique_ptr<SafeStream> stream;
     try {
@@ -292,6 +298,10 @@ void AssetBundleUtils::CopyBundlesToLocal(std::function<void()> onFinish) {
         };
         std::vector<Check> checks;
         for (auto& name : manifest->GetAllAssetBundles()) {
+            // Checked before anything is read or written: a name such as "../../x" is refused.
+            if (!Kestro::SafePath::Inside(assetFolder(), name, "bundle") ||
+                !Kestro::SafePath::Inside(assetFolder(), name + ".manifest", "bundle manifest"))
+                continue;
             Check c{name, manifest->GetAssetBundleHash(name), {}};
             if (CheckFileHash(c.name, c.hash))
                 c.verdict = std::async(std::launch::async | std::launch::deferred, [name = c.name] {
@@ -359,6 +369,8 @@ std::shared_ptr<AssetBundleManifest> AssetBundleUtils::GetManifest() {
 std::shared_ptr<AssetBundle> AssetBundleUtils::GetBundle(const std::string& bundleName) {
     if (auto b = Cached(bundleName))
         return b;
+    if (!Kestro::SafePath::Inside(assetFolder(), bundleName, "bundle"))
+        throw BundleLoadError("the bundle name '" + bundleName + "' leaves the bundle folder");
     S().loadingSync.insert(bundleName);
     try {
         LoadDependence(bundleName);
@@ -424,6 +436,11 @@ void AssetBundleUtils::GetBundleAsync(const std::string& bundleName, BundleCallb
     if (auto b = Cached(bundleName)) {
         if (onFinish)
             onFinish(b);
+        return;
+    }
+    if (!Kestro::SafePath::Inside(assetFolder(), bundleName, "bundle")) {
+        if (onFinish)
+            onFinish(nullptr);
         return;
     }
     auto it = S().pending.find(bundleName);
