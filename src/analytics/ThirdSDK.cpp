@@ -51,13 +51,8 @@ std::string MaskedRecord(const std::string& monkeyJson) {
     if (!j.is_object())
         return monkeyJson.empty() ? "null" : "(not a record)";
     auto it = j.find("userToken");
-    if (it != j.end() && it->is_string()) {
-        std::string t = it->get<std::string>();
-        std::string shown = t.empty() ? "" : "…";
-        if (t.size() > 4)
-            shown.append(t, t.size() - 4, 4);
-        *it = shown;
-    }
+    if (it != j.end() && it->is_string())
+        *it = LogUtil::Mask(it->get<std::string>());
     return j.dump();
 }
 
