@@ -251,6 +251,19 @@ TEST_F(HttpTest, RequestTextAndDownloadToALocalPath) {
     EXPECT_NE(seen, nullptr);
     EXPECT_FALSE(std::filesystem::exists(path));
 
+    // An error status is a failure of RequestText too, whatever body the error page had.
+    for (int status : {404, 500, 503}) {
+        const std::string at = "/status" + std::to_string(status);
+        server_.server().Get(at, [status](const httplib::Request&, httplib::Response& res) {
+            res.status = status;
+            res.set_content("<html>error page</html>", "text/html");
+        });
+        std::optional<std::string> page;
+        WebRequestUtil::RequestText(url_ + at + "?key=secret", [&](const std::string& t) { page = t; });
+        ASSERT_TRUE(kbtest::PumpUntil([&] { return page.has_value(); }));
+        EXPECT_EQ(*page, "") << status;
+    }
+
     bool noRequest = false;
     WebRequestUtil::SendRequest(nullptr, path, [&](const HttpResponse* r) { noRequest = r == nullptr; });
     EXPECT_TRUE(noRequest);
