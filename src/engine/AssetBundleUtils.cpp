@@ -1,5 +1,6 @@
 #include "engine/AssetBundleUtils.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -159,6 +160,38 @@ std::shared_ptr<AssetBundle> ReadPrivateCopy(const std::string& name, bool async
     return bundle;
 }
 
+// The private bundle folder, made when missing. Something else in its place (a file left by a tool, a
+// broken link) is set aside, so the copies can be made again; false, with the true reason in the
+// log, when the folder cannot be had.
+bool EnsureBundleFolder() {
+    const fs::path folder = AssetBundleUtils::assetFolder();
+    std::error_code ec;
+    auto status = fs::symlink_status(folder, ec);
+    if (fs::is_directory(fs::status(folder, ec)))
+        return true;
+    if (fs::exists(status)) {
+        auto aside = folder;
+        aside += ".not-a-folder-" + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                       std::chrono::system_clock::now().time_since_epoch())
+                                                       .count());
+        fs::rename(folder, aside, ec);
+        if (ec) {
+            LogUtil::LogErrorFormat("the bundle folder {0} is not a folder and cannot be set aside: {1}",
+                                    folder.string(), ec.message());
+            return false;
+        }
+        LogUtil::LogWarningFormat("the bundle folder {0} was not a folder; set aside as {1}, the bundles are "
+                                  "copied again",
+                                  folder.string(), aside.string());
+    }
+    fs::create_directories(folder, ec);
+    if (ec) {
+        LogUtil::LogErrorFormat("the bundle folder {0} cannot be made: {1}", folder.string(), ec.message());
+        return false;
+    }
+    return true;
+}
+
 void WarnRepair(const std::string& name, const std::string& error) {
     LogUtil::LogWarningFormat("bundle '{0}' cannot be loaded ({1}); copying it again from the app package",
                               name, error);
@@ -281,6 +314,7 @@ bool AssetBundleUtils::VerifyCopy(const std::string& bundleName, std::string* wh
 
 void AssetBundleUtils::CopyBundlesToLocal(std::function<void()> onFinish) {
     LoadHashDic();
+    EnsureBundleFolder();
     auto manifest = GetManifest();
     struct Copy {
         std::string bundle;
@@ -383,6 +417,7 @@ std::shared_ptr<AssetBundle> AssetBundleUtils::GetBundle(const std::string& bund
     auto bundle = ReadPrivateCopy(bundleName, false, error);
     if (!bundle) {
         WarnRepair(bundleName, error);
+        EnsureBundleFolder();
         if (ABTools::Runtime::Utils::CopySteamToLocalNow(CopyPath(bundleName))) {
             ABTools::Runtime::Utils::CopySteamToLocalNow(CopyPath(bundleName + ".manifest"));
             RecordCopy(bundleName, ManifestHash(bundleName));
@@ -462,6 +497,7 @@ void AssetBundleUtils::LoadPrivateCopyAsync(const std::string& bundleName, bool 
             return;
         }
         WarnRepair(bundleName, error);
+        EnsureBundleFolder();
         ABTools::Runtime::Utils::CopySteamToLocal(CopyPath(bundleName), [bundleName](bool written) {
             if (written)
                 RecordCopy(bundleName, ManifestHash(bundleName));

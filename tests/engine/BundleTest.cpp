@@ -418,6 +418,25 @@ TEST_F(Bundles, AManifestNamingAPathOutsideTheBundleFolderIsRefusedBeforeAnythin
     EXPECT_FALSE(fs::exists(data.path() / "x"));
 }
 
+// A file where the private bundle folder belongs (left by a tool or an old build) is set aside, so the
+// bundles are copied and load as on a first start.
+TEST_F(Bundles, AFileInPlaceOfTheBundleFolderIsSetAsideAndTheBundlesCopied) {
+    std::ofstream(data.path() / "Android") << "not a folder";
+    kbtest::LogCapture log;
+    EXPECT_EQ(CopyAndCount(), 1);
+    ASSERT_TRUE(fs::is_directory(data.path() / "Android"));
+    EXPECT_TRUE(log.Contains("was not a folder; set aside as"));
+    bool kept = false;
+    for (auto& e : fs::directory_iterator(data.path()))
+        kept = kept || (e.path().filename().string().rfind("Android.not-a-folder-", 0) == 0 &&
+                        ReadText(e.path()) == "not a folder");
+    EXPECT_TRUE(kept) << "the file is kept beside, not deleted";
+    EXPECT_EQ(ReadText(Private("alpha")), ReadText(Package("alpha")));
+    auto text = AssetBundleUtils::Load<TextAsset>("one", "alpha");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text(), "first");
+}
+
 class Marker : public Component {};
 
 TEST_F(Bundles, AssetLoaderPlacesTheTemplateUnderItsRoot) {

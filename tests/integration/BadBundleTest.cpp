@@ -146,3 +146,21 @@ TEST(BadBundle, ADamagedCommonPackageStillTellsThePlayerWhatIsWrong) {
 }
 
 } // namespace
+
+namespace {
+
+// A file named like the private bundle folder: the start sets it aside, copies the bundles and lands
+// on the tutorial board as any first start does.
+TEST(BadBundle, AFileWhereTheBundleFolderBelongsIsSetAsideAndTheGameStarts) {
+    TempDir data;
+    std::ofstream(data.path() / "Android") << "junk";
+    const fs::path shot = data.path() / "landing.png";
+    auto run = RunScript(data, LandingScript(shot));
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_TRUE(run.Logged("was not a folder; set aside as")) << run.log;
+    EXPECT_FALSE(run.Logged("start-up stopped")) << run.log;
+    EXPECT_TRUE(fs::is_directory(data.path() / "Android"));
+    ExpectTutorialBoard(shot);
+}
+
+} // namespace
