@@ -4,6 +4,7 @@
 
 #include "util/AesUtil.h"
 #include "util/LogUtil.h"
+#include "util/SafePath.h"
 
 namespace Kestro {
 
@@ -22,6 +23,15 @@ void WebRequestUtil::SendRequest(std::shared_ptr<HttpRequest> request, const std
         return;
     }
     request->localPath = localPath;
+    if (!request->localFolder.empty() && !localPath.empty()) {
+        auto inside = SafePath::Inside(request->localFolder, localPath, "download");
+        if (!inside) {
+            if (callback)
+                callback(nullptr);
+            return;
+        }
+        request->localPath = *inside;
+    }
     Http::Send(*request, [callback = std::move(callback)](HttpResponse& r) {
         if (!callback)
             return;

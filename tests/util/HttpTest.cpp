@@ -264,6 +264,25 @@ TEST_F(HttpTest, RequestTextAndDownloadToALocalPath) {
         EXPECT_EQ(*page, "") << status;
     }
 
+    // A name from a configuration or a reply stays inside its folder: "../x" is refused before sending.
+    for (const std::string& bad : {std::string("../escaped.bin"), (dir.path() / "abs.bin").string()}) {
+        auto outside = std::make_shared<HttpRequest>();
+        outside->url = url_ + "/file";
+        outside->localFolder = (dir.path() / "downloads").string();
+        bool refused = false;
+        WebRequestUtil::SendRequest(outside, bad, [&](const HttpResponse* r) { refused = r == nullptr; });
+        EXPECT_TRUE(refused) << bad;
+    }
+    auto inside = std::make_shared<HttpRequest>();
+    inside->url = url_ + "/file";
+    inside->localFolder = (dir.path() / "downloads").string();
+    done = false;
+    WebRequestUtil::SendRequest(inside, "a/in.bin", [&](const HttpResponse* r) { done = r != nullptr; });
+    ASSERT_TRUE(kbtest::PumpUntil([&] { return done; }));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "downloads" / "a" / "in.bin"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "escaped.bin"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "abs.bin"));
+
     bool noRequest = false;
     WebRequestUtil::SendRequest(nullptr, path, [&](const HttpResponse* r) { noRequest = r == nullptr; });
     EXPECT_TRUE(noRequest);
