@@ -5,7 +5,8 @@
 // not a sound database, or one whose tables are not the store's, is set aside ("<name>.damaged-<time>")
 // and a fresh one started, once. A store that cannot be written now (a full disk, an I/O error) is
 // paused, not set aside: the file stays as it is, new events are held in memory (a bounded number)
-// and the store is tried again a little later. One object per thread; several may share the file.
+// and the store is tried again a little later. One object per thread; several may share the file, one
+// of them writing events (its running count keeps the bound; the others read and delete).
 // The tables are described in docs/analytics.md.
 #include <chrono>
 #include <cstdint>
