@@ -1,7 +1,10 @@
 // The real program headless: a run ended by SIGTERM or SIGINT goes through the normal quit path, the
-// command line refuses what would run for ever or write to the player's real folder, and a start's log
-// holds no id in clear.
+// command line refuses what would run for ever or write to the player's real folder, a start's log
+// holds no id in clear, and an analytics file of another layout is set aside once and events are kept
+// again.
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -125,6 +128,42 @@ TEST(Secrets, AStartLogsNoIdOrTokenInClear) {
     EXPECT_EQ(run.log.find(id), std::string::npos) << "the device id is logged in clear";
     EXPECT_EQ(run.log.find(id.substr(0, 12)), std::string::npos);
     EXPECT_TRUE(run.Logged("\"deviceId\":\"\u2026" + id.substr(28) + "\"")) << run.log.substr(0, 2000);
+}
+
+// An analytics.db whose tables are not the store's (an older layout, another program's file) refused
+// every event for ever; the start sets it aside and the events of this run are stored.
+TEST(AnalyticsRun, AFileWithOtherTablesIsSetAsideOnceAndEventsAreStoredAgain) {
+    TempDir data;
+    const fs::path db = data.path() / "analytics.db";
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "CREATE TABLE events(id INTEGER, payload TEXT);", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    auto count = [&] {
+        sqlite3* r = nullptr;
+        int64_t n = -1;
+        if (sqlite3_open(db.c_str(), &r) == SQLITE_OK) {
+            sqlite3_stmt* q = nullptr;
+            if (sqlite3_prepare_v2(r, "SELECT COUNT(*) FROM events WHERE event_name='APP_Open'", -1, &q,
+                                   nullptr) == SQLITE_OK &&
+                sqlite3_step(q) == SQLITE_ROW)
+                n = sqlite3_column_int64(q, 0);
+            sqlite3_finalize(q);
+        }
+        sqlite3_close(r);
+        return n;
+    };
+    for (int start = 1; start <= 2; ++start) {
+        auto run = kbtest::RunApp(data, "--frames 300");
+        ASSERT_EQ(run.exitCode, 0) << run.log;
+        EXPECT_EQ(run.Logged("holds tables that are not the store's"), start == 1) << "start " << start;
+        EXPECT_EQ(count(), start) << "start " << start << ": its APP_Open is stored";
+    }
+    size_t aside = 0;
+    for (auto& e : fs::directory_iterator(data.path()))
+        aside += e.path().filename().string().rfind("analytics.db.damaged-", 0) == 0;
+    EXPECT_EQ(aside, 1u);
 }
 
 } // namespace
