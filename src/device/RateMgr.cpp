@@ -17,7 +17,8 @@ RateConfig ReadRateConfig(const std::string& json) {
     RateConfig c{2147483647, 1};
     auto doc = nlohmann::json::parse(json, nullptr, false);
     if (!doc.is_object()) {
-        LogUtil::LogErrorFormat("rateConfig is not a JSON object, the prompt stays locked: {0}", json);
+        LogUtil::LogErrorFormat("rateConfig is not a JSON object, the prompt stays locked ({0})",
+                                LogUtil::Fingerprint(json));
         return c;
     }
     auto read = [&doc](const char* name, int& into) {
