@@ -125,6 +125,9 @@ EventStore::EventStore(std::filesystem::path file, int64_t maxEvents)
 }
 
 EventStore::~EventStore() {
+    if (!held_.empty())
+        LogUtil::LogWarningFormat("analytics store {0}: {1} events waiting for room on the disk are lost",
+                                  file_.string(), held_.size());
     Close();
 }
 
