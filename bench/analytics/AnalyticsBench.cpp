@@ -77,12 +77,17 @@ void BM_AppendEventAtTheBound(benchmark::State& state) {
     Kestro::LogUtil::SetSink(nullptr, nullptr);
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_AppendEventAtTheBound)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_AppendEventAtTheBound)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_UploadBatchOf50(benchmark::State& state) {
     Kestro::LogUtil::SetQuiet(true);
     httplib::Server server;
-    server.Post("/c", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
+    server.Post("/c", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("{}", "application/json");
+    });
     int port = server.bind_to_any_port("127.0.0.1");
     std::thread t([&] { server.listen_after_bind(); });
     while (!server.is_running())
