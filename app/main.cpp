@@ -1,10 +1,13 @@
 // Kestro Blocks: the game's entry point.
 #include <SDL.h>
+#include <pthread.h>
 
+#include <csignal>
 #include <cstdio>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -12,11 +15,13 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include "BuildSettings.h"
+#include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/ScriptRunner.h"
 #include "engine/UiHost.h"
@@ -24,6 +29,7 @@
 #include "shell/startup/Startup.h"
 #include "util/Clock.h"
 #include "util/LogUtil.h"
+#include "util/Loom.h"
 
 namespace {
 
@@ -66,6 +72,33 @@ bool ParseWindow(const std::string& text, int& w, int& h) {
     return w > 0 && h > 0;
 }
 
+// A headless run has no window system to turn SIGTERM and SIGINT into a quit event: they are taken
+// from every thread here and a watcher thread asks the frame loop to quit, so the run ends through
+// the normal quit path (the save flushed). A second signal ends the process at once.
+void BlockQuitSignals(sigset_t& set) {
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr); // before any thread starts, so all of them inherit it
+}
+
+void WatchQuitSignals(const sigset_t& set) {
+    Kestro::Loom::Current();
+    std::thread([set] {
+        for (int seen = 0;; ++seen) {
+            int sig = 0;
+            if (sigwait(&set, &sig) != 0)
+                return;
+            if (seen > 0)
+                std::_Exit(128 + sig);
+            Kestro::Loom::QueueOnMainThread([sig] {
+                Kestro::LogUtil::LogFormat("signal {0}: quitting", sig);
+                kb::engine::Application::Quit();
+            });
+        }
+    }).detach();
+}
+
 int RunGame(int argc, char** argv, std::chrono::steady_clock::time_point processStart) {
     CLI::App app{"Kestro Blocks: a 10 x 10 block-placement puzzle game."};
     app.set_version_flag("--version", std::string("Kestro Blocks ") + kb::build::kAppVersion);
@@ -79,8 +112,8 @@ int RunGame(int argc, char** argv, std::chrono::steady_clock::time_point process
     uint64_t seed = 0;
     app.add_flag("--headless", config.headless, "Run without a window (offscreen renderer, silent sound)");
     app.add_option("--frames", frames, "Run this many frames, then quit")->check(CLI::PositiveNumber);
-    app.add_option("--data-dir", config.dataDir,
-                   "Private data folder (default: the platform's app data folder)");
+    auto* dataDirOpt = app.add_option("--data-dir", config.dataDir,
+                                      "Private data folder (default: the platform's app data folder)");
     app.add_option("--assets-dir", config.streamingAssetsDir,
                    "Streaming-assets folder (default: StreamingAssets beside the program)");
     app.add_option("--window", window, "Window size in pixels, WxH (default 540x960)");
@@ -127,8 +160,18 @@ int RunGame(int argc, char** argv, std::chrono::steady_clock::time_point process
         std::cerr << "--lang: expected a language code, for example en, de or zh_CN\n";
         return 2;
     }
+    // Given but empty (an unset variable in a test's command line): never the player's real folder.
+    if (dataDirOpt->count() > 0 && config.dataDir.find_first_not_of(" \t") == std::string::npos) {
+        std::cerr << "--data-dir: expected a folder, got an empty name\n";
+        return 2;
+    }
     std::optional<kb::engine::Script> script;
     if (!scriptFile.empty()) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(scriptFile, ec)) {
+            std::cerr << "--script " << scriptFile << ": not a file\n";
+            return 2;
+        }
         std::string error;
         script = kb::engine::Script::Load(scriptFile, &error);
         if (!script) {
@@ -151,12 +194,17 @@ int RunGame(int argc, char** argv, std::chrono::steady_clock::time_point process
     config.seeded = seedOpt->count() > 0;
     config.seed = seed;
 
+    sigset_t quitSignals;
+    if (config.headless)
+        BlockQuitSignals(quitSignals);
     Kestro::LogUtil::LogFormat("Kestro Blocks {0}", kb::build::kAppVersion);
     kb::engine::Engine engine;
     if (!engine.Init(config)) {
         Kestro::LogUtil::LogError("the engine could not start");
         return 1;
     }
+    if (config.headless)
+        WatchQuitSignals(quitSignals);
     kb::StartupOptions options;
     options.firstRunLang = lang;
     options.servicesJson = servicesJson;

@@ -16,6 +16,9 @@ if [ $# -gt 0 ]; then targets=("$@"); else
   mapfile -t targets < <(find "$bin" -maxdepth 1 -type f -name 'fuzz_*' -perm -u+x -printf '%f\n' | sort)
 fi
 [ ${#targets[@]} -gt 0 ] || { echo "no fuzz targets in $bin: run 'make fuzz' first" >&2; exit 2; }
+# Undefined behaviour (an overflow, a bad shift) ends the run as a finding, as a crash does; otherwise
+# UBSan only prints it and the run goes on as if nothing happened.
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 pin=()
 command -v taskset >/dev/null && pin=(taskset -c "0-$((cores - 1))")
 seconds=$((minutes * 60))

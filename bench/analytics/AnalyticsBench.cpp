@@ -51,10 +51,43 @@ void BM_AppendEvent(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendEvent)->Unit(benchmark::kMicrosecond);
 
+// An event when the store is full at its shipped bound (10,000): every event drops old ones. The log
+// lines it writes are counted, and the bench fails unless the store really is at its bound.
+void BM_AppendEventAtTheBound(benchmark::State& state) {
+    Kestro::LogUtil::SetQuiet(true);
+    static int lines = 0;
+    lines = 0;
+    Kestro::LogUtil::SetSink([](Kestro::LogUtil::Level, const std::string&, void*) { ++lines; }, nullptr);
+    EventStore store(Fresh("bound.db"));
+    int i = 0;
+    for (; i < EventStore::kMaxEvents; ++i) {
+        auto e = Event(i);
+        store.Append(e);
+    }
+    if (store.Count() != EventStore::kMaxEvents)
+        state.SkipWithError("the store is not at its bound");
+    for (auto _ : state) {
+        auto e = Event(i++);
+        benchmark::DoNotOptimize(store.Append(e));
+    }
+    if (store.Count() > EventStore::kMaxEvents || store.Dropped() == 0)
+        state.SkipWithError("the bound was not kept");
+    state.counters["log_lines"] = lines;
+    state.counters["dropped"] = static_cast<double>(store.Dropped());
+    Kestro::LogUtil::SetSink(nullptr, nullptr);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_AppendEventAtTheBound)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
 void BM_UploadBatchOf50(benchmark::State& state) {
     Kestro::LogUtil::SetQuiet(true);
     httplib::Server server;
-    server.Post("/c", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
+    server.Post("/c", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("{}", "application/json");
+    });
     int port = server.bind_to_any_port("127.0.0.1");
     std::thread t([&] { server.listen_after_bind(); });
     while (!server.is_running())

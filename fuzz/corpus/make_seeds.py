@@ -97,3 +97,48 @@ owed = {"next": 4, "owed": [{"id": 2, "source": "shop", "pack": "ui://Shop/Shop_
                              "rewards": [{"type": 1, "val": 3}, {"type": 2, "val": 7}]}]}
 put("fuzz_owed_rewards", "owed.json", json.dumps(owed, separators=(",", ":")))
 put("fuzz_owed_rewards", "odd.json", '{"owed":[{"id":1,"source":"s","rewards":[{"type":9,"val":1e12}]},{"id":1}]}')
+
+# Engine preference file: the shapes the game writes (bundle tables as text, counters, a float).
+put("fuzz_player_prefs", "prefs.json",
+    json.dumps({"KEY_BUNDLE_HASH": json.dumps({"audio": "8e2a9f1ab6ec07113cbb0815ec4205f6"}),
+                "KEY_RATE_LEVEL_PASS": 3, "KEY_GAME_PLAY_TIME": 12.5, "KEY_USER_LANG": "en"}))
+put("fuzz_player_prefs", "odd.json", '{"a":[1,2],"b":{"c":null},"d":true,"e":-2147483649,"f":1e39}')
+
+# Object template: the shipped start-up template and a deeper one with a registered component.
+copy("fuzz_object_template", "GameInitPrefab", "src/shell/startup/GameInitPrefab")
+put("fuzz_object_template", "tree.json",
+    '{"name":"a","components":["Marker"],"children":[{"name":"b","children":[{"name":"c","components":["Nope"]}]}]}')
+
+# Local ad network: key configuration member, then the data folder's file.
+put("fuzz_ad_settings", "both.txt",
+    '{"localAdNetwork":{"latency":0.5,"fillRate":0.5,"countryCode":"DE"}}\x00'
+    '{"fillRate":0,"loadFailRate":1,"showFailRate":0.25,"rewardedSeconds":2,"interstitialSeconds":1,'
+    '"revenue":0.01,"seed":7}')
+put("fuzz_ad_settings", "bad.txt", '{"localAdNetwork":[1]}\x00{"fillRate":2,"latency":-1,"revenue":1e400}')
+
+# Leaderboard: 25-byte records (flag, score, UTC, local time), then the reading time.
+import struct
+def score_row(flag, score, utc, local):
+    return bytes([flag]) + struct.pack("<qqq", score, utc, local)
+day = 1773144000000
+put("fuzz_leaderboard_rows", "days.bin",
+    score_row(0, 120, day, day) + score_row(0, 900, day + 3600000, day + 3600000)
+    + score_row(0, 40, day - 86400000, day - 86400000) + score_row(1 | 2 << 1, 77, day, day)
+    + score_row(1 | 3 << 1 | 1 << 3, 5000, day, day) + struct.pack("<q", day + 7200000))
+
+# Rating state: rateConfig, then the preference file with its counters.
+put("fuzz_rating_state", "unlock.txt",
+    '{"RateStartLevelCnt":2,"RateNextWeekLevelCnt":3}\x00{"KEY_RATE_LEVEL_PASS":1,"KEY_RATE_UNLOCK":0}')
+put("fuzz_rating_state", "rated.txt",
+    '{"RateStartLevelCnt":1}\x00{"KEY_RATE_LEVEL_PASS":2147483647,"KEY_RATE_HAS_RATED":"1"}')
+
+# Tutorial steps: the shipped steps' board, shapes and answer, split by 0x00.
+def strip_comments(text):
+    return "\n".join(l for l in text.splitlines() if not l.lstrip().startswith("//"))
+for i, g in enumerate(json.loads(strip_comments(open("assets/config/guides.json").read()))[:3]):
+    put("fuzz_tutorial_step", f"step{i + 1}.txt",
+        g.get("board", "") + "\x00" + g.get("shapes", "") + "\x00" + g.get("answer", ""))
+
+# IP geolocation replies.
+put("fuzz_geo_ip", "country.json", '{"ip":"203.0.113.7","country":"DE","city":"Berlin"}')
+put("fuzz_geo_ip", "none.json", '{"status":"fail","message":"reserved range"}')

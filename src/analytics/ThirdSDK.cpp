@@ -51,13 +51,8 @@ std::string MaskedRecord(const std::string& monkeyJson) {
     if (!j.is_object())
         return monkeyJson.empty() ? "null" : "(not a record)";
     auto it = j.find("userToken");
-    if (it != j.end() && it->is_string()) {
-        std::string t = it->get<std::string>();
-        std::string shown = t.empty() ? "" : "…";
-        if (t.size() > 4)
-            shown.append(t, t.size() - 4, 4);
-        *it = shown;
-    }
+    if (it != j.end() && it->is_string())
+        *it = LogUtil::Mask(it->get<std::string>());
     return j.dump();
 }
 
@@ -68,6 +63,26 @@ void Debug(const std::string& text) {
 }
 
 } // namespace
+
+std::optional<std::string> GeoIpCountry(const std::string& reply) {
+    Json j = Json::parse(reply, nullptr, false);
+    if (!j.is_object())
+        return std::nullopt;
+    auto it = j.find("country");
+    if (it == j.end() || !it->is_string())
+        return std::nullopt;
+    std::string country = it->get<std::string>();
+    // A country is a short code or name; anything else is no answer (it would become a user property).
+    if (country.empty() || country.size() > 64)
+        return std::nullopt;
+    // Valid UTF-8 only, as the property is sent as JSON text.
+    try {
+        (void)Json(country).dump();
+    } catch (const Json::exception&) {
+        return std::nullopt;
+    }
+    return country;
+}
 
 // ---- records ----------------------------------------------------------------------------------------
 
@@ -205,12 +220,12 @@ void ThinkSDK::Init(std::function<void()> onInitFinish) {
         engine::PlayerPrefs::Save();
         if (config_.SetFirstCountryOnInit && !keys.GeoIpUrl.empty()) {
             Kestro::WebRequestUtil::RequestText(keys.GeoIpUrl, [device](const std::string& reply) mutable {
-                Json j = Json::parse(reply, nullptr, false);
-                if (!j.is_object() || !j.contains("country") || !j["country"].is_string()) {
+                auto country = GeoIpCountry(reply);
+                if (!country) {
                     LogUtil::LogWarning("IP geolocation: the reply holds no country");
                     return;
                 }
-                device["first_country"] = j["country"];
+                device["first_country"] = *country;
                 platform::AnalyticsSdk::Get().UserSetOnce(device.dump());
             });
         }

@@ -21,6 +21,10 @@
 
 namespace kb {
 
+// The country of an IP-geolocation reply (a JSON object with a "country" text), or nothing when the
+// reply holds none (not JSON, no such member, an empty or overlong text, bytes that are not UTF-8).
+std::optional<std::string> GeoIpCountry(const std::string& reply);
+
 enum ThirdType { TST_THINK = 0, TST_SOCIAL = 1 };
 
 // The player record handed to the SDKs.

@@ -21,6 +21,32 @@ void ReadText(const JsonDoc& j, const char* name, std::string& out) {
         out = it->get<std::string>();
 }
 
+// The members the SDK keys are read from, with the type each must have.
+bool WantsText(const std::string& name) {
+    static const char* const texts[] = {
+        "THINK_APPID",     "THINK_URL", "THINK_APPCODE",  "SocialAppID",    "SocialClientToken",
+        "RemoteConfigUrl", "GeoIpUrl",  "AttributionKey", "AttributionUrl", "QZ_CHANNEL"};
+    for (const char* t : texts)
+        if (name == t)
+            return true;
+    return false;
+}
+
+// Why an override cannot replace the member of the key configuration, "" when it can: a member the
+// SDK keys are read from must have their type, any other the type of the built-in member it replaces.
+std::string WrongType(const std::string& name, const JsonDoc& value, const JsonDoc& base) {
+    if (name == "EnableThinkSDK" && !value.is_boolean())
+        return "should be true or false";
+    if (WantsText(name) && !value.is_string())
+        return "should be text";
+    auto it = base.find(name);
+    if (it != base.end() && !it->is_null() && !value.is_null() && it->type_name() != value.type_name() &&
+        !(it->is_number() && value.is_number()))
+        return std::string("should be ") + (it->is_string() ? "text" : it->type_name()) +
+               ", as in the key configuration";
+    return {};
+}
+
 } // namespace
 
 void ConfigResources::SetReader(Reader reader) {
@@ -88,10 +114,21 @@ void LocalCfgManager::Initialize() {
             LogUtil::LogErrorFormat("key configuration \"{0}\" is not a JSON object; no SDK keys are set",
                                     kResource);
     }
-    for (auto it = overrides_.begin(); it != overrides_.end(); ++it)
+    size_t replaced = 0;
+    for (auto it = overrides_.begin(); it != overrides_.end(); ++it) {
+        std::string why = WrongType(it.key(), it.value(), j);
+        if (!why.empty()) {
+            LogUtil::LogWarningFormat("service settings: \"{0}\" {1}, not {2} {3}; the key configuration's "
+                                      "value is kept",
+                                      it.key(), why, it.value().is_string() ? "text" : it.value().type_name(),
+                                      it.value().dump().substr(0, 80));
+            continue;
+        }
         j[it.key()] = it.value();
-    if (!overrides_.empty())
-        LogUtil::LogFormat("key configuration: {0} members replaced for this run", overrides_.size());
+        ++replaced;
+    }
+    if (replaced)
+        LogUtil::LogFormat("key configuration: {0} members replaced for this run", replaced);
     json_ = std::move(j);
     keyCfg_ = json_.dump();
     third_ = ThirdDefine::FromJson(json_);

@@ -1,5 +1,7 @@
 #include "device/RateMgr.h"
 
+#include <limits>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/Object.h"
@@ -15,7 +17,8 @@ RateConfig ReadRateConfig(const std::string& json) {
     RateConfig c{2147483647, 1};
     auto doc = nlohmann::json::parse(json, nullptr, false);
     if (!doc.is_object()) {
-        LogUtil::LogErrorFormat("rateConfig is not a JSON object, the prompt stays locked: {0}", json);
+        LogUtil::LogErrorFormat("rateConfig is not a JSON object, the prompt stays locked ({0})",
+                                LogUtil::Fingerprint(json));
         return c;
     }
     auto read = [&doc](const char* name, int& into) {
@@ -141,7 +144,9 @@ void RateMgr::Init(const RateConfig& config, std::function<void(bool)> showHideL
 }
 
 void RateMgr::OnPassLevel() {
-    const int count = PlayerPrefs::GetInt(KEY_RATE_LEVEL_PASS, 0) + 1;
+    // A stored counter at its top (a damaged or edited file) stays there instead of overflowing.
+    const int stored = PlayerPrefs::GetInt(KEY_RATE_LEVEL_PASS, 0);
+    const int count = stored < std::numeric_limits<int>::max() ? stored + 1 : stored;
     PlayerPrefs::SetInt(KEY_RATE_LEVEL_PASS, count);
     if (PlayerPrefs::GetInt(KEY_RATE_HAS_RATED, 0) == 0 && count >= Config.RateStartLevelCnt &&
         PlayerPrefs::GetInt(KEY_RATE_UNLOCK, 0) == 0)

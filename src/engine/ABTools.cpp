@@ -11,6 +11,7 @@
 #include "engine/WebRequest.h"
 #include "util/LogUtil.h"
 #include "util/Loom.h"
+#include "util/SafePath.h"
 
 namespace ABTools::Runtime {
 
@@ -64,9 +65,17 @@ bool WriteWhole(const fs::path& dest, const std::vector<uint8_t>& data, std::str
 } // namespace
 
 void Utils::CopySteamToLocal(const std::string& path, std::function<void(bool written)> OnFinish) {
-    std::string uri = SourceUri(path);
-    fs::path dest = fs::path(WritablePath()) / path;
     Kestro::Loom::Current(); // made on the main thread before the worker queues into it
+    auto checked = Kestro::SafePath::Inside(WritablePath(), path, "file copy");
+    if (!checked) {
+        Kestro::Loom::QueueOnMainThread([OnFinish = std::move(OnFinish)] {
+            if (OnFinish)
+                OnFinish(false);
+        });
+        return;
+    }
+    std::string uri = SourceUri(path);
+    fs::path dest = *checked;
     kb::engine::Jobs::Run([uri, dest, OnFinish = std::move(OnFinish)]() mutable {
         kb::engine::WebResponse response = kb::engine::WebRequest::GetNow(uri);
         std::string writeError;
@@ -84,6 +93,9 @@ void Utils::CopySteamToLocal(const std::string& path, std::function<void(bool wr
 }
 
 bool Utils::CopySteamToLocalNow(const std::string& path) {
+    auto checked = Kestro::SafePath::Inside(WritablePath(), path, "file copy");
+    if (!checked)
+        return false;
     std::string uri = SourceUri(path);
     kb::engine::WebResponse response = kb::engine::WebRequest::GetNow(uri);
     if (response.isError)
@@ -91,7 +103,7 @@ bool Utils::CopySteamToLocalNow(const std::string& path) {
     if (!response.hasData)
         return false;
     std::string writeError;
-    if (!WriteWhole(fs::path(WritablePath()) / path, response.data, writeError)) {
+    if (!WriteWhole(*checked, response.data, writeError)) {
         LogUtil::LogErrorFormat("copy of {0} failed: {1}", uri, writeError);
         return false;
     }

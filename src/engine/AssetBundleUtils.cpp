@@ -1,5 +1,6 @@
 #include "engine/AssetBundleUtils.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -16,6 +17,7 @@
 #include "util/LogUtil.h"
 #include "util/Loom.h"
 #include "util/MD5Util.h"
+#include "util/SafePath.h"
 
 namespace Kestro {
 
@@ -75,8 +77,9 @@ std::shared_ptr<AssetBundle> Cached(const std::string& name) {
     return nullptr;
 }
 
+// The private copy of `name`; "" for a name that would leave the bundle folder (checked, not logged).
 std::string BundlePath(const std::string& name) {
-    return (fs::path(AssetBundleUtils::assetFolder()) / name).string();
+    return Kestro::SafePath::Check(AssetBundleUtils::assetFolder(), name).value_or(std::string());
 }
 
 std::vector<std::string> Dependencies(const std::string& name) {
@@ -137,6 +140,10 @@ std::string CopyPath(const std::string& name) {
 // The private copy of `name`, read through SafeStream; nullptr with the reason in `error`.
 std::shared_ptr<AssetBundle> ReadPrivateCopy(const std::string& name, bool async, std::string& error) {
     std::string path = BundlePath(name);
+    if (path.empty()) {
+        error = "the bundle name '" + name + "' leaves the bundle folder";
+        return nullptr;
+    }
     ++S().opens;
     std::unique_ptr<SafeStream> stream;
     try {
@@ -151,6 +158,38 @@ std::shared_ptr<AssetBundle> ReadPrivateCopy(const std::string& name, bool async
     if (!bundle)
         error = "'" + path + "' is not a readable asset bundle";
     return bundle;
+}
+
+// The private bundle folder, made when missing. Something else in its place (a file left by a tool, a
+// broken link) is set aside, so the copies can be made again; false, with the true reason in the
+// log, when the folder cannot be had.
+bool EnsureBundleFolder() {
+    const fs::path folder = AssetBundleUtils::assetFolder();
+    std::error_code ec;
+    auto status = fs::symlink_status(folder, ec);
+    if (fs::is_directory(fs::status(folder, ec)))
+        return true;
+    if (fs::exists(status)) {
+        auto aside = folder;
+        aside += ".not-a-folder-" + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                       std::chrono::system_clock::now().time_since_epoch())
+                                                       .count());
+        fs::rename(folder, aside, ec);
+        if (ec) {
+            LogUtil::LogErrorFormat("the bundle folder {0} is not a folder and cannot be set aside: {1}",
+                                    folder.string(), ec.message());
+            return false;
+        }
+        LogUtil::LogWarningFormat("the bundle folder {0} was not a folder; set aside as {1}, the bundles are "
+                                  "copied again",
+                                  folder.string(), aside.string());
+    }
+    fs::create_directories(folder, ec);
+    if (ec) {
+        LogUtil::LogErrorFormat("the bundle folder {0} cannot be made: {1}", folder.string(), ec.message());
+        return false;
+    }
+    return true;
 }
 
 void WarnRepair(const std::string& name, const std::string& error) {
@@ -264,6 +303,7 @@ bool AssetBundleUtils::VerifyCopy(const std::string& bundleName, std::string* wh
 
 void AssetBundleUtils::CopyBundlesToLocal(std::function<void()> onFinish) {
     LoadHashDic();
+    EnsureBundleFolder();
     auto manifest = GetManifest();
     struct Copy {
         std::string bundle;
@@ -281,6 +321,10 @@ void AssetBundleUtils::CopyBundlesToLocal(std::function<void()> onFinish) {
         };
         std::vector<Check> checks;
         for (auto& name : manifest->GetAllAssetBundles()) {
+            // Checked before anything is read or written: a name such as "../../x" is refused.
+            if (!Kestro::SafePath::Inside(assetFolder(), name, "bundle") ||
+                !Kestro::SafePath::Inside(assetFolder(), name + ".manifest", "bundle manifest"))
+                continue;
             Check c{name, manifest->GetAssetBundleHash(name), {}};
             if (CheckFileHash(c.name, c.hash))
                 c.verdict = std::async(std::launch::async | std::launch::deferred, [name = c.name] {
@@ -348,6 +392,8 @@ std::shared_ptr<AssetBundleManifest> AssetBundleUtils::GetManifest() {
 std::shared_ptr<AssetBundle> AssetBundleUtils::GetBundle(const std::string& bundleName) {
     if (auto b = Cached(bundleName))
         return b;
+    if (!Kestro::SafePath::Inside(assetFolder(), bundleName, "bundle"))
+        throw BundleLoadError("the bundle name '" + bundleName + "' leaves the bundle folder");
     S().loadingSync.insert(bundleName);
     try {
         LoadDependence(bundleName);
@@ -360,6 +406,7 @@ std::shared_ptr<AssetBundle> AssetBundleUtils::GetBundle(const std::string& bund
     auto bundle = ReadPrivateCopy(bundleName, false, error);
     if (!bundle) {
         WarnRepair(bundleName, error);
+        EnsureBundleFolder();
         if (ABTools::Runtime::Utils::CopySteamToLocalNow(CopyPath(bundleName))) {
             ABTools::Runtime::Utils::CopySteamToLocalNow(CopyPath(bundleName + ".manifest"));
             RecordCopy(bundleName, ManifestHash(bundleName));
@@ -415,6 +462,11 @@ void AssetBundleUtils::GetBundleAsync(const std::string& bundleName, BundleCallb
             onFinish(b);
         return;
     }
+    if (!Kestro::SafePath::Inside(assetFolder(), bundleName, "bundle")) {
+        if (onFinish)
+            onFinish(nullptr);
+        return;
+    }
     auto it = S().pending.find(bundleName);
     if (it != S().pending.end()) {
         it->second.push_back(std::move(onFinish));
@@ -434,6 +486,7 @@ void AssetBundleUtils::LoadPrivateCopyAsync(const std::string& bundleName, bool 
             return;
         }
         WarnRepair(bundleName, error);
+        EnsureBundleFolder();
         ABTools::Runtime::Utils::CopySteamToLocal(CopyPath(bundleName), [bundleName](bool written) {
             if (written)
                 RecordCopy(bundleName, ManifestHash(bundleName));

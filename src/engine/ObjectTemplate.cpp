@@ -41,13 +41,35 @@ GameObject* Build(const ObjectTemplate::Node& n, GameObject* parent) {
 } // namespace
 
 namespace {
-bool ParseNode(const nlohmann::json& j, ObjectTemplate::Node& out, std::string& error) {
+// Deeper than any template the game ships by far; a deeper one (a damaged or hostile bundle) would
+// only exhaust the stack of the reader and of Build.
+constexpr int kMaxDepth = 64;
+
+bool ParseNodeAt(const nlohmann::json& j, ObjectTemplate::Node& out, std::string& error, int depth) {
     if (!j.is_object()) {
         error = "an object is not a JSON object";
         return false;
     }
-    out.name = j.value("name", std::string("GameObject"));
-    out.active = j.value("active", true);
+    if (depth > kMaxDepth) {
+        error = "objects are nested deeper than " + std::to_string(kMaxDepth);
+        return false;
+    }
+    out.name = "GameObject";
+    if (auto it = j.find("name"); it != j.end()) {
+        if (!it->is_string()) {
+            error = "\"name\" is not text";
+            return false;
+        }
+        out.name = it->get<std::string>();
+    }
+    out.active = true;
+    if (auto it = j.find("active"); it != j.end()) {
+        if (!it->is_boolean()) {
+            error = "\"active\" is not true or false";
+            return false;
+        }
+        out.active = it->get<bool>();
+    }
     if (j.contains("components")) {
         if (!j["components"].is_array()) {
             error = "\"components\" is not a list";
@@ -64,12 +86,16 @@ bool ParseNode(const nlohmann::json& j, ObjectTemplate::Node& out, std::string& 
         }
         for (auto& c : j["children"]) {
             ObjectTemplate::Node child;
-            if (!ParseNode(c, child, error))
+            if (!ParseNodeAt(c, child, error, depth + 1))
                 return false;
             out.children.push_back(std::move(child));
         }
     }
     return true;
+}
+
+bool ParseNode(const nlohmann::json& j, ObjectTemplate::Node& out, std::string& error) {
+    return ParseNodeAt(j, out, error, 0);
 }
 } // namespace
 

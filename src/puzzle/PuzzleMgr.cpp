@@ -75,6 +75,9 @@ bool PuzzleMgr::puzzleHasPushed() {
 void PuzzleMgr::SetPuzzleHasPushed(bool v) {
     UserDataMgr::Instance().SetOneDayData<bool>(KEY_PUZZLE_HAS_PUSHED, v);
 }
+bool PuzzleMgr::offersMadeToday() {
+    return UserDataMgr::Instance().GetOneDayData<bool>(KEY_PUZZLE_OFFERS_MADE, false);
+}
 void PuzzleMgr::Save() {
     UserDataMgr::Instance().Save(false);
 }
@@ -97,7 +100,9 @@ void PuzzleMgr::Init() {
         listeningHighScore_ = true;
     }
     Relink();
-    if (!puzzleHasPushed() && IsUnlock())
+    // Once a day: a launch that does not reach the push window (a crash, a quit before home) keeps the
+    // day's offers and what was paid on them. A record without offers gets them whatever the flag says.
+    if (!puzzleHasPushed() && IsUnlock() && (!offersMadeToday() || mPuzzleData().PuzzleInfos.empty()))
         CreatePuzzleInfo();
 }
 
@@ -272,6 +277,9 @@ void PuzzleMgr::CreatePuzzleInfo() {
             item->hintType = HintType::None;
             d.PuzzleInfos.push_back(item);
         }
+    // Read first: a daily value is reset on a new day only once it has been read.
+    offersMadeToday();
+    UserDataMgr::Instance().SetOneDayData<bool>(KEY_PUZZLE_OFFERS_MADE, true);
     Save();
 }
 

@@ -42,6 +42,8 @@ class PuzzleMgr : public Kestro::Singleton<PuzzleMgr> {
 public:
     static constexpr const char* KEY_PUZZLE_SCORE = "KEY_PUZZLE_SCORE";
     static constexpr const char* KEY_PUZZLE_HAS_PUSHED = "KEY_PUZZLE_HAS_PUSHED";
+    // Daily value: today's offer set has been made.
+    static constexpr const char* KEY_PUZZLE_OFFERS_MADE = "KEY_PUZZLE_OFFERS_MADE";
     static constexpr const char* PUZZLE_TARGET_BLOCK_ICON = puzzle::kTargetBlockIcon;
     static constexpr const char* PUZZLE_TARGET_UI_ICON = puzzle::kTargetUiIcon;
     static constexpr int kDefaultUnlockScore = 2000;
@@ -60,6 +62,8 @@ public:
     int ScoreGet();
     void SetScoreGet(int v);
     bool puzzleHasPushed();
+    // Whether the offer set of the current local day has been made (read performs the daily reset).
+    bool offersMadeToday();
     void SetPuzzleHasPushed(bool v);
 
     // The catalogue: type -> difficulty -> levels, in configuration order.

@@ -15,8 +15,6 @@ namespace ThirdInnerSdk {
 namespace {
 
 constexpr size_t kBlock = 16;
-// A failed decryption names the message it was given; a whole save file in one log line helps nobody.
-constexpr size_t kLoggedMessageMax = 256;
 
 // AES-128-CBC with PKCS#7 padding (nettle's block functions; the padding is ours).
 std::vector<uint8_t> Crypt(bool encrypt, const uint8_t* in, size_t inSize, const std::vector<uint8_t>& key,
@@ -58,12 +56,6 @@ std::vector<uint8_t> DeriveKey(std::string_view keyText) {
     if (!key)
         throw AesError("empty AES key text");
     return *key;
-}
-
-std::string Shorten(const std::string& message) {
-    if (message.size() <= kLoggedMessageMax)
-        return message;
-    return message.substr(0, kLoggedMessageMax) + "...(" + std::to_string(message.size()) + " bytes)";
 }
 
 } // namespace
@@ -118,8 +110,9 @@ std::string AesUtil::decryptWithAES(const std::string& message, std::optional<st
     try {
         return AESDecrypt(message, DeriveKey(keyText), ivText);
     } catch (const std::exception& e) {
-        Kestro::LogUtil::LogErrorFormat("AesUtil.decryptWithAES failed, message: {0} , error: {1}",
-                                        Shorten(message), e.what());
+        // The message may be a player's data or a whole remote reply: only its length and digest.
+        Kestro::LogUtil::LogErrorFormat("AesUtil.decryptWithAES failed, message: {0}, error: {1}",
+                                        Kestro::LogUtil::Fingerprint(message), e.what());
         return message;
     }
 }

@@ -23,6 +23,9 @@ struct HttpRequest {
     // When set, a reply without error and with a status below 400 is also written to this file
     // (atomically); otherwise the file is removed.
     std::string localPath;
+    // When set, localPath is a name inside this folder (from a configuration or a reply): it is checked
+    // to stay inside before anything is sent or written (WebRequestUtil::SendRequest).
+    std::string localFolder;
     // Asked while the transfer runs (at least about once a second); true aborts it.
     std::function<bool()> shouldAbort;
 };

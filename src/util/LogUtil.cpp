@@ -6,6 +6,7 @@
 #include <spdlog/spdlog.h>
 
 #include "util/DateTime.h"
+#include "util/MD5Util.h"
 
 namespace Kestro {
 namespace {
@@ -17,25 +18,41 @@ std::atomic<bool> g_quiet{false};
 void Write(LogUtil::Level level, std::string_view msg) {
     if (!g_quiet.load(std::memory_order_relaxed)) {
         switch (level) {
-        case LogUtil::Level::Info: spdlog::info("{}", msg); break;
-        case LogUtil::Level::Warning: spdlog::warn("{}", msg); break;
-        case LogUtil::Level::Error: spdlog::error("{}", msg); break;
+        case LogUtil::Level::Info:
+            spdlog::info("{}", msg);
+            break;
+        case LogUtil::Level::Warning:
+            spdlog::warn("{}", msg);
+            break;
+        case LogUtil::Level::Error:
+            spdlog::error("{}", msg);
+            break;
         }
     }
     std::lock_guard lock(g_sinkMutex);
-    if (g_sink) g_sink(level, std::string(msg), g_sinkUser);
+    if (g_sink)
+        g_sink(level, std::string(msg), g_sinkUser);
 }
 } // namespace
 
-void LogUtil::Log(std::string_view msg) { Write(Level::Info, msg); }
-void LogUtil::LogWarning(std::string_view msg) { Write(Level::Warning, msg); }
-void LogUtil::LogError(std::string_view msg) { Write(Level::Error, msg); }
-void LogUtil::LogException(const std::exception& failure) { Write(Level::Error, failure.what()); }
+void LogUtil::Log(std::string_view msg) {
+    Write(Level::Info, msg);
+}
+void LogUtil::LogWarning(std::string_view msg) {
+    Write(Level::Warning, msg);
+}
+void LogUtil::LogError(std::string_view msg) {
+    Write(Level::Error, msg);
+}
+void LogUtil::LogException(const std::exception& failure) {
+    Write(Level::Error, failure.what());
+}
 
 void LogUtil::Log(std::string_view channel, std::string_view content) {
     // One reading of the clock: formatting the seconds and the milliseconds from two readings could
     // straddle a second and print a time that never was.
-    std::string block = DateTime::Now().ToString("yyyy-MM-dd HH:mm:ss:fff ") + "Debug " + std::string(channel) + ",";
+    std::string block =
+        DateTime::Now().ToString("yyyy-MM-dd HH:mm:ss:fff ") + "Debug " + std::string(channel) + ",";
     int line = 0;
     size_t start = 0;
     while (true) {
@@ -49,10 +66,25 @@ void LogUtil::Log(std::string_view channel, std::string_view content) {
             Write(Level::Info, block);
             block.clear();
         }
-        if (last) break;
+        if (last)
+            break;
         start = end + 1;
         ++line;
     }
+}
+
+std::string LogUtil::Mask(std::string_view secret) {
+    if (secret.empty())
+        return {};
+    std::string shown = "\u2026";
+    if (secret.size() > 8)
+        shown.append(secret.substr(secret.size() - 4));
+    return shown;
+}
+
+std::string LogUtil::Fingerprint(std::string_view bytes) {
+    return std::to_string(bytes.size()) + " bytes, md5 " +
+           (bytes.empty() ? std::string("-") : MD5Util::MD5Hex(bytes));
 }
 
 void LogUtil::SetSink(Sink sink, void* user) {
@@ -61,6 +93,8 @@ void LogUtil::SetSink(Sink sink, void* user) {
     g_sinkUser = user;
 }
 
-void LogUtil::SetQuiet(bool quiet) { g_quiet.store(quiet); }
+void LogUtil::SetQuiet(bool quiet) {
+    g_quiet.store(quiet);
+}
 
 } // namespace Kestro

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "util/AesUtil.h"
+#include "util/LogUtil.h"
+#include "util/SafePath.h"
 
 namespace Kestro {
 
@@ -21,6 +23,15 @@ void WebRequestUtil::SendRequest(std::shared_ptr<HttpRequest> request, const std
         return;
     }
     request->localPath = localPath;
+    if (!request->localFolder.empty() && !localPath.empty()) {
+        auto inside = SafePath::Inside(request->localFolder, localPath, "download");
+        if (!inside) {
+            if (callback)
+                callback(nullptr);
+            return;
+        }
+        request->localPath = *inside;
+    }
     Http::Send(*request, [callback = std::move(callback)](HttpResponse& r) {
         if (!callback)
             return;
@@ -59,9 +70,14 @@ void WebRequestUtil::RequestText(const std::string& url,
     HttpRequest request;
     request.url = url;
     request.timeoutMs = kTimeoutMs;
-    Http::Send(std::move(request), [onCompleted = std::move(onCompleted)](HttpResponse& r) {
+    Http::Send(std::move(request), [url, onCompleted = std::move(onCompleted)](HttpResponse& r) {
+        // An error page is no answer: a 4xx or 5xx reply is a failure like a transfer that broke off.
+        const bool answered = r.ok && r.status >= 200 && r.status < 300;
+        if (r.ok && !answered)
+            LogUtil::LogWarningFormat("request of {0} failed: HTTP {1}", url.substr(0, url.find('?')),
+                                      r.status);
         if (onCompleted)
-            onCompleted(r.ok ? r.body : std::string());
+            onCompleted(answered ? r.body : std::string());
     });
 }
 

@@ -23,8 +23,9 @@ public:
                          std::function<void(bool, const std::optional<std::string>&)> onFinish,
                          const std::string& userToken = "", bool respNeedAes = false);
     // Sends a prepared request; callback(response) when it completes, callback(nullptr) when it cannot
-    // be sent (no request, empty URL, refused address). With a local path, a reply without error is
-    // written there; a failed one removes the file.
+    // be sent (no request, empty URL, refused address, a local path that leaves the request's
+    // localFolder). With a local path, a reply without error is written there; a failed one removes
+    // the file.
     static void SendRequest(std::shared_ptr<HttpRequest> request, const std::string& localPath,
                             std::function<void(const HttpResponse*)> callback);
     // "User-Agent", "Content-Type", "token", "salt", in that order.

@@ -185,6 +185,27 @@ TEST_F(HubTest, FirstOpenAsksTheGeolocationServiceAndKeepsOnlyAJsonCountry) {
     }
 }
 
+TEST(GeoIp, OnlyAShortUtf8CountryTextIsAnAnswer) {
+    struct Case {
+        std::string reply;
+        std::optional<std::string> country;
+    };
+    const std::vector<Case> cases = {
+        {R"({"country":"DE"})", "DE"},
+        {R"({"ip":"1.2.3.4","country":"United Kingdom"})", "United Kingdom"},
+        {R"({"country":""})", std::nullopt},
+        {R"({"country":7})", std::nullopt},
+        {R"({"country":null})", std::nullopt},
+        {R"(["country","DE"])", std::nullopt},
+        {"<html>502</html>", std::nullopt},
+        {"", std::nullopt},
+        {R"({"country":")" + std::string(65, 'x') + R"("})", std::nullopt},
+        {"{\"country\":\"\xff\xfe\"}", std::nullopt}, // not UTF-8
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kb::GeoIpCountry(c.reply), c.country) << c.reply;
+}
+
 TEST_F(HubTest, SwitchedOffTheWrapperIsReadyAtOnceAndDropsEverything) {
     Start(true, false);
     ThirdSDK::Instance().SendAnalyticsEvent("Level_Start", std::nullopt, EventParams{});

@@ -249,6 +249,29 @@ TEST_F(ProductTest, KeyConfigPlainOrEncryptedAndOverridesForARun) {
     EXPECT_EQ(LocalCfgManager::Instance().GetKeyCfg(), "{}");
 }
 
+// A tester's settings file with a member of the wrong type is not silently ignored: each such member is
+// logged and the key configuration's value kept; the well-typed members still apply.
+TEST_F(ProductTest, WrongTypedOverridesAreLoggedAndKeepTheKeyConfigurationsValue) {
+    resources_["keyConfig"] = R"({"EnableThinkSDK":false,"THINK_URL":"","maxSdkKey":"k","intKeys":["a"]})";
+    LocalCfgManager::Destroy();
+    auto& m = LocalCfgManager::Instance();
+    log_.Clear();
+    ASSERT_TRUE(m.SetOverrides(R"({"EnableThinkSDK":"yes","THINK_URL":8601,"GeoIpUrl":null,"maxSdkKey":7,)"
+                               R"("intKeys":"b","THINK_APPID":"app-2","newMember":1})"));
+    m.Initialize();
+    EXPECT_FALSE(m.ThirdConfig().EnableThinkSDK);
+    EXPECT_EQ(m.ThirdConfig().THINK_URL, "");
+    EXPECT_EQ(m.ThirdConfig().THINK_APPID, "app-2");
+    auto j = nlohmann::json::parse(m.GetKeyCfg());
+    EXPECT_EQ(j["maxSdkKey"], "k");
+    EXPECT_EQ(j["intKeys"], nlohmann::json::array({"a"}));
+    EXPECT_EQ(j["newMember"], 1);
+    for (const char* name : {"EnableThinkSDK", "THINK_URL", "GeoIpUrl", "maxSdkKey", "intKeys"})
+        EXPECT_TRUE(log_.Contains(std::string("service settings: \"") + name + "\"")) << name;
+    EXPECT_EQ(log_.Count(Kestro::LogUtil::Level::Warning), 5u);
+    EXPECT_TRUE(log_.Contains("key configuration: 2 members replaced for this run"));
+}
+
 TEST_F(ProductTest, ServiceAnswersWithTheRateSettingsAndTheTierOfTheMoment) {
     ProductManager::Instance().Init();
     float best = 500;

@@ -17,8 +17,8 @@
 namespace {
 
 using kb::RateConfig;
-using kb::ReadRateConfig;
 using kb::RateMgr;
+using kb::ReadRateConfig;
 using kb::engine::PlayerPrefs;
 using kb::platform::ReviewErrorCode;
 
@@ -100,8 +100,7 @@ TEST_F(RateMgrTest, TheBuiltInConfigurationNeverUnlocksThePrompt) {
         kbtest::LogCapture quiet;
         EXPECT_EQ(ReadRateConfig(json).RateStartLevelCnt, 2147483647) << json;
     }
-    EXPECT_EQ(ReadRateConfig("{\"RateStartLevelCnt\":3,\"RateNextWeekLevelCnt\":2}").RateStartLevelCnt,
-              3);
+    EXPECT_EQ(ReadRateConfig("{\"RateStartLevelCnt\":3,\"RateNextWeekLevelCnt\":2}").RateStartLevelCnt, 3);
     Mgr().Init(ReadRateConfig("{}"), {});
     for (int i = 0; i < 200; ++i)
         EXPECT_FALSE(LevelUp());
@@ -134,6 +133,15 @@ TEST_F(RateMgrTest, ThresholdThreeShowsOnTheThirdLevelUpOnlyAndIsKeptOnDisk) {
     PlayerPrefs::SetFilePath((dir.path() / PlayerPrefs::kFileName).string());
     EXPECT_EQ(PlayerPrefs::GetInt(RateMgr::KEY_RATE_LEVEL_PASS), 5);
     EXPECT_EQ(PlayerPrefs::GetInt(RateMgr::KEY_RATE_HAS_RATED), 1);
+}
+
+// From a fuzzed preference file: a level-up counter stored at the top of its range stays there.
+TEST_F(RateMgrTest, ACounterStoredAtItsTopDoesNotOverflow) {
+    InitWith(3);
+    PlayerPrefs::SetInt(RateMgr::KEY_RATE_LEVEL_PASS, 2147483647);
+    Mgr().OnPassLevel();
+    EXPECT_EQ(PlayerPrefs::GetInt(RateMgr::KEY_RATE_LEVEL_PASS), 2147483647);
+    EXPECT_EQ(PlayerPrefs::GetInt(RateMgr::KEY_RATE_UNLOCK), 1);
 }
 
 TEST_F(RateMgrTest, ALevelUpBeforeInitCountsLogsAndShowsNothing) {

@@ -17,6 +17,7 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/SafeStream.h"
 #include "engine/WebRequest.h"
+#include "util/LogCapture.h"
 #include "util/Loom.h"
 #include "util/MD5Util.h"
 
@@ -358,6 +359,82 @@ TEST_F(Bundles, ADamagedAppPackageBundleIsNotTrustedAndItsRepairIsPickedUpNextSt
     auto text = AssetBundleUtils::Load<TextAsset>("three", "gamma");
     ASSERT_TRUE(text);
     EXPECT_EQ(text->text(), "third");
+}
+
+// A manifest is read from the app package, which an attacker may have repacked: a bundle name that
+// leads out of the bundle folder is refused before anything is written, and the others are copied.
+TEST_F(Bundles, AManifestNamingAPathOutsideTheBundleFolderIsRefusedBeforeAnythingIsWritten) {
+    // Folders one level down, so every escape still lands inside the test's own folders.
+    const fs::path app = streaming.path() / "app", home = data.path() / "home";
+    Application::SetStreamingAssetsPath(app.string());
+    Application::SetPersistentDataPath(home.string());
+    Restart();
+    const std::string absolute = (data.path() / "absolute").string();
+    struct Bad {
+        std::string name;
+        fs::path source; // where the copy would read it from
+        fs::path escape; // where it would land outside the bundle folder
+    };
+    const std::vector<Bad> bad = {
+        {"../../x", streaming.path() / "x", data.path() / "x"},
+        {"../y", app / "y", home / "y"},
+        {"sub/../../z", app / "z", home / "z"},
+        {absolute, app.string() + absolute, absolute},
+    };
+    fs::create_directories(app / "Android");
+    std::vector<AssetBundleManifest::Record> records;
+    auto put = [](const fs::path& file, const std::string& text) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << text;
+    };
+    for (const auto& b : bad) {
+        put(b.source, "payload");
+        put(b.source.string() + ".manifest", "payload");
+        records.push_back({b.name, Kestro::MD5Util::MD5Hex("payload"), {}});
+    }
+    auto good = EncodeBundle({{"one.txt", Bytes("first")}});
+    std::string goodText(good.begin(), good.end());
+    records.push_back({"alpha", Kestro::MD5Util::MD5Hex(goodText), {}});
+    Kestro::SafeStream::Scramble(good.data(), good.size());
+    put(app / "Android" / "alpha", std::string(good.begin(), good.end()));
+    put(app / "Android" / "alpha.manifest", "Hash");
+    auto manifest =
+        EncodeBundle({{AssetBundleManifest::kAssetName, Bytes(AssetBundleManifest::Encode(records))}});
+    put(app / "Android" / "Android", std::string(manifest.begin(), manifest.end()));
+
+    kbtest::LogCapture log;
+    EXPECT_EQ(CopyAndCount(), 1);
+    for (const auto& b : bad) {
+        EXPECT_FALSE(fs::exists(b.escape)) << b.name << " was written outside the bundle folder";
+        EXPECT_FALSE(fs::exists(b.escape.string() + ".manifest")) << b.name;
+        EXPECT_TRUE(log.Contains("bundle '" + b.name + "' refused")) << b.name;
+        EXPECT_EQ(AssetBundleUtils::hashTable().count(b.name), 0u) << b.name;
+        EXPECT_THROW(AssetBundleUtils::GetBundle(b.name), Kestro::BundleLoadError) << b.name;
+    }
+    EXPECT_TRUE(fs::exists(home / "Android" / "alpha"));
+    EXPECT_TRUE(AssetBundleUtils::Load<TextAsset>("one", "alpha"));
+    // A direct copy request is checked the same way.
+    EXPECT_FALSE(ABTools::Runtime::Utils::CopySteamToLocalNow("Android/../../x"));
+    EXPECT_FALSE(fs::exists(data.path() / "x"));
+}
+
+// A file where the private bundle folder belongs (left by a tool or an old build) is set aside, so the
+// bundles are copied and load as on a first start.
+TEST_F(Bundles, AFileInPlaceOfTheBundleFolderIsSetAsideAndTheBundlesCopied) {
+    std::ofstream(data.path() / "Android") << "not a folder";
+    kbtest::LogCapture log;
+    EXPECT_EQ(CopyAndCount(), 1);
+    ASSERT_TRUE(fs::is_directory(data.path() / "Android"));
+    EXPECT_TRUE(log.Contains("was not a folder; set aside as"));
+    bool kept = false;
+    for (auto& e : fs::directory_iterator(data.path()))
+        kept = kept || (e.path().filename().string().rfind("Android.not-a-folder-", 0) == 0 &&
+                        ReadText(e.path()) == "not a folder");
+    EXPECT_TRUE(kept) << "the file is kept beside, not deleted";
+    EXPECT_EQ(ReadText(Private("alpha")), ReadText(Package("alpha")));
+    auto text = AssetBundleUtils::Load<TextAsset>("one", "alpha");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text(), "first");
 }
 
 class Marker : public Component {};

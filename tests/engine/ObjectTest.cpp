@@ -262,10 +262,21 @@ TEST_F(ObjectModel, TemplatesBuildTreesWithRegisteredComponents) {
     EXPECT_NE(made->GetComponent<Recorder>(), nullptr);
     EXPECT_EQ(Kestro::SceneExtension::GetOrAddComponent<Recorder>(made), made->GetComponent<Recorder>());
 
-    std::string bad = R"({"name":"x","children":7})";
-    EXPECT_EQ(
-        ObjectTemplate::FromBytes("x", std::make_shared<const std::vector<uint8_t>>(bad.begin(), bad.end())),
-        nullptr);
+    // Refused, never thrown (the name of a wrong type is from a fuzzed bundle), however deep the nesting.
+    std::string deep;
+    for (int i = 0; i < 100; ++i)
+        deep += R"({"children":[)";
+    deep += "{}";
+    for (int i = 0; i < 100; ++i)
+        deep += "]}";
+    for (const std::string& bad :
+         {std::string(R"({"name":"x","children":7})"), std::string(R"({"name":["x"]})"),
+          std::string(R"({"children":[{"active":"no"}]})"), deep}) {
+        EXPECT_EQ(ObjectTemplate::FromBytes(
+                      "x", std::make_shared<const std::vector<uint8_t>>(bad.begin(), bad.end())),
+                  nullptr)
+            << bad.substr(0, 40);
+    }
 }
 
 } // namespace

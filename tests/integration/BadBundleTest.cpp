@@ -10,6 +10,8 @@
 
 #include "AppRun.h"
 #include "Shot.h"
+#include "engine/AssetBundle.h"
+#include "util/MD5Util.h"
 
 namespace {
 
@@ -143,6 +145,69 @@ TEST(BadBundle, ADamagedCommonPackageStillTellsThePlayerWhatIsWrong) {
     auto white = [](Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; };
     EXPECT_GT(shot.ShareWhere(white, 100, 800, 980, 1120), 0.02) << "no message on the screen";
     EXPECT_EQ(shot.ShareWhere(white, 0, 0, 1080, 700), 0.0);
+}
+
+} // namespace
+
+namespace {
+
+// A file named like the private bundle folder: the start sets it aside, copies the bundles and lands
+// on the tutorial board as any first start does.
+TEST(BadBundle, AFileWhereTheBundleFolderBelongsIsSetAsideAndTheGameStarts) {
+    TempDir data;
+    std::ofstream(data.path() / "Android") << "junk";
+    const fs::path shot = data.path() / "landing.png";
+    auto run = RunScript(data, LandingScript(shot));
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_TRUE(run.Logged("was not a folder; set aside as")) << run.log;
+    EXPECT_FALSE(run.Logged("start-up stopped")) << run.log;
+    EXPECT_TRUE(fs::is_directory(data.path() / "Android"));
+    ExpectTutorialBoard(shot);
+}
+
+} // namespace
+
+namespace {
+
+// An app package whose manifest names files outside the bundle folder ("../x", an absolute path): the
+// start refuses those names before anything is written, copies the real bundles and starts as usual.
+TEST(BadBundle, AManifestNamingFilesOutsideTheBundleFolderWritesNothingThereAndTheGameStarts) {
+    TempDir data, assets;
+    const fs::path streaming = kbtest::CopyOfStreamingAssets(assets);
+    const fs::path manifestFile = streaming / "Android" / "Android";
+    auto bundle = kb::engine::AssetBundle::LoadFromFile(manifestFile.string());
+    ASSERT_TRUE(bundle);
+    auto manifest =
+        bundle->LoadAsset<kb::engine::AssetBundleManifest>(kb::engine::AssetBundleManifest::kAssetName);
+    ASSERT_TRUE(manifest);
+    auto records = manifest->records();
+    const std::string absolute = (data.path() / "absolute.bin").string();
+    const std::string hash = Kestro::MD5Util::MD5Hex("payload");
+    records.push_back({"../escaped.bin", hash, {}});
+    records.push_back({absolute, hash, {}});
+    // Their sources exist, so a copy would have something to write.
+    for (const fs::path& source : {streaming / "escaped.bin", fs::path(streaming.string() + absolute)}) {
+        fs::create_directories(source.parent_path());
+        std::ofstream(source, std::ios::binary) << "payload";
+        std::ofstream(source.string() + ".manifest", std::ios::binary) << "payload";
+    }
+    std::string text = kb::engine::AssetBundleManifest::Encode(records);
+    auto bytes = kb::engine::EncodeBundle(
+        {{kb::engine::AssetBundleManifest::kAssetName, std::vector<uint8_t>(text.begin(), text.end())}});
+    std::ofstream(manifestFile, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+
+    const fs::path png = assets.path() / "landing.png";
+    auto run = RunScript(data, LandingScript(png), "--assets-dir " + streaming.string());
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_TRUE(run.Logged("bundle '../escaped.bin' refused")) << run.log;
+    EXPECT_TRUE(run.Logged("bundle '" + absolute + "' refused")) << run.log;
+    EXPECT_FALSE(fs::exists(data.path() / "escaped.bin"));
+    EXPECT_FALSE(fs::exists(data.path() / "escaped.bin.manifest"));
+    EXPECT_FALSE(fs::exists(absolute));
+    EXPECT_FALSE(run.Logged("start-up stopped")) << run.log;
+    EXPECT_EQ(run.Windows(), "GAME");
+    ExpectTutorialBoard(png);
 }
 
 } // namespace

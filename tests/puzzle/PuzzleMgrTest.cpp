@@ -212,7 +212,9 @@ TEST_F(PuzzleMgrTest, TodaysScoreOpensOffersAndLocksThemAgainAfterMidnight) {
     EXPECT_EQ(pw->tips.back(), "Score 500 more today to unlock");
 }
 
-TEST_F(PuzzleMgrTest, AnewSetIsMadeAtEveryStartUntilThePushWasShownThatDay) {
+// Offers are made once a day: later launches of the same day keep them (and a hint paid for on one of
+// them), whether or not the push window was shown; the next day brings a new set.
+TEST_F(PuzzleMgrTest, AnOfferSetIsMadeOnceADayWhetherOrNotThePushWasShown) {
     AddLevel(11, 1, 1);
     AddLevel(12, 1, 1);
     AddLevel(13, 1, 1);
@@ -221,16 +223,33 @@ TEST_F(PuzzleMgrTest, AnewSetIsMadeAtEveryStartUntilThePushWasShownThatDay) {
     Start();
     data().isUnlock = true;
     mgr().Save();
-    for (int launch = 0; launch < 2; ++launch) {
+    auto relaunch = [&] {
         Relaunch();
         kb::UserDataMgr::Instance().Init();
         Start();
+    };
+    relaunch();
+    EXPECT_EQ(data().ActiveCnt, 1) << "the first launch since the unlock makes the day's set";
+    ASSERT_EQ(data().PuzzleInfos.size(), 1u);
+    const int offered = data().PuzzleInfos[0]->infoId;
+    data().PuzzleInfos[0]->hintType = HintType::Unlocked; // a hint paid for with a video
+    mgr().Save();
+    for (int launch = 0; launch < 3; ++launch) {
+        relaunch();
+        EXPECT_EQ(data().ActiveCnt, 1) << "launch " << launch << " made the day's offers again";
+        ASSERT_EQ(data().PuzzleInfos.size(), 1u);
+        EXPECT_EQ(data().PuzzleInfos[0]->infoId, offered);
+        EXPECT_EQ(data().PuzzleInfos[0]->hintType, HintType::Unlocked) << "the paid hint was lost";
     }
-    EXPECT_EQ(data().ActiveCnt, 2) << "a start-up before the push was shown makes a set again";
+    EXPECT_FALSE(mgr().puzzleHasPushed());
     mgr().OpenPuzzlePush();
-    Relaunch();
-    kb::UserDataMgr::Instance().Init();
-    Start();
+    relaunch();
+    EXPECT_EQ(data().ActiveCnt, 1);
+    // The next day: a new set, once.
+    Kestro::Clock::SetFixedUtcMillis(kNoon + kDay);
+    relaunch();
+    EXPECT_EQ(data().ActiveCnt, 2);
+    relaunch();
     EXPECT_EQ(data().ActiveCnt, 2);
 }
 

@@ -4,10 +4,12 @@
 
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <set>
 
@@ -367,6 +369,218 @@ TEST(EventStore, AKilledWriterLeavesASoundFileWithEveryCommittedEvent) {
         ASSERT_EQ(rows[static_cast<size_t>(i)].name, "E" + std::to_string(i)); // no gap, no torn row
     auto e = Ev("after");
     EXPECT_TRUE(store.Append(e));
+}
+
+} // namespace
+
+namespace {
+
+// Runs `body` in a forked child (so it may limit its own file sizes); its return value is the exit
+// code, 0 when every check in it held.
+int InChild(const std::function<int()>& body) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        Kestro::LogUtil::SetQuiet(true);
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+// A full disk, as a process limited in the size of the files it writes sees one (the writes fail).
+void LimitFileSize(rlim_t bytes) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+void Unlimit() {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+StoredEvent Big(int i) {
+    auto e = Ev("E" + std::to_string(i));
+    e.properties = R"({"pad":")" + std::string(900, 'x') + R"("})";
+    return e;
+}
+
+// A disk that is full when the game starts, or fills up while it runs, pauses the store: the sound file
+// stays where it is with every queued event, new events wait, and all of them are stored once the
+// disk has room again.
+TEST(EventStore, AFullDiskPausesTheStoreAndKeepsItsFileAndEveryEvent) {
+    kbtest::TempDir dir;
+    auto file = dir.path() / "a.db";
+    {
+        EventStore store(file);
+        for (int i = 0; i < 40; ++i) {
+            auto e = Big(i);
+            ASSERT_TRUE(store.Append(e));
+        }
+    }
+    ASSERT_GT(std::filesystem::file_size(file), 8192u);
+    // Full at the start.
+    EXPECT_EQ(InChild([&] {
+                  LimitFileSize(4096);
+                  EventStore store(file);
+                  if (!store.setAside().empty() || !std::filesystem::exists(file))
+                      return 1; // a sound file set aside: its queued events would never be sent
+                  if (!store.paused())
+                      return 2;
+                  auto e = Big(40);
+                  if (store.Append(e) || store.held() != 1)
+                      return 3;
+                  if (store.Resume())
+                      return 4; // still full
+                  Unlimit();
+                  if (!store.Resume() || store.paused() || store.held() != 0 || store.Count() != 41)
+                      return 5;
+                  return 0;
+              }),
+              0);
+    {
+        EventStore store(file);
+        EXPECT_TRUE(store.setAside().empty());
+        EXPECT_EQ(store.Count(), 41);
+    }
+    // Full while it runs.
+    EXPECT_EQ(InChild([&] {
+                  EventStore store(file);
+                  if (!store.ok() || store.paused())
+                      return 1;
+                  auto wal = std::filesystem::path(file.string() + "-wal");
+                  std::error_code ec;
+                  LimitFileSize(std::max<uintmax_t>(std::filesystem::file_size(wal, ec), 4096));
+                  int written = 0, i = 100;
+                  while (!store.paused() && i < 400) {
+                      auto e = Big(i++);
+                      written += store.Append(e);
+                  }
+                  if (!store.paused() || store.held() != 1)
+                      return 2;
+                  for (int k = 0; k < 5; ++k) {
+                      auto e = Big(i++);
+                      if (store.Append(e))
+                          return 3; // paused: held, not written, until the next try
+                  }
+                  if (store.held() != 6 || !store.setAside().empty())
+                      return 4;
+                  Unlimit();
+                  if (!store.Resume() || store.Count() != 41 + written + 6)
+                      return 5;
+                  auto rows = store.Oldest(1000);
+                  for (size_t k = 1; k < rows.size(); ++k)
+                      if (rows[k].seq <= rows[k - 1].seq)
+                          return 6;
+                  return rows.back().name == "E" + std::to_string(i - 1) ? 0 : 7;
+              }),
+              0);
+}
+
+// A file that is a sound database but not the store's (another layout) would refuse every event for
+// ever: it is set aside once and the store rebuilt.
+TEST(EventStore, ADatabaseWithOtherTablesIsSetAsideAndRebuiltOnce) {
+    kbtest::TempDir dir;
+    kbtest::LogCapture log;
+    auto file = dir.path() / "a.db";
+    for (const char* foreign :
+         {"CREATE TABLE events(id INTEGER, payload TEXT); INSERT INTO events VALUES(1,'x');",
+          "CREATE TABLE meta(k TEXT, v INTEGER);"}) {
+        std::filesystem::remove(file);
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw, foreign, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(raw);
+        log.Clear();
+        EventStore store(file);
+        ASSERT_TRUE(store.ok()) << foreign;
+        EXPECT_FALSE(store.setAside().empty()) << foreign;
+        EXPECT_TRUE(std::filesystem::exists(store.setAside()));
+        EXPECT_TRUE(log.Contains("holds tables that are not the store's")) << foreign;
+        auto e = Ev("after");
+        EXPECT_TRUE(store.Append(e)) << foreign;
+        EXPECT_TRUE(store.SetUserProperty("level", "1", false));
+        EXPECT_EQ(store.Count(), 1);
+        EventStore again(file);
+        EXPECT_TRUE(again.setAside().empty()) << "the rebuilt store is the store's";
+        EXPECT_EQ(again.Count(), 1);
+    }
+}
+
+// Past the bound the oldest go a batch at a time (a hundredth of the bound), counted, with one log
+// line for the whole session; rows deleted by another connection (the uploader) are not dropped again.
+TEST(EventStore, TheBoundDropsTheOldestInBatchesWithOneLogLine) {
+    kbtest::TempDir dir;
+    kbtest::LogCapture log;
+    auto file = dir.path() / "a.db";
+    EventStore store(file, 1000);
+    for (int i = 0; i < 1000; ++i) {
+        auto e = Ev("E" + std::to_string(i));
+        ASSERT_TRUE(store.Append(e));
+    }
+    EXPECT_EQ(store.Dropped(), 0);
+    auto e = Ev("E1000");
+    ASSERT_TRUE(store.Append(e));
+    EXPECT_EQ(store.Count(), 991);
+    EXPECT_EQ(store.Dropped(), 10);
+    EXPECT_EQ(store.Oldest(1).front().name, "E10");
+    for (int i = 1001; i < 1030; ++i) {
+        auto more = Ev("E" + std::to_string(i));
+        ASSERT_TRUE(store.Append(more));
+    }
+    EXPECT_EQ(store.Count(), 1000);
+    EXPECT_EQ(store.Dropped(), 30);
+    EXPECT_EQ(log.Count(Kestro::LogUtil::Level::Warning), 1u);
+    // The uploader's connection delivers 500; the writer's own count is behind, nothing more is dropped.
+    {
+        EventStore uploader(file, 1000);
+        std::vector<int64_t> seqs;
+        for (auto& r : uploader.Oldest(500))
+            seqs.push_back(r.seq);
+        ASSERT_TRUE(uploader.Delete(seqs));
+    }
+    for (int i = 0; i < 20; ++i) {
+        auto more = Ev("F" + std::to_string(i));
+        ASSERT_TRUE(store.Append(more));
+    }
+    EXPECT_EQ(store.Count(), 520);
+    EXPECT_EQ(store.Dropped(), 30);
+}
+
+// A forked child starts with a copy of its parent's memory: its event ids must still be its own.
+TEST(EventStore, AForkedChildNeverRepeatsItsParentsEventIds) {
+    EventStore::NewEventId(); // the generator is made in the parent
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(fds[0]);
+        for (int i = 0; i < 8; ++i) {
+            std::string id = EventStore::NewEventId();
+            if (::write(fds[1], id.data(), id.size()) != static_cast<ssize_t>(id.size()))
+                ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string theirs;
+    char buf[512];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+        theirs.append(buf, static_cast<size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_EQ(theirs.size(), 8u * 36u);
+    for (int i = 0; i < 8; ++i) {
+        std::string mine = EventStore::NewEventId();
+        EXPECT_EQ(theirs.find(mine), std::string::npos) << mine << " was made by the child too";
+    }
 }
 
 } // namespace

@@ -48,6 +48,9 @@ TEST(LocalDeviceBridge, EveryResumeInitialisesAgainAndRereadsTheDeviceInfo) {
     for (const auto& l : log.lines())
         reads += l.text.rfind("DeviceInfo: ", 0) == 0;
     EXPECT_EQ(reads, 2u);
+    // The id is the new player's token: only its last four digits reach the log.
+    EXPECT_FALSE(log.Contains(info.deviceId));
+    EXPECT_TRUE(log.Contains("\"deviceId\":\"\u2026" + info.deviceId.substr(28) + "\""));
     EXPECT_FALSE(bridge.hasNotchInScreen());
     EXPECT_EQ(bridge.GetMacAddress(), "");
 }

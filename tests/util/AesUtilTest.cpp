@@ -154,6 +154,24 @@ TEST(AesUtil, WhatIsNotCipherTextComesBackUnchangedWithAnError) {
     EXPECT_EQ(log.Count(LogUtil::Level::Error), 1u);
 }
 
+// A remote reply may be up to 16 MiB and a save holds the player's data: a failed decode logs what
+// tells two inputs apart, never the input.
+TEST(AesUtil, AFailedDecodeLogsALengthAndADigestNeverTheInput) {
+    for (const std::string& input :
+         {std::string("secret-token-1234"), std::string(300000, 'Q') + "tail-secret"}) {
+        kbtest::LogCapture log;
+        EXPECT_EQ(AesUtil::decryptWithAES(input), input);
+        ASSERT_EQ(log.lines().size(), 1u);
+        const std::string& line = log.lines()[0].text;
+        EXPECT_EQ(line.find("secret"), std::string::npos) << line.substr(0, 200);
+        EXPECT_EQ(line.find("QQQQ"), std::string::npos);
+        EXPECT_NE(line.find(std::to_string(input.size()) + " bytes, md5 " + Kestro::MD5Util::MD5Hex(input)),
+                  std::string::npos)
+            << line;
+        EXPECT_LT(line.size(), 200u);
+    }
+}
+
 TEST(AesUtil, EncryptionFailuresReachTheCaller) {
     EXPECT_THROW(AesUtil::encryptWithAES("x", ""), ThirdInnerSdk::AesError);
     EXPECT_THROW(AesUtil::encryptWithAES("x", std::nullopt, "short iv"), ThirdInnerSdk::AesError);

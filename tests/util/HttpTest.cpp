@@ -251,6 +251,38 @@ TEST_F(HttpTest, RequestTextAndDownloadToALocalPath) {
     EXPECT_NE(seen, nullptr);
     EXPECT_FALSE(std::filesystem::exists(path));
 
+    // An error status is a failure of RequestText too, whatever body the error page had.
+    for (int status : {404, 500, 503}) {
+        const std::string at = "/status" + std::to_string(status);
+        server_.server().Get(at, [status](const httplib::Request&, httplib::Response& res) {
+            res.status = status;
+            res.set_content("<html>error page</html>", "text/html");
+        });
+        std::optional<std::string> page;
+        WebRequestUtil::RequestText(url_ + at + "?key=secret", [&](const std::string& t) { page = t; });
+        ASSERT_TRUE(kbtest::PumpUntil([&] { return page.has_value(); }));
+        EXPECT_EQ(*page, "") << status;
+    }
+
+    // A name from a configuration or a reply stays inside its folder: "../x" is refused before sending.
+    for (const std::string& bad : {std::string("../escaped.bin"), (dir.path() / "abs.bin").string()}) {
+        auto outside = std::make_shared<HttpRequest>();
+        outside->url = url_ + "/file";
+        outside->localFolder = (dir.path() / "downloads").string();
+        bool refused = false;
+        WebRequestUtil::SendRequest(outside, bad, [&](const HttpResponse* r) { refused = r == nullptr; });
+        EXPECT_TRUE(refused) << bad;
+    }
+    auto inside = std::make_shared<HttpRequest>();
+    inside->url = url_ + "/file";
+    inside->localFolder = (dir.path() / "downloads").string();
+    done = false;
+    WebRequestUtil::SendRequest(inside, "a/in.bin", [&](const HttpResponse* r) { done = r != nullptr; });
+    ASSERT_TRUE(kbtest::PumpUntil([&] { return done; }));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "downloads" / "a" / "in.bin"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "escaped.bin"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "abs.bin"));
+
     bool noRequest = false;
     WebRequestUtil::SendRequest(nullptr, path, [&](const HttpResponse* r) { noRequest = r == nullptr; });
     EXPECT_TRUE(noRequest);

@@ -67,3 +67,17 @@ TEST(LogUtil, LevelsAndFormats) {
     EXPECT_EQ(log.lines()[3].level, LogUtil::Level::Error);
     EXPECT_EQ(log.lines()[3].text, "failed");
 }
+
+TEST(LogUtil, SecretsAreMaskedToTheirLastFourCharacters) {
+    struct Case {
+        std::string secret, shown;
+    };
+    for (const auto& c : std::vector<Case>{{"", ""},
+                                           {"abcd", "\u2026"},
+                                           {"abcdefgh", "\u2026"}, // too short to show any of it
+                                           {"kb@abc_123", "\u2026_123"},
+                                           {"f2e9f74a2e37488a2d67c68934fadeab", "\u2026deab"}})
+        EXPECT_EQ(Kestro::LogUtil::Mask(c.secret), c.shown) << c.secret;
+    EXPECT_EQ(Kestro::LogUtil::Fingerprint(""), "0 bytes, md5 -");
+    EXPECT_EQ(Kestro::LogUtil::Fingerprint("abc"), "3 bytes, md5 900150983cd24fb0d6963f7d28e17f72");
+}

@@ -82,9 +82,10 @@ platform::DeviceInfo LocalDeviceBridge::GetDeviceInfo() {
     info.deviceId = DeviceId();
     info.idfv = info.deviceId;
     info_ = info;
-    // Logged when read, not at every look-up: the analytics wrapper asks for it with every event.
+    // Logged when read, not at every look-up: the analytics wrapper asks for it with every event. The
+    // id is also the new player's token, so it is masked.
     Kestro::LogUtil::LogFormat("DeviceInfo: {{\"brand\":\"{0}\",\"deviceId\":\"{1}\",\"model\":\"{2}\"}}",
-                               info.brand, info.deviceId, info.model);
+                               info.brand, Kestro::LogUtil::Mask(info.deviceId), info.model);
     return info;
 }
 

@@ -575,7 +575,8 @@ engine::Routine AppInit::WaitStart() {
     SendEvent("Remote_DeviceInitStart");
     const auto deviceReady = std::make_shared<bool>(false);
     platform::DeviceBridge::Get().Init(false, [deviceReady] {
-        LogUtil::LogFormat("advertising id: {0}", platform::DeviceBridge::Get().GetDeviceInfo().gaid);
+        LogUtil::LogFormat("advertising id: {0}",
+                           LogUtil::Mask(platform::DeviceBridge::Get().GetDeviceInfo().gaid));
         SendEvent("Remote_DeviceInitFinish");
         *deviceReady = true;
     });

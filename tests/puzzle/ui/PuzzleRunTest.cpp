@@ -264,3 +264,38 @@ TEST(PuzzleRun, ATargetLevelIsSolvedWhenTheTargetsAreGoneThoughBlocksRemain) {
 }
 
 } // namespace
+
+namespace {
+
+// Launches of one day that end before the home screen (so before the push window) keep the day's
+// offers; the launch that reaches home pushes those same offers.
+TEST(PuzzleRun, OffersAreMadeOnceADayAcrossLaunchesThatNeverShowThePush) {
+    kbtest::TempDir data;
+    WritePlayer(data, {{"isUnlock", true}});
+    int rc = -1;
+    std::string log = RunPlayer(data, kDay1, "early1", "wait 1.5\n", rc);
+    ASSERT_EQ(rc, 0) << log;
+    ASSERT_FALSE(Has(log, "page:PuzzlePush")) << "the run was to end before the push";
+    auto first = SavedProfile(data)["mPuzzleData"];
+    ASSERT_EQ(first["ActiveCnt"], 1) << first.dump();
+    ASSERT_EQ(first["PuzzleInfos"].size(), 3u);
+    for (const char* name : {"early2", "early3"}) {
+        log = RunPlayer(data, kDay1 + 60000, name, "wait 1.5\n", rc);
+        ASSERT_EQ(rc, 0) << log;
+        auto again = SavedProfile(data)["mPuzzleData"];
+        EXPECT_EQ(again["ActiveCnt"], 1) << name << ": the day's offers were made again";
+        EXPECT_EQ(again["PuzzleInfos"], first["PuzzleInfos"]) << name;
+    }
+    const auto shot = (data.path() / "push.png").string();
+    log = RunPlayer(data, kDay1 + 120000, "home", "wait 8\nshot " + shot + "\n", rc);
+    ASSERT_EQ(rc, 0) << log;
+    EXPECT_TRUE(Has(log, "page:PuzzlePush")) << log;
+    Shot push(shot);
+    ASSERT_NE(push.s, nullptr);
+    // No offer is playable before today's first score: the push says so, with its OK button.
+    EXPECT_TRUE(push.Green(540, 1250)) << "the push's OK button";
+    EXPECT_FALSE(push.Green(540, 800)) << "the push's card";
+    EXPECT_EQ(SavedProfile(data)["mPuzzleData"]["ActiveCnt"], 1);
+}
+
+} // namespace
