@@ -1,0 +1,102 @@
+// The back key in the real app, headless, with the banner on: on every popup and dialog it does what
+// the window's close button does (a reward window pays as on receive), on the exit question it cancels
+// it, and only on a full screen (home, the game) does it ask whether to quit.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "AppRun.h"
+#include "Players.h"
+#include "Shot.h"
+
+namespace {
+
+using kbtest::Rgb;
+using kbtest::Shot;
+using kbtest::TempDir;
+
+// The local network's settings the shop flows use: the banner and the MREC fill at once.
+void BannerOn(const TempDir& data) {
+    std::ofstream(data.path() / "localAdNetwork.json")
+        << R"({"latency":0,"fillRate":1,"rewardedSeconds":1,"interstitialSeconds":1,"seed":7})";
+}
+
+std::vector<std::string> WindowLists(const std::string& log) {
+    std::vector<std::string> lists;
+    const std::string key = "script: windows: ";
+    for (size_t at = log.find(key); at != std::string::npos; at = log.find(key, at + 1))
+        lists.push_back(log.substr(at + key.size(), log.find('\n', at) - at - key.size()));
+    return lists;
+}
+
+// One step of the walk: what the script does, then the windows it expects on screen after it.
+struct Step {
+    std::string action;
+    std::string windows;
+};
+
+TEST(BackKeyRun, BackClosesWhatIsOnTopAndAsksToQuitOnlyOnFullScreens) {
+    TempDir data;
+    kbtest::WriteReturningPlayer(data, 7);
+    BannerOn(data);
+    const auto exitShot = data.path() / "exit.png", cancelledShot = data.path() / "cancelled.png",
+               settingsShot = data.path() / "settings.png", closedShot = data.path() / "closed.png";
+    const std::vector<Step> steps = {
+        {"wait 4.5", "HOME"},
+        {"key back\nwait 0.6\nshot " + exitShot.string() + "\nwait 0.1", "HOME DIALOG"},
+        {"key back\nwait 0.6\nshot " + cancelledShot.string() + "\nwait 0.1", "HOME"},
+        {"tap 210 1525\nwait 1\nshot " + settingsShot.string() + "\nwait 0.1", "HOME SETTING"},
+        {"key back\nwait 0.6\nshot " + closedShot.string() + "\nwait 0.1", "HOME"},
+        {"tap 290 730\nwait 2.5", "HOME RewardGet"}, // the star box (7 stars, 5 needed)
+        {"key back\nwait 2", "HOME"},
+        {"tap 540 1525\nwait 1.5", "ShopMain"},
+        {"key back\nwait 1.5", "HOME"},
+        {"tap 868 1525\nwait 1", "HOME platform:Leaderboard"},
+        {"key back\nwait 0.6", "HOME"},
+        {"tap 540 1170\nwait 3", "GAME"},
+        {"key back\nwait 0.6", "GAME DIALOG"},
+        {"key back\nwait 0.6", "GAME"},
+        {"tap 970 116\nwait 1", "GAME SETTING"},
+        {"key back\nwait 0.6", "GAME"},
+        {"key back\nwait 0.6", "GAME DIALOG"},
+    };
+    std::string script;
+    for (const Step& s : steps)
+        script += s.action + "\nwindows\n";
+    script += "quit\n";
+    auto run = kbtest::RunScript(data, script);
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_FALSE(run.Logged("local ad network: interstitial test ad"))
+        << "an interstitial took a back press meant for a window:\n"
+        << run.log;
+
+    const auto lists = WindowLists(run.log);
+    ASSERT_EQ(lists.size(), steps.size()) << run.log;
+    for (size_t i = 0; i < steps.size(); ++i)
+        EXPECT_EQ(lists[i], steps[i].windows) << "after step " << i << " (" << steps[i].action << ")\n"
+                                              << run.log;
+    EXPECT_TRUE(run.Logged("back key: DIALOG presses closeBtn")) << run.log;
+    EXPECT_TRUE(run.Logged("back key: RewardGet presses btnRecieve")) << run.log;
+    EXPECT_TRUE(run.Logged("back key: ShopMain presses CloseBtn")) << run.log;
+    EXPECT_FALSE(run.Logged("the player chose to quit")) << run.log;
+
+    // The star box paid on back as on receive: 5 stars spent, its rotate items granted.
+    kb::PrefsInfo saved = kbtest::ReadProfile(data);
+    EXPECT_FLOAT_EQ(saved.UserItemDic[static_cast<int>(kb::ItemType::Star)], 2);
+    EXPECT_EQ(saved.StarBoxOpenCnt, 1);
+
+    // On screen: the question's white panel, then the home screen's blue there again; the settings
+    // panel, then home.
+    const Rgb white{255, 250, 240};
+    Shot exit(exitShot.string()), cancelled(cancelledShot.string()), settings(settingsShot.string()),
+        closed(closedShot.string());
+    ASSERT_TRUE(exit.ok() && cancelled.ok() && settings.ok() && closed.ok());
+    EXPECT_GT(exit.Share(white, 20, 200, 900, 880, 1000), 0.8) << "no exit question on screen";
+    EXPECT_LT(cancelled.Share(white, 20, 200, 900, 880, 1000), 0.05) << "the question stayed";
+    EXPECT_GT(settings.Share(white, 20, 120, 1330, 400, 1360), 0.8) << "no settings panel on screen";
+    EXPECT_LT(closed.Share(white, 20, 120, 1330, 400, 1360), 0.05) << "the settings stayed";
+}
+
+} // namespace
