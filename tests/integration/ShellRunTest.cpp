@@ -31,4 +31,18 @@ TEST(ShellRun, AWindowedStartWithNoDisplaySaysHowToRunHeadlessAndFails) {
     EXPECT_EQ(text.str().find("start-up: first frame"), std::string::npos) << text.str();
 }
 
+// A returning player starting offline (no remote-configuration address, the banner on): the home
+// screen opens and nothing is logged as a fault.
+TEST(ShellRun, TheNormalOfflineStartLogsNoWarning) {
+    TempDir data;
+    kbtest::WriteReturningPlayer(data);
+    std::ofstream(data.path() / "localAdNetwork.json") << "{}";
+    auto run = kbtest::RunScript(data, "wait 4.5\nwindows\nquit\n");
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_EQ(run.Windows(), "HOME") << run.log;
+    EXPECT_TRUE(run.Logged("no remote value")) << run.log;
+    EXPECT_FALSE(run.Logged("[warning]")) << run.log;
+    EXPECT_FALSE(run.Logged("[error]")) << run.log;
+}
+
 } // namespace
