@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "AppRun.h"
 #include "Players.h"
@@ -70,6 +71,32 @@ TEST(ShellRun, TheLoadingPercentageIsReadableOverTheYellowFill) {
     EXPECT_GT(shot.Share({255, 255, 255}, 30, 500, 1398, 580, 1432), 0.05) << "no white percentage";
     const double contrast = (lum({255, 255, 255}) + 0.05) / (lum(plate) + 0.05);
     EXPECT_GE(contrast, 4.5) << "plate " << kbtest::ToText(plate);
+}
+
+// A player who limited ad tracking (the device reports an advertising id of zeros) watches a shop
+// video: the ad-tracking prompt opens once, over the reward; back closes it as its "no" does.
+TEST(ShellRun, TheAdTrackingPromptOpensAfterAShopVideoForALimitedAdvertisingId) {
+    TempDir data;
+    kbtest::WriteReturningPlayer(data);
+    std::ofstream(data.path() / "localAdNetwork.json")
+        << R"({"latency":0,"fillRate":1,"rewardedSeconds":1,"interstitialSeconds":1,"seed":7})";
+    const auto services = data.path() / "services.json";
+    std::ofstream(services) << R"({"ADVERTISING_ID":"00000000-0000-0000-0000-000000000000"})";
+    auto run = kbtest::RunScript(data,
+                                 "wait 4.5\ntap 540 1650\nwait 1.5\nwindows\ntap 800 1768\nwait 2.6\n"
+                                 "tap 985 105\nwait 1.5\nwindows\nkey back\nwait 0.8\nwindows\nquit\n",
+                                 "--services " + services.string());
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    std::vector<std::string> lists;
+    const std::string key = "script: windows: ";
+    for (size_t at = run.log.find(key); at != std::string::npos; at = run.log.find(key, at + 1))
+        lists.push_back(run.log.substr(at + key.size(), run.log.find('\n', at) - at - key.size()));
+    ASSERT_EQ(lists.size(), 3u) << run.log;
+    EXPECT_EQ(lists[0], "ShopMain") << run.log;
+    EXPECT_EQ(lists[1], "ShopMain RewardGet IDFA") << run.log;
+    EXPECT_EQ(lists[2], "ShopMain RewardGet") << run.log;
+    EXPECT_TRUE(run.Logged("back key: IDFA presses btnNo")) << run.log;
+    EXPECT_TRUE(kbtest::ReadProfile(data).hasAskIdfa);
 }
 
 } // namespace
