@@ -36,6 +36,11 @@ bool& RegisteredFlag() {
 }
 
 bool OpenInSystemBrowser(const std::string& url) {
+    // A headless run (tests, scripts) has no one at a browser: the request is logged instead.
+    if (const engine::Engine* e = engine::Engine::Current(); e && e->isHeadless()) {
+        Kestro::LogUtil::LogFormat("Links: {0} (headless: no browser opened)", url);
+        return true;
+    }
     if (SDL_OpenURL(url.c_str()) != 0) {
         Kestro::LogUtil::LogWarningFormat("Links: the system browser did not open {0}: {1}", url,
                                           SDL_GetError());

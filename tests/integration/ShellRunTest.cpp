@@ -99,4 +99,27 @@ TEST(ShellRun, TheAdTrackingPromptOpensAfterAShopVideoForALimitedAdvertisingId) 
     EXPECT_TRUE(kbtest::ReadProfile(data).hasAskIdfa);
 }
 
+// The settings window reaches the terms and the privacy policy of the link table (through the link
+// opener: a headless run logs the address) and shows the app's version under them.
+TEST(ShellRun, SettingsOpenTheTermsAndPrivacyLinksAndShowTheVersion) {
+    TempDir data;
+    kbtest::WriteReturningPlayer(data);
+    std::ofstream(data.path() / "localAdNetwork.json") << "{}";
+    const auto png = data.path() / "settings.png";
+    auto run =
+        kbtest::RunScript(data, "wait 4.5\ntap 210 1525\nwait 1\nwindows\nshot " + png.string() +
+                                    "\nwait 0.1\ntap 340 1342\nwait 0.3\ntap 740 1342\nwait 0.3\nquit\n");
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_EQ(run.Windows(), "HOME SETTING") << run.log;
+    EXPECT_TRUE(run.Logged("Links: https://kestro-blocks.example/terms (headless: no browser opened)"))
+        << run.log;
+    EXPECT_TRUE(run.Logged("Links: https://kestro-blocks.example/privacy (headless: no browser opened)"))
+        << run.log;
+    kbtest::Shot shot(png.string());
+    ASSERT_TRUE(shot.ok());
+    // The links' blue and the version's grey on the panel.
+    EXPECT_GT(shot.Share({31, 111, 209}, 40, 120, 1320, 960, 1364), 0.03) << "no links";
+    EXPECT_GT(shot.Share({138, 143, 168}, 30, 400, 1380, 680, 1410), 0.03) << "no version";
+}
+
 } // namespace
