@@ -2,6 +2,7 @@
 // offline start logs no warning.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -120,6 +121,29 @@ TEST(ShellRun, SettingsOpenTheTermsAndPrivacyLinksAndShowTheVersion) {
     // The links' blue and the version's grey on the panel.
     EXPECT_GT(shot.Share({31, 111, 209}, 40, 120, 1320, 960, 1364), 0.03) << "no links";
     EXPECT_GT(shot.Share({138, 143, 168}, 30, 400, 1380, 680, 1410), 0.03) << "no version";
+}
+
+// From the loading screen into the tutorial no frame is an empty screen: the switch's cover fades in
+// over the loading screen and out over the game.
+TEST(ShellRun, NoBlankFrameBetweenLoadingAndTheTutorial) {
+    TempDir data;
+    std::string script = "wait 2.6\n";
+    const int frames = 30;
+    for (int i = 0; i < frames; ++i)
+        script += "shot " + (data.path() / ("f" + std::to_string(i) + ".png")).string() + "\nwait 0.05\n";
+    script += "windows\nquit\n";
+    auto run = kbtest::RunScript(data, script);
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_EQ(run.Windows(), "GAME") << run.log;
+    // One flat frame is the cover's turn from fading in to fading out; a run of them is a blank screen.
+    int run1 = 0, longest = 0;
+    for (int i = 0; i < frames; ++i) {
+        kbtest::Shot shot((data.path() / ("f" + std::to_string(i) + ".png")).string());
+        ASSERT_TRUE(shot.ok());
+        run1 = shot.Share(shot.At(40, 40), 3) > 0.995 ? run1 + 1 : 0;
+        longest = std::max(longest, run1);
+    }
+    EXPECT_LE(longest, 1) << "an empty screen for " << longest * 50 << " ms";
 }
 
 } // namespace
