@@ -209,4 +209,35 @@ TEST(AdPlacementRun, TheBannerReanchorsUnderThePlayOnEveryResize) {
     ExpectBannerUnderThePlay(d, k540);
 }
 
+// A shape held over the board while the window turns to landscape stays under the finger: the finger
+// keeps its pixel (270, 600), and the piece rides 300 design units (112 pixels at 1280 x 720) above it.
+TEST(AdPlacementRun, AHeldShapeStaysUnderTheFingerThroughATurnToLandscape) {
+    TempDir data;
+    kbtest::WriteReturningPlayer(data);
+    BannerOn(data);
+    const fs::path shot = data.path() / "held.png";
+    auto run = kbtest::RunScript(data, "wait 4.5\ntap 540 1170\nwait 2\ndrag 144 1450 164 1440 0.1 hold\n"
+                                       "move 540 1200 0.4\nwait 0.2\nresize 1280 720\nwait 0.4\nshot " +
+                                           shot.string() + "\nwait 0.1\nup\nwait 0.5\nquit\n",
+                                 "--seed 7");
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    Pixels p(shot);
+    ASSERT_NE(p.s, nullptr);
+    ASSERT_EQ(p.w(), 1280);
+    // The held piece is the only block drawn left of the board (which starts at pixel 452 here).
+    long sx = 0, sy = 0, n = 0;
+    for (int y = 0; y < p.h(); ++y)
+        for (int x = 0; x < 440; ++x) {
+            SDL_Color c = p.At(x, y);
+            if (!Background(c) && !BannerPanel(c) && y < 670 && (c.r > 150 || c.g > 150 || c.b > 200)) {
+                sx += x;
+                sy += y;
+                ++n;
+            }
+        }
+    ASSERT_GT(n, 100) << "no held shape beside the board";
+    EXPECT_NEAR(static_cast<float>(sx) / n, 270, 30) << "the shape is off the finger";
+    EXPECT_NEAR(static_cast<float>(sy) / n, 600 - 300 * 720.0f / 1920, 40) << "the shape is off the finger";
+}
+
 } // namespace
