@@ -216,20 +216,22 @@ TEST(AdPlacementRun, AHeldShapeStaysUnderTheFingerThroughATurnToLandscape) {
     kbtest::WriteReturningPlayer(data);
     BannerOn(data);
     const fs::path shot = data.path() / "held.png";
-    auto run = kbtest::RunScript(data, "wait 4.5\ntap 540 1170\nwait 2\ndrag 144 1450 164 1440 0.1 hold\n"
-                                       "move 540 1200 0.4\nwait 0.2\nresize 1280 720\nwait 0.4\nshot " +
-                                           shot.string() + "\nwait 0.1\nup\nwait 0.5\nquit\n",
+    auto run = kbtest::RunScript(data,
+                                 "wait 4.5\ntap 540 1170\nwait 2\ndrag 144 1450 164 1440 0.1 hold\n"
+                                 "move 540 1200 0.4\nwait 0.2\nresize 1280 720\nwait 0.4\nshot " +
+                                     shot.string() + "\nwait 0.1\nup\nwait 0.5\nquit\n",
                                  "--seed 7");
     ASSERT_EQ(run.exitCode, 0) << run.log;
     Pixels p(shot);
     ASSERT_NE(p.s, nullptr);
     ASSERT_EQ(p.w(), 1280);
-    // The held piece is the only block drawn left of the board (which starts at pixel 452 here).
+    // The held piece is the only thing drawn left of the board and above the item buttons (which start
+    // at pixels 452 and 385, 598 here).
     long sx = 0, sy = 0, n = 0;
     for (int y = 0; y < p.h(); ++y)
-        for (int x = 0; x < 440; ++x) {
+        for (int x = 0; x < 380; ++x) {
             SDL_Color c = p.At(x, y);
-            if (!Background(c) && !BannerPanel(c) && y < 670 && (c.r > 150 || c.g > 150 || c.b > 200)) {
+            if (y < 590 && !Background(c) && (c.r > 150 || c.g > 150 || c.b > 200)) {
                 sx += x;
                 sy += y;
                 ++n;
