@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "defs/MsgType.h"
 #include "defs/platform/PlatformScreen.h"
 #include "engine/Application.h"
 #include "engine/AssetBundleUtils.h"
@@ -15,6 +16,7 @@
 #include "shell/ReturnKeyControl.h"
 #include "shell/UITool.h"
 #include "ui/UIPackage.h"
+#include "util/Message.h"
 
 namespace kbtest {
 namespace {
@@ -175,6 +177,32 @@ TEST_F(ReturnKeyTest, BackWhileAPlatformScreenIsUpClosesItAndAsksNothing) {
     EXPECT_EQ(closes, 1);
     ASSERT_NE(Dialog(), nullptr);
     EXPECT_EQ(Dialog()->page, "DIALOG_EXIT");
+}
+
+// A window that comes unasked waits for play to settle: for the finger to lift and for the last
+// placement's effects to end.
+TEST_F(ReturnKeyTest, AWindowOpenedWhenSettledWaitsForTheFingerAndThePlacementsEffects) {
+    const kb::WinValues tip{std::string("LB_LOADING"), 5.0f};
+    kb::WinTool::OpenWindowWhenSettled(WindowId::TIPS, tip);
+    EXPECT_EQ(wm().GetWindowsCount(WindowId::TIPS), 1) << "nothing was played: it opens at once";
+    Frames(0.1f);
+
+    Kestro::Message::Send(kb::MsgType::ScoreGet, Kestro::MsgPayload(12));
+    engine.InjectPointer({kb::engine::PointerEvent::Kind::Down, 0, 540, 1500});
+    engine.Step(1.0f / 60);
+    kb::WinTool::OpenWindowWhenSettled(WindowId::TIPS, tip);
+    Frames(2.0f);
+    EXPECT_EQ(wm().GetWindowsCount(WindowId::TIPS), 1) << "opened under a finger that is still down";
+    engine.InjectPointer({kb::engine::PointerEvent::Kind::Up, 0, 540, 1500});
+    Frames(0.5f);
+    EXPECT_EQ(wm().GetWindowsCount(WindowId::TIPS), 2);
+
+    Kestro::Message::Send(kb::MsgType::ScoreGet, Kestro::MsgPayload(12));
+    kb::WinTool::OpenWindowWhenSettled(WindowId::TIPS, tip);
+    Frames(0.8f);
+    EXPECT_EQ(wm().GetWindowsCount(WindowId::TIPS), 2) << "opened while the placement's effects run";
+    Frames(0.8f);
+    EXPECT_EQ(wm().GetWindowsCount(WindowId::TIPS), 3);
 }
 
 class BundleShellTest : public ReturnKeyTest {
