@@ -3,6 +3,7 @@
 // it, and only on a full screen (home, the game) does it ask whether to quit.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -97,6 +98,44 @@ TEST(BackKeyRun, BackClosesWhatIsOnTopAndAsksToQuitOnlyOnFullScreens) {
     EXPECT_LT(cancelled.Share(white, 20, 200, 900, 880, 1000), 0.05) << "the question stayed";
     EXPECT_GT(settings.Share(white, 20, 120, 1330, 400, 1360), 0.8) << "no settings panel on screen";
     EXPECT_LT(closed.Share(white, 20, 120, 1330, 400, 1360), 0.05) << "the settings stayed";
+}
+
+// The puzzle windows: the "New Challenge!" push, opened by a placement that lifts the best past the
+// unlock, waits for the move to end and closes on back as on "Later"; the puzzle list closes; a puzzle
+// level is a full screen, where back asks to quit (and back again cancels).
+TEST(BackKeyRun, ThePuzzleWindowsCloseOnBackAndAPuzzleLevelAsksToQuit) {
+    TempDir data;
+    ASSERT_EQ(std::system(("python3 " + std::string(KB_SOURCE_DIR) + "/scripts/demo/puzzle-profile.py " +
+                           data.str() + " >/dev/null")
+                              .c_str()),
+              0);
+    BannerOn(data);
+    const std::vector<Step> steps = {
+        // The saved game at 1990 points; the bar of two fills the bottom row's gap and passes 2000.
+        {"wait 5\ntap 540 1170\nwait 1.5\ndrag 144 1450 202 1530 0.5\nwait 0.3", "GAME"},
+        {"wait 2.5", "GAME PuzzlePush"},
+        {"key back\nwait 0.8", "GAME"},
+        {"tap 108 116\nwait 2", "HOME"},
+        {"tap 790 730\nwait 1.5", "HOME PuzzlePromote"},
+        {"key back\nwait 0.8", "HOME"},
+        {"tap 790 730\nwait 1.5\ntap 826 644\nwait 3", "PuzzleGame"},
+        {"key back\nwait 0.8", "PuzzleGame DIALOG"},
+        {"key back\nwait 0.8", "PuzzleGame"},
+    };
+    std::string script;
+    for (const Step& s : steps)
+        script += s.action + "\nwindows\n";
+    script += "quit\n";
+    auto run = kbtest::RunScript(data, script, "--clock 1773144000000");
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    const auto lists = WindowLists(run.log);
+    ASSERT_EQ(lists.size(), steps.size()) << run.log;
+    for (size_t i = 0; i < steps.size(); ++i)
+        EXPECT_EQ(lists[i], steps[i].windows) << "after step " << i << " (" << steps[i].action << ")\n"
+                                              << run.log;
+    EXPECT_TRUE(run.Logged("PuzzlePush waits for the move to end")) << run.log;
+    EXPECT_TRUE(run.Logged("back key: PuzzlePush presses btnLater")) << run.log;
+    EXPECT_TRUE(run.Logged("back key: PuzzlePromote presses closeBtn")) << run.log;
 }
 
 } // namespace
