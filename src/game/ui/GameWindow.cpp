@@ -30,7 +30,6 @@
 #include "ui/UIPackage.h"
 #include "util/LogUtil.h"
 #include "util/Message.h"
-#include "util/Timer.h"
 
 namespace kb {
 namespace {
@@ -538,7 +537,7 @@ GameWindow::~GameWindow() {
     if (ui::GObject* h = holderHand_.get())
         h->Dispose();
     if (handWatch_)
-        handWatch_->Cancel();
+        ui::UITime::RemoveTicker(handWatch_);
 }
 
 ui::Vec2 GameWindow::ParkingFinger() const {
@@ -550,14 +549,13 @@ ui::Vec2 GameWindow::ParkingFinger() const {
 void GameWindow::WatchHands() {
     if (handWatch_)
         return;
+    // A ticker that does not animate: it runs with the frames drawn anyway (a hand moving, a dialog
+    // growing in) and keeps no frame loop awake at rest.
     std::weak_ptr<bool> alive = alive_;
-    handWatch_ = Kestro::Timer::Register(
-        3600, {},
-        [this, alive](float) {
-            if (!alive.expired() && *alive.lock())
-                KeepHandsUnderDialogs();
-        },
-        true, true);
+    handWatch_ = ui::UITime::AddTicker([this, alive](float) {
+        if (!alive.expired() && *alive.lock())
+            KeepHandsUnderDialogs();
+    });
 }
 
 void GameWindow::KeepHandsUnderDialogs() {

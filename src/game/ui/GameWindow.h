@@ -19,7 +19,6 @@
 #include "player/PlayerRecords.h"
 #include "shell/BaseWindow.h"
 #include "ui/Widgets.h"
-#include "util/Timer.h"
 
 namespace kb {
 
@@ -243,7 +242,7 @@ private:
     std::shared_ptr<SlotList> prepare_;
     ui::ObjRef guideHand_;
     ui::ObjRef holderHand_; // the holder hint's hand once moved to the top layer
-    std::shared_ptr<Kestro::Timer> handWatch_;
+    int handWatch_ = 0;     // the UI ticker that keeps the hands under dialogs
     ui::Vec2 handTarget_;
     bool isFailed_ = false;
     bool magnetRunning_ = false;
