@@ -5,6 +5,7 @@
 #include "defs/platform/PlatformScreen.h"
 #include "engine/Application.h"
 #include "engine/Input.h"
+#include "shell/DialogUIMgr.h"
 #include "shell/WindowExtend.h"
 #include "ui/GRoot.h"
 #include "util/LogUtil.h"
@@ -71,9 +72,23 @@ void ReturnKeyControl::Press() {
     default:
         break;
     }
-    if (top->OnBackKey() == BackKeyResult::Ignored)
-        Kestro::LogUtil::LogFormat("ReturnKeyControl: back ignored, {0} offers nothing to close now",
+    switch (top->OnBackKey()) {
+    case BackKeyResult::Handled:
+        break;
+    case BackKeyResult::Ignored:
+        Kestro::LogUtil::LogFormat("ReturnKeyControl: back ignored while {0} moves",
                                    ToString(top->windowId()));
+        break;
+    case BackKeyResult::AskToQuit:
+        // The question would wait in the dialog queue behind a dialog on screen and pop up after it.
+        if (DialogUIMgr::Instance().curShowWindowId() != WindowId::NONE) {
+            Kestro::LogUtil::LogFormat("ReturnKeyControl: back ignored, {0} offers nothing to close",
+                                       ToString(top->windowId()));
+            break;
+        }
+        AskToQuit();
+        break;
+    }
 }
 
 void ReturnKeyControl::AskToQuit() {

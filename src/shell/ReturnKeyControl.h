@@ -2,8 +2,9 @@
 // Watches the system back key every frame, as phone players expect it to work: a full-screen ad keeps
 // the key, a platform screen over the game (store review, leaderboard) gets it and closes; a popup or
 // dialog on top gets it and closes exactly as its close button does (WindowExtend::OnBackKey), the exit
-// dialog included (back cancels it); only on a full screen (home, the game, a puzzle level) does back
-// ask whether to quit, once at a time. Start-up creates it (ReturnKeyControl::Instance()).
+// dialog included (back cancels it); only on a full screen (home, the game, a puzzle level), or over
+// a window that offers nothing to close (the game-over window), does back ask whether to quit, once
+// at a time. Start-up creates it (ReturnKeyControl::Instance()).
 #include "defs/WindowId.h"
 #include "engine/SceneSingleton.h"
 

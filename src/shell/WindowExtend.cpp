@@ -72,7 +72,7 @@ BackKeyResult WindowExtend::OnBackKey() {
         return BackKeyResult::Ignored;
     ui::GObject* control = BackControl();
     if (!control)
-        return BackKeyResult::Ignored;
+        return BackKeyResult::AskToQuit;
     Kestro::LogUtil::LogFormat("back key: {0} presses {1}", ToString(windowId()), control->name());
     if (auto* button = control->As<ui::GButton>())
         button->FireClick();

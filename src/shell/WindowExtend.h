@@ -15,8 +15,9 @@ struct WindowInfo;
 
 enum class FitType : int { None = 0, Center = 1, FullScreen = 2 };
 
-// What the back key did with the window on top.
-enum class BackKeyResult { Handled, Ignored };
+// What the back key did with the window on top: handled it, ignored it (the window is animating), or
+// left it to the screen under it (nothing to close: back asks to quit, as on that screen).
+enum class BackKeyResult { Handled, Ignored, AskToQuit };
 
 // A list of listeners fired in order; the manager clears it after each firing.
 class WindowEvent {
@@ -64,8 +65,9 @@ public:
     // The back key with this window on top (ReturnKeyControl asks; full screens never get here: there
     // back asks whether to quit). By default it presses the window's dismiss control on show, exactly
     // as a tap on it would: its close button, else its cancel, no, later, back, receive or continue
-    // button, so a reward window pays as it does on receive. A window in its show or hide animation, or
-    // with no such control on show, ignores the key, as it would ignore a tap.
+    // button, so a reward window pays as it does on receive. A window in its show or hide animation
+    // ignores the key, as it would ignore a tap; one with no such control on show (the game-over
+    // window) is part of the screen under it, where back asks to quit.
     virtual BackKeyResult OnBackKey();
     // The control OnBackKey presses, nullptr when none is on show and touchable.
     ui::GObject* BackControl() const;

@@ -138,4 +138,53 @@ TEST(BackKeyRun, ThePuzzleWindowsCloseOnBackAndAPuzzleLevelAsksToQuit) {
     EXPECT_TRUE(run.Logged("back key: PuzzlePromote presses closeBtn")) << run.log;
 }
 
+// A returning player's saved Normal game of 150 points, as plain JSON: a bar of two fills the bottom
+// row's gap, then nothing fits (a new record).
+void WriteEndgamePlayer(const TempDir& data) {
+    std::string rows = "[";
+    for (int y = 0; y < 10; ++y) {
+        rows += y ? ",[" : "[";
+        for (int x = 0; x < 10; ++x) {
+            const bool filled = y < 9 ? (x + y) % 2 == 1 : x >= 2;
+            rows += std::string(x ? "," : "") + "{\\\"life\\\":" + (filled ? "1" : "0") +
+                    ",\\\"icon\\\":\\\"\\\",\\\"type\\\":" + (filled ? "0" : "4") + "}";
+        }
+        rows += "]";
+    }
+    rows += "]";
+    std::ofstream(data.path() / "prefsData.txt")
+        << R"({"StringData":[{"Key":"user_GamePrefs","Value":"{\"appOpenCnt\":5,\"HasFinishGuide\":true,)"
+           R"(\"HasInitCheck\":true,\"EnableSelectMode\":false,\"UserItemDic\":{\"1\":3.0,\"2\":2.0,\"3\":7.0},)"
+           R"(\"mGameData\":{\"gameType\":0,\"gameDataDic\":{\"0\":{\"puzzlePanelLst\":)"
+        << rows
+        << R"(,\"puzzlePrepareList\":[1,9,10,-1],\"score\":150}}}}"},{"Key":"user_KEY_USER_LANG","Value":"en"}],)"
+           R"("IntData":[],"UintData":[],"FloatData":[],"BoolData":[],"LongData":[]})";
+}
+
+// The game-over window offers nothing to close: back there asks to quit, as on the game under it, and
+// back again cancels the question and leaves the game-over window as it was.
+TEST(BackKeyRun, BackOnTheGameOverWindowAsksToQuitAndBackAgainCancels) {
+    TempDir data;
+    WriteEndgamePlayer(data);
+    BannerOn(data);
+    const std::vector<Step> steps = {
+        {"wait 5\ntap 540 1170\nwait 1.5\ndrag 144 1450 202 1530 0.5\nwait 7", "GAME InputMask GAME_FAILED"},
+        {"key back\nwait 0.8", "GAME InputMask GAME_FAILED DIALOG"},
+        {"key back\nwait 0.8", "GAME InputMask GAME_FAILED"},
+    };
+    std::string script;
+    for (const Step& s : steps)
+        script += s.action + "\nwindows\n";
+    script += "quit\n";
+    auto run = kbtest::RunScript(data, script);
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    const auto lists = WindowLists(run.log);
+    ASSERT_EQ(lists.size(), steps.size()) << run.log;
+    for (size_t i = 0; i < steps.size(); ++i)
+        EXPECT_EQ(lists[i], steps[i].windows) << "after step " << i << " (" << steps[i].action << ")\n"
+                                              << run.log;
+    EXPECT_TRUE(run.Logged("page:DIALOG_EXIT")) << run.log;
+    EXPECT_FALSE(run.Logged("the player chose to quit")) << run.log;
+}
+
 } // namespace
