@@ -59,6 +59,8 @@ TEST(BackKeyRun, BackClosesWhatIsOnTopAndAsksToQuitOnlyOnFullScreens) {
         {"tap 540 1170\nwait 3", "GAME"},
         {"key back\nwait 0.6", "GAME DIALOG"},
         {"key back\nwait 0.6", "GAME"},
+        {"tap 800 116\nwait 1", "GAME HIGH_SCORE"}, // the best scores
+        {"key back\nwait 0.6", "GAME"},
         {"tap 970 116\nwait 1", "GAME SETTING"},
         {"key back\nwait 0.6", "GAME"},
         {"key back\nwait 0.6", "GAME DIALOG"},
@@ -81,6 +83,7 @@ TEST(BackKeyRun, BackClosesWhatIsOnTopAndAsksToQuitOnlyOnFullScreens) {
     EXPECT_TRUE(run.Logged("back key: DIALOG presses closeBtn")) << run.log;
     EXPECT_TRUE(run.Logged("back key: RewardGet presses btnRecieve")) << run.log;
     EXPECT_TRUE(run.Logged("back key: ShopMain presses CloseBtn")) << run.log;
+    EXPECT_TRUE(run.Logged("back key: HIGH_SCORE presses closeBtn")) << run.log;
     EXPECT_FALSE(run.Logged("the player chose to quit")) << run.log;
 
     // The star box paid on back as on receive: 5 stars spent, its rotate items granted.
