@@ -124,6 +124,8 @@ TEST(BackKeyRun, ThePuzzleWindowsCloseOnBackAndAPuzzleLevelAsksToQuit) {
         {"tap 790 730\nwait 1.5\ntap 826 644\nwait 3", "PuzzleGame"},
         {"key back\nwait 0.8", "PuzzleGame DIALOG"},
         {"key back\nwait 0.8", "PuzzleGame"},
+        {"tap 108 156\nwait 0.8", "PuzzleGame DIALOG"}, // the level's own back button asks to leave
+        {"key back\nwait 0.8", "PuzzleGame"},
     };
     std::string script;
     for (const Step& s : steps)
