@@ -85,18 +85,24 @@ TEST(ShellRun, TheAdTrackingPromptOpensAfterAShopVideoForALimitedAdvertisingId) 
     std::ofstream(services) << R"({"ADVERTISING_ID":"00000000-0000-0000-0000-000000000000"})";
     auto run = kbtest::RunScript(data,
                                  "wait 4.5\ntap 540 1650\nwait 1.5\nwindows\ntap 800 1768\nwait 2.6\n"
-                                 "tap 985 105\nwait 1.5\nwindows\nkey back\nwait 0.8\nwindows\nquit\n",
+                                 "tap 985 105\nwait 1.5\nwindows\nkey back\nwait 0.8\nwindows\n"
+                                 "key back\nwait 2.5\nwindows\nkey back\nwait 1.5\nwindows\nquit\n",
                                  "--services " + services.string());
     ASSERT_EQ(run.exitCode, 0) << run.log;
     std::vector<std::string> lists;
     const std::string key = "script: windows: ";
     for (size_t at = run.log.find(key); at != std::string::npos; at = run.log.find(key, at + 1))
         lists.push_back(run.log.substr(at + key.size(), run.log.find('\n', at) - at - key.size()));
-    ASSERT_EQ(lists.size(), 3u) << run.log;
+    ASSERT_EQ(lists.size(), 5u) << run.log;
     EXPECT_EQ(lists[0], "ShopMain") << run.log;
     EXPECT_EQ(lists[1], "ShopMain RewardGet IDFA") << run.log;
     EXPECT_EQ(lists[2], "ShopMain RewardGet") << run.log;
+    // Back on the reward pays as its receive button does; back on the shop returns home.
+    EXPECT_EQ(lists[3], "ShopMain") << run.log;
+    EXPECT_EQ(lists[4], "HOME") << run.log;
     EXPECT_TRUE(run.Logged("back key: IDFA presses btnNo")) << run.log;
+    EXPECT_TRUE(run.Logged("back key: RewardGet presses btnRecieve")) << run.log;
+    EXPECT_TRUE(run.Logged("shop: Magnet x3 fly into the item bar")) << run.log;
     EXPECT_TRUE(kbtest::ReadProfile(data).hasAskIdfa);
 }
 
