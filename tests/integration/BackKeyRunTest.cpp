@@ -143,6 +143,43 @@ TEST(BackKeyRun, ThePuzzleWindowsCloseOnBackAndAPuzzleLevelAsksToQuit) {
     EXPECT_TRUE(run.Logged("back key: PuzzlePromote presses closeBtn")) << run.log;
 }
 
+// A puzzle level played to its end: the reward boxes before a pick offer nothing to close, so back is
+// the level's, where it asks to quit (and back cancels); once a box is picked, back continues as
+// "Continue" does, back to the game with the puzzle list.
+TEST(BackKeyRun, ThePuzzleEndWindowsFollowTheirOwnRulesOnBack) {
+    TempDir data;
+    ASSERT_EQ(std::system(("python3 " + std::string(KB_SOURCE_DIR) + "/scripts/demo/puzzle-profile.py " +
+                           data.str() + " >/dev/null")
+                              .c_str()),
+              0);
+    BannerOn(data);
+    const std::vector<Step> steps = {
+        {"wait 5\ntap 540 1170\nwait 1.5\ndrag 144 1450 202 1530 0.5\nwait 3", "GAME PuzzlePush"},
+        {"tap 740 1265\nwait 4", "PuzzleGame"}, // "Go": the level, then its stored answer
+        {"drag 144 1570 492 826 0.5\nwait 0.6\ndrag 400 1570 396 874 0.5\nwait 0.6\n"
+         "drag 656 1570 204 1162 0.5\nwait 1.5",
+         "PuzzleGame PuzzleSuccess"},
+        {"wait 4", "PuzzleGame PuzzleReward"},
+        {"key back\nwait 0.8", "PuzzleGame PuzzleReward DIALOG"},
+        {"key back\nwait 0.8", "PuzzleGame PuzzleReward"},
+        {"tap 200 1208\nwait 1.5", "PuzzleGame PuzzleReward"}, // the free box
+        {"key back\nwait 2.5", "GAME PuzzlePromote"},
+    };
+    std::string script;
+    for (const Step& s : steps)
+        script += s.action + "\nwindows\n";
+    script += "quit\n";
+    auto run = kbtest::RunScript(data, script, "--clock 1773144000000");
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    const auto lists = WindowLists(run.log);
+    ASSERT_EQ(lists.size(), steps.size()) << run.log;
+    for (size_t i = 0; i < steps.size(); ++i)
+        EXPECT_EQ(lists[i], steps[i].windows) << "after step " << i << " (" << steps[i].action << ")\n"
+                                              << run.log;
+    EXPECT_TRUE(run.Logged("back key: PuzzleReward presses btnContinue")) << run.log;
+    EXPECT_FALSE(run.Logged("the player chose to quit")) << run.log;
+}
+
 // A returning player's saved Normal game of 150 points, as plain JSON: a bar of two fills the bottom
 // row's gap, then nothing fits (a new record).
 void WriteEndgamePlayer(const TempDir& data) {
