@@ -72,6 +72,8 @@ wait 1.0
 shot $out/settings-en.png
 key back
 wait 0.8
+key back
+wait 0.8
 shot $out/dialog.png
 quit"
 
@@ -85,6 +87,8 @@ run "$work/zh" "wait 4.5
 tap 210 1644
 wait 1.0
 shot $out/settings-zh.png
+key back
+wait 0.8
 key back
 wait 0.8
 shot $out/dialog-zh.png

@@ -41,6 +41,8 @@ wait 1.0
 shot $out/shape-$size-settings.png
 key back
 wait 0.8
+key back
+wait 0.8
 shot $out/shape-$size-dialog.png
 quit"
     run "$size" "wait 4.5

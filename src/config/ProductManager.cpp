@@ -66,10 +66,15 @@ void ProductManager::UseBuiltIn(const std::string& why) {
     auto parsed = ParseProductConfig(plain);
     Install(parsed ? std::move(*parsed) : default_);
     Send("Remote_ConfigCheck", "faild");
+    // No remote copy is the normal offline start, not a fault: it is told at info level.
+    const bool fault = why != "no remote value";
     if (verbose_)
-        LogUtil::LogWarningFormat("abconfig error {0} ({1})", text, why);
-    else
+        fault ? LogUtil::LogWarningFormat("abconfig error {0} ({1})", text, why)
+              : LogUtil::LogFormat("abconfig: {0} ({1})", why, text);
+    else if (fault)
         LogUtil::LogWarningFormat("abconfig error: {0}; the built-in copy is used", why);
+    else
+        LogUtil::LogFormat("product configuration: {0}; the built-in copy is used", why);
 }
 
 void ProductManager::GetRemoteConfig(std::function<void()> onComplete) {

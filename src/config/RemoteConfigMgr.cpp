@@ -17,8 +17,10 @@ void ModelCloud::Init(std::function<void()> onFinish) {
                 service.ActivateAsync(onFinish);
                 return;
             case FetchStatus::Failure:
-                Kestro::LogUtil::LogWarningFormat("remote config fetch failed: {0}",
-                                                  service.LastFetchFailure());
+                // Offline is the normal start of a phone game (and of a build with no address):
+                // the stored or built-in values apply.
+                Kestro::LogUtil::LogFormat("remote config not fetched ({0}); the stored values apply",
+                                           service.LastFetchFailure());
                 break;
             case FetchStatus::Pending:
                 Kestro::LogUtil::LogWarning("remote config fetch still pending");

@@ -41,6 +41,12 @@ void WinTool::OpenWindow(WindowId windowId, const WinValues& values,
         b->OpenWindow(windowId, values, packages);
 }
 
+void WinTool::OpenWindowWhenSettled(WindowId windowId, const WinValues& values,
+                                    const std::vector<std::string>& packages) {
+    if (auto* b = Backend("OpenWindowWhenSettled", windowId))
+        b->OpenWindowWhenSettled(windowId, values, packages);
+}
+
 bool WinTool::SwitchWindow(const std::string& packageName, WindowId windowId, const WinValues& values) {
     if (auto* b = Backend("SwitchWindow", windowId))
         return b->TrySwitchWindow(packageName, windowId, values);

@@ -44,6 +44,12 @@ public:
         SwitchWindow(packageName, windowId, values);
         return true;
     }
+    // Opens the window once play has settled (no finger down, a placement's effects over); at once
+    // where nothing is played.
+    virtual void OpenWindowWhenSettled(WindowId windowId, const WinValues& values,
+                                       const std::vector<std::string>& packages) {
+        OpenWindow(windowId, values, packages);
+    }
     virtual void CloseWindow(WindowId windowId) = 0;
     virtual bool IsShowing(WindowId windowId) const = 0;
     virtual void ShowTips(const std::string& content, float duration) = 0;
@@ -65,6 +71,10 @@ public:
     static void OpenWindow(WindowId windowId, const WinValues& values = {});
     static void OpenWindow(WindowId windowId, const WinValues& values,
                            const std::vector<std::string>& packages);
+    // A window that comes unasked (a push) and must not open mid-move: it waits until no finger is down
+    // and the last placement's effects are over.
+    static void OpenWindowWhenSettled(WindowId windowId, const WinValues& values,
+                                      const std::vector<std::string>& packages = {});
     // False when the switch was refused at once (the target window cannot be made); a caller that would
     // close its own window after the switch keeps it open then.
     static bool SwitchWindow(const std::string& packageName, WindowId windowId, const WinValues& values = {});

@@ -391,7 +391,9 @@ void PuzzleMgr::OpenPuzzlePush() {
     WinValues values;
     if (offer)
         values.push_back(offer);
-    WinTool::OpenWindow(WindowId::PuzzlePush, values, {"Puzzle"});
+    // The push comes unasked, often right as a placement lifts the best past the unlock: it waits for
+    // the move and its effects to end.
+    WinTool::OpenWindowWhenSettled(WindowId::PuzzlePush, values, {"Puzzle"});
 }
 
 bool PuzzleMgr::CheckOpenUI() {

@@ -5,6 +5,9 @@
 #include "defs/platform/PlatformScreen.h"
 #include "engine/Application.h"
 #include "engine/Input.h"
+#include "shell/DialogUIMgr.h"
+#include "shell/WindowExtend.h"
+#include "ui/GRoot.h"
 #include "util/LogUtil.h"
 
 namespace kb {
@@ -14,8 +17,39 @@ void ReturnKeyControl::Update() {
 }
 
 void ReturnKeyControl::Check() {
-    if (!engine::Input::GetKeyDown(engine::kKeyBack))
-        return;
+    if (engine::Input::GetKeyDown(engine::kKeyBack))
+        Press();
+}
+
+bool ReturnKeyControl::IsFullScreen(WindowId id) {
+    switch (id) {
+    case WindowId::HOME:
+    case WindowId::GAME:
+    case WindowId::PuzzleGame:
+    case WindowId::TEST_BLOCK:
+    case WindowId::PRELOAD:
+    case WindowId::INIT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+WindowExtend* ReturnKeyControl::TopWindow() {
+    ui::GRoot* root = ui::GRoot::inst();
+    if (!root)
+        return nullptr;
+    auto windows = root->Windows();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        auto* w = dynamic_cast<WindowExtend*>(*it);
+        if (!w || !w->isShowing() || w->windowId() == WindowId::TIPS)
+            continue;
+        return w;
+    }
+    return nullptr;
+}
+
+void ReturnKeyControl::Press() {
     if (platform::AdService::Get().IsShowingAd())
         return;
     // A platform screen over the game takes the key (it closes, the game stays as it was).
@@ -23,6 +57,41 @@ void ReturnKeyControl::Check() {
         Kestro::LogUtil::Log("ReturnKeyControl: back closed the platform screen");
         return;
     }
+    WindowExtend* top = TopWindow();
+    if (!top || IsFullScreen(top->windowId())) {
+        AskToQuit();
+        return;
+    }
+    switch (top->windowId()) {
+    // Something is under way (a screen change, a load): a tap would not reach anything either.
+    case WindowId::InputMask:
+    case WindowId::SwitchWindow:
+    case WindowId::LOADING_TIP:
+    case WindowId::AD_LOADING_TIP:
+        return;
+    default:
+        break;
+    }
+    switch (top->OnBackKey()) {
+    case BackKeyResult::Handled:
+        break;
+    case BackKeyResult::Ignored:
+        Kestro::LogUtil::LogFormat("ReturnKeyControl: back ignored while {0} moves",
+                                   ToString(top->windowId()));
+        break;
+    case BackKeyResult::AskToQuit:
+        // The question would wait in the dialog queue behind a dialog on screen and pop up after it.
+        if (DialogUIMgr::Instance().curShowWindowId() != WindowId::NONE) {
+            Kestro::LogUtil::LogFormat("ReturnKeyControl: back ignored, {0} offers nothing to close",
+                                       ToString(top->windowId()));
+            break;
+        }
+        AskToQuit();
+        break;
+    }
+}
+
+void ReturnKeyControl::AskToQuit() {
     if (pending_)
         return;
     if (taker_ && taker_())

@@ -1,8 +1,12 @@
 #include "shell/WindowExtend.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "engine/Screen.h"
 #include "shell/WindowManager.h"
 #include "ui/UIPackage.h"
+#include "ui/Widgets.h"
 #include "util/LogUtil.h"
 
 namespace kb {
@@ -11,6 +15,33 @@ WindowExtend::SoundPlayer& SoundSlot() {
     static WindowExtend::SoundPlayer player;
     return player;
 }
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+    return out;
+}
+
+// On show and answering taps: itself and every parent up to the window visible and touchable, and a
+// button enabled.
+bool Pressable(const ui::GObject* obj, const ui::GObject* window) {
+    if (auto* b = obj->As<ui::GButton>(); b && !b->enabled())
+        return false;
+    for (const ui::GObject* o = obj; o && o != window; o = o->parent())
+        if (!o->internalVisible() || !o->touchable() || o->alpha() <= 0.01f)
+            return false;
+    return true;
+}
+
+ui::GObject* FindPressable(ui::GComponent* comp, const std::string& lowerName, const ui::GObject* window) {
+    for (ui::GObject* child : comp->children()) {
+        if (Lower(child->name()) == lowerName && Pressable(child, window))
+            return child;
+        if (auto* c = child->As<ui::GComponent>())
+            if (ui::GObject* found = FindPressable(c, lowerName, window))
+                return found;
+    }
+    return nullptr;
+}
 } // namespace
 
 WindowExtend::WindowExtend() = default;
@@ -18,6 +49,36 @@ WindowExtend::~WindowExtend() = default;
 
 WindowId WindowExtend::windowId() const {
     return windowInfo_ ? windowInfo_->windowId : WindowId::NONE;
+}
+
+const std::vector<std::string>& WindowExtend::BackControlNames() {
+    static const std::vector<std::string> names{"closeBtn", "btnCancel",  "btnNo",      "btnLater",
+                                                "btnBack",  "btnRecieve", "btnReceive", "btnContinue"};
+    return names;
+}
+
+ui::GObject* WindowExtend::BackControl() const {
+    ui::GComponent* content = contentPane();
+    if (!content || !isShowing())
+        return nullptr;
+    for (const std::string& name : BackControlNames())
+        if (ui::GObject* found = FindPressable(content, Lower(name), this))
+            return found;
+    return nullptr;
+}
+
+BackKeyResult WindowExtend::OnBackKey() {
+    if (!touchable())
+        return BackKeyResult::Ignored;
+    ui::GObject* control = BackControl();
+    if (!control)
+        return BackKeyResult::AskToQuit;
+    Kestro::LogUtil::LogFormat("back key: {0} presses {1}", ToString(windowId()), control->name());
+    if (auto* button = control->As<ui::GButton>())
+        button->FireClick();
+    else
+        control->DispatchEvent(ui::EventType::Click);
+    return BackKeyResult::Handled;
 }
 
 void WindowExtend::SetSoundPlayer(SoundPlayer player) {

@@ -15,6 +15,10 @@ struct WindowInfo;
 
 enum class FitType : int { None = 0, Center = 1, FullScreen = 2 };
 
+// What the back key did with the window on top: handled it, ignored it (the window is animating), or
+// left it to the screen under it (nothing to close: back asks to quit, as on that screen).
+enum class BackKeyResult { Handled, Ignored, AskToQuit };
+
 // A list of listeners fired in order; the manager clears it after each firing.
 class WindowEvent {
 public:
@@ -57,6 +61,18 @@ public:
     bool onlyHideWhenClose = false;
     WindowEvent onOpened; // after the window has been shown
     WindowEvent onClosed; // after it has been hidden
+
+    // The back key with this window on top (ReturnKeyControl asks; full screens never get here: there
+    // back asks whether to quit). By default it presses the window's dismiss control on show, exactly
+    // as a tap on it would: its close button, else its cancel, no, later, back, receive or continue
+    // button, so a reward window pays as it does on receive. A window in its show or hide animation
+    // ignores the key, as it would ignore a tap; one with no such control on show (the game-over
+    // window) is part of the screen under it, where back asks to quit.
+    virtual BackKeyResult OnBackKey();
+    // The control OnBackKey presses, nullptr when none is on show and touchable.
+    ui::GObject* BackControl() const;
+    // The names a dismiss control goes by, in the order they are looked for ("closeBtn" in any case).
+    static const std::vector<std::string>& BackControlNames();
 
     // Plays a sound by clip name; installed by start-up (the audio manager). Nothing until then.
     using SoundPlayer = std::function<void(const std::string& clip)>;

@@ -16,7 +16,11 @@
 #include "shell/UITool.h"
 #include "shell/WindowManager.h"
 #include "shell/audio/AudioManager.h"
+#include "ui/GRoot.h"
+#include "ui/GTween.h"
+#include "util/AppEvents.h"
 #include "util/LogUtil.h"
+#include "util/Message.h"
 
 namespace kb {
 namespace {
@@ -36,6 +40,11 @@ bool& RegisteredFlag() {
 }
 
 bool OpenInSystemBrowser(const std::string& url) {
+    // A headless run (tests, scripts) has no one at a browser: the request is logged instead.
+    if (const engine::Engine* e = engine::Engine::Current(); e && e->isHeadless()) {
+        Kestro::LogUtil::LogFormat("Links: {0} (headless: no browser opened)", url);
+        return true;
+    }
     if (SDL_OpenURL(url.c_str()) != 0) {
         Kestro::LogUtil::LogWarningFormat("Links: the system browser did not open {0}: {1}", url,
                                           SDL_GetError());
@@ -51,6 +60,15 @@ void PlayClip(const std::string& clip) {
         return;
     if (AudioManager* audio = AudioManager::Instance())
         audio->Play(clip);
+}
+
+double& LastPlacement() {
+    static double at = -1e9;
+    return at;
+}
+
+void OnPlacement(const Kestro::MsgPayload&) {
+    LastPlacement() = ui::UITime::Now();
 }
 
 // One row of the registration table.
@@ -115,6 +133,8 @@ void WindowFramework::Install() {
     MsgWindowsChange::SetPageEventHook([](bool isOpen, const std::string& page) {
         platform::AnalyticsHub::Get().SendEventPage(isOpen, page);
     });
+    Kestro::Message::AddListener(MsgType::ScoreGet,
+                                 Kestro::MsgListener(&LastPlacement(), "settle", OnPlacement));
 }
 
 void WindowFramework::Uninstall() {
@@ -127,6 +147,35 @@ void WindowFramework::Uninstall() {
     platform::Links::SetOpener({});
     WindowExtend::SetSoundPlayer({});
     MsgWindowsChange::SetPageEventHook({});
+    Kestro::Message::RemoveListener(MsgType::ScoreGet,
+                                    Kestro::MsgListener(&LastPlacement(), "settle", OnPlacement));
+    LastPlacement() = -1e9;
+}
+
+double WindowFramework::lastPlacementAt() {
+    return LastPlacement();
+}
+
+void WindowFramework::OpenWindowWhenSettled(WindowId windowId, const WinValues& values,
+                                            const std::vector<std::string>& packages) {
+    auto settled = [] {
+        ui::GRoot* root = ui::GRoot::inst();
+        if (root && (root->isTouchDown(0) || root->draggingObject()))
+            return false;
+        return ui::UITime::Now() - LastPlacement() >= kSettleSeconds;
+    };
+    if (settled()) {
+        OpenWindow(windowId, values, packages);
+        return;
+    }
+    Kestro::LogUtil::LogFormat("{0} waits for the move to end", ToString(windowId));
+    auto handle = std::make_shared<int>(0);
+    *handle = Kestro::AppEvents::AddEndOfFrame([handle, settled, windowId, values, packages] {
+        if (!settled())
+            return;
+        Kestro::AppEvents::Remove(*handle);
+        WinTool::OpenWindow(windowId, values, packages);
+    });
 }
 
 bool WindowFramework::registered() {

@@ -38,6 +38,13 @@ public:
     void RegisterWindows() override;
     void OpenWindow(WindowId windowId, const WinValues& values,
                     const std::vector<std::string>& packages) override;
+    // Waits, frame by frame, until no finger is down and kSettleSeconds of UI time have passed since the
+    // last placement (ScoreGet: its clear, combo and score effects run under a second).
+    void OpenWindowWhenSettled(WindowId windowId, const WinValues& values,
+                               const std::vector<std::string>& packages) override;
+    static constexpr double kSettleSeconds = 1.2;
+    // UI time of the last placement (tests).
+    static double lastPlacementAt();
     void SwitchWindow(const std::string& packageName, WindowId windowId, const WinValues& values) override;
     bool TrySwitchWindow(const std::string& packageName, WindowId windowId, const WinValues& values) override;
     void CloseWindow(WindowId windowId) override;

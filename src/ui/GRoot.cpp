@@ -149,10 +149,23 @@ void GRoot::SetDesignSize(float w, float h) {
     topLayer_->SetSize(w, h);
     for (Window* win : Windows())
         win->OnRootResized();
+    for (auto listeners = resizeListeners_; auto& [id, fn] : listeners)
+        if (resizeListeners_.count(id) && fn)
+            fn(w, h);
     for (auto& ref : popups_)
         if (GObject* p = ref.get())
             p->SetPosition(std::clamp(p->x(), 0.0f, std::max(0.0f, w - p->width())),
                            std::clamp(p->y(), 0.0f, std::max(0.0f, h - p->height())));
+}
+
+int GRoot::AddResizeListener(std::function<void(float, float)> fn) {
+    int id = nextResizeListener_++;
+    resizeListeners_[id] = std::move(fn);
+    return id;
+}
+
+void GRoot::RemoveResizeListener(int id) {
+    resizeListeners_.erase(id);
 }
 
 void GRoot::Tick(float dt) {

@@ -70,6 +70,10 @@ public:
     void Render(SDL_Renderer* renderer, const engine::ViewTransform& view);
     // The logical size: the root, its modal and top layers take it, and every window on the root is told.
     void SetDesignSize(float width, float height);
+    // Told after the root took a new logical size (the windows first): things placed against the screen
+    // outside any window (ad views, a shape under the finger) place themselves again. The id removes it.
+    int AddResizeListener(std::function<void(float width, float height)> fn);
+    void RemoveResizeListener(int id);
     // Walks the tree into the next frame's draw list; true when it differs from the frame last drawn
     // (so at rest, with nothing moving, nothing needs presenting).
     engine::FrameChange Prepare(const engine::ViewTransform& view);
@@ -141,6 +145,8 @@ private:
         bool clickCancelled = false;
     };
     std::map<int, Touch> touches_;
+    std::map<int, std::function<void(float, float)>> resizeListeners_;
+    int nextResizeListener_ = 1;
     GGraph* modalLayer_ = nullptr;
     GComponent* topLayer_ = nullptr;
     GComponent* windowLayer_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "defs/MsgType.h"
 #include "defs/platform/PlatformScreen.h"
 #include "engine/Application.h"
 #include "engine/AssetBundleUtils.h"
@@ -11,9 +12,11 @@
 #include "engine/Input.h"
 #include "engine/UiHost.h"
 #include "shell/CommonWindows.h"
+#include "shell/DialogUIMgr.h"
 #include "shell/ReturnKeyControl.h"
 #include "shell/UITool.h"
 #include "ui/UIPackage.h"
+#include "util/Message.h"
 
 namespace kbtest {
 namespace {
@@ -66,22 +69,23 @@ protected:
     kb::engine::Engine engine;
 };
 
-TEST_F(ReturnKeyTest, BackAsksOnceCancelForgetsItAndConfirmQuits) {
+TEST_F(ReturnKeyTest, BackAsksOnceABackCancelsTheQuestionAndConfirmQuits) {
     Back();
     kb::DialogWindow* d = Dialog();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->page, "DIALOG_EXIT");
     EXPECT_TRUE(kb::ReturnKeyControl::pending());
+    Back(); // still growing in: the key is ignored, as a tap would be, and nothing is asked twice
+    EXPECT_EQ(wm().GetWindowsCount(WindowId::DIALOG), 1);
+    EXPECT_EQ(kb::DialogUIMgr::Instance().queued(), 0u);
     Frames(0.4f);
     EXPECT_EQ(d->uiPanel->title->text(), "Notice");
     EXPECT_EQ(d->uiPanel->txtContent->text(), "Do you want to quit the game?");
     EXPECT_EQ(d->uiPanel->btnOK->title(), "OK");
     EXPECT_EQ(d->uiPanel->btnCancel->title(), "Cancel");
 
-    Back(); // already asking: no second dialog, none queued
-    EXPECT_EQ(wm().GetWindowsCount(WindowId::DIALOG), 1);
-
-    Tap(d->uiPanel->btnCancel);
+    // Back on the question cancels it, as its close button does; the next back asks again.
+    Back();
     Frames(0.4f);
     EXPECT_EQ(Dialog(), nullptr);
     EXPECT_FALSE(kb::ReturnKeyControl::pending());
@@ -91,8 +95,63 @@ TEST_F(ReturnKeyTest, BackAsksOnceCancelForgetsItAndConfirmQuits) {
     d = Dialog();
     ASSERT_NE(d, nullptr);
     Frames(0.4f);
+    Tap(d->uiPanel->btnCancel);
+    Frames(0.4f);
+    EXPECT_EQ(Dialog(), nullptr);
+    EXPECT_FALSE(kb::ReturnKeyControl::pending());
+
+    Back();
+    d = Dialog();
+    ASSERT_NE(d, nullptr);
+    Frames(0.4f);
     Tap(d->uiPanel->btnOK);
     EXPECT_TRUE(kb::engine::Application::isQuitRequested());
+}
+
+// Back over a dialog closes that dialog as its close button does (its "no" action runs) and asks
+// nothing; the queue then shows the next dialog, and back closes that one too.
+TEST_F(ReturnKeyTest, BackOverADialogClosesItAndQueuesNoQuestion) {
+    int yes = 0, no = 0;
+    kb::WinTool::ShowDialog(
+        "func_txt_info", "keyBack_info", kb::DialogType::Yes, "confirm", [&] { ++yes; }, "cancel",
+        [&] { ++no; }, "first");
+    kb::WinTool::ShowDialog(
+        "func_txt_info", "keyBack_info", kb::DialogType::YesNo, "confirm", [&] { ++yes; }, "cancel",
+        [&] { ++no; }, "second");
+    Frames(0.4f);
+    ASSERT_NE(Dialog(), nullptr);
+    EXPECT_EQ(Dialog()->page, "first");
+    Back();
+    Frames(0.8f);
+    ASSERT_NE(Dialog(), nullptr);
+    EXPECT_EQ(Dialog()->page, "second") << "the exit question jumped in";
+    EXPECT_EQ(no, 1);
+    Back();
+    Frames(0.4f);
+    EXPECT_EQ(Dialog(), nullptr);
+    EXPECT_EQ(no, 2);
+    EXPECT_EQ(yes, 0);
+    EXPECT_FALSE(kb::ReturnKeyControl::pending());
+    EXPECT_EQ(kb::DialogUIMgr::Instance().queued(), 0u);
+}
+
+// The dismiss control is looked for by name, in order, among the controls on show: a hidden close
+// button is passed over for the cancel button, and a window with nothing on show ignores the key.
+TEST_F(ReturnKeyTest, BackPressesTheFirstDismissControlOnShow) {
+    kb::WinTool::ShowDialog("func_txt_info", "keyBack_info", kb::DialogType::YesNo, "confirm", {}, "cancel",
+                            {}, "x");
+    Frames(0.4f);
+    kb::DialogWindow* d = Dialog();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->BackControl(), d->uiPanel->closeBtn);
+    d->uiPanel->closeBtn->SetVisible(false);
+    EXPECT_EQ(d->BackControl(), d->uiPanel->btnCancel);
+    d->uiPanel->btnCancel->SetTouchable(false);
+    EXPECT_EQ(d->BackControl(), nullptr);
+    Back();
+    Frames(0.4f);
+    EXPECT_EQ(Dialog(), d) << "a window with nothing to close closed on back";
+    EXPECT_EQ(wm().GetWindowsCount(WindowId::DIALOG), 1) << "the exit question opened over a dialog";
 }
 
 TEST_F(ReturnKeyTest, BackWhileAPlatformScreenIsUpClosesItAndAsksNothing) {
@@ -118,6 +177,32 @@ TEST_F(ReturnKeyTest, BackWhileAPlatformScreenIsUpClosesItAndAsksNothing) {
     EXPECT_EQ(closes, 1);
     ASSERT_NE(Dialog(), nullptr);
     EXPECT_EQ(Dialog()->page, "DIALOG_EXIT");
+}
+
+// A window that comes unasked waits for play to settle: for the finger to lift and for the last
+// placement's effects to end.
+TEST_F(ReturnKeyTest, AWindowOpenedWhenSettledWaitsForTheFingerAndThePlacementsEffects) {
+    const kb::WinValues tip{std::string("LB_LOADING"), 5.0f};
+    kb::WinTool::OpenWindowWhenSettled(WindowId::TIPS, tip);
+    EXPECT_EQ(wm().GetWindowsCount(WindowId::TIPS), 1) << "nothing was played: it opens at once";
+    Frames(0.1f);
+
+    Kestro::Message::Send(kb::MsgType::ScoreGet, Kestro::MsgPayload(12));
+    engine.InjectPointer({kb::engine::PointerEvent::Kind::Down, 0, 540, 1500});
+    engine.Step(1.0f / 60);
+    kb::WinTool::OpenWindowWhenSettled(WindowId::TIPS, tip);
+    Frames(2.0f);
+    EXPECT_EQ(wm().GetWindowsCount(WindowId::TIPS), 1) << "opened under a finger that is still down";
+    engine.InjectPointer({kb::engine::PointerEvent::Kind::Up, 0, 540, 1500});
+    Frames(0.5f);
+    EXPECT_EQ(wm().GetWindowsCount(WindowId::TIPS), 2);
+
+    Kestro::Message::Send(kb::MsgType::ScoreGet, Kestro::MsgPayload(12));
+    kb::WinTool::OpenWindowWhenSettled(WindowId::TIPS, tip);
+    Frames(0.8f);
+    EXPECT_EQ(wm().GetWindowsCount(WindowId::TIPS), 2) << "opened while the placement's effects run";
+    Frames(0.8f);
+    EXPECT_EQ(wm().GetWindowsCount(WindowId::TIPS), 3);
 }
 
 class BundleShellTest : public ReturnKeyTest {

@@ -50,6 +50,20 @@ bool SdlBackend::Init(const EngineConfig& config) {
         Kestro::LogUtil::LogErrorFormat("cannot start the video system: {0}", SDL_GetError());
         return false;
     }
+    // With no display SDL falls back to a driver that draws where nobody sees it; unless that driver
+    // was asked for by name, the player is told instead of being left with an invisible game.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) &&
+        !(asked && *asked)) {
+        Kestro::LogUtil::LogErrorFormat(
+            "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset; SDL fell back to its "
+            "{0} driver). Run it headless: kestro-blocks --headless --script FILE --screenshot shot.png, "
+            "or in a virtual display: xvfb-run -a kestro-blocks",
+            driver);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return false;
+    }
     const RendererChoice choice = ResolveRenderer(config.renderer);
     if (choice == RendererChoice::Software) {
         // The window's own surface, not a GL texture standing in for it: no GL driver is loaded at all.

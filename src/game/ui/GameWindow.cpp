@@ -15,6 +15,7 @@
 #include "game/core/ScoreMgr.h"
 #include "player/UserDataMgr.h"
 #include "shell/ExtendGObject.h"
+#include "shell/ReturnKeyControl.h"
 #include "shell/WindowFramework.h"
 #include "shell/WindowManager.h"
 #include "shell/lang/LangProxy.h"
@@ -533,15 +534,45 @@ GameWindow::~GameWindow() {
     HideHand();
     if (ui::GObject* h = guideHand_.get())
         h->Dispose();
+    if (ui::GObject* h = holderHand_.get())
+        h->Dispose();
+    if (handWatch_)
+        ui::UITime::RemoveTicker(handWatch_);
 }
 
 ui::Vec2 GameWindow::ParkingFinger() const {
-    // A dragged shape floats DRAG_LIFT above the finger, so the finger parks it that far below the
-    // holder's centre (kept on the screen).
-    ui::Vec2 c = CenterOf(holder_ ? holder_->view() : nullptr);
-    ui::GRoot* r = ui::GRoot::inst();
-    const float bottom = r ? r->height() - 20 : c.y + DRAG_LIFT;
-    return {c.x, std::min(c.y + DRAG_LIFT, bottom)};
+    // The hand leads the shape, not the finger: it points at the holder, as a board hint points at
+    // its cells (a hand DRAG_LIFT lower ended on the banner, out of the player's sight).
+    return CenterOf(holder_ ? holder_->view() : nullptr);
+}
+
+void GameWindow::WatchHands() {
+    if (handWatch_)
+        return;
+    // A ticker that does not animate: it runs with the frames drawn anyway (a hand moving, a dialog
+    // growing in) and keeps no frame loop awake at rest.
+    std::weak_ptr<bool> alive = alive_;
+    handWatch_ = ui::UITime::AddTicker([this, alive](float) {
+        if (!alive.expired() && *alive.lock())
+            KeepHandsUnderDialogs();
+    });
+}
+
+void GameWindow::KeepHandsUnderDialogs() {
+    const bool onTop = ReturnKeyControl::TopWindow() == this;
+    for (ui::GObject* h : {guideHand_.get(), holderHand_.get()})
+        if (h)
+            h->SetAlpha(onTop ? 1.0f : 0.0f);
+}
+
+void GameWindow::OnRootResized() {
+    BaseWindow::OnRootResized();
+    // The hand's path was taken from the old layout: the same answer is shown again from the new one.
+    if (handShown() && !UserDataMgr::Instance().Prefs().HasFinishGuide)
+        Delay(0, [this] {
+            if (handShown())
+                ShowHint(false);
+        });
 }
 
 ui::Vec2 GameWindow::CenterOf(ui::GObject* obj) {
@@ -756,6 +787,12 @@ bool GameWindow::CheckShowHint(bool showHint) {
         return true;
     if (arrow)
         arrow->SetVisible(true);
+    if (ui::GRoot* r = ui::GRoot::inst(); hand && r && hand->parent() != r->topLayer()) {
+        // Above the banner, as the tutorial's hand.
+        r->topLayer()->AddChild(hand);
+        holderHand_ = ui::ObjRef(hand);
+        WatchHands();
+    }
     if (hand && hand->parent() && stuck && stuck->view() && holder_->view()) {
         ui::GComponent* parent = hand->parent();
         ui::Vec2 from = parent->GlobalToLocal(CenterOf(stuck->view()));
@@ -1071,6 +1108,7 @@ void GameWindow::ShowHand(ui::Vec2 from, ui::Vec2 to) {
         hand->SetTouchable(false);
         r->topLayer()->AddChild(hand);
         guideHand_ = ui::ObjRef(hand);
+        WatchHands();
     }
     if (!hand)
         return;

@@ -222,8 +222,14 @@ private:
     std::shared_ptr<GuideInfo> CurrentGuideInfo() const;
     std::array<IBlockHolder*, 4> Places();
     static ui::Vec2 CenterOf(ui::GObject* obj);
-    // Where a finger is when the shape it drags is over the holder: the parking hands end there.
+    // Where the parking hands end: the holder itself, as a board hint ends on its cells.
     ui::Vec2 ParkingFinger() const;
+    // Hands draw on the top layer, above the banner, and go out of sight while a popup or dialog is
+    // over the game (dialogs are above hands); after a resize the tutorial hand is shown again from
+    // the new places.
+    void WatchHands();
+    void KeepHandsUnderDialogs();
+    void OnRootResized() override;
     void Delay(float seconds, std::function<void()> fn);
 
     std::unique_ptr<UIGamePanel> board_;
@@ -235,6 +241,8 @@ private:
     std::shared_ptr<BlockBoard> rows_;
     std::shared_ptr<SlotList> prepare_;
     ui::ObjRef guideHand_;
+    ui::ObjRef holderHand_; // the holder hint's hand once moved to the top layer
+    int handWatch_ = 0;     // the UI ticker that keeps the hands under dialogs
     ui::Vec2 handTarget_;
     bool isFailed_ = false;
     bool magnetRunning_ = false;

@@ -95,6 +95,8 @@ LocalAdNetwork::LocalAdNetwork(LocalAdSettings settings)
     : settings_(std::move(settings)), rng_(settings_.seed ? settings_.seed : std::random_device{}()) {}
 
 LocalAdNetwork::~LocalAdNetwork() {
+    if (auto* root = dynamic_cast<ui::GRoot*>(watchedRoot_.get()); root && resizeListener_)
+        root->RemoveResizeListener(resizeListener_);
     if (fullShowing_)
         engine::Time::SetTimeScale(previousTimeScale_);
     for (auto& [key, ref] : views_)
@@ -395,9 +397,39 @@ void LocalAdNetwork::ShowView(AdFormat format, const std::string& unit) {
         return;
     }
     if (ui::GRoot* root = ui::GRoot::inst()) {
+        viewCreative_[key] = creative_;
         ui::GComponent* v = BuildView(format, creative_++);
         root->topLayer()->AddChildAt(v, 0);
         views_[key] = v;
+        WatchResize(root);
+    }
+}
+
+void LocalAdNetwork::WatchResize(ui::GRoot* root) {
+    if (watchedRoot_.get() == root && resizeListener_)
+        return;
+    std::weak_ptr<bool> alive = alive_;
+    resizeListener_ = root->AddResizeListener([this, alive](float, float) {
+        if (!alive.expired())
+            ReanchorViews();
+    });
+    watchedRoot_ = ui::ObjRef(root);
+}
+
+void LocalAdNetwork::ReanchorViews() {
+    ui::GRoot* root = ui::GRoot::inst();
+    if (!root)
+        return;
+    for (auto& [key, ref] : views_) {
+        ui::GObject* old = ref.get();
+        if (!old)
+            continue;
+        const bool shown = old->visible();
+        old->Dispose();
+        ui::GComponent* v = BuildView(key.first, viewCreative_[key]);
+        v->SetVisible(shown);
+        root->topLayer()->AddChildAt(v, 0);
+        ref = v;
     }
 }
 

@@ -15,6 +15,7 @@
 #include "defs/platform/AdNetwork.h"
 #include "services/ads/LocalAdSettings.h"
 #include "ui/GObject.h"
+#include "ui/GRoot.h"
 #include "util/Timer.h"
 
 namespace kb::services {
@@ -64,6 +65,10 @@ private:
     void Tick();
     ui::GComponent* BuildView(platform::AdFormat format, int creative);
     void RemoveView(std::pair<platform::AdFormat, std::string> key);
+    // Banner and MREC views are made again for the new screen size, in their places at the bottom of
+    // what is visible, with the same creative and visibility.
+    void ReanchorViews();
+    void WatchResize(ui::GRoot* root);
 
     LocalAdSettings settings_;
     std::mt19937 rng_;
@@ -74,6 +79,9 @@ private:
     std::set<std::pair<platform::AdFormat, std::string>> ready_;
     std::set<std::pair<platform::AdFormat, std::string>> pending_;
     std::map<std::pair<platform::AdFormat, std::string>, ui::ObjRef> views_;
+    std::map<std::pair<platform::AdFormat, std::string>, int> viewCreative_;
+    ui::ObjRef watchedRoot_;
+    int resizeListener_ = 0;
     int creative_ = 0;
 
     // The full-screen ad in progress.

@@ -81,6 +81,10 @@ platform::DeviceInfo LocalDeviceBridge::GetDeviceInfo() {
     info.model = SDL_GetPlatform();
     info.deviceId = DeviceId();
     info.idfv = info.deviceId;
+    // A desktop has no advertising identifier; the app's metadata may name one (a tester's stand-in
+    // for a phone, e.g. the zeros of a player who limited ad tracking).
+    if (metadata_)
+        info.gaid = metadata_("ADVERTISING_ID");
     info_ = info;
     // Logged when read, not at every look-up: the analytics wrapper asks for it with every event. The
     // id is also the new player's token, so it is masked.

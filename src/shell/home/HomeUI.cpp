@@ -110,6 +110,9 @@ void UISettingFrame::OnConstruct() {
     shakeSetting = Child<UISettingSwitchRow>(this, "shakeSetting");
     soundSetting = Child<UISettingSwitchRow>(this, "soundSetting");
     langSetting = Child<UISettingLangRow>(this, "langSetting");
+    btnTerms = Child<ui::GButton>(this, "btnTerms");
+    btnPrivacy = Child<ui::GButton>(this, "btnPrivacy");
+    txtVersion = Child<ui::GObject>(this, "txtVersion");
 }
 
 void UIIDFAFrame::OnConstruct() {

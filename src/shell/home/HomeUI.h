@@ -115,6 +115,9 @@ public:
     UISettingSwitchRow* shakeSetting = nullptr;
     UISettingSwitchRow* soundSetting = nullptr;
     UISettingLangRow* langSetting = nullptr;
+    ui::GButton* btnTerms = nullptr;
+    ui::GButton* btnPrivacy = nullptr;
+    ui::GObject* txtVersion = nullptr;
 
 protected:
     void OnConstruct() override;

@@ -1,5 +1,7 @@
 #include "shell/home/SettingWindow.h"
 
+#include "BuildSettings.h"
+
 #include "analytics/GameAnalyticsManager.h"
 #include "defs/platform/GamesServices.h"
 #include "game/core/ScoreMgr.h"
@@ -98,6 +100,12 @@ void SettingWindow::RefreshLabels() {
     };
     label(uiPanel->shakeSetting, "ui://Common/icon_haptics_on", "ui://Common/icon_haptics_off");
     label(uiPanel->soundSetting, "ui://Common/icon_sound_on", "ui://Common/icon_sound_off");
+
+    // The links' buttons open their entries of the link table through the window framework (their
+    // custom data); the version follows the language.
+    if (uiPanel->txtVersion)
+        uiPanel->txtVersion->SetText(
+            lang.getText("LB_SETTING_VERSION", LangProxy::Replaces{{"val", build::kAppVersion}}));
 
     ui::GComboBox* sel = uiPanel->langSetting ? uiPanel->langSetting->langSelector : nullptr;
     if (!sel)

@@ -183,12 +183,19 @@ engine::Routine PreloadFlow::Run(std::shared_ptr<PreloadState> state) {
     Startup::SetInDesignedWait(false);
     Startup::AddDesignedWait(PreloadWindow::kAfterMainSeconds, std::chrono::steady_clock::now() - t2);
     // Re-checking the main camera has nothing to do here: the UI's view is recomputed every frame.
-    Land();
+    const WindowId landing = Land();
+    // The loading screen stays under the switch's fade until the landing screen is on: closed at once,
+    // the fade ran over an empty screen while the landing package loaded (a blank 0.3 s). A switch that
+    // ends without it (refused, its package missing) lets the loading screen go as well.
+    co_await engine::WaitUntil([landing] {
+        return WinTool::IsShowing(landing) ||
+               WindowManager::Instance().GetWindowsCount(WindowId::SwitchWindow) == 0;
+    });
     WinTool::CloseWindow(WindowId::PRELOAD);
     UITool::RemovePackage("Preload");
 }
 
-void PreloadFlow::Land() {
+WindowId PreloadFlow::Land() {
     // The switch to the landing screen fades in over its own designed time; its frames are what the
     // player sees during that wait, as with the bar's.
     auto fadeStart = std::make_shared<std::chrono::steady_clock::time_point>();
@@ -205,12 +212,14 @@ void PreloadFlow::Land() {
         Startup::SetLanding(Startup::Landing::Home);
         WinTool::SwitchWindow("Home", WindowId::HOME);
         ReportFirstFrame("home screen", WindowId::HOME);
+        return WindowId::HOME;
     } else {
         LogUtil::Log("start-up: a new player starts the tutorial");
         Startup::SetLanding(Startup::Landing::Guide);
         BlockGameMgr::Instance().SetgameType(GameType::Guide);
         BlockGameMgr::Instance().StartGame();
         ReportFirstFrame("tutorial game", WindowId::GAME);
+        return WindowId::GAME;
     }
 }
 

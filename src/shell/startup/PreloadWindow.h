@@ -62,7 +62,8 @@ class PreloadFlow {
 public:
     static engine::Routine Run(std::shared_ptr<PreloadState> state);
     // The end of start-up: home screen for a player who finished the tutorial, else a tutorial game.
-    static void Land();
+    // Switches to the landing screen (home, or the tutorial game) and says which it is.
+    static WindowId Land();
 };
 
 } // namespace kb

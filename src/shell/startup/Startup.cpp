@@ -18,6 +18,7 @@
 #include "defs/WinTool.h"
 #include "defs/platform/AdBootstrap.h"
 #include "defs/platform/AdService.h"
+#include "defs/platform/AdTracking.h"
 #include "defs/platform/AnalyticsHub.h"
 #include "defs/platform/AnalyticsSdk.h"
 #include "defs/platform/DeviceBridge.h"
@@ -235,6 +236,12 @@ void WireSeams() {
             auto it = keys.find(key);
             return it != keys.end() && it->is_string() ? it->get<std::string>() : std::string();
         }));
+    // The ad-tracking prompt asks the device bridge for the advertising identifier (zeros: the player
+    // limited ad tracking); a desktop without one never shows the prompt.
+    platform::AdTracking::SetAdvertisingIdSource([] {
+        const platform::DeviceInfo info = platform::DeviceBridge::Get().GetDeviceInfo();
+        return !info.gaid.empty() ? info.gaid : info.idfa;
+    });
 
     // A save that cannot be written is told to the player once per run, on the screen they land on.
     Kestro::Prefs::PrefsManager::SetSaveFailureNotice([](const std::string&) {

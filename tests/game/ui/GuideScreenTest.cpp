@@ -74,12 +74,12 @@ TEST_F(GuideScreenTest, EveryStepFollowedByItsHintEndsInAFreshNormalGame) {
         }
         const bool last = static_cast<size_t>(index) + 1 == guide->answer.size();
         if (a.x < 0) {
-            // The hand ends where a finger parks: the lifted shape is then over the holder.
+            // The hand ends on the holder itself, as a board hint ends on its cells.
             kb::ui::GObject* holder = game()->holder().view();
             const kb::ui::Vec2 h = holder->LocalToGlobal({holder->width() / 2, holder->height() / 2});
             const kb::ui::Vec2 end = game()->handTarget();
             EXPECT_NEAR(end.x, h.x, 2.0f);
-            EXPECT_NEAR(end.y, std::min(h.y + kb::DRAG_LIFT, root->height() - 20), 2.0f);
+            EXPECT_NEAR(end.y, h.y, 2.0f);
             DragToHolder(*shape);
         } else {
             // Near the answer is enough: within half a cell of it.

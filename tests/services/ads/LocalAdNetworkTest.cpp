@@ -7,6 +7,7 @@
 
 #include "TempDir.h"
 #include "UiDrive.h"
+#include "defs/ScreenSize.h"
 #include "engine/Input.h"
 #include "engine/Time.h"
 #include "services/ads/LocalAdNetwork.h"
@@ -224,6 +225,39 @@ TEST_F(LocalAdNetworkTest, BannerAndMrecAreDrawnAtTheBottomOnlyOnceLoaded) {
     net->DestroyView(AdFormat::MREC, "mr");
     EXPECT_EQ(View("localAdMREC"), nullptr);
     EXPECT_FALSE(net->IsReady(AdFormat::MREC, "mr"));
+}
+
+// The screen changes size (stretched to 9:20, turned to landscape): banner and MREC are made again at
+// the bottom of what is visible, a hidden one stays hidden, and a network gone no longer listens.
+TEST_F(LocalAdNetworkTest, BannerAndMrecFollowTheScreenThroughResizes) {
+    kb::ScreenSize screen{1080, 1920};
+    kb::ScreenInfo::SetProvider([&] { return screen; });
+    LocalAdSettings s;
+    s.latency = 0;
+    Make(s);
+    net->CreateView(AdFormat::Banner, "bn", kb::platform::AdPosition::BottomCenter);
+    net->CreateView(AdFormat::MREC, "mr", kb::platform::AdPosition::BottomCenter);
+    Pass(0.05f);
+    net->ShowView(AdFormat::Banner, "bn");
+    net->ShowView(AdFormat::MREC, "mr");
+    net->HideView(AdFormat::MREC, "mr");
+    for (kb::ScreenSize visible :
+         {kb::ScreenSize{1080, 2400}, kb::ScreenSize{3413.33f, 1920}, kb::ScreenSize{1080, 1920}}) {
+        screen = visible;
+        root->SetDesignSize(visible.width, visible.height);
+        kb::ui::GComponent* banner = View("localAdBanner");
+        kb::ui::GComponent* mrec = View("localAdMREC");
+        ASSERT_TRUE(banner && mrec);
+        EXPECT_FLOAT_EQ(banner->y() + banner->height(), visible.height);
+        EXPECT_FLOAT_EQ(banner->width(), visible.width);
+        EXPECT_TRUE(banner->visible());
+        EXPECT_FALSE(mrec->visible()) << "a hidden MREC came back with the resize";
+        EXPECT_FLOAT_EQ(mrec->x() + mrec->width() / 2, visible.width / 2);
+        EXPECT_LE(mrec->y() + mrec->height(), banner->y());
+    }
+    net.reset();
+    root->SetDesignSize(1080, 2400); // no listener of the gone network is called
+    kb::ScreenInfo::SetProvider({});
 }
 
 TEST_F(LocalAdNetworkTest, TheBackKeyClosesATestAdOnlyOnceItsCloseButtonShows) {
