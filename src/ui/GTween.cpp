@@ -359,7 +359,8 @@ double UITime::NextWake() {
     double next = st.wakeIn;
     for (auto& t : st.tickers) {
         if (!t.animates) {
-            next = std::min(next, kClockSeconds);
+            if (!t.pace || t.pace() >= 0)
+                next = std::min(next, kClockSeconds);
             continue;
         }
         const double pace = t.pace ? t.pace() : 0.0;

@@ -125,7 +125,8 @@ public:
 
     // Transitions register while playing. An animating ticker needs a frame at its pace: `pace` says
     // how long it may wait (0: every frame, > 0: seconds, < 0: not at all; without it, every frame).
-    // Any other ticker (a clock on screen, a periodic check) runs at least every kClockSeconds.
+    // Any other ticker (a clock on screen, a periodic check) runs at least every kClockSeconds, unless
+    // its pace says it is unseen (< 0).
     using Ticker = std::function<void(float dt)>;
     using Pace = std::function<double()>;
     static constexpr double kClockSeconds = 1.0;

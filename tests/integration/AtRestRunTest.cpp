@@ -138,12 +138,13 @@ TEST(AtRestRun, EachScreenPresentsNothingOrItsDecorativeRateAtRestAndTheLoopSlee
          nullptr},
         // Home's Play shine sweeps 0.6 s of every 2.5 s at 20 frames a second: at most two sweeps.
         {"home", plain, "wait 8\n", "HOME", 2 * (12 + 2), -1, true, nullptr},
-        // Over home the shine is hidden, so nothing moves.
-        {"settings over home", plain, "wait 5\ntap 210 1530\nwait 2\n", "SETTING", 0, -1, false, nullptr},
-        {"leaderboard over home", plain, "wait 5\ntap 866 1530\nwait 2\n", "platform:Leaderboard", 0, -1,
+        // Over home the shine and the home's clock are unseen: nothing moves and nothing is due but the
+        // script's own timer (the puzzle list's clock ticks once a second).
+        {"settings over home", plain, "wait 5\ntap 210 1530\nwait 2\n", "SETTING", 0, 3, false, nullptr},
+        {"leaderboard over home", plain, "wait 5\ntap 866 1530\nwait 2\n", "platform:Leaderboard", 0, 3,
          false, nullptr},
-        {"puzzle list over home", puzzleList, kToPuzzleList, "PuzzlePromote", 0, -1, false, "1773144000000"},
-        {"puzzle level over home", puzzleLevel, "wait 8\n", "PuzzleGame", 0, -1, false, "1773144000000"},
+        {"puzzle list over home", puzzleList, kToPuzzleList, "PuzzlePromote", 0, 4, false, "1773144000000"},
+        {"puzzle level over home", puzzleLevel, "wait 8\n", "PuzzleGame", 0, 3, false, "1773144000000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -27,6 +27,9 @@ TEST_F(TweenTest, UiTimeTellsWhenItNextHasWork) {
     UITime::RemoveTicker(slow);
     EXPECT_NEAR(UITime::NextWake(), 0.20, 1e-4);
     UITime::RemoveTicker(unseen);
+    int hiddenClock = UITime::AddTicker([](float) {}, false, [] { return -1.0; });
+    EXPECT_NEAR(UITime::NextWake(), 0.20, 1e-4) << "a clock nobody sees wakes nothing";
+    UITime::RemoveTicker(hiddenClock);
     // An object animating in its own Update asks again every frame; the ask ends with the frame.
     UITime::WakeIn(0.05);
     EXPECT_NEAR(UITime::NextWake(), 0.05, 1e-9);
