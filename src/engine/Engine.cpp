@@ -357,8 +357,7 @@ void Engine::WakeIn(double seconds) {
 double Engine::IdleWait() const {
     if (inputThisFrame_ || !injected_.empty() || forceDraw_ || lastChange_ == FrameChange::Changed)
         return 0;
-    if (paused_)
-        return 0.05;
+    // Paused (in the background) the loop sleeps like at rest: the focus coming back is an event.
     if (SceneManager::IsLoading() || Jobs::Running() > 0 || World::HasNewComponents())
         return 0;
     const float scale = Time::timeScale();

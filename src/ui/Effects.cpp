@@ -145,7 +145,7 @@ void GParticleEffect::Update(float dt) {
     }
     std::erase_if(particles_, [](const Particle& p) { return p.age >= p.life; });
     // Particles move in this Update only: the loop is asked for the next frame while any live.
-    if (emitting_ || !particles_.empty())
+    if ((emitting_ || !particles_.empty()) && internalVisible())
         if (const double pace = RestPace(); pace >= 0)
             UITime::WakeIn(pace);
 }
