@@ -257,7 +257,9 @@ bool Engine::Render() {
     if (backend_->pixelWidth() != Screen::width() || backend_->pixelHeight() != Screen::height())
         OnResize(backend_->pixelWidth(), backend_->pixelHeight());
     ViewTransform v = view();
+    const auto prepareStart = std::chrono::steady_clock::now();
     lastChange_ = UiHost::Prepare(v);
+    prepareSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - prepareStart).count();
     // Frame time, not the wall clock: headless runs pace decorative motion the same on any machine.
     const double now = Time::unscaledTime();
     if (lastChange_ == FrameChange::Decorative)
@@ -332,8 +334,10 @@ void Engine::Step(float realDelta) {
     World::Sweep();
     ++frames_;
     using ms = std::chrono::duration<double, std::milli>;
-    // Work is the frame without its drawing; a frame that was not drawn counts its layout as work.
-    double drawMs = lastPresented_ ? ms(drawEnd - drawStart).count() : 0.0;
+    // Work is the frame without its drawing (clear, submission, present); the UI's walk into its draw
+    // list is work, drawn or not.
+    double drawMs =
+        lastPresented_ ? std::max(0.0, ms(drawEnd - drawStart).count() - prepareSeconds_ * 1000.0) : 0.0;
     stats_.AddFrame(ms(std::chrono::steady_clock::now() - frameStart).count() - drawMs, drawMs,
                     lastPresented_);
     // Headless frames take no wall time (and draw only what changed), so background work (bundle

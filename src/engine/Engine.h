@@ -122,6 +122,7 @@ private:
     FrameChange lastChange_ = FrameChange::None;
     double lastPresentTime_ = -1e9; // frame time (Time::unscaledTime) of the last present
     double decorativeFps_ = kDecorativeFps;
+    double prepareSeconds_ = 0; // the UI's walk into its draw list in the last Render
     uint64_t loopSteps_ = 0;
     double wakeAt_ = 0; // headless: frame time a window loop would next have woken at
     double requestedWake_ = 1e9;
