@@ -136,6 +136,9 @@ bool Engine::Init(const EngineConfig& config) {
     paused_ = false;
     frames_ = 0;
     presented_ = 0;
+    loopSteps_ = 0;
+    wakeAt_ = 0;
+    lastPresentTime_ = -1e9;
     forceDraw_ = true;
     stats_.Reset();
     g_current = this;
@@ -254,18 +257,22 @@ bool Engine::Render() {
     if (backend_->pixelWidth() != Screen::width() || backend_->pixelHeight() != Screen::height())
         OnResize(backend_->pixelWidth(), backend_->pixelHeight());
     ViewTransform v = view();
+    const auto prepareStart = std::chrono::steady_clock::now();
     lastChange_ = UiHost::Prepare(v);
-    const auto now = std::chrono::steady_clock::now();
+    prepareSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - prepareStart).count();
+    // Frame time, not the wall clock: headless runs pace decorative motion the same on any machine.
+    const double now = Time::unscaledTime();
+    if (lastChange_ == FrameChange::Decorative)
+        decorativeFps_ = UiHost::DecorativeFps() > 0 ? UiHost::DecorativeFps() : kDecorativeFps;
     if (!forceDraw_ && screenshotPath_.empty()) {
         if (lastChange_ == FrameChange::None)
             return false;
         // Decorative motion alone is shown at a reduced rate; the skipped frame stays due.
-        if (lastChange_ == FrameChange::Decorative &&
-            now - lastPresentAt_ < std::chrono::duration<double>(1.0 / kDecorativeFps))
+        if (lastChange_ == FrameChange::Decorative && now - lastPresentTime_ < 1.0 / decorativeFps_ - 1e-4)
             return false;
     }
     forceDraw_ = false;
-    lastPresentAt_ = now;
+    lastPresentTime_ = now;
     SDL_SetRenderDrawColor(r, clear_[0], clear_[1], clear_[2], 255);
     SDL_RenderClear(r);
     UiHost::Render(r, v);
@@ -301,6 +308,12 @@ void Engine::Step(float realDelta) {
     if (!initialised_ || shutDown_)
         return;
     const auto frameStart = std::chrono::steady_clock::now();
+    // A window loop runs this step; headless counts it when a window loop would have woken for it.
+    const bool woken =
+        !isHeadless() || !injected_.empty() || Time::unscaledTime() + realDelta + 1e-6 >= wakeAt_;
+    if (woken)
+        ++loopSteps_;
+    requestedWake_ = 1e9;
     Time::Advance(realDelta);
     HandleInput();
     SceneManager::Update();
@@ -321,33 +334,40 @@ void Engine::Step(float realDelta) {
     World::Sweep();
     ++frames_;
     using ms = std::chrono::duration<double, std::milli>;
-    // Work is the frame without its drawing; a frame that was not drawn counts its layout as work.
-    double drawMs = lastPresented_ ? ms(drawEnd - drawStart).count() : 0.0;
+    // Work is the frame without its drawing (clear, submission, present); the UI's walk into its draw
+    // list is work, drawn or not.
+    double drawMs =
+        lastPresented_ ? std::max(0.0, ms(drawEnd - drawStart).count() - prepareSeconds_ * 1000.0) : 0.0;
     stats_.AddFrame(ms(std::chrono::steady_clock::now() - frameStart).count() - drawMs, drawMs,
                     lastPresented_);
     // Headless frames take no wall time (and draw only what changed), so background work (bundle
     // copies and reads) would finish after a number of frames that depends on the machine's load.
     // Waiting for it here makes a headless run the same, frame for frame, on every machine, however
     // the frames are driven; its results arrive next frame.
-    if (isHeadless())
+    if (isHeadless()) {
         Jobs::WaitAll();
+        // A step a window would have slept through may only bring the wake-up nearer.
+        const double idle = IdleWait();
+        const double at = Time::unscaledTime() + (idle > 0.001 ? idle : 0.0);
+        wakeAt_ = woken ? at : std::min(wakeAt_, at);
+    }
+}
+
+void Engine::WakeIn(double seconds) {
+    if (g_current)
+        g_current->requestedWake_ = std::min(g_current->requestedWake_, std::max(0.0, seconds));
 }
 
 double Engine::IdleWait() const {
     if (inputThisFrame_ || !injected_.empty() || forceDraw_ || lastChange_ == FrameChange::Changed)
         return 0;
-    if (lastChange_ == FrameChange::Decorative) {
-        // The next decorative frame is due one interval after the last one shown.
-        double since =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - lastPresentAt_).count();
-        return std::max(0.0, 1.0 / kDecorativeFps - since);
-    }
-    if (paused_)
-        return 0.05;
+    // Paused (in the background) the loop sleeps like at rest: the focus coming back is an event.
     if (SceneManager::IsLoading() || Jobs::Running() > 0 || World::HasNewComponents())
         return 0;
     const float scale = Time::timeScale();
-    double wait = kIdlePollSeconds;
+    // No fixed poll: only what is due wakes the loop (input wakes it at once).
+    double wait = kLongestSleepSeconds;
+    wait = std::min(wait, requestedWake_);
     wait = std::min(wait, UiHost::NextWake());
     // A routine polling a condition (start-up steps waiting on a callback) is checked every frame:
     // its condition may come true from outside the loop's sight, and a step costs little undrawn.
@@ -357,6 +377,9 @@ double Engine::IdleWait() const {
         double due = loom->NextDueIn(Time::time());
         wait = std::min(wait, scale > 0 ? due / scale : (due == 0 ? 0.0 : wait));
     }
+    // A decorative frame held back for the reduced rate is due one interval after the last present.
+    if (lastChange_ == FrameChange::Decorative && !lastPresented_)
+        wait = std::min(wait, lastPresentTime_ + 1.0 / decorativeFps_ - Time::unscaledTime());
     return std::max(0.0, wait);
 }
 
@@ -383,7 +406,7 @@ int Engine::Run(int64_t maxFrames, float fixedDelta) {
             double idle = IdleWait();
             if (idle > 0.001 && !Application::isQuitRequested()) {
                 // At rest: sleep until an event arrives or something falls due.
-                auto ms = static_cast<int>(std::ceil(idle * 1000.0));
+                auto ms = static_cast<int>(std::ceil(std::min(idle, kLongestSleepSeconds) * 1000.0));
                 SDL_WaitEventTimeout(nullptr, ms);
                 slept = static_cast<float>(idle);
                 continue;
@@ -392,7 +415,12 @@ int Engine::Run(int64_t maxFrames, float fixedDelta) {
             // drivers) the loop would spin: after a present it sleeps out the rest of the display's
             // frame interval, as vsync would; a frame that drew nothing (start-up steps polling work
             // under way) goes on sooner. Never above 240 frames a second.
-            const double display = lastPresented_ && backend_ ? backend_->minFrameSeconds() : 0.0;
+            // A frame that drew nothing while the UI animates (a tween whose step moved no pixel) waits
+            // an animation frame as well.
+            double display = lastPresented_ && backend_ ? backend_->minFrameSeconds() : 0.0;
+            if (!lastPresented_ && UiHost::NextWake() <= 0 && !SceneManager::IsLoading() &&
+                Jobs::Running() == 0)
+                display = kAnimationFrameSeconds;
             const double interval = std::max(1.0 / 240.0, display);
             const double spent = std::chrono::duration<double>(clock::now() - last).count();
             if (spent < interval)

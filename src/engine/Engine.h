@@ -10,7 +10,9 @@
 //      a resize or a screenshot asks) is it drawn (UiHost::Render) and presented
 //   -> Kestro::AppEvents::RaiseEndOfFrame().
 // In a window the loop sleeps on events when nothing animates or falls due (SDL_WaitEventTimeout up to
-// the nearest timer, queued action, routine wait or UI timer), so a screen at rest costs nothing.
+// the nearest timer, queued action, routine wait, UI timer or frame a component asked for; there is no
+// fixed poll), so a screen at rest costs nothing. Headless runs count the steps a window loop would
+// have woken for (loopSteps), so tests can check that the loop sleeps.
 // Focus loss / Android background: AppEvents::RaisePause and OnApplicationPause. Quit:
 // Loom::SetQuitting, AppEvents::RaiseQuit, OnApplicationQuit.
 #include <chrono>
@@ -75,10 +77,17 @@ public:
     // Seconds of real time the loop may sleep after the last Step before anything is due (0: run the
     // next frame at once).
     double IdleWait() const;
+    // Steps the loop ran: in a window every Step; headless, the Steps a window loop would have woken
+    // for (the frame was due after the last IdleWait, or input came).
+    uint64_t loopSteps() const { return loopSteps_; }
+    // A component that animates or polls in its own Update asks for a frame within `seconds` of real
+    // time (asked again each frame it still needs one).
+    static void WakeIn(double seconds);
     FrameStats& stats() { return stats_; }
-    // The longest idle sleep: conditions polled by routines and components' own Update are checked at
-    // least this often at rest.
-    static constexpr double kIdlePollSeconds = 0.1;
+    // The longest sleep at rest when nothing at all is due: a guard, not a poll.
+    static constexpr double kLongestSleepSeconds = 60;
+    // Frame interval while something animates without a present pacing the loop.
+    static constexpr double kAnimationFrameSeconds = 1.0 / 60.0;
     // How often a routine's polled condition is checked while the loop is otherwise at rest.
     static constexpr double kRoutinePollSeconds = 1.0 / 60.0;
     // Frames a second for a picture whose only change is decorative motion.
@@ -111,7 +120,12 @@ private:
     uint64_t presented_ = 0;
     bool lastPresented_ = false;
     FrameChange lastChange_ = FrameChange::None;
-    std::chrono::steady_clock::time_point lastPresentAt_{};
+    double lastPresentTime_ = -1e9; // frame time (Time::unscaledTime) of the last present
+    double decorativeFps_ = kDecorativeFps;
+    double prepareSeconds_ = 0; // the UI's walk into its draw list in the last Render
+    uint64_t loopSteps_ = 0;
+    double wakeAt_ = 0; // headless: frame time a window loop would next have woken at
+    double requestedWake_ = 1e9;
     bool inputThisFrame_ = false;
     bool forceDraw_ = true;
     FrameStats stats_;

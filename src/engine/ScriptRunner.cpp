@@ -134,6 +134,12 @@ bool ParseLine(const std::vector<std::string>& w, int line, ScriptCommand& c, st
             return Fail(error, line, "'stats' takes nothing");
         return true;
     }
+    if (cmd == "frames") {
+        c.kind = K::Frames;
+        if (w.size() != 1)
+            return Fail(error, line, "'frames' takes nothing");
+        return true;
+    }
     if (cmd == "quit") {
         c.kind = K::Quit;
         if (w.size() != 1)
@@ -206,11 +212,27 @@ ScriptRunner* ScriptRunner::Start(Script script) {
     return obj->AddComponent<ScriptRunner>(std::move(script));
 }
 
+void ScriptRunner::Mark() {
+    markTime_ = Time::unscaledTime();
+    if (Engine* e = Engine::Current()) {
+        markPresented_ = e->presented();
+        markSteps_ = e->loopSteps();
+    }
+}
+
 void ScriptRunner::Update() {
+    if (next_ == 0 && phase_ == 0)
+        Mark();
     // Commands that take no frame (shot, quit, a finished wait) run back to back in one frame.
     while (next_ < script_.commands.size()) {
-        if (!Step(script_.commands[next_]))
+        const ScriptCommand& c = script_.commands[next_];
+        if (!Step(c)) {
+            // The loop sleeps through a wait and wakes for its end; other commands act every frame.
+            Engine::WakeIn(c.kind == ScriptCommand::Kind::Wait
+                               ? std::max(0.0, start_ + c.seconds - Time::unscaledTime())
+                               : 0.0);
             return;
+        }
         ++next_;
         phase_ = 0;
     }
@@ -310,7 +332,15 @@ bool ScriptRunner::Step(const ScriptCommand& c) {
     case K::Stats:
         if (Engine* e = Engine::Current())
             e->stats().Reset();
+        Mark();
         Kestro::LogUtil::Log("script: frame figures start over");
+        return true;
+    case K::Frames:
+        if (Engine* e = Engine::Current())
+            Kestro::LogUtil::LogFormat("script: frames: {0} s, {1} presented, {2} loop steps",
+                                       Time::unscaledTime() - markTime_, e->presented() - markPresented_,
+                                       e->loopSteps() - markSteps_);
+        Mark();
         return true;
     case K::Quit:
         Kestro::LogUtil::Log("script: quit");

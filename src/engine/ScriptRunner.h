@@ -14,6 +14,9 @@
 //   shot FILE.png              the next rendered frame saved as PNG (window or headless)
 //   windows                    logs "script: windows: A B ..." (the windows on screen, oldest first)
 //   stats                      the frame figures --stats prints start over from here
+//   frames                     logs "script: frames: S s, P presented, L loop steps" since the last
+//                              "stats" or "frames" (game-independent frame time; headless, the loop
+//                              steps are those a window would have woken for)
 //   quit                       the program ends after this frame
 //
 // Blank lines and lines starting with "#" are skipped. The runner is a persistent scene object, so the
@@ -30,7 +33,7 @@
 namespace kb::engine {
 
 struct ScriptCommand {
-    enum class Kind { Wait, Tap, Drag, Move, Up, Resize, KeyBack, Shot, Windows, Stats, Quit };
+    enum class Kind { Wait, Tap, Drag, Move, Up, Resize, KeyBack, Shot, Windows, Stats, Frames, Quit };
     Kind kind = Kind::Wait;
     float x1 = 0, y1 = 0, x2 = 0, y2 = 0, seconds = 0;
     bool hold = false; // a drag that keeps the pointer down at its end (released by a later "up X Y")
@@ -64,6 +67,10 @@ private:
     size_t next_ = 0;
     int phase_ = 0;    // 0: not begun; then per command
     double start_ = 0; // real time the command began
+    // Where "frames" counts from: frame time, presents and loop steps at the last mark.
+    double markTime_ = 0;
+    uint64_t markPresented_ = 0, markSteps_ = 0;
+    void Mark();
     float moveFrom_[2] = {0, 0};
 };
 

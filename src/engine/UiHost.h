@@ -106,6 +106,10 @@ public:
         return fresh ? FrameChange::Changed : FrameChange::None;
     }
     static double NextWake() { return Slots().nextWake ? Slots().nextWake() : 1e9; }
+    // Frames a second at which the last frame Prepare found Decorative may be shown (0: the engine's
+    // default rate). Set by the UI in Prepare.
+    static void SetDecorativeFps(double fps) { Slots().decorativeFps = fps; }
+    static double DecorativeFps() { return Slots().decorativeFps; }
     static void RendererGone(SDL_Renderer* renderer) {
         if (Slots().rendererGone)
             Slots().rendererGone(renderer);
@@ -129,6 +133,7 @@ private:
         PrepareFn prepare;
         NextWakeFn nextWake;
         bool renderFresh = true;
+        double decorativeFps = 0;
     };
     static SlotSet& Slots() {
         static SlotSet slots;

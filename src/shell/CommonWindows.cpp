@@ -245,11 +245,17 @@ void SwitchWindow::TryFinish() {
     if (loadFailed_)
         wm.RefuseOpen(target_, "its package " + packageName_ + " could not be loaded");
     if (uiPanel && uiPanel->fadeOut) {
-        if (!uiPanel->fadeOut->playing())
-            uiPanel->fadeOut->Play([this, self] {
+        if (!uiPanel->fadeOut->playing()) {
+            const float fade = uiPanel->fadeOut->totalDuration();
+            if (fade > 0 && FadeObserverSlot())
+                FadeObserverSlot()(true, fade);
+            uiPanel->fadeOut->Play([this, self, fade] {
+                if (fade > 0 && FadeObserverSlot())
+                    FadeObserverSlot()(false, fade);
                 if (self)
                     Close();
             });
+        }
     } else {
         Close();
     }

@@ -116,8 +116,9 @@ class SwitchWindow : public BaseWindow<UIChangeWindowFrame> {
 public:
     explicit SwitchWindow(const WinValues& values);
 
-    // The fade-in is a designed wait of its own length: an observer (start-up's figures) hears when one
-    // starts (true) and ends (false), with the fade's length in seconds. Empty: nobody listens.
+    // The fade-in and the fade-out are designed waits of their own length: an observer (start-up's
+    // figures) hears when one starts (true) and ends (false), with the fade's length in seconds.
+    // Empty: nobody listens.
     using FadeObserver = std::function<void(bool fading, float seconds)>;
     static void SetFadeObserver(FadeObserver observer);
 

@@ -16,6 +16,7 @@ public:
         SetName("shiny");
         SetTouchable(false);
         SetClipping(true);
+        SetDecorative(true); // not updated under a covering window, so it asks for no frames there
         band_ = new ui::GImage();
         band_->SetTouchable(false);
         band_->SetDecorative(true); // a slow sweep: drawn at the reduced rate of decorative motion
@@ -43,6 +44,11 @@ public:
         band_->SetPosition(-bw + p * (width() + bw), 0);
         band_->SetHeight(height());
         band_->SetVisible(elapsed_ < EffectTools::kShineSweep);
+        // The next frame: the sweep's next step, or the start of the next sweep.
+        const double next =
+            elapsed_ < EffectTools::kShineSweep ? RestPace() : EffectTools::kShinePeriod - elapsed_;
+        if (next >= 0)
+            ui::UITime::WakeIn(next);
         GComponent::Update(dt);
     }
 

@@ -111,8 +111,11 @@ void GParticleEffect::Stop(bool clear) {
 }
 
 void GParticleEffect::Update(float dt) {
-    if (dt <= 0)
+    if (dt <= 0) {
+        if (emitting_ || !particles_.empty())
+            UITime::WakeIn(0);
         return;
+    }
     auto uni = [&](float a, float b) {
         return std::uniform_real_distribution<float>(std::min(a, b), std::max(a, b))(rng_);
     };
@@ -141,6 +144,10 @@ void GParticleEffect::Update(float dt) {
         p.rotation += config.spin * dt;
     }
     std::erase_if(particles_, [](const Particle& p) { return p.age >= p.life; });
+    // Particles move in this Update only: the loop is asked for the next frame while any live.
+    if ((emitting_ || !particles_.empty()) && internalVisible())
+        if (const double pace = RestPace(); pace >= 0)
+            UITime::WakeIn(pace);
 }
 
 void GParticleEffect::DrawContent(RenderContext& ctx, const Affine& global, float alpha) {

@@ -229,7 +229,8 @@ GObject* GComponent::HitTest(const Affine& parentGlobal, Vec2 p) {
 
 void GComponent::Update(float dt) {
     for (size_t i = 0; i < children_.size(); ++i)
-        children_[i]->Update(dt);
+        if (!(updatingCovered_ && children_[i]->decorative()))
+            children_[i]->Update(dt);
 }
 
 void GComponent::OnResizedBy(float dw, float dh) {

@@ -78,6 +78,9 @@ public:
     void Dispose() override;
 
 protected:
+    // Set while the root updates a window covered by a modal or full-screen one: decorative children
+    // (and what they hold) are skipped.
+    static inline bool updatingCovered_ = false;
     // For derived kinds (button, progress bar, list ...): read the root element's extra attributes.
     virtual void ConstructExtension(const pugi::xml_node& root, BuildContext& ctx) {}
     // After everything is built; binding classes look up their children here.

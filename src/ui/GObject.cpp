@@ -451,8 +451,28 @@ void GObject::HandleControllerChanged(Controller* c) {
             g->Apply();
 }
 
+double GObject::RestPace() const {
+    float fps = 0;
+    const GObject* top = this;
+    for (const GObject* o = this; o; o = o->parent_) {
+        top = o;
+        if (o->decorativeFps_ > 0)
+            fps = fps == 0 ? o->decorativeFps_ : std::min(fps, o->decorativeFps_);
+        if (fps > 0)
+            if (const auto* w = dynamic_cast<const Window*>(o); w && w->covered())
+                return -1;
+    }
+    if (fps == 0)
+        return 0;
+    if (!dynamic_cast<const GRoot*>(top))
+        return -1; // decorative motion off the stage shows nothing
+    return 1.0 / fps;
+}
+
 void GObject::Render(RenderContext& ctx, const Affine& parentGlobal, float parentAlpha) {
     if (!internalVisible())
+        return;
+    if (decorativeFps_ > 0 && ctx.skipDecorative)
         return;
     float a = parentAlpha * alpha_;
     if (a <= 0.001f || scaleX_ == 0 || scaleY_ == 0)
@@ -462,11 +482,11 @@ void GObject::Render(RenderContext& ctx, const Affine& parentGlobal, float paren
     bool wasGrayed = ctx.grayed;
     if (grayed_)
         ctx.grayed = true;
-    if (decorative_)
-        ctx.EnterDecorative();
+    if (decorativeFps_ > 0)
+        ctx.EnterDecorative(decorativeFps_);
     DrawContent(ctx, global, a);
     DrawChildren(ctx, global, a);
-    if (decorative_)
+    if (decorativeFps_ > 0)
         ctx.LeaveDecorative();
     ctx.grayed = wasGrayed;
 }

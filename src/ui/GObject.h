@@ -98,10 +98,17 @@ public:
     bool internalVisible() const;
     bool touchable() const { return touchable_; }
     void SetTouchable(bool t) { touchable_ = t; }
-    // Slow decorative motion (a shine, a drift): a frame whose only change lies in decorative objects
-    // is presented at a reduced rate.
-    bool decorative() const { return decorative_; }
-    void SetDecorative(bool d) { decorative_ = d; }
+    // Slow decorative motion (a shine, a glow, confetti): a frame whose only change lies in decorative
+    // objects is presented at a reduced rate (frames a second; the lowest of those that changed wins).
+    // Under a modal or full-screen window decorative objects are neither updated nor drawn.
+    static constexpr float kDecorativeFps = 20;
+    bool decorative() const { return decorativeFps_ > 0; }
+    float decorativeFps() const { return decorativeFps_; }
+    void SetDecorative(bool d, float fps = kDecorativeFps) { decorativeFps_ = d && fps > 0 ? fps : 0; }
+    // Seconds of UI time an animation of this object may wait between frames at rest: 0 every frame,
+    // the decorative interval inside a decorative subtree, < 0 when nothing of it is seen (decorative
+    // under a covering window, or off the stage).
+    double RestPace() const;
     bool grayed() const { return grayed_; }
     virtual void SetGrayed(bool g) { grayed_ = g; }
 
@@ -212,7 +219,7 @@ protected:
     float scaleX_ = 1, scaleY_ = 1, rotation_ = 0, alpha_ = 1;
     bool visible_ = true, touchable_ = true, grayed_ = false, draggable_ = false;
     bool disposed_ = false;
-    bool decorative_ = false;
+    float decorativeFps_ = 0;
     GGroup* group_ = nullptr;
     GComponent* parent_ = nullptr;
     EventDispatcher events_;

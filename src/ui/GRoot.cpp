@@ -44,6 +44,23 @@ bool Window::isTop() const {
     return r && r->GetTopWindow() == this;
 }
 
+bool Window::CoversRoot() const {
+    const GComponent* pane = contentPane_;
+    const GRoot* r = root();
+    if (!r || !pane || pane->numChildren() == 0 || !internalVisible() || !pane->internalVisible())
+        return false;
+    auto plain = [](const GObject* o) {
+        return o->alpha() >= 1 && o->scaleX() == 1 && o->scaleY() == 1 && o->rotation() == 0;
+    };
+    const auto* bg = pane->GetChildAt(0)->As<GGraph>();
+    if (!plain(this) || !plain(pane) || !bg || !plain(bg) || !bg->internalVisible() ||
+        bg->shape() != GGraph::Shape::Rect || bg->color().a < 255 || bg->cornerRadius() > 0)
+        return false;
+    const Rect box = bg->LocalToGlobalRect({0, 0, bg->width(), bg->height()});
+    return box.x <= 0.5f && box.y <= 0.5f && box.x + box.w >= r->width() - 0.5f &&
+           box.y + box.h >= r->height() - 0.5f;
+}
+
 void Window::Show() {
     if (GRoot* r = GRoot::inst())
         r->ShowWindow(this);
@@ -116,7 +133,9 @@ void GRoot::AttachToHost() {
         // Pictures are decoded at the size the window draws them at.
         if (v.scale > 0 && v.scale != PackageItem::pictureScale())
             PackageItem::SetPictureScale(v.scale);
-        return Prepare(v);
+        engine::FrameChange change = Prepare(v);
+        engine::UiHost::SetDecorativeFps(decorativeFps_);
+        return change;
     });
     engine::UiHost::SetNextWake(&GRoot::NextWake);
     engine::UiHost::SetPointer([this](const engine::PointerEvent& e) { OnPointer(e); });
@@ -168,10 +187,47 @@ void GRoot::RemoveResizeListener(int id) {
     resizeListeners_.erase(id);
 }
 
+void GRoot::UpdateCoverage() {
+    bool covered = false, hidden = false;
+    for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
+        auto* w = (*it)->As<Window>();
+        if (!w)
+            continue;
+        w->covered_ = covered;
+        w->hiddenBelow_ = hidden;
+        if (hidden || !w->internalVisible())
+            continue;
+        if (w->modal)
+            covered = true;
+        if (w->CoversRoot())
+            covered = hidden = true;
+    }
+}
+
 void GRoot::Tick(float dt) {
     CallbackScope scope;
     UITime::Advance(dt);
-    Update(dt);
+    UpdateCoverage();
+    for (size_t i = 0; i < children_.size(); ++i) {
+        const auto* w = children_[i]->As<Window>();
+        updatingCovered_ = w && w->covered();
+        children_[i]->Update(dt);
+    }
+    updatingCovered_ = false;
+}
+
+void GRoot::Walk(RenderContext& ctx) {
+    UpdateCoverage();
+    Affine id;
+    for (size_t i = 0; i < children_.size(); ++i) {
+        const auto* w = children_[i]->As<Window>();
+        if (w && w->hiddenBelow())
+            continue;
+        ctx.skipDecorative = w && w->covered();
+        children_[i]->Render(ctx, id, 1);
+    }
+    ctx.skipDecorative = false;
+    ctx.Flush();
 }
 
 void GRoot::Render(SDL_Renderer* renderer, const engine::ViewTransform& view) {
@@ -179,10 +235,7 @@ void GRoot::Render(SDL_Renderer* renderer, const engine::ViewTransform& view) {
         UIPackage::ReleaseUnused();
         // Headless: the walk and the text layout happen, nothing is recorded.
         RenderContext ctx(nullptr, view);
-        Affine id;
-        for (size_t i = 0; i < children_.size(); ++i)
-            children_[i]->Render(ctx, id, 1);
-        ctx.Flush();
+        Walk(ctx);
         stats_ = ctx.stats;
         return;
     }
@@ -199,15 +252,13 @@ engine::FrameChange GRoot::Prepare(const engine::ViewTransform& view) {
     UIPackage::ReleaseUnused(); // pictures whose last window went, removed packages nobody uses
     {
         RenderContext ctx(next_, view);
-        Affine id;
-        for (size_t i = 0; i < children_.size(); ++i)
-            children_[i]->Render(ctx, id, 1);
-        ctx.Flush();
+        Walk(ctx);
         stats_ = ctx.stats;
     }
     preparedView_ = view;
     prepared_ = true;
-    switch (next_.Compare(shown_)) {
+    decorativeFps_ = 0;
+    switch (next_.Compare(shown_, &decorativeFps_)) {
     case FrameDiff::Same:
         return engine::FrameChange::None;
     case FrameDiff::DecorativeOnly:

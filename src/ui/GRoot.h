@@ -33,6 +33,13 @@ public:
     void HideImmediately();
     void BringToFront();
     void ToggleStatus() { isShowing() ? Hide() : Show(); }
+    // A modal or full-screen window lies above: decorative motion here is neither updated nor drawn.
+    bool covered() const { return covered_; }
+    // An opaque full-screen window lies above: nothing of this window is drawn.
+    bool hiddenBelow() const { return hiddenBelow_; }
+    // Whether the window hides everything under it: fully shown (no fade, no scale) with an opaque plain
+    // rectangle over the whole root as the first thing its content draws.
+    bool CoversRoot() const;
 
 protected:
     virtual void OnInit() {}
@@ -48,6 +55,8 @@ protected:
 private:
     friend class GRoot;
     GComponent* contentPane_ = nullptr;
+    bool covered_ = false;
+    bool hiddenBelow_ = false;
 };
 
 class GRoot : public GComponent {
@@ -85,6 +94,8 @@ public:
     static engine::ViewTransform ComputeView(int pixelW, int pixelH);
     static Vec2 PixelToDesign(const engine::ViewTransform& view, float px, float py);
     const RenderStats& lastStats() const { return stats_; }
+    // The rate of the decorative motion the last Prepare found (when it reported only that).
+    float decorativeFps() const { return decorativeFps_; }
 
     // Input in design coordinates.
     void OnPointer(const engine::PointerEvent& e);
@@ -134,6 +145,9 @@ public:
 
 private:
     void AdjustModalLayer();
+    // Marks the windows under the top-most modal or full-screen one.
+    void UpdateCoverage();
+    void Walk(RenderContext& ctx);
     void EndDrag(int touchId);
     struct Touch {
         bool down = false;
@@ -158,6 +172,7 @@ private:
     ObjRef focus_;
     RenderStats stats_;
     DrawList shown_, next_;
+    float decorativeFps_ = 0;
     engine::ViewTransform preparedView_;
     bool prepared_ = false;
     bool attached_ = false;

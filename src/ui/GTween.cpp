@@ -281,7 +281,9 @@ struct TimeState {
         int id;
         UITime::Ticker fn;
         bool animates;
+        UITime::Pace pace;
     };
+    double wakeIn = 1e9; // the nearest frame objects asked for since the last advance
     std::vector<TickerEntry> tickers;
     int nextTicker = 1;
     struct TimerEntry {
@@ -309,6 +311,7 @@ void UITime::Advance(float dt) {
     auto& st = State();
     st.now += dt;
     ++st.frame;
+    st.wakeIn = 1e9;
     TweenManager::Get().Update(dt);
 
     // Tickers may add or remove tickers while running: walk a snapshot of ids.
@@ -353,26 +356,40 @@ double UITime::NextWake() {
     auto& st = State();
     if (!TweenManager::Get().active_.empty())
         return 0;
-    for (auto& t : st.tickers)
-        if (t.animates)
+    double next = st.wakeIn;
+    for (auto& t : st.tickers) {
+        if (!t.animates) {
+            if (!t.pace || t.pace() >= 0)
+                next = std::min(next, kClockSeconds);
+            continue;
+        }
+        const double pace = t.pace ? t.pace() : 0.0;
+        if (pace == 0)
             return 0;
-    double next = 1e9;
+        if (pace > 0)
+            next = std::min(next, pace);
+    }
     for (auto& t : st.timers)
         if (!t.removed)
             next = std::min(next, static_cast<double>(std::max(0.0f, t.interval - t.elapsed)));
     return next;
 }
 
+void UITime::WakeIn(double seconds) {
+    State().wakeIn = std::min(State().wakeIn, std::max(0.0, seconds));
+}
+
 void UITime::Reset() {
     GTween::KillAll();
+    State().wakeIn = 1e9;
     State().now = 0;
     State().frame = 0;
     State().timers.clear();
 }
 
-int UITime::AddTicker(Ticker fn, bool animates) {
+int UITime::AddTicker(Ticker fn, bool animates, Pace pace) {
     int id = State().nextTicker++;
-    State().tickers.push_back({id, std::move(fn), animates});
+    State().tickers.push_back({id, std::move(fn), animates, std::move(pace)});
     return id;
 }
 

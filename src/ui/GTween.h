@@ -118,15 +118,23 @@ public:
     static double Now(); // seconds of UI time since start
     static uint64_t Frame();
     static void Reset(); // tests: time back to zero, every tween and timer dropped
-    // Seconds until UI time next has work: 0 while a tween or a transition runs, else the nearest
-    // timer (a large value when none is set).
+    // Seconds until UI time next has work: 0 while a tween or a transition runs (decorative ones: their
+    // interval; unseen ones: never), the nearest timer, a frame an object asked for (WakeIn), a clock
+    // ticker's second; a large value when nothing is due.
     static double NextWake();
 
-    // Transitions register while playing. An animating ticker needs every frame; any other (a clock
-    // on screen, a periodic check) is also fine with the frame loop's slower pace at rest.
+    // Transitions register while playing. An animating ticker needs a frame at its pace: `pace` says
+    // how long it may wait (0: every frame, > 0: seconds, < 0: not at all; without it, every frame).
+    // Any other ticker (a clock on screen, a periodic check) runs at least every kClockSeconds, unless
+    // its pace says it is unseen (< 0).
     using Ticker = std::function<void(float dt)>;
-    static int AddTicker(Ticker fn, bool animates = false);
+    using Pace = std::function<double()>;
+    static constexpr double kClockSeconds = 1.0;
+    static int AddTicker(Ticker fn, bool animates = false, Pace pace = {});
     static void RemoveTicker(int id);
+    // An object animating in its own Update asks for its next frame within `seconds` of UI time
+    // (asked again each frame; the nearest request of the last frame counts).
+    static void WakeIn(double seconds);
 };
 
 // Repeating or one-shot callbacks on UI time, cancellable by handle or owner.

@@ -79,13 +79,14 @@ void DrawList::Clear() {
     epoch_ = TextureCache::Epoch();
 }
 
-FrameDiff DrawList::Compare(const DrawList& o) const {
+FrameDiff DrawList::Compare(const DrawList& o, float* decorativeFps) const {
     if (epoch_ != o.epoch_ || commands_.size() != o.commands_.size())
         return FrameDiff::Changed;
     FrameDiff result = FrameDiff::Same;
+    float fps = 0;
     for (size_t i = 0; i < commands_.size(); ++i) {
         const Command &a = commands_[i], &b = o.commands_[i];
-        bool same = a.kind == b.kind && a.decorative == b.decorative && a.surface == b.surface &&
+        bool same = a.kind == b.kind && a.decorativeFps == b.decorativeFps && a.surface == b.surface &&
                     a.count == b.count && a.clip.x == b.clip.x && a.clip.y == b.clip.y &&
                     a.clip.w == b.clip.w && a.clip.h == b.clip.h;
         if (same && a.kind == Kind::Geometry && a.count > 0)
@@ -93,10 +94,15 @@ FrameDiff DrawList::Compare(const DrawList& o) const {
                                a.count * sizeof(SDL_Vertex)) == 0;
         if (same)
             continue;
-        if (!(a.decorative && b.decorative && a.kind == Kind::Geometry && b.kind == Kind::Geometry))
+        if (!(a.decorativeFps > 0 && b.decorativeFps > 0 && a.kind == Kind::Geometry &&
+              b.kind == Kind::Geometry))
             return FrameDiff::Changed;
         result = FrameDiff::DecorativeOnly;
+        const float f = std::min(a.decorativeFps, b.decorativeFps);
+        fps = fps == 0 ? f : std::min(fps, f);
     }
+    if (decorativeFps)
+        *decorativeFps = fps;
     return result;
 }
 
@@ -229,7 +235,7 @@ void RenderContext::DrawFan(const std::vector<Vec2>& pts, Color c) {
 void RenderContext::Flush() {
     if (list_ && !vertices_.empty()) {
         DrawList::Command cmd;
-        cmd.decorative = decorative_ > 0;
+        cmd.decorativeFps = decorative_.empty() ? 0 : decorative_.back();
         cmd.surface = batchSurface_;
         cmd.first = static_cast<uint32_t>(list_->vertices_.size());
         cmd.count = static_cast<uint32_t>(vertices_.size());
@@ -250,17 +256,20 @@ void RenderContext::Flush() {
 }
 
 // The batch under way is flushed before the mark changes, so it keeps the mark it was drawn under.
-void RenderContext::EnterDecorative() {
-    if (decorative_ == 0)
+void RenderContext::EnterDecorative(float fps) {
+    const float rate = decorative_.empty() ? fps : std::min(fps, decorative_.back());
+    if (decorative_.empty() || rate != decorative_.back())
         Flush();
-    ++decorative_;
+    decorative_.push_back(rate);
 }
 
 void RenderContext::LeaveDecorative() {
-    if (decorative_ == 1)
-        Flush();
-    if (decorative_ > 0)
-        --decorative_;
+    if (decorative_.empty())
+        return;
+    const float rate = decorative_.back();
+    if (decorative_.size() == 1 || rate != decorative_[decorative_.size() - 2])
+        Flush(); // under the mark it was drawn with
+    decorative_.pop_back();
 }
 
 void RenderContext::SetClip(const Rect* c) {

@@ -44,8 +44,9 @@ public:
     void Clear();
     bool empty() const { return commands_.empty(); }
     // Same batches, vertices, clips and texture epoch: the pictures on screen would be identical.
-    // DecorativeOnly: every difference lies in batches drawn by decorative objects.
-    FrameDiff Compare(const DrawList& other) const;
+    // DecorativeOnly: every difference lies in batches drawn by decorative objects; `decorativeFps`
+    // then receives the lowest rate among them.
+    FrameDiff Compare(const DrawList& other, float* decorativeFps = nullptr) const;
     // Sends the list to the renderer; returns the number of geometry calls.
     int Submit(SDL_Renderer* renderer) const;
     size_t vertexCount() const { return vertices_.size(); }
@@ -55,7 +56,7 @@ private:
     enum class Kind : uint8_t { Geometry, Clip, NoClip };
     struct Command {
         Kind kind = Kind::Geometry;
-        bool decorative = false;
+        float decorativeFps = 0; // 0: not decorative
         SDL_Surface* surface = nullptr;
         uint32_t first = 0, count = 0;
         SDL_Rect clip{};
@@ -91,12 +92,13 @@ public:
     void PushClip(const Rect& designRect);
     void PopClip();
     void Flush();
-    // Batches drawn between these belong to decorative objects (they nest).
-    void EnterDecorative();
+    // Batches drawn between these belong to decorative objects (they nest; the lowest rate holds).
+    void EnterDecorative(float fps);
     void LeaveDecorative();
 
     RenderStats stats;
-    bool grayed = false; // while drawing a greyed subtree
+    bool grayed = false;         // while drawing a greyed subtree
+    bool skipDecorative = false; // while drawing a window covered by a modal or full-screen one
 
 private:
     void Begin(SDL_Surface* texture);
@@ -104,7 +106,7 @@ private:
     SDL_Vertex Vertex(Vec2 design, float u, float v, Color c) const;
     SDL_Renderer* renderer_;
     DrawList* list_ = nullptr;
-    int decorative_ = 0;
+    std::vector<float> decorative_; // the rate of each decorative object entered, innermost last
     engine::ViewTransform view_;
     SDL_Surface* batchSurface_ = nullptr;
     std::vector<SDL_Vertex> vertices_;

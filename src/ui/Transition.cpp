@@ -110,7 +110,7 @@ void Transition::Start(Callback cb, int times, float delay, bool reversed) {
     if (delay_ <= 0)
         ApplyAt(reversed_ ? total_ : 0);
     if (!ticker_)
-        ticker_ = UITime::AddTicker([this](float dt) { Tick(dt); }, true);
+        ticker_ = UITime::AddTicker([this](float dt) { Tick(dt); }, true, [this] { return Pace(); });
     if (delay_ <= 0 && total_ <= 0)
         Tick(0); // nothing to wait for
 }
@@ -131,6 +131,25 @@ void Transition::Stop(bool setToComplete, bool processCallback) {
         CallbackScope scope;
         cb();
     }
+}
+
+double Transition::Pace() const {
+    const double base = owner_ ? owner_->RestPace() : 0.0;
+    if (base < 0 || !playing_ || timeScale_ <= 0)
+        return base;
+    if (elapsed_ < delay_)
+        return std::max(base, static_cast<double>(delay_ - elapsed_) / timeScale_);
+    const float t = elapsed_ - delay_;
+    if (reversed_ || t >= total_)
+        return base;
+    float next = total_ - t; // the end of the pass
+    for (const TransitionItem& it : items_) {
+        if (it.time > t)
+            next = std::min(next, it.time - t);
+        else if (it.duration > 0 && t < it.time + it.duration)
+            return base; // a tween under way
+    }
+    return std::max(base, static_cast<double>(next) / timeScale_);
 }
 
 void Transition::Seek(float time) {

@@ -59,6 +59,11 @@ public:
     int autoPlayTimes = 1;
     float autoPlayDelay = 0;
 
+    // Seconds of UI time the transition may go without a frame: 0 while a tween of it moves, the
+    // stretch to its next key while it stands still (slower still for decorative owners), < 0 when
+    // nothing of it is seen.
+    double Pace() const;
+
 private:
     void Start(Callback cb, int times, float delay, bool reversed);
     void Tick(float dt);

@@ -11,6 +11,7 @@
 
 #include "TempDir.h"
 #include "engine/Engine.h"
+#include "engine/Object.h"
 #include "engine/Routine.h"
 #include "engine/UiHost.h"
 #include "util/AppEvents.h"
@@ -53,7 +54,34 @@ TEST_F(FrameLoop, AFrameAtRestPresentsNothingAndMaySleep) {
     EXPECT_EQ(engine.presented(), before);
     EXPECT_FALSE(engine.lastFramePresented());
     EXPECT_EQ(drawn, 1);
-    EXPECT_DOUBLE_EQ(engine.IdleWait(), Engine::kIdlePollSeconds);
+    EXPECT_DOUBLE_EQ(engine.IdleWait(), Engine::kLongestSleepSeconds) << "no fixed poll at rest";
+}
+
+TEST_F(FrameLoop, HeadlessCountsOnlyTheStepsAWindowLoopWouldWakeFor) {
+    // At rest nothing is due: a second of headless frames is no loop step at all.
+    const uint64_t rest = engine.loopSteps();
+    for (int i = 0; i < 60; ++i)
+        engine.Step(1.0f / 60);
+    EXPECT_EQ(engine.loopSteps(), rest);
+    // A component asking for a frame every 0.25 s wakes the loop four times a second.
+    struct Ticking : Component {
+        void Update() override { Engine::WakeIn(0.25); }
+    };
+    auto* obj = GameObject::Create("ticking");
+    obj->AddComponent<Ticking>();
+    engine.Step(1.0f / 60); // the new component starts; that frame comes at once
+    const uint64_t ticking = engine.loopSteps();
+    for (int i = 0; i < 60; ++i)
+        engine.Step(1.0f / 60);
+    EXPECT_GE(engine.loopSteps() - ticking, 3u);
+    EXPECT_LE(engine.loopSteps() - ticking, 5u);
+    GameObject::Destroy(obj);
+    // Input wakes it at once.
+    engine.Step(1.0f / 60);
+    const uint64_t before = engine.loopSteps();
+    engine.InjectPointer({PointerEvent::Kind::Down, 0, 10, 10});
+    engine.Step(1.0f / 60);
+    EXPECT_EQ(engine.loopSteps(), before + 1);
 }
 
 TEST_F(FrameLoop, AChangedPictureIsPresentedAndTheNextFrameComesAtOnce) {
@@ -106,17 +134,29 @@ TEST_F(FrameLoop, DecorativeMotionAloneIsPresentedAtTheReducedRate) {
     next = FrameChange::Changed;
     engine.Step(1.0f / 60);
     const uint64_t before = engine.presented();
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 2; ++i) {
         next = FrameChange::Decorative;
         engine.Step(1.0f / 60);
     }
     EXPECT_EQ(engine.presented(), before);
     EXPECT_GT(engine.IdleWait(), 0.0);
     EXPECT_LE(engine.IdleWait(), 1.0 / Engine::kDecorativeFps);
-    SDL_Delay(static_cast<Uint32>(1000.0 / Engine::kDecorativeFps) + 5);
+    // The rate is kept in frame time (a window sleeps it out; headless steps through it).
     next = FrameChange::Decorative;
-    engine.Step(1.0f / 60);
+    engine.Step(1.0f / Engine::kDecorativeFps);
     EXPECT_EQ(engine.presented(), before + 1);
+
+    // The UI may name a slower rate for the motion it found.
+    UiHost::SetDecorativeFps(10);
+    int shown = 0;
+    for (int i = 0; i < 60; ++i) {
+        next = FrameChange::Decorative;
+        const uint64_t p = engine.presented();
+        engine.Step(1.0f / 60);
+        shown += static_cast<int>(engine.presented() - p);
+    }
+    EXPECT_GE(shown, 9);
+    EXPECT_LE(shown, 10);
 }
 
 TEST_F(FrameLoop, TheSleepEndsWhenTheNearestTimerOrQueuedActionFallsDue) {
@@ -126,7 +166,7 @@ TEST_F(FrameLoop, TheSleepEndsWhenTheNearestTimerOrQueuedActionFallsDue) {
     EXPECT_LE(engine.IdleWait(), 0.03);
     timer->Cancel();
     engine.Step(1.0f / 60);
-    EXPECT_DOUBLE_EQ(engine.IdleWait(), Engine::kIdlePollSeconds);
+    EXPECT_DOUBLE_EQ(engine.IdleWait(), Engine::kLongestSleepSeconds);
 
     // A timer reporting progress needs every frame; so does an action queued for the next frame.
     auto progress = Kestro::Timer::Register(

@@ -57,9 +57,10 @@ TEST(Script, ReadsEveryCommandAndSkipsBlankAndCommentLines) {
     EXPECT_EQ(resized->commands[3].kind, K::Up);
     EXPECT_TRUE(resized->commands[3].here);
     EXPECT_FALSE(held->commands[1].here);
-    auto windows = Script::Parse("windows\n");
+    auto windows = Script::Parse("windows\nframes\n");
     ASSERT_TRUE(windows);
     EXPECT_EQ(windows->commands.at(0).kind, K::Windows);
+    EXPECT_EQ(windows->commands.at(1).kind, K::Frames);
 }
 
 TEST(Script, RefusesBadLinesNamingTheLine) {
@@ -86,6 +87,7 @@ TEST(Script, RefusesBadLinesNamingTheLine) {
         {"shot", "line 1: 'shot' takes one file name"},
         {"quit now", "line 1: 'quit' takes nothing"},
         {"stats now", "line 1: 'stats' takes nothing"},
+        {"frames 3", "line 1: 'frames' takes nothing"},
         {"jump 3", "line 1: unknown command 'jump'"},
     };
     for (const auto& c : cases) {

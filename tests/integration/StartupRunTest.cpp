@@ -22,7 +22,7 @@ using kbtest::RunApp;
 using kbtest::TempDir;
 using kbtest::WriteReturningPlayer;
 
-// Enough frames for the whole start-up: its designed waits are 3.1 s of game time, 186 frames.
+// Enough frames for the whole start-up: its designed waits are 2.6 s of game time, 156 frames.
 constexpr const char* kFrames = "--frames 420";
 
 // The starting items of the shipped configuration, summed by item.
@@ -44,7 +44,7 @@ TEST(StartupRun, AFreshDataFolderEndsInTheTutorialGameWithTheStartingItemsGrante
     ASSERT_EQ(first.exitCode, 0) << first.log;
     EXPECT_TRUE(first.Logged("start-up: new player")) << first.log;
     EXPECT_TRUE(first.Logged("start-up: a new player starts the tutorial")) << first.log;
-    EXPECT_TRUE(first.Logged("3.10 s of designed waits")) << "the fade-in to the tutorial game is one";
+    EXPECT_TRUE(first.Logged("2.60 s of designed waits")) << "the fades into the tutorial game are two";
     EXPECT_FALSE(first.Logged("lands on the home screen"));
     EXPECT_FALSE(first.Logged("start-up stopped"));
 
@@ -76,10 +76,11 @@ TEST(StartupRun, APlayerWhoFinishedTheTutorialLandsOnTheHomeScreen) {
     auto run = RunApp(data, kFrames);
     ASSERT_EQ(run.exitCode, 0) << run.log;
     EXPECT_TRUE(run.Logged("start-up: the player lands on the home screen")) << run.log;
-    // The designed waits: the bar's 20 steps of 0.1 s, the 0.3 s and 0.5 s pauses and the switch's
-    // 0.3 s fade-in to the home screen.
+    // The designed waits: the bar's 20 steps of 0.1 s and the switch's 0.3 s fade-in and 0.3 s fade-out
+    // to the home screen; the figure is taken when the home screen takes input.
     EXPECT_TRUE(run.Logged("start-up: first frame of the home screen after"));
-    EXPECT_TRUE(run.Logged("3.10 s of designed waits")) << run.log;
+    EXPECT_TRUE(run.Logged("2.60 s of designed waits")) << run.log;
+    EXPECT_TRUE(run.Logged("; it takes input")) << run.log;
     EXPECT_TRUE(run.Logged("page:HOME")) << "the home window did not open";
     EXPECT_FALSE(run.Logged("tutorial"));
     EXPECT_FALSE(run.Logged("start-up: new player"));

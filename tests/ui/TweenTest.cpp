@@ -12,18 +12,33 @@ using TweenTest = UiTest;
 // The frame loop sleeps at rest only as long as UI time has nothing to do.
 TEST_F(TweenTest, UiTimeTellsWhenItNextHasWork) {
     EXPECT_GE(UITime::NextWake(), 1e6) << "nothing scheduled";
-    int clock = UITime::AddTicker([](float) {}); // a clock on screen is fine with the slow pace
-    EXPECT_GE(UITime::NextWake(), 1e6);
+    int clock = UITime::AddTicker([](float) {}); // a clock on screen: once a second
+    EXPECT_DOUBLE_EQ(UITime::NextWake(), UITime::kClockSeconds);
     int timer = Timers::CallLater(0.25f, [] {});
     UITime::Advance(0.05f);
     EXPECT_NEAR(UITime::NextWake(), 0.20, 1e-4);
     int anim = UITime::AddTicker([](float) {}, true);
     EXPECT_EQ(UITime::NextWake(), 0.0) << "an animating ticker needs every frame";
     UITime::RemoveTicker(anim);
+    // Paced tickers: decorative motion waits its interval, unseen motion not at all.
+    int slow = UITime::AddTicker([](float) {}, true, [] { return 0.1; });
+    int unseen = UITime::AddTicker([](float) {}, true, [] { return -1.0; });
+    EXPECT_NEAR(UITime::NextWake(), 0.1, 1e-9);
+    UITime::RemoveTicker(slow);
+    EXPECT_NEAR(UITime::NextWake(), 0.20, 1e-4);
+    UITime::RemoveTicker(unseen);
+    int hiddenClock = UITime::AddTicker([](float) {}, false, [] { return -1.0; });
+    EXPECT_NEAR(UITime::NextWake(), 0.20, 1e-4) << "a clock nobody sees wakes nothing";
+    UITime::RemoveTicker(hiddenClock);
+    // An object animating in its own Update asks again every frame; the ask ends with the frame.
+    UITime::WakeIn(0.05);
+    EXPECT_NEAR(UITime::NextWake(), 0.05, 1e-9);
+    UITime::Advance(0.01f);
+    EXPECT_NEAR(UITime::NextWake(), 0.19, 1e-4);
     GTween::DelayedCall(1.0f);
     EXPECT_EQ(UITime::NextWake(), 0.0) << "a tween, even a delayed one, needs every frame";
     GTween::KillAll();
-    EXPECT_NEAR(UITime::NextWake(), 0.20, 1e-4);
+    EXPECT_NEAR(UITime::NextWake(), 0.19, 1e-4);
     Timers::Remove(timer);
     UITime::RemoveTicker(clock);
 }

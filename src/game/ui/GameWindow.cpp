@@ -914,6 +914,8 @@ void GameWindow::RefreshGiftBox() {
     const bool ready = stars >= need;
     btn->SetText("[color=" + std::string(ready ? "#6ce65c" : "#ffffff") + "]" + FloatText(stars) + "/" +
                  FloatText(need) + "[/color]");
+    // The full box's wiggle loops for as long as the box waits: decorative, at a slow rate.
+    btn->SetDecorative(ready, kGiftBoxGlowFps);
     if (ui::Transition* t = btn->GetTransition("show")) {
         if (ready && !t->playing())
             t->Play({}, -1);
@@ -1246,8 +1248,10 @@ void GameFaildWindow::OnInit() {
         uiPanel->txtScore->SetText(std::to_string(score_));
     if (uiPanel->NewRecord)
         uiPanel->NewRecord->SetSelectedIndex(newRecord_ ? 1 : 0);
-    if (uiPanel->caidaiEff)
+    if (uiPanel->caidaiEff) {
         uiPanel->caidaiEff->SetVisible(newRecord_);
+        uiPanel->caidaiEff->SetDecorative(true); // confetti for as long as the window stays
+    }
     SetPage(uiPanel->titleAnim, "skin", newRecord_ ? 1 : 0);
     if (uiPanel->barLevel)
         barLevel_ = std::make_unique<UIGameLvLoading>(uiPanel->barLevel);
@@ -1285,6 +1289,8 @@ void GameFaildWindow::PlayTitleAnim(const std::string& animName, bool isLoop,
                                     std::function<void()> OnFinish) {
     titleAnim_ = animName;
     auto* anim = uiPanel && uiPanel->titleAnim ? uiPanel->titleAnim->As<ui::UISkeletalAnim>() : nullptr;
+    if (anim)
+        anim->SetDecorative(isLoop); // the entrance at full rate, its endless loop as decoration
     if (!anim || !anim->Play(animName, isLoop, 1.0f, std::move(OnFinish)))
         Kestro::LogUtil::LogWarningFormat("GameFaildWindow: title animation {0} cannot play", animName);
 }

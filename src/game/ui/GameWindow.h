@@ -154,6 +154,8 @@ private:
 class GameWindow : public BaseWindow<UIGameFrame> {
 public:
     static constexpr float kMagnetFallTime = 0.1f;
+    // Frames a second of the full star box's endless wiggle.
+    static constexpr float kGiftBoxGlowFps = 10;
     // Flies reward icons (the rewards presentation's FlyObjMgr.FlyReward): type, amount, from, to
     // (design coordinates), a call on every arrival and one at the end.
     using RewardFlyer = std::function<void(int type, int amount, ui::Vec2 from, ui::Vec2 to,

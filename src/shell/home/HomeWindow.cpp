@@ -109,7 +109,8 @@ void HomeWindow::OnShown() {
     BaseWindow::OnShown();
     platform::PuzzleEntry::Get().CheckOpenUI();
     if (!ticker_)
-        ticker_ = ui::UITime::AddTicker([this](float) { Tick(); });
+        ticker_ = ui::UITime::AddTicker([this](float) { Tick(); }, false,
+                                        [this] { return covered() ? -1.0 : 0.0; }); // no clock unseen
 }
 
 void HomeWindow::OnHide() {

@@ -1,5 +1,6 @@
 #include "shell/startup/PreloadWindow.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "defs/GameTypes.h"
@@ -28,8 +29,8 @@ ui::GProgressBar* Bar(const PreloadState& state) {
     return dynamic_cast<ui::GProgressBar*>(state.bar.get());
 }
 
-// Logs the start-up figures once the landing screen has been drawn: the first frame after the home
-// window is shown (or, while its class is not bound yet, the frame after the switch was asked for).
+// Logs the start-up figures once the landing screen takes input: it is showing and the switch's cover
+// has gone (or, while its class is not bound yet, the frame after the switch was asked for).
 void ReportFirstFrame(const char* screen, WindowId id) {
     auto handle = std::make_shared<int>(0);
     auto frames = std::make_shared<int>(0);
@@ -37,22 +38,24 @@ void ReportFirstFrame(const char* screen, WindowId id) {
         const WindowInfo* info = WindowManager::Instance().GetWindowInfo(id);
         bool bound = info && info->factory;
         ++*frames;
-        if (bound && !WinTool::IsShowing(id) && *frames < 600)
+        const auto showing = WindowManager::Instance().ShowingWindows();
+        const bool interactive = WinTool::IsShowing(id) && std::find(showing.begin(), showing.end(),
+                                                                     WindowId::SwitchWindow) == showing.end();
+        if (bound && !interactive && *frames < 600)
             return;
         auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
                                                             Startup::options().processStart)
                       .count();
         uint64_t frame = engine::Engine::Current() ? engine::Engine::Current()->frames() : 0;
         // Frames drawn while a designed wait runs out are what a window shows during that wait anyway;
-        // the rest is the work start-up adds to the waits.
-        // The screen switch's fade-in was the last designed wait.
+        // the rest is the work start-up adds to the waits. The switch's fade-out was the last wait.
         SwitchWindow::SetFadeObserver({});
         Startup::SetInDesignedWait(false);
         const double waitedMs = Startup::designedWaitRealMs();
         Startup::SetStartupWork(ms - waitedMs);
         LogUtil::LogFormat("start-up: first frame of the {0} after {1:.1f} ms, frame {2}, {3:.2f} s of "
                            "designed waits ({4:.1f} ms of frames in them), work {5:.1f} ms of which drawing "
-                           "{6:.1f} ms",
+                           "{6:.1f} ms; it takes input",
                            screen, ms, frame, Startup::designedWait(), waitedMs, ms - waitedMs,
                            Startup::renderOutsideWaitsMs());
         Kestro::AppEvents::Remove(*handle);
@@ -161,12 +164,8 @@ engine::Routine PreloadFlow::Run(std::shared_ptr<PreloadState> state) {
             spark->SetX(SparkX(100));
         }
     }
-    auto t1 = std::chrono::steady_clock::now();
-    Startup::SetInDesignedWait(true);
-    co_await engine::WaitForSeconds(PreloadWindow::kAfterBarSeconds);
-    Startup::SetInDesignedWait(false);
-    Startup::AddDesignedWait(PreloadWindow::kAfterBarSeconds, std::chrono::steady_clock::now() - t1);
-
+    // The bar at 100 leads straight into the landing: the scene and the packages have loaded during the
+    // bar's steps, and the landing fade is the only designed wait after it.
     auto op = engine::SceneManager::LoadSceneAsync(Startup::kMainScene);
     if (!op) {
         Startup::Stop("The scene \"Main\" is missing.");
@@ -177,11 +176,6 @@ engine::Routine PreloadFlow::Run(std::shared_ptr<PreloadState> state) {
         [o = op.get(), st = state.get()] { return o->progress() >= 0.9f && st->isLoadingFinish; });
     op->SetAllowSceneActivation(true);
     co_await engine::WaitUntil([st = state.get()] { return st->isEnterGame; });
-    auto t2 = std::chrono::steady_clock::now();
-    Startup::SetInDesignedWait(true);
-    co_await engine::WaitForSeconds(PreloadWindow::kAfterMainSeconds);
-    Startup::SetInDesignedWait(false);
-    Startup::AddDesignedWait(PreloadWindow::kAfterMainSeconds, std::chrono::steady_clock::now() - t2);
     // Re-checking the main camera has nothing to do here: the UI's view is recomputed every frame.
     const WindowId landing = Land();
     // The loading screen stays under the switch's fade until the landing screen is on: closed at once,

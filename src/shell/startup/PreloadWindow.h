@@ -35,8 +35,6 @@ public:
     static constexpr int kSteps = 20;
     static constexpr float kStepSeconds = 0.1f;
     static constexpr float kStepValue = 5.0f;
-    static constexpr float kAfterBarSeconds = 0.3f;
-    static constexpr float kAfterMainSeconds = 0.5f;
 
     PreloadWindow();
     ~PreloadWindow() override;

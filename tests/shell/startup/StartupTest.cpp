@@ -149,12 +149,10 @@ TEST_F(StartupTest, TheBarFinishesItsTwentyStepsButTheSwitchWaitsForPackagesAndT
     EXPECT_EQ(Startup::landing(), Startup::Landing::None);
 
     state->isEnterGame = true;
-    Run(0.4f);
-    EXPECT_EQ(Startup::landing(), Startup::Landing::None) << "the 0.5 s pause was skipped";
-    Run(0.2f);
-    EXPECT_EQ(Startup::landing(), Startup::Landing::Home);
+    Run(1.0f / 60);
+    EXPECT_EQ(Startup::landing(), Startup::Landing::Home) << "no pause between the bar and the landing";
     EXPECT_EQ(backend->calls, (std::vector<std::string>{"switch Home HOME", "close PRELOAD"}));
-    EXPECT_NEAR(Startup::designedWait(), 20 * 0.1 + 0.3 + 0.5, 1e-6);
+    EXPECT_NEAR(Startup::designedWait(), 20 * 0.1, 1e-6) << "the landing's fades are counted by the switch";
 }
 
 TEST_F(StartupTest, PackagesThatFinishEarlyStillSeeTheWholeBar) {
@@ -165,11 +163,12 @@ TEST_F(StartupTest, PackagesThatFinishEarlyStillSeeTheWholeBar) {
     state->isLoadingFinish = true;
     state->isEnterGame = true;
     engine::RoutineRunner::Start(PreloadFlow::Run(state));
-    Run(2.2f);
-    EXPECT_EQ(state->count, PreloadWindow::kSteps);
+    Run(1.95f);
+    EXPECT_EQ(state->count, PreloadWindow::kSteps - 1);
     EXPECT_EQ(Startup::landing(), Startup::Landing::None);
-    Run(1.0f);
-    EXPECT_EQ(Startup::landing(), Startup::Landing::Home);
+    Run(0.1f);
+    EXPECT_EQ(state->count, PreloadWindow::kSteps);
+    EXPECT_EQ(Startup::landing(), Startup::Landing::Home) << "the landing follows the full bar";
 }
 
 // ---- the uncaught-failure handler ------------------------------------------------------------------
