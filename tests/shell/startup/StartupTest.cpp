@@ -151,6 +151,8 @@ TEST_F(StartupTest, TheBarFinishesItsTwentyStepsButTheSwitchWaitsForPackagesAndT
     state->isEnterGame = true;
     Run(1.0f / 60);
     EXPECT_EQ(Startup::landing(), Startup::Landing::Home) << "no pause between the bar and the landing";
+    // The loading screen goes once the switch is done with it (here at once: nothing is showing).
+    Run(1.0f / 60);
     EXPECT_EQ(backend->calls, (std::vector<std::string>{"switch Home HOME", "close PRELOAD"}));
     EXPECT_NEAR(Startup::designedWait(), 20 * 0.1, 1e-6) << "the landing's fades are counted by the switch";
 }
