@@ -13,22 +13,9 @@
 
 #include "game/core/BlockShapeInfo.h"
 #include "game/core/BoardGeometry.h"
+#include "game/core/Placement.h"
 
 namespace kb {
-
-// Slots 0..2 are the three candidate slots; the holder is place 3.
-inline constexpr int kHolderPlace = 3;
-inline constexpr int kPlaceCount = 4;
-
-// One move on the board: the shape waiting in `slot` (0..2, or kHolderPlace), turned `turns` quarter
-// turns from its unrotated record along the catalogue's cycle, with its anchor cell (offset 0:0) at
-// `anchor`.
-struct Placement {
-    int slot = 0;
-    CellPos anchor;
-    int turns = 0;
-    bool operator==(const Placement&) const = default;
-};
 
 // Which cells are free. Only a free cell takes a shape; every other state blocks.
 class BoardCells {
