@@ -77,6 +77,21 @@ BlockShapeInfo* BlockFactory::RandomRecord(int score) const {
     return list[static_cast<size_t>(k)];
 }
 
+int BlockFactory::DrawId(const std::function<float(float)>& uniform) const {
+    if (gameType_ == GameType::Editor)
+        return 101;
+    const int score = score_ ? score_() : 0;
+    if (!uniform) {
+        const BlockShapeInfo* rec = RandomRecord(score);
+        return rec ? rec->id : -1;
+    }
+    const auto w = Weights(gameType_, score);
+    std::vector<float> wf(w.begin(), w.end());
+    const int k = RandomUtils::GetRandomWeightedIndex(std::span<const float>(wf), uniform);
+    const auto& list = List(gameType_);
+    return k >= 0 && static_cast<size_t>(k) < list.size() ? list[static_cast<size_t>(k)]->id : -1;
+}
+
 BlockShapePtr BlockFactory::RandomBlock() const {
     if (gameType_ == GameType::Editor)
         return CreateBlock(101);

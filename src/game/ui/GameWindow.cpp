@@ -198,12 +198,14 @@ Vec2 UIGamePanel::CellCenter(CellPos c) const {
             r.y + (static_cast<float>(c.y) + 0.5f) * r.h / 10};
 }
 
-void UIGamePanel::ShowFalling(const std::vector<GamePanel::MagnetMove>& moves, float seconds) {
+void UIGamePanel::ShowFalling(const std::vector<GamePanel::MagnetMove>& moves, const std::vector<int>& colours,
+                              float seconds) {
     EndFalling();
     ui::GComponent* root = cellsRoot();
     if (!root)
         return;
-    for (const auto& m : moves) {
+    for (size_t i = 0; i < moves.size(); ++i) {
+        const auto& m = moves[i];
         ui::GComponent* from = CellObject(m.from.x, m.from.y);
         ui::GComponent* to = CellObject(m.to.x, m.to.y);
         ui::GObject* o = ui::UIPackage::CreateObject("Game", "ComBlock");
@@ -213,15 +215,17 @@ void UIGamePanel::ShowFalling(const std::vector<GamePanel::MagnetMove>& moves, f
                 o->Dispose();
             continue;
         }
-        // A copy falls; the source shows its empty well meanwhile, so the board has no holes.
+        // A copy falls; the cells it leaves and lands on show their empty well meanwhile (the board
+        // already holds the result), so the board has no holes and no cell shows twice.
         UIComBlock copy(c, true);
-        copy.SetColor(CellView(m.from.x, m.from.y).colorIndex());
+        copy.SetColor(i < colours.size() ? colours[i] : CellView(m.to.x, m.to.y).colorIndex());
         copy.ShowType(BlockType::normal);
         c->SetTouchable(false);
         root->AddChild(c);
         c->SetPosition(from->position());
         c->TweenMove(to->position(), seconds);
         CellView(m.from.x, m.from.y).ShowType(BlockType::empty);
+        CellView(m.to.x, m.to.y).ShowType(BlockType::empty);
         falling_.emplace_back(c);
     }
 }
@@ -601,45 +605,49 @@ std::array<IBlockHolder*, 4> GameWindow::Places() {
     return {creaters_[0].get(), creaters_[1].get(), creaters_[2].get(), holder_.get()};
 }
 
-ShapeTouchEntry BoardTouchEntry(std::weak_ptr<bool> alive, const std::unique_ptr<UIGamePanel>& board) {
-    return [alive, &board](BlockAction a, const BlockShapePtr& s) {
-        if (alive.expired() || !board)
+ShapeTouchEntry BoardTouchEntry(std::weak_ptr<bool> alive, const std::unique_ptr<UIGamePanel>& board,
+                                const std::unique_ptr<GameSession>& session, TurnPresenter present) {
+    return [alive, &board, &session, present](BlockAction a, const BlockShapePtr& s) {
+        if (alive.expired() || !board || !session || !s)
             return false;
         if (a == BlockAction::Begin)
             if (auto ui = std::dynamic_pointer_cast<UIBlockShape>(s); ui && !ui->blocks().empty())
                 board->SetDragColor(ui->blocks().front()->colorIndex());
-        return board->panel.OnBlockTouch(a, s);
+        if (a == BlockAction::End) {
+            const SessionResult r = session->Drop(s);
+            if (present && !alive.expired())
+                present(a, &r);
+            return r.turn.Accepted();
+        }
+        const bool handled = board->panel.OnBlockTouch(a, s);
+        if (present && a == BlockAction::Begin)
+            present(a, nullptr);
+        return handled;
     };
 }
 
 void GameWindow::InitGame() {
     auto* panelView = uiPanel->gamePanel;
     board_ = std::make_unique<UIGamePanel>(panelView);
+    session_ = std::make_unique<GameSession>(board_->panel);
     std::weak_ptr<bool> alive = alive_;
-    ShapeTouchEntry entry = BoardTouchEntry(alive, board_);
+    ShapeTouchEntry entry = BoardTouchEntry(alive, board_, session_,
+                                            [this](BlockAction a, const SessionResult* r) { OnTurn(a, r); });
     for (int i = 0; i < 3; ++i)
         creaters_[static_cast<size_t>(i)] =
             std::make_unique<UIBlockCreater>(uiPanel->blockCreater[static_cast<size_t>(i)], entry);
     holder_ = std::make_unique<UIBlockTemp>(uiPanel->blockTemp, entry);
     board_->SetHolderView(holder_->view());
     board_->SetComboView(uiPanel->comboUI);
-    board_->panel.SetRotateSpender([](int n, std::string_view src) {
-        UserDataMgr::Instance().ChangeRotate(static_cast<float>(n), std::string(src));
-    });
 
-    auto& mgr = BlockGameMgr::Instance();
-    rows_ = mgr.puzzlePanelLst();
-    prepare_ = mgr.puzzlePrepareList();
-    // Cleared before the board is built: building it runs the game-over test, whose result must stand
-    // (a saved game that is already stuck ends at once).
     isFailed_ = false;
-    board_->panel.InitGame({creaters_[0].get(), creaters_[1].get(), creaters_[2].get()}, holder_.get(),
-                           *rows_, *prepare_, [this, alive](ActionType t, const std::any& arg) {
-                               if (!alive.expired())
-                                   OnBlockAction(t, arg);
-                           });
+    const SessionResult r =
+        session_->StartEndless({creaters_[0].get(), creaters_[1].get(), creaters_[2].get()}, holder_.get());
     board_->RefreshAll();
     CheckShowHint(true);
+    // A saved game that is already stuck ends at once.
+    if (r.stuck)
+        CheckGameResult();
 }
 
 void GameWindow::InitView() {
@@ -687,7 +695,6 @@ void GameWindow::InitView() {
     AddMessageListener(MsgType::HighScoreUpdate, [this](const Kestro::MsgPayload&) { RefreshHighScore(); });
     AddMessageListener(MsgType::GAME_RESTART, [this](const Kestro::MsgPayload&) { ResetGame(); });
     AddMessageListener(MsgType::FLY_REWARD, [this](const Kestro::MsgPayload& p) { OnFlyReward(p); });
-    AddMessageListener(MsgType::ScoreGet, [this](const Kestro::MsgPayload& p) { OnScoreGet(p); });
     AddMessageListener(MsgType::PuzzleStart, [this](const Kestro::MsgPayload&) { OnPuzzleStart(); });
     AddMessageListener(MsgType::OnLevelUp, [this](const Kestro::MsgPayload&) { RefreshMagnetVisible(); });
     FitTopSafeArea(uiPanel->topGroup);
@@ -700,41 +707,28 @@ void GameWindow::RefreshMagnetVisible() {
     }
 }
 
-void GameWindow::OnBlockAction(ActionType action, const std::any&) {
-    switch (action) {
-    case ActionType::SyncData:
-        SyncPrepareData();
-        break;
-    case ActionType::CheckResult:
-        CheckGameResult();
-        break;
-    case ActionType::ShowHint:
-        CheckShowHint(true);
-        break;
-    case ActionType::BlockDrop:
-        CheckGuide(true);
-        break;
-    case ActionType::BlockCancel:
+void GameWindow::OnTurn(BlockAction action, const SessionResult* result) {
+    if (action != BlockAction::End || !result)
+        return;
+    if (!result->turn.Accepted()) {
         CheckGuide(false);
-        break;
-    case ActionType::BlockBegin:
-        break;
+        return;
     }
+    CheckGuide(true);
+    if (result->score.added > 0)
+        RefreshScore(true);
+    CheckShowHint(true);
+    if (result->stuck)
+        CheckGameResult();
 }
 
 void GameWindow::SyncPrepareData() {
-    std::vector<int> list;
-    for (auto& c : creaters_) {
-        auto s = c ? c->Shape() : nullptr;
-        list.push_back(s && !s->IsDisposed() ? s->oriInfo().id : -1);
-    }
-    auto h = holder_ ? holder_->Shape() : nullptr;
-    list.push_back(h && !h->IsDisposed() ? h->oriInfo().id : -1);
-    BlockGameMgr::Instance().SyncPrepareBlock(list);
+    if (session_)
+        BlockGameMgr::Instance().SyncPrepareBlock(session_->SlotIds());
 }
 
 bool GameWindow::CheckShowHint(bool showHint) {
-    const Verdict verdict = board_->panel.Judge();
+    const Verdict verdict = session_->Judge().verdict;
     UIBlockCreater* stuck =
         verdict.hintSlot >= 0 ? creaters_[static_cast<size_t>(verdict.hintSlot)].get() : nullptr;
     ui::GObject* arrow = uiPanel->guideArrow;
@@ -773,53 +767,42 @@ void GameWindow::UseMagent() {
     // The button is a plain push: it never stays in the checked look.
     if (btnMagnet_)
         btnMagnet_->SetSelected(false);
-    // A second tap while the cells are still falling would apply the same moves twice.
+    // A second tap while the cells are still falling would show the fall twice.
     if (magnetRunning_ || isFailed_)
         return;
-    auto& user = UserDataMgr::Instance();
-    if (user.Magnet() <= 0) {
+    const SessionResult r = session_->Magnet();
+    if (r.noMagnet) {
         if (btnMagnet_ && btnMagnet_->btnBuy())
             btnMagnet_->btnBuy()->FireClick();
         else
             OpenShopMain();
         return;
     }
-    auto moves = board_->panel.MagnetMoves();
-    if (moves.empty()) {
-        // Nothing would fall: the item is kept.
+    if (r.magnetIdle) {
         WindowExtend::PlaySound("drop_fail");
         return;
     }
     magnetRunning_ = true;
-    board_->ShowFalling(moves, kMagnetFallTime);
-    Delay(kMagnetFallTime, [this, moves] {
+    board_->ShowFalling(r.magnet, r.magnetColours, kMagnetFallTime);
+    Delay(kMagnetFallTime, [this] {
         board_->EndFalling();
-        for (const auto& m : moves)
-            board_->panel.ApplyMagnetMove(m);
+        board_->RefreshAll();
     });
-    Delay(kMagnetFallTime + 0.05f, [this] {
-        const int points = board_->panel.CheckPuzzleRemove();
+    const int points = r.turn.board.clearPoints;
+    const bool stuck = r.stuck;
+    const bool scored = r.score.added > 0;
+    Delay(kMagnetFallTime + 0.05f, [this, points, stuck, scored] {
         if (points > 0)
             board_->ShowPoints(points, board_->panel.LastClearCentre());
-        UpdateScore(points);
+        if (scored)
+            RefreshScore(true);
         magnetRunning_ = false;
-        SyncPrepareData();
         CheckShowHint(true);
-        CheckGameResult();
+        if (stuck)
+            CheckGameResult();
     });
-    user.ChangeMagnet(-1, "gameUse");
     if (btnMagnet_)
         btnMagnet_->PlayIconFade();
-}
-
-void GameWindow::UpdateScore(int points) {
-    if (ScoreMgr::Instance().UpdateScore(points))
-        RefreshScore(true);
-}
-
-void GameWindow::OnScoreGet(const Kestro::MsgPayload& payload) {
-    if (const int* v = std::any_cast<int>(&payload))
-        UpdateScore(*v);
 }
 
 void GameWindow::RefreshScore(bool isAnim) {
@@ -895,7 +878,7 @@ void GameWindow::OnRotateClick() {
 }
 
 void GameWindow::SetRotateMode(bool isEnable) {
-    board_->panel.SetIsRotateMode(isEnable);
+    const SessionResult r = session_->SetRotateMode(isEnable);
     for (auto& c : creaters_) {
         c->SetRotateModeLook(isEnable);
         if (auto s = c->GetBlockShape())
@@ -905,7 +888,7 @@ void GameWindow::SetRotateMode(bool isEnable) {
         s->SetRotateMode(isEnable);
     // A shape still being dragged keeps its mode until it lands.
     // Without turns a board may have no way out left.
-    if (!isEnable)
+    if (r.stuck)
         CheckGameResult();
 }
 
@@ -922,11 +905,8 @@ void GameWindow::OnPuzzleStart() {
 void GameWindow::ResetGame() {
     isFailed_ = false;
     auto& mgr = BlockGameMgr::Instance();
-    mgr.RestartGame();
-    rows_ = mgr.puzzlePanelLst();
-    prepare_ = mgr.puzzlePrepareList();
     completedGuideId_ = -1;
-    board_->panel.ResetGame(*rows_, *prepare_);
+    session_->Restart();
     board_->RefreshAll();
     RefreshScore(false);
     SetText(uiPanel->txtMode, "LB_GAME_" + ModeName(mgr.gameType()));
@@ -936,17 +916,17 @@ void GameWindow::ResetGame() {
 // ---- game over --------------------------------------------------------------------------------------
 
 bool GameWindow::CheckBlockCanPutWithRotate() {
-    const Verdict verdict = board_->panel.Judge();
+    const Verdict verdict = session_->Judge().verdict;
     return std::find(verdict.fitsAfterTurn.begin(), verdict.fitsAfterTurn.end(), true) !=
            verdict.fitsAfterTurn.end();
 }
 
 void GameWindow::CheckGameResult() {
-    if (isFailed_ || !UserDataMgr::Instance().Prefs().HasFinishGuide)
+    if (isFailed_ || !session_)
         return;
-    const Verdict verdict = board_->panel.Judge();
+    const SessionResult r = session_->Judge();
     CheckShowHint(false);
-    if (verdict.stuck) {
+    if (r.stuck) {
         isFailed_ = true;
         GameAnalyticsManager::Instance().SendEventGameFinish();
         GameFailed();
@@ -998,10 +978,9 @@ std::shared_ptr<GuideInfo> GameWindow::CurrentGuideInfo() const {
 void GameWindow::CheckGuide(bool showNext) {
     if (!board_)
         return;
-    const bool finished = UserDataMgr::Instance().Prefs().HasFinishGuide;
+    session_->SyncTutorialMode();
+    const bool finished = !session_->TutorialRunning();
     SetPage(uiPanel, "GuideMode", finished ? 0 : 1);
-    board_->panel.SetGuideMode(!finished);
-    board_->panel.SetPuzzleMode(finished ? -1 : 1);
     if (finished)
         return;
     auto guide = CurrentGuideInfo();
@@ -1088,13 +1067,9 @@ void GameWindow::HideHand() {
 }
 
 void GameWindow::ShowNextGuide() {
-    auto& mgr = BlockGameMgr::Instance();
-    mgr.ShowNextGuide();
+    const SessionResult r = session_->NextGuideStep();
     completedGuideId_ = -1;
-    if (!UserDataMgr::Instance().Prefs().HasFinishGuide) {
-        rows_ = mgr.puzzlePanelLst();
-        prepare_ = mgr.puzzlePrepareList();
-        board_->panel.ResetGame(*rows_, *prepare_);
+    if (!r.tutorialOver) {
         board_->RefreshAll();
         answerIndex_ = 0;
         CheckGuide(true);

@@ -93,18 +93,18 @@ protected:
             } else if (r <= 2 && !holder.HasShape()) {
                 move = 'k';
                 const int slot = roll(3);
-                ok = panel.Park(slot);
+                ok = static_cast<bool>(panel.Park(slot));
             } else if (r == 3 && !legal.empty()) {
                 // A refused placement: a legal one moved onto a filled cell or past the edge.
                 move = 'r';
                 Placement bad = legal[static_cast<size_t>(roll(static_cast<int>(legal.size())))];
                 bad.anchor.x += 10;
-                ok = panel.Apply(bad);
+                ok = static_cast<bool>(panel.Apply(bad));
             } else {
                 if (legal.empty())
                     break;
                 const Placement p = legal[static_cast<size_t>(roll(static_cast<int>(legal.size())))];
-                ok = panel.Apply(p);
+                ok = static_cast<bool>(panel.Apply(p));
                 if (ok)
                     total += panel.LastPoints();
             }

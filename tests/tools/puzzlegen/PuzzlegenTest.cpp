@@ -48,7 +48,7 @@ struct Board {
     int type;
 
     explicit Board(const Level& l) : rows(kb::puzzle::StartBoard(l.board, l.targets)), type(l.type) {
-        panel.InitGame({&slots[0], &slots[1], &slots[2]}, &holder, rows, l.shapes, {}, l.type);
+        panel.InitGame({&slots[0], &slots[1], &slots[2]}, &holder, rows, l.shapes, l.type);
     }
     bool SlotsUsed() const { return !slots[0].HasShape() && !slots[1].HasShape() && !slots[2].HasShape(); }
     bool Solved() const { return SlotsUsed() && kb::puzzle::GoalReached(type, rows); }
@@ -57,7 +57,7 @@ struct Board {
         for (int i = 0; i < 3; ++i)
             if (slots[static_cast<size_t>(i)].HasShape() &&
                 slots[static_cast<size_t>(i)].Shape()->info().id == a.sid)
-                return panel.Apply({i, {a.y, a.x}, 0});
+                return static_cast<bool>(panel.Apply({i, {a.y, a.x}, 0}));
         return false;
     }
 };

@@ -1,0 +1,279 @@
+#include "game/core/GameSession.h"
+
+#include <algorithm>
+
+#include "defs/MsgType.h"
+#include "game/core/BlockFactory.h"
+#include "game/core/BlockGameMgr.h"
+#include "game/core/ScoreMgr.h"
+#include "player/UserDataMgr.h"
+#include "util/LogUtil.h"
+#include "util/Message.h"
+
+namespace kb {
+
+// ---- PuzzleGoal -------------------------------------------------------------------------------------
+
+PuzzleGoal::PuzzleGoal(int type, const BoardState& start) : type_(type) {
+    for (int y = 0; y < BoardState::kSize; ++y)
+        for (int x = 0; x < BoardState::kSize; ++x) {
+            const CellState& c = start.At(x, y);
+            if (c.target)
+                targets_.insert(x + BoardState::kSize * y);
+            if (type_ != 2 && c.life != 0)
+                ++need_;
+        }
+    if (type_ == 2)
+        need_ = static_cast<int>(targets_.size());
+}
+
+void PuzzleGoal::Count(const TurnResult& turn) {
+    for (CellPos c : turn.board.targets)
+        if (targets_.count(c.x + BoardState::kSize * c.y))
+            collected_.insert(c.x + BoardState::kSize * c.y);
+    if (type_ == 2) {
+        done_ = static_cast<int>(collected_.size());
+        return;
+    }
+    if (turn.kind != TurnResult::Kind::Placed)
+        return; // a parked shape is still to be placed: its value comes when it is
+    need_ += turn.value;
+    done_ += turn.points;
+}
+
+int PuzzleGoal::Shown() const {
+    return std::clamp(done_, 0, std::max(need_, 0));
+}
+
+bool PuzzleGoal::Solved(const BoardState& board) const {
+    if (type_ == 2)
+        return collected_.size() == targets_.size();
+    for (int y = 0; y < BoardState::kSize; ++y)
+        for (int x = 0; x < BoardState::kSize; ++x)
+            if (board.Filled(x, y))
+                return false;
+    return true;
+}
+
+// ---- GameSession ------------------------------------------------------------------------------------
+
+GameSession::GameSession(GamePanel& panel) : panel_(panel) {
+    panel_.SetRotateSpender([](int n, std::string_view src) {
+        UserDataMgr::Instance().ChangeRotate(static_cast<float>(n), std::string(src));
+    });
+}
+
+ScoreChange GameSession::AddPoints(int points) {
+    ScoreChange c;
+    auto& user = UserDataMgr::Instance();
+    auto& game = BlockGameMgr::Instance();
+    c.total = game.score();
+    if (points == 0 || !user.Prefs().HasFinishGuide)
+        return c;
+    c.added = points;
+    c.total = game.score() + points;
+    game.Setscore(c.total);
+    c.highScore = ScoreMgr::Instance().RecordScore(c.total);
+    game.highScoreType = c.highScore;
+    if (c.total >= user.limits().UnlockHellModeScoreLimit && !user.Prefs().EnableSelectMode) {
+        user.Prefs().EnableSelectMode = true;
+        c.modeUnlocked = true;
+    }
+    const int levelBefore = user.Level();
+    const int span = user.MaxExp() - user.MinExp();
+    if (points > span && span > 0) {
+        while (points > 0) {
+            int step = std::min(points, user.MaxExp() - user.Exp());
+            // Experience granted outside the level rules can already sit past the level's end; the
+            // rest then goes in one piece, which levels up once.
+            if (step <= 0)
+                step = points;
+            user.AddExp(step);
+            points -= step;
+        }
+    } else {
+        user.AddExp(points);
+    }
+    c.levelsGained = user.Level() - levelBefore;
+    return c;
+}
+
+bool GameSession::TutorialRunning() const {
+    return !IsPuzzle() && !UserDataMgr::Instance().Prefs().HasFinishGuide;
+}
+
+void GameSession::SyncTutorialMode() {
+    if (IsPuzzle())
+        return;
+    const bool running = TutorialRunning();
+    panel_.SetGuideMode(running);
+    panel_.SetPuzzleMode(running ? 1 : -1);
+}
+
+std::vector<int> GameSession::SlotIds() const {
+    std::vector<int> ids;
+    for (int p = 0; p < kPlaceCount; ++p) {
+        auto s = panel_.ShapeIn(p);
+        ids.push_back(s ? s->oriInfo().id : -1);
+    }
+    return ids;
+}
+
+void GameSession::Save() {
+    if (!IsPuzzle())
+        BlockGameMgr::Instance().SyncPrepareBlock(SlotIds());
+}
+
+bool GameSession::StuckNow(const Verdict& v) const {
+    return v.stuck && !IsPuzzle() && !TutorialRunning();
+}
+
+SessionResult GameSession::Judge() const {
+    SessionResult r;
+    r.verdict = panel_.Judge();
+    r.stuck = StuckNow(r.verdict);
+    r.score.total = BlockGameMgr::Instance().score();
+    if (IsPuzzle()) {
+        const GameState st = panel_.State();
+        r.goal = GoalProgress{goal_.Shown(), goal_.Need(), PuzzleGoal::Decided(st), goal_.Solved(st.board)};
+    }
+    return r;
+}
+
+SessionResult GameSession::StartEndless(Places slots, IBlockTemp* holder) {
+    puzzleType_ = 0;
+    auto& mgr = BlockGameMgr::Instance();
+    rows_ = mgr.puzzlePanelLst();
+    prepare_ = mgr.puzzlePrepareList();
+    const std::vector<int> saved(prepare_->begin(), prepare_->end());
+    const bool running = TutorialRunning();
+    panel_.SetGuideMode(running);
+    panel_.InitGame(slots, holder, *rows_, saved, running ? 1 : -1);
+    if (SlotIds() != saved)
+        Save(); // the slots were drawn
+    return Judge();
+}
+
+SessionResult GameSession::StartPuzzle(Places slots, IBlockTemp* holder, GamePanel::Rows& board,
+                                       const std::vector<int>& shapes, int type) {
+    puzzleType_ = std::max(type, 1);
+    panel_.SetGuideMode(false);
+    goal_ = PuzzleGoal(puzzleType_, BoardState::FromRows(board));
+    panel_.InitGame(slots, holder, board, shapes, puzzleType_);
+    return Judge();
+}
+
+SessionResult GameSession::RestartPuzzle(GamePanel::Rows& board, const std::vector<int>& shapes) {
+    goal_ = PuzzleGoal(puzzleType_, BoardState::FromRows(board));
+    panel_.ResetGame(board, shapes);
+    return Judge();
+}
+
+SessionResult GameSession::After(TurnResult turn) {
+    SessionResult r;
+    if (turn.kind == TurnResult::Kind::Placed) {
+        // The puzzle offers count the points of every placement.
+        Kestro::Message::Send(MsgType::ScoreGet, turn.points);
+        if (!IsPuzzle())
+            r.score = AddPoints(turn.points);
+    }
+    if (IsPuzzle())
+        goal_.Count(turn);
+    if (turn.Accepted())
+        Save();
+    SessionResult judged = Judge();
+    r.verdict = judged.verdict;
+    r.stuck = judged.stuck;
+    r.goal = judged.goal;
+    if (r.score.added == 0)
+        r.score.total = judged.score.total;
+    r.turn = std::move(turn);
+    return r;
+}
+
+SessionResult GameSession::Drop(const BlockShapePtr& shape) {
+    return After(panel_.Drop(shape));
+}
+
+SessionResult GameSession::Play(const Placement& placement) {
+    return After(panel_.Apply(placement));
+}
+
+SessionResult GameSession::Park(int slot) {
+    return After(panel_.Park(slot));
+}
+
+SessionResult GameSession::Magnet() {
+    SessionResult r;
+    auto& user = UserDataMgr::Instance();
+    if (IsPuzzle() || user.Magnet() <= 0) {
+        r = Judge();
+        r.noMagnet = true;
+        return r;
+    }
+    auto moves = panel_.MagnetMoves();
+    if (moves.empty()) {
+        r = Judge();
+        r.magnetIdle = true;
+        return r;
+    }
+    // Spent in the same step as the board changes: an item is never gone without its effect.
+    user.ChangeMagnet(-1, "gameUse");
+    std::vector<int> colours;
+    for (const auto& m : moves)
+        colours.push_back(panel_.Cell(m.from.x, m.from.y).Color());
+    for (const auto& m : moves)
+        panel_.ApplyMagnetMove(m);
+    TurnResult turn;
+    turn.board = panel_.ClearLines();
+    turn.points = turn.board.clearPoints;
+    const ScoreChange score = AddPoints(turn.points);
+    Save();
+    r = Judge();
+    r.score = score;
+    if (score.added == 0)
+        r.score.total = BlockGameMgr::Instance().score();
+    r.turn = std::move(turn);
+    r.magnet = std::move(moves);
+    r.magnetColours = std::move(colours);
+    return r;
+}
+
+SessionResult GameSession::SetRotateMode(bool on) {
+    if (on && UserDataMgr::Instance().BlockRotate() <= 0)
+        on = false;
+    panel_.SetIsRotateMode(on);
+    SessionResult r = Judge();
+    // Switching turns on never ends a game; switching them off may leave no way out.
+    if (on)
+        r.stuck = false;
+    return r;
+}
+
+SessionResult GameSession::Restart() {
+    auto& mgr = BlockGameMgr::Instance();
+    mgr.RestartGame();
+    rows_ = mgr.puzzlePanelLst();
+    prepare_ = mgr.puzzlePrepareList();
+    SyncTutorialMode();
+    panel_.ResetGame(*rows_, std::vector<int>(prepare_->begin(), prepare_->end()));
+    Save();
+    return Judge();
+}
+
+SessionResult GameSession::NextGuideStep() {
+    auto& mgr = BlockGameMgr::Instance();
+    mgr.ShowNextGuide();
+    if (!TutorialRunning()) {
+        SessionResult r = Judge();
+        r.tutorialOver = true;
+        return r;
+    }
+    rows_ = mgr.puzzlePanelLst();
+    prepare_ = mgr.puzzlePrepareList();
+    SyncTutorialMode();
+    panel_.ResetGame(*rows_, std::vector<int>(prepare_->begin(), prepare_->end()));
+    return Judge();
+}
+
+} // namespace kb
