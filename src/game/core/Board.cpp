@@ -148,7 +148,8 @@ std::vector<MagnetMove> MagnetMoves(const BoardState& board) {
             if (!board.Filled(x, i))
                 continue;
             for (int j = n - 1; j > i; --j) {
-                if ((!board.Filled(x, j) || leaving[static_cast<size_t>(j)]) && !targeted[static_cast<size_t>(j)]) {
+                if ((!board.Filled(x, j) || leaving[static_cast<size_t>(j)]) &&
+                    !targeted[static_cast<size_t>(j)]) {
                     leaving[static_cast<size_t>(i)] = true;
                     targeted[static_cast<size_t>(j)] = true;
                     moves.push_back({{x, i}, {x, j}});

@@ -37,7 +37,7 @@ struct ClearRules {
 
 // What one placement or one clear did to the board.
 struct BoardTurn {
-    std::vector<CellPos> filled; // in the shape's cell order
+    std::vector<CellPos> filled;  // in the shape's cell order
     std::vector<BoardLine> lines; // in clearing order: row 0, column 0, row 1, ...
     // Per cleared line, per cell along it: the cells that were freed (once per line, so a crossing
     // cell appears twice), and the ban cells that lost a life and stayed.

@@ -504,7 +504,8 @@ TurnResult GamePanel::Apply(const Placement& placement) {
         if (spendRotate_)
             spendRotate_(-1, "gameUse");
         else
-            Kestro::LogUtil::LogWarning("GamePanel: a rotated shape was placed but no rotate spender is wired");
+            Kestro::LogUtil::LogWarning(
+                "GamePanel: a rotated shape was placed but no rotate spender is wired");
     }
     Sound("drop_board");
     return r;

@@ -64,13 +64,13 @@ struct GoalProgress {
 struct SessionResult {
     TurnResult turn; // what the board did (Refused for calls that play no shape)
     ScoreChange score;
-    Verdict verdict; // after the call
+    Verdict verdict;    // after the call
     bool stuck = false; // the endless game is over (never in the tutorial or a puzzle level)
     // The magnet: the moves applied (the screen animates them), or why nothing happened.
     std::vector<MagnetMove> magnet;
-    std::vector<int> magnetColours; // the colour each moved cell had
-    bool noMagnet = false;   // none left: the shop is the way
-    bool magnetIdle = false; // nothing would fall; the item is kept
+    std::vector<int> magnetColours;   // the colour each moved cell had
+    bool noMagnet = false;            // none left: the shop is the way
+    bool magnetIdle = false;          // nothing would fall; the item is kept
     std::optional<GoalProgress> goal; // puzzle levels
     bool tutorialOver = false;        // NextGuideStep finished the last step
 };

@@ -45,9 +45,9 @@ struct TurnResult {
     enum class Kind { Refused, Placed, Parked };
     Kind kind = Kind::Refused;
     int place = -1;
-    int shapeId = -1;  // the unrotated id
-    int recordId = -1; // the record placed (its turned one when turned)
-    int value = 0;     // the placed record's value
+    int shapeId = -1;    // the unrotated id
+    int recordId = -1;   // the record placed (its turned one when turned)
+    int value = 0;       // the placed record's value
     bool turned = false; // placed in another orientation than it was drawn: a rotate item is spent
     BoardTurn board;
     int points = 0; // cleared cells, plus the value in endless games

@@ -198,8 +198,8 @@ Vec2 UIGamePanel::CellCenter(CellPos c) const {
             r.y + (static_cast<float>(c.y) + 0.5f) * r.h / 10};
 }
 
-void UIGamePanel::ShowFalling(const std::vector<GamePanel::MagnetMove>& moves, const std::vector<int>& colours,
-                              float seconds) {
+void UIGamePanel::ShowFalling(const std::vector<GamePanel::MagnetMove>& moves,
+                              const std::vector<int>& colours, float seconds) {
     EndFalling();
     ui::GComponent* root = cellsRoot();
     if (!root)

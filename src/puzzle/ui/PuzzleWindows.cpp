@@ -184,7 +184,8 @@ void PuzzleGameWindow::RefreshTarget() {
         return;
     const PuzzleGoal& goal = session_->Goal();
     if (ui::GObject* t = Child("txtTarget"))
-        t->SetText(std::to_string(solvedShown_ ? goal.Need() : goal.Shown()) + "/" + std::to_string(goal.Need()));
+        t->SetText(std::to_string(solvedShown_ ? goal.Need() : goal.Shown()) + "/" +
+                   std::to_string(goal.Need()));
 }
 
 void PuzzleGameWindow::ShowTarget(std::function<void()> onFinish) {
@@ -383,9 +384,9 @@ void PuzzleGameWindow::CheckGameResult() {
     auto item = item_;
     const std::string title =
         std::string(success ? "LB_PUZZLE_SUCCESS" : "LB_PUZZLE_FAIL") + std::to_string(Type());
-    const std::string info =
-        "<img src='" + PuzzleMgr::Instance().GetTargetIconUrl(*item_) + "' width='72' height='72'> " +
-        std::to_string(shown) + "/" + std::to_string(goal.Need());
+    const std::string info = "<img src='" + PuzzleMgr::Instance().GetTargetIconUrl(*item_) +
+                             "' width='72' height='72'> " + std::to_string(shown) + "/" +
+                             std::to_string(goal.Need());
     Delay(1.0f, [item, title, info, success] {
         WinTool::HideInputMask();
         if (success)

@@ -309,8 +309,8 @@ TEST_F(GamePanelTest, TutorialOnlyAcceptsTheHighlightedCells) {
     EXPECT_EQ(TypeAt(4, 4), BlockType::shadow);
     const kb::TurnResult r = panel.Drop(s);
     ASSERT_TRUE(r);
-    EXPECT_EQ(r.points, 0); // no shape value outside endless games
-    EXPECT_FALSE(slots[0].HasShape());          // and no refill
+    EXPECT_EQ(r.points, 0);            // no shape value outside endless games
+    EXPECT_FALSE(slots[0].HasShape()); // and no refill
 }
 
 TEST_F(GamePanelTest, MagnetCompactsEachColumnDownward) {

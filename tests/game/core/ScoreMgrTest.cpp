@@ -153,7 +153,8 @@ TEST_F(ScoreMgrTest, TheSessionsPointsReachTheGameTheRecordsTheModeChoiceAndExpe
     EXPECT_FALSE(user.Prefs().EnableSelectMode);
 
     kbtest::MsgRecorder levelUp(kb::MsgType::OnLevelUp);
-    const kb::ScoreChange second = kb::GameSession::AddPoints(180); // more than a level's span: one level-up per piece
+    const kb::ScoreChange second =
+        kb::GameSession::AddPoints(180); // more than a level's span: one level-up per piece
     EXPECT_EQ(second.levelsGained, 2);
     EXPECT_TRUE(second.modeUnlocked);
     EXPECT_EQ(game.score(), 230);

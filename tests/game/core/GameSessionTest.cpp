@@ -1,0 +1,165 @@
+// The game session over the headless board: what it does around a turn (points, items, saving, the
+// end of the game and the puzzle goal), returned as values.
+#include <gtest/gtest.h>
+
+#include "CoreFixture.h"
+#include "game/core/BlockGameMgr.h"
+#include "game/core/GameSession.h"
+#include "game/core/ScoreMgr.h"
+#include "player/PlayerTestEnv.h"
+#include "player/UserDataMgr.h"
+
+using kb::BlockGameMgr;
+using kb::BlockType;
+using kb::GameSession;
+using kb::Placement;
+using kb::SessionResult;
+using kb::TurnResult;
+using kb::UserDataMgr;
+
+namespace {
+
+class GameSessionTest : public kbtest::PlayerEnv {
+protected:
+    void SetUp() override {
+        PlayerEnv::SetUp();
+        Kestro::LogUtil::SetQuiet(true);
+        kbtest::LoadTables();
+        kb::BlockFactory::Instance().SetGameType(kb::GameType::Normal);
+        UserDataMgr::Instance().Prefs().HasFinishGuide = true;
+        BlockGameMgr::Instance().SetgameType(kb::GameType::Normal);
+        BlockGameMgr::Instance().RestartGame();
+    }
+    void TearDown() override {
+        kb::BlockFactory::Destroy();
+        PlayerEnv::TearDown();
+        Kestro::LogUtil::SetQuiet(false);
+    }
+    void ResetSingletons() override {
+        BlockGameMgr::Destroy();
+        BlockGameMgr::SetGuideSteps(nullptr);
+        kb::ScoreMgr::Destroy();
+        PlayerEnv::ResetSingletons();
+    }
+    // The endless game with a board picture ('#' filled) and [slot 0, slot 1, slot 2, holder].
+    SessionResult Endless(const std::vector<std::string>& picture, const std::vector<int>& slotIds) {
+        auto& mgr = BlockGameMgr::Instance();
+        auto& rows = *mgr.puzzlePanelLst();
+        for (size_t y = 0; y < picture.size(); ++y)
+            for (size_t x = 0; x < picture[y].size(); ++x)
+                if (picture[y][x] == '#')
+                    rows[y][x] = kb::BlockInfo{1, "", BlockType::normal, 2};
+        mgr.SyncPrepareBlock(slotIds);
+        return session.StartEndless({&slots[0], &slots[1], &slots[2]}, &holder);
+    }
+    kb::GamePanel panel;
+    GameSession session{panel};
+    std::array<kb::BlockCreater, 3> slots;
+    kb::BlockTemp holder;
+};
+
+TEST_F(GameSessionTest, APlacementScoresRecordsAndSavesTheSlots) {
+    Endless({"#########."}, {101, 101, -1, -1});
+    const SessionResult r = session.Play(Placement{0, {9, 0}, 0});
+    ASSERT_EQ(r.turn.kind, TurnResult::Kind::Placed);
+    const int points = 10 + kb::BlockFactory::Instance().GetShapeInfo(101)->value;
+    EXPECT_EQ(r.score.added, points);
+    EXPECT_EQ(r.score.total, points);
+    EXPECT_EQ(BlockGameMgr::Instance().score(), points);
+    EXPECT_EQ(r.score.highScore, kb::HighScoreType::LifeHighScore);
+    EXPECT_EQ(kb::ScoreMgr::Instance().LifeHighScore(), points);
+    EXPECT_EQ(*BlockGameMgr::Instance().puzzlePrepareList(), (kb::SlotList{-1, 101, -1, -1}));
+    EXPECT_FALSE(r.stuck);
+    // A refused placement changes nothing and adds nothing.
+    const SessionResult refused = session.Play(Placement{1, {0, 5}, 3});
+    EXPECT_FALSE(refused.turn);
+    EXPECT_EQ(refused.score.added, 0);
+    EXPECT_EQ(BlockGameMgr::Instance().score(), points);
+}
+
+TEST_F(GameSessionTest, TheTutorialAddsNoPointsAndNeverEnds) {
+    UserDataMgr::Instance().Prefs().HasFinishGuide = false;
+    Endless({"#########."}, {101, -1, -1, -1});
+    session.SyncTutorialMode();
+    EXPECT_TRUE(session.TutorialRunning());
+    panel.Cell(9, 0).SetHighlight(true); // the answer's cell
+    const SessionResult r = session.Play(Placement{0, {9, 0}, 0});
+    ASSERT_TRUE(r.turn);
+    EXPECT_EQ(r.score.added, 0);
+    EXPECT_EQ(BlockGameMgr::Instance().score(), 0);
+    EXPECT_FALSE(r.turn.refilled); // the tutorial's shapes are its own
+    EXPECT_FALSE(r.stuck);
+}
+
+TEST_F(GameSessionTest, AStuckBoardEndsTheGameAndTurnsKeepItOpen) {
+    // A chequered board: the square fits nowhere, its turn neither.
+    std::vector<std::string> chequer;
+    for (int y = 0; y < 10; ++y) {
+        std::string row;
+        for (int x = 0; x < 10; ++x)
+            row += (x + y) % 2 ? '#' : '.';
+        chequer.push_back(row);
+    }
+    const SessionResult start = Endless(chequer, {9, 9, -1, -1}); // two greyed: parking one brings nothing
+    EXPECT_TRUE(start.stuck);
+    EXPECT_TRUE(session.SetRotateMode(true).stuck); // with no rotate item the mode stays off
+    EXPECT_FALSE(panel.IsRotateMode());
+    // A bar fits nowhere as it lies, but turned it does: with the rotate item on, the game goes on.
+    UserDataMgr::Instance().ChangeRotate(1, "test");
+    auto& mgr = BlockGameMgr::Instance();
+    for (auto& row : *mgr.puzzlePanelLst())
+        for (auto& c : row)
+            c = kb::BlockInfo{1, "", BlockType::normal, 1};
+    for (int y = 0; y < 3; ++y)
+        (*mgr.puzzlePanelLst())[static_cast<size_t>(y)][0] = kb::BlockInfo{};
+    mgr.SyncPrepareBlock({3, 3, -1, -1});
+    EXPECT_TRUE(session.StartEndless({&slots[0], &slots[1], &slots[2]}, &holder).stuck);
+    const SessionResult on = session.SetRotateMode(true);
+    EXPECT_TRUE(panel.IsRotateMode());
+    EXPECT_FALSE(on.stuck);
+    EXPECT_TRUE(session.SetRotateMode(false).stuck);
+}
+
+TEST_F(GameSessionTest, TheMagnetIsSpentAndAppliedInOneStep) {
+    auto& user = UserDataMgr::Instance();
+    const std::vector<std::string> board = {"", "", "", "", "#", "", "", "", "", ".#########"};
+    Endless(board, {101, -1, -1, -1});
+    SessionResult none = session.Magnet();
+    EXPECT_TRUE(none.noMagnet);
+    EXPECT_EQ(panel.Cell(0, 4).curType(), BlockType::normal); // nothing moved without an item
+
+    user.ChangeMagnet(1, "test");
+    const SessionResult r = session.Magnet();
+    ASSERT_EQ(r.magnet.size(), 1u);
+    EXPECT_EQ(r.magnet[0], (kb::MagnetMove{{0, 4}, {0, 9}}));
+    EXPECT_EQ(user.Magnet(), 0);
+    EXPECT_EQ(r.turn.board.lines.size(), 1u); // the fall completed row 9
+    EXPECT_EQ(r.score.added, 10);
+    EXPECT_EQ(panel.Cell(0, 9).curType(), BlockType::empty);
+
+    user.ChangeMagnet(1, "test");
+    const SessionResult idle = session.Magnet(); // nothing would fall: the item is kept
+    EXPECT_TRUE(idle.magnetIdle);
+    EXPECT_EQ(user.Magnet(), 1);
+}
+
+TEST_F(GameSessionTest, APuzzleLevelIsJudgedByItsGoalOnceTheSlotsAreUsed) {
+    kb::GamePanel::Rows rows(10, std::vector<kb::BlockInfo>(10));
+    for (int x = 0; x < 8; ++x)
+        rows[0][static_cast<size_t>(x)] = kb::BlockInfo{1, x < 2 ? "flower" : "", BlockType::normal, 1};
+    SessionResult r =
+        session.StartPuzzle({&slots[0], &slots[1], &slots[2]}, &holder, rows, {1, 101, -1, -1}, 2);
+    ASSERT_TRUE(r.goal);
+    EXPECT_EQ(r.goal->need, 2);
+    EXPECT_FALSE(r.goal->decided);
+    r = session.Play(Placement{0, {8, 0}, 0}); // row 0 goes with both flowers
+    EXPECT_EQ(r.goal->shown, 2);
+    EXPECT_EQ(r.score.added, 0); // a puzzle level is no endless game
+    EXPECT_EQ(BlockGameMgr::Instance().score(), 0);
+    r = session.Play(Placement{1, {0, 0}, 0}); // the first flower's cell is covered again
+    EXPECT_TRUE(r.goal->decided);
+    EXPECT_TRUE(r.goal->solved);
+    EXPECT_EQ(r.goal->shown, 2);
+}
+
+} // namespace
