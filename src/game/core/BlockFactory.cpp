@@ -78,9 +78,12 @@ BlockShapeInfo* BlockFactory::RandomRecord(int score) const {
 }
 
 int BlockFactory::DrawId(const std::function<float(float)>& uniform) const {
+    return DrawId(score_ ? score_() : 0, uniform);
+}
+
+int BlockFactory::DrawId(int score, const std::function<float(float)>& uniform) const {
     if (gameType_ == GameType::Editor)
         return 101;
-    const int score = score_ ? score_() : 0;
     if (!uniform) {
         const BlockShapeInfo* rec = RandomRecord(score);
         return rec ? rec->id : -1;

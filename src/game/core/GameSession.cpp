@@ -9,6 +9,7 @@
 #include "player/UserDataMgr.h"
 #include "util/LogUtil.h"
 #include "util/Message.h"
+#include "util/Random.h"
 
 namespace kb {
 
@@ -61,6 +62,70 @@ GameSession::GameSession(GamePanel& panel) : panel_(panel) {
     panel_.SetRotateSpender([](int n, std::string_view src) {
         UserDataMgr::Instance().ChangeRotate(static_cast<float>(n), std::string(src));
     });
+}
+
+int GameSession::Draw() {
+    if (!recording_)
+        return BlockFactory::Instance().DrawId();
+    return BlockFactory::Instance().DrawId(BlockGameMgr::Instance().score(), [this](float total) {
+        return SeededUniform(record_.seed, drawCount_++, total);
+    });
+}
+
+void GameSession::ResumeRecord() {
+    resumed_ = false;
+    recording_ = !IsPuzzle() && !TutorialRunning();
+    if (!recording_)
+        return;
+    auto& mgr = BlockGameMgr::Instance();
+    auto game = mgr.mSingleGameData();
+    if (game && !game->record.empty()) {
+        std::string why;
+        if (auto rec = GameRecord::FromText(game->record, &why)) {
+            const ReplayResult played = Replay(*rec);
+            GameState saved;
+            saved.board = BoardState::FromRows(*rows_);
+            for (size_t i = 0; i < 4 && i < prepare_->size(); ++i)
+                saved.places[i] = (*prepare_)[i];
+            for (int y = 0; y < BoardState::kSize; ++y)
+                for (int x = 0; x < BoardState::kSize; ++x)
+                    saved.board.At(x, y).target = false;
+            if (played.refused < 0 && played.state == saved && played.score == mgr.score()) {
+                record_ = *rec;
+                drawCount_ = static_cast<uint64_t>(played.draws);
+                resumed_ = true;
+                return;
+            }
+            Kestro::LogUtil::Log("GameSession: the saved record does not replay to the saved game; a new "
+                                 "record starts from the board as it is");
+        } else {
+            Kestro::LogUtil::LogWarningFormat("GameSession: the saved game record is unreadable ({0}); a new "
+                                              "record starts from the board as it is",
+                                              why);
+        }
+    }
+    record_ = GameRecord{};
+    record_.mode = mgr.gameType();
+    record_.seed = Kestro::Random::NextU64();
+    drawCount_ = 0;
+}
+
+void GameSession::BeginRecord() {
+    if (!recording_ || resumed_)
+        return;
+    record_.start = panel_.State();
+    record_.start.shownTurns = {};
+    for (int y = 0; y < BoardState::kSize; ++y)
+        for (int x = 0; x < BoardState::kSize; ++x)
+            record_.start.board.At(x, y).target = false;
+    record_.score = BlockGameMgr::Instance().score();
+    record_.draws = static_cast<int>(drawCount_);
+    record_.moves.clear();
+}
+
+void GameSession::Note(const RecordMove& move) {
+    if (recording_)
+        record_.moves.push_back(move);
 }
 
 ScoreChange GameSession::AddPoints(int points) {
@@ -120,8 +185,13 @@ std::vector<int> GameSession::SlotIds() const {
 }
 
 void GameSession::Save() {
-    if (!IsPuzzle())
-        BlockGameMgr::Instance().SyncPrepareBlock(SlotIds());
+    if (IsPuzzle())
+        return;
+    auto& mgr = BlockGameMgr::Instance();
+    if (recording_)
+        if (auto game = mgr.mSingleGameData())
+            game->record = record_.ToText();
+    mgr.SyncPrepareBlock(SlotIds());
 }
 
 bool GameSession::StuckNow(const Verdict& v) const {
@@ -147,10 +217,13 @@ SessionResult GameSession::StartEndless(Places slots, IBlockTemp* holder) {
     prepare_ = mgr.puzzlePrepareList();
     const std::vector<int> saved(prepare_->begin(), prepare_->end());
     const bool running = TutorialRunning();
+    ResumeRecord();
+    panel_.SetDraw([this] { return Draw(); });
     panel_.SetGuideMode(running);
     panel_.InitGame(slots, holder, *rows_, saved, running ? 1 : -1);
-    if (SlotIds() != saved)
-        Save(); // the slots were drawn
+    BeginRecord();
+    if (SlotIds() != saved || (recording_ && !resumed_))
+        Save(); // the slots were drawn, or a record begins
     return Judge();
 }
 
@@ -179,6 +252,10 @@ SessionResult GameSession::After(TurnResult turn) {
     }
     if (IsPuzzle())
         goal_.Count(turn);
+    if (turn.kind == TurnResult::Kind::Placed)
+        Note({RecordMove::Kind::Place, turn.placement});
+    else if (turn.kind == TurnResult::Kind::Parked)
+        Note({RecordMove::Kind::Park, turn.placement});
     if (turn.Accepted())
         Save();
     SessionResult judged = Judge();
@@ -228,6 +305,7 @@ SessionResult GameSession::Magnet() {
     turn.board = panel_.ClearLines();
     turn.points = turn.board.clearPoints;
     const ScoreChange score = AddPoints(turn.points);
+    Note({RecordMove::Kind::Magnet, {}});
     Save();
     r = Judge();
     r.score = score;
@@ -256,7 +334,11 @@ SessionResult GameSession::Restart() {
     rows_ = mgr.puzzlePanelLst();
     prepare_ = mgr.puzzlePrepareList();
     SyncTutorialMode();
+    if (auto game = mgr.mSingleGameData())
+        game->record.clear();
+    ResumeRecord();
     panel_.ResetGame(*rows_, std::vector<int>(prepare_->begin(), prepare_->end()));
+    BeginRecord();
     Save();
     return Judge();
 }

@@ -13,6 +13,7 @@
 #include "defs/GameTypes.h"
 #include "game/core/Board.h"
 #include "game/core/GamePanel.h"
+#include "game/core/GameRecord.h"
 #include "game/core/Placement.h"
 #include "game/core/Turn.h"
 #include "player/PlayerRecords.h"
@@ -119,6 +120,10 @@ public:
     // The verdict now, with the game-over judgement.
     SessionResult Judge() const;
 
+    // The record of the endless game being played (none in the tutorial and in puzzle levels).
+    bool Recording() const { return recording_; }
+    const GameRecord& Record() const { return record_; }
+
     // The points of a placement or a magnet added to the endless game: the total, the high scores,
     // the mode unlock and the experience (in pieces of at most one level each).
     static ScoreChange AddPoints(int points);
@@ -127,12 +132,22 @@ private:
     SessionResult After(TurnResult turn);
     void Save();
     bool StuckNow(const Verdict& v) const;
+    int Draw();
+    // Before the board is built: continues the saved record when it replays to the saved game, else
+    // readies a new one (taken from the board once it is built, by BeginRecord).
+    void ResumeRecord();
+    void BeginRecord();
+    void Note(const RecordMove& move);
 
     GamePanel& panel_;
     int puzzleType_ = 0;
     PuzzleGoal goal_;
     std::shared_ptr<BlockBoard> rows_;
     std::shared_ptr<SlotList> prepare_;
+    GameRecord record_;
+    bool recording_ = false;
+    bool resumed_ = false;
+    uint64_t drawCount_ = 0;
 };
 
 } // namespace kb

@@ -52,6 +52,7 @@ TurnResult PlayTurn(GameState& state, const Placement& p, const TurnRules& rules
                     const ShapeDraw& draw) {
     TurnResult r;
     r.place = p.slot;
+    r.placement = p;
     if (!CanPlay(state, p, rules, lookup)) {
         r.verdict = JudgeState(state, rules, lookup);
         return r;
@@ -79,6 +80,7 @@ TurnResult ParkTurn(GameState& state, int slot, const TurnRules& rules, const Sh
                     const ShapeDraw& draw) {
     TurnResult r;
     r.place = slot;
+    r.placement = Placement{slot, {}, 0};
     const bool guideBlocks = rules.guided && rules.guideCells.any();
     if (slot < 0 || slot >= kHolderPlace || state.places[static_cast<size_t>(slot)] < 0 ||
         state.places[kHolderPlace] >= 0 || guideBlocks) {

@@ -45,6 +45,7 @@ struct TurnResult {
     enum class Kind { Refused, Placed, Parked };
     Kind kind = Kind::Refused;
     int place = -1;
+    Placement placement; // what was played (a park: its slot)
     int shapeId = -1;    // the unrotated id
     int recordId = -1;   // the record placed (its turned one when turned)
     int value = 0;       // the placed record's value
