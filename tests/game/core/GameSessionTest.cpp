@@ -1,5 +1,7 @@
 // The game session over the headless board: what it does around a turn (points, items, saving, the
 // end of the game and the puzzle goal), returned as values.
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include "CoreFixture.h"
@@ -160,6 +162,88 @@ TEST_F(GameSessionTest, APuzzleLevelIsJudgedByItsGoalOnceTheSlotsAreUsed) {
     EXPECT_TRUE(r.goal->decided);
     EXPECT_TRUE(r.goal->solved);
     EXPECT_EQ(r.goal->shown, 2);
+}
+
+TEST_F(GameSessionTest, TheRecordOfARandomGameReplaysToTheSameGame) {
+    Kestro::Random::Seed(77);
+    Endless({}, {});
+    ASSERT_TRUE(session.Recording());
+    UserDataMgr::Instance().ChangeMagnet(3, "test");
+    std::mt19937 rng(5);
+    int refills = 0, moves = 0;
+    for (int step = 0; step < 300; ++step) {
+        const kb::GameState st = panel.State();
+        std::array<const kb::BlockShapeInfo*, kb::kPlaceCount> unrotated{};
+        for (int p = 0; p < kb::kPlaceCount; ++p)
+            unrotated[static_cast<size_t>(p)] =
+                kb::PlacedRecord(st, p, 0, kb::BlockFactory::Instance().Lookup());
+        const auto legal =
+            kb::LegalPlacements(st.board.Free(), unrotated, true, kb::BlockFactory::Instance().Lookup());
+        SessionResult r;
+        if (rng() % 15 == 0)
+            r = session.Magnet();
+        else if (rng() % 10 == 0 && st.places[kb::kHolderPlace] < 0)
+            r = session.Park(static_cast<int>(rng() % 3));
+        else if (!legal.empty())
+            r = session.Play(legal[rng() % legal.size()]);
+        else
+            break;
+        refills += r.turn.refilled;
+        moves += r.turn.Accepted() || !r.magnet.empty();
+    }
+    ASSERT_GT(moves, 20);
+    // The saved text, read back and played again, is the game: board, colours, waiting shapes, score.
+    const auto saved = BlockGameMgr::Instance().mSingleGameData()->record;
+    auto record = kb::GameRecord::FromText(saved);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->ToText(), saved);
+    const kb::ReplayResult replay = kb::Replay(*record);
+    EXPECT_EQ(replay.refused, -1);
+    kb::GameState now = panel.State();
+    now.shownTurns = {};
+    EXPECT_EQ(replay.state, now);
+    EXPECT_EQ(replay.score, BlockGameMgr::Instance().score());
+    EXPECT_EQ(replay.refills, refills);
+
+    // A resumed game continues the same record and draw sequence.
+    kb::GamePanel again;
+    GameSession resumed{again};
+    std::array<kb::BlockCreater, 3> slots2;
+    kb::BlockTemp holder2;
+    resumed.StartEndless({&slots2[0], &slots2[1], &slots2[2]}, &holder2);
+    EXPECT_EQ(resumed.Record().seed, record->seed);
+    EXPECT_EQ(resumed.Record().moves.size(), record->moves.size());
+}
+
+TEST_F(GameSessionTest, ARecordTextThatIsNotOneIsRefusedWithItsReason) {
+    const struct {
+        const char* text;
+        const char* why;
+    } cases[] = {
+        {"", "kbr1"},
+        {"kbr2 seed=1", "kbr1"},
+        {"kbr1 seed=1", "no seed or no board"},
+        {"kbr1 seed=x board=", "seed"},
+        {"kbr1 seed=1 board=00 moves=", "board"},
+        {"kbr1 seed=1 slots=1,2 board=", "slots"},
+    };
+    for (const auto& c : cases) {
+        std::string why;
+        EXPECT_FALSE(kb::GameRecord::FromText(c.text, &why)) << c.text;
+        EXPECT_NE(why.find(c.why), std::string::npos) << c.text << ": " << why;
+    }
+    kb::GameRecord r;
+    r.seed = 9;
+    r.moves = {{kb::RecordMove::Kind::Place, Placement{3, {2, 7}, 1}},
+               {kb::RecordMove::Kind::Park, Placement{1, {}, 0}},
+               {kb::RecordMove::Kind::Magnet, {}}};
+    const std::string text = r.ToText() + " later=field";
+    std::string why;
+    auto back = kb::GameRecord::FromText(text, &why);
+    ASSERT_TRUE(back) << why;
+    EXPECT_EQ(back->moves, r.moves);
+    EXPECT_FALSE(kb::GameRecord::FromText(r.ToText() + ";p1.x", &why));
+    EXPECT_NE(why.find("move 3"), std::string::npos) << why;
 }
 
 } // namespace
