@@ -127,4 +127,25 @@ BlockShapePtr BlockFactory::CreateFromCode(int code) const {
     return CreateBlock(code);
 }
 
+// The headless slot and holder get their shapes here, so the shape code needs no factory.
+BlockShapePtr BlockCreater::CreateShape(int code, float delay, bool rotateMode) {
+    Clear();
+    shape_ = BlockFactory::Instance().CreateFromCode(code);
+    if (shape_) {
+        shape_->SetCreateDelay(delay);
+        shape_->SetRotateMode(rotateMode);
+    }
+    return shape_;
+}
+
+BlockShapePtr BlockTemp::CreateShape(int code, float delay, bool rotateMode) {
+    Clear();
+    shape_ = BlockFactory::Instance().CreateFromCode(code);
+    if (shape_) {
+        shape_->SetCreateDelay(delay);
+        shape_->SetRotateMode(rotateMode);
+    }
+    return shape_;
+}
+
 } // namespace kb

@@ -65,7 +65,9 @@ GameSession::GameSession(GamePanel& panel) : panel_(panel) {
 }
 
 int GameSession::Draw() {
-    if (!recording_)
+    // The shapes a new game starts with are part of its record's start; the record's own draws begin
+    // after them.
+    if (!recording_ || !begun_)
         return BlockFactory::Instance().DrawId();
     return BlockFactory::Instance().DrawId(BlockGameMgr::Instance().score(), [this](float total) {
         return SeededUniform(record_.seed, drawCount_++, total);
@@ -94,6 +96,7 @@ void GameSession::ResumeRecord() {
                 record_ = *rec;
                 drawCount_ = static_cast<uint64_t>(played.draws);
                 resumed_ = true;
+                begun_ = true;
                 return;
             }
             Kestro::LogUtil::Log("GameSession: the saved record does not replay to the saved game; a new "
@@ -108,6 +111,7 @@ void GameSession::ResumeRecord() {
     record_.mode = mgr.gameType();
     record_.seed = Kestro::Random::NextU64();
     drawCount_ = 0;
+    begun_ = false;
 }
 
 void GameSession::BeginRecord() {
@@ -121,6 +125,7 @@ void GameSession::BeginRecord() {
     record_.score = BlockGameMgr::Instance().score();
     record_.draws = static_cast<int>(drawCount_);
     record_.moves.clear();
+    begun_ = true;
 }
 
 void GameSession::Note(const RecordMove& move) {
@@ -208,6 +213,31 @@ SessionResult GameSession::Judge() const {
         r.goal = GoalProgress{goal_.Shown(), goal_.Need(), PuzzleGoal::Decided(st), goal_.Solved(st.board)};
     }
     return r;
+}
+
+std::optional<LevelHint> GameSession::PuzzleHint(const std::vector<Answer>& answers) const {
+    const GameState st = panel_.State();
+    const ShapeLookup lookup = BlockFactory::Instance().Lookup();
+    for (const Answer& a : answers) {
+        for (int i = 0; i < 3; ++i) {
+            auto shape = panel_.ShapeIn(i);
+            const BlockShapeInfo* rec = PlacedRecord(st, i, st.shownTurns[static_cast<size_t>(i)], lookup);
+            if (!shape || shape->IsDragging() || !rec || rec->id != a.sid)
+                continue;
+            LevelHint hint;
+            hint.slot = i;
+            bool usable = !rec->shapePosList().empty();
+            for (const ShapePos& p : rec->shapePosList()) {
+                const CellPos c{a.y + p.x, a.x + p.y};
+                usable = usable && BoardState::InBoard(c.x, c.y) && !st.board.Filled(c.x, c.y);
+                hint.cells.push_back(c);
+            }
+            if (usable)
+                return hint;
+            break; // the first slot with that shape decides for this answer
+        }
+    }
+    return std::nullopt;
 }
 
 SessionResult GameSession::StartEndless(Places slots, IBlockTemp* holder) {

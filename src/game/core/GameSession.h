@@ -14,6 +14,7 @@
 #include "game/core/Board.h"
 #include "game/core/GamePanel.h"
 #include "game/core/GameRecord.h"
+#include "game/core/GuideInfo.h"
 #include "game/core/Placement.h"
 #include "game/core/Turn.h"
 #include "player/PlayerRecords.h"
@@ -45,6 +46,13 @@ private:
     int need_ = 0;
     std::set<int> targets_;   // the target cells at the start (x + 10 y)
     std::set<int> collected_; // those already cleared once
+};
+
+// The hint of a puzzle level: the first answer step whose shape still waits in a slot and whose cells
+// are all free (answers count rows in `x`, columns in `y`, as the tutorial's do).
+struct LevelHint {
+    int slot = -1;
+    std::vector<CellPos> cells; // in the shape's cell order; the hand points at the first
 };
 
 struct ScoreChange {
@@ -115,6 +123,7 @@ public:
     // nothing is refilled and nothing is greyed.
     void SyncTutorialMode();
     const PuzzleGoal& Goal() const { return goal_; }
+    std::optional<LevelHint> PuzzleHint(const std::vector<Answer>& answers) const;
     // The waiting shapes by unrotated id, [slot 0, slot 1, slot 2, holder], -1 for empty.
     std::vector<int> SlotIds() const;
     // The verdict now, with the game-over judgement.
@@ -147,6 +156,7 @@ private:
     GameRecord record_;
     bool recording_ = false;
     bool resumed_ = false;
+    bool begun_ = false;
     uint64_t drawCount_ = 0;
 };
 

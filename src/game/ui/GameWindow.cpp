@@ -654,7 +654,7 @@ void GameWindow::InitView() {
     auto& user = UserDataMgr::Instance();
     SetPage(uiPanel, "HasSelectMode", user.Prefs().EnableSelectMode ? 1 : 0);
     btnRotate_ = std::make_unique<UIBtnRotate>(uiPanel->btnRotate);
-    btnMagnet_ = std::make_unique<UIBtnRotate>(uiPanel->btnMagnet);
+    btnMagnet_ = std::make_unique<UIBtnMagnet>(uiPanel->btnMagnet);
     if (uiPanel->barLevel)
         barLevel_ = std::make_unique<UIGameLvLoading>(uiPanel->barLevel);
     RefreshMagnetVisible();
@@ -766,7 +766,7 @@ bool GameWindow::CheckShowHint(bool showHint) {
 void GameWindow::UseMagent() {
     // The button is a plain push: it never stays in the checked look.
     if (btnMagnet_)
-        btnMagnet_->SetSelected(false);
+        btnMagnet_->Release();
     // A second tap while the cells are still falling would show the fall twice.
     if (magnetRunning_ || isFailed_)
         return;
@@ -853,9 +853,11 @@ void GameWindow::RefreshGiftBox() {
         return;
     auto& user = UserDataMgr::Instance();
     const float stars = user.Star(), need = user.StarNeed();
-    const bool ready = stars >= need;
-    btn->SetText("[color=" + std::string(ready ? "#6ce65c" : "#ffffff") + "]" + FloatText(stars) + "/" +
-                 FloatText(need) + "[/color]");
+    // Every box opened: the stars alone, and nothing to open.
+    const bool allOpened = need < 0;
+    const bool ready = !allOpened && stars >= need;
+    btn->SetText("[color=" + std::string(ready ? "#6ce65c" : "#ffffff") + "]" + FloatText(stars) +
+                 (allOpened ? std::string() : "/" + FloatText(need)) + "[/color]");
     if (ui::Transition* t = btn->GetTransition("show")) {
         if (ready && !t->playing())
             t->Play({}, -1);
@@ -911,6 +913,36 @@ void GameWindow::ResetGame() {
     RefreshScore(false);
     SetText(uiPanel->txtMode, "LB_GAME_" + ModeName(mgr.gameType()));
     platform::AdService::Get().showInterstitial("GameRestart", {}, [](const std::string&) {});
+}
+
+// ---- the magnet button ---------------------------------------------------------------------------------
+
+ui::GComponent* UIBtnMagnet::view() const {
+    ui::GObject* o = view_.get();
+    return o ? o->As<ui::GComponent>() : nullptr;
+}
+ui::GButton* UIBtnMagnet::btnUse() const {
+    ui::GComponent* v = view();
+    return v ? v->GetChildAs<ui::GButton>("btnUse") : nullptr;
+}
+ui::GButton* UIBtnMagnet::btnBuy() const {
+    ui::GComponent* v = view();
+    return v ? v->GetChildAs<ui::GButton>("btnBuy") : nullptr;
+}
+void UIBtnMagnet::SetCount(int count) {
+    count_ = count;
+    if (ui::GButton* b = btnUse())
+        b->SetText(std::to_string(count));
+    SetPage(view(), "empty", count > 0 ? 0 : 1);
+}
+void UIBtnMagnet::Release() {
+    if (ui::GButton* b = btnUse())
+        b->SetSelected(false);
+}
+void UIBtnMagnet::PlayIconFade() {
+    ui::GComponent* v = view();
+    if (ui::Transition* t = v ? v->GetTransition("iconFade") : nullptr)
+        t->Play();
 }
 
 // ---- game over --------------------------------------------------------------------------------------
@@ -1108,23 +1140,20 @@ void GameWindow::OnFlyReward(const Kestro::MsgPayload& message) {
     if (!m)
         return;
     std::function<void()> finish = m->OnFlyFinish;
-    UIBtnRotate* target = nullptr;
     ui::GObject* targetView = nullptr;
     switch (static_cast<ItemType>(m->rwType)) {
     case ItemType::Star:
         targetView = uiPanel->btnGiftBox;
         break;
     case ItemType::Magnet:
-        target = btnMagnet_.get();
+        targetView = btnMagnet_ ? btnMagnet_->view() : nullptr;
         break;
     case ItemType::BlockRotate:
-        target = btnRotate_.get();
+        targetView = btnRotate_ ? btnRotate_->view() : nullptr;
         break;
     default:
         break;
     }
-    if (target)
-        targetView = target->view();
     if (!targetView || !targetView->visible()) {
         if (finish)
             finish();

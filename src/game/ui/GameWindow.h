@@ -128,6 +128,25 @@ using TurnPresenter = std::function<void(BlockAction, const SessionResult*)>;
 ShapeTouchEntry BoardTouchEntry(std::weak_ptr<bool> alive, const std::unique_ptr<UIGamePanel>& board,
                                 const std::unique_ptr<GameSession>& session, TurnPresenter present);
 
+// The magnet button: a plain push with the item's count (no checked look, unlike the rotate toggle),
+// its shop button when none is left and the icon's pulse when one is used or arrives.
+class UIBtnMagnet {
+public:
+    explicit UIBtnMagnet(ui::GComponent* view) : view_(view) {}
+    ui::GComponent* view() const;
+    ui::GButton* btnUse() const;
+    ui::GButton* btnBuy() const;
+    void SetCount(int count);
+    int count() const { return count_; }
+    // The button may have been left checked by a tap; a push never stays so.
+    void Release();
+    void PlayIconFade();
+
+private:
+    ui::ObjRef view_;
+    int count_ = 0;
+};
+
 // The level bar with its three star boxes and the queue of experience animations.
 class UIGameLvLoading {
 public:
@@ -180,7 +199,7 @@ public:
     UIBlockCreater& creater(int i) { return *creaters_[static_cast<size_t>(i)]; }
     UIBlockTemp& holder() { return *holder_; }
     UIBtnRotate* rotateButton() const { return btnRotate_.get(); }
-    UIBtnRotate* magnetButton() const { return btnMagnet_.get(); }
+    UIBtnMagnet* magnetButton() const { return btnMagnet_.get(); }
     UIGameLvLoading* levelBar() const { return barLevel_.get(); }
     bool isFailed() const { return isFailed_; }
     bool magnetRunning() const { return magnetRunning_; }
@@ -237,7 +256,7 @@ private:
     std::array<std::unique_ptr<UIBlockCreater>, 3> creaters_;
     std::unique_ptr<UIBlockTemp> holder_;
     std::unique_ptr<UIBtnRotate> btnRotate_;
-    std::unique_ptr<UIBtnRotate> btnMagnet_;
+    std::unique_ptr<UIBtnMagnet> btnMagnet_;
     std::unique_ptr<UIGameLvLoading> barLevel_;
     ui::ObjRef guideHand_;
     ui::Vec2 handTarget_;

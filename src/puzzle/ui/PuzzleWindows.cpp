@@ -264,31 +264,19 @@ void PuzzleGameWindow::OnTurn(BlockAction action, const SessionResult* result) {
 }
 
 void PuzzleGameWindow::ShowHint() {
-    if (!board_ || info_->answer.empty())
+    if (!board_ || !session_ || info_->answer.empty())
         return;
     board_->panel.RemoveHighlight();
     HideHand();
-    for (const puzzle::Answer& a : info_->answer) {
-        int slot = -1;
-        for (int i = 0; i < 3 && slot < 0; ++i)
-            if (auto s = board_->panel.ShapeIn(i); s && !s->IsDragging() && s->info().id == a.sid)
-                slot = i;
-        if (slot < 0)
-            continue;
-        const auto& cells = board_->panel.ShapeIn(slot)->info().shapePosList();
-        bool usable = !cells.empty();
-        for (const ShapePos& p : cells) {
-            const ComBlock* c = board_->panel.GetPuzzleItem(p.x + a.y, p.y + a.x);
-            usable = usable && c && c->curType() == BlockType::empty;
-        }
-        if (!usable)
-            continue;
-        for (const ShapePos& p : cells)
-            board_->panel.GetPuzzleItem(p.x + a.y, p.y + a.x)->SetHighlight(true);
-        const ShapePos first = cells.front();
-        ShowHand(CenterOf(creaters_[static_cast<size_t>(slot)]->view()),
-                 CenterOf(board_->CellObject(first.x + a.y, first.y + a.x)));
-        break;
+    std::vector<Answer> answers;
+    for (const puzzle::Answer& a : info_->answer)
+        answers.push_back({a.sid, a.x, a.y});
+    if (auto hint = session_->PuzzleHint(answers)) {
+        for (CellPos c : hint->cells)
+            board_->panel.Cell(c.x, c.y).SetHighlight(true);
+        const CellPos first = hint->cells.front();
+        ShowHand(CenterOf(creaters_[static_cast<size_t>(hint->slot)]->view()),
+                 CenterOf(board_->CellObject(first.x, first.y)));
     }
     isHintMode_ = true;
 }
