@@ -425,7 +425,7 @@ TEST_F(GameScreenTest, TheStarBoxButtonAfterTheLastBoxShowsNoNeedAndDoesNotGlow)
     game()->RefreshGiftBox();
     const std::string title = box->text();
     EXPECT_EQ(title.find("/-1"), std::string::npos) << title;
-    EXPECT_EQ(title.find('/'), title.find("[/color]")) << "no need after the stars: " << title;
+    EXPECT_EQ(title.find('/'), title.find("[/color]") + 1) << "no need after the stars: " << title;
     EXPECT_EQ(box->text().find("#6ce65c"), std::string::npos) << box->text();
     if (kb::ui::Transition* t = box->GetTransition("show"))
         EXPECT_FALSE(t->playing());
