@@ -133,6 +133,15 @@ TEST(GamePlay, AScriptPlaysAWholeNormalGameToGameOver) {
     auto best = profile.mScoreData->ScoreDic[kb::HighScoreType::LifeHighScore];
     ASSERT_TRUE(best);
     EXPECT_GT(best->score, 0);
+    // The finished game's record stays beside the fresh one: played again it ends stuck, with the score
+    // the game ended with.
+    ASSERT_FALSE(game->record.empty());
+    const auto recordFile = data.path() / "finished.kbr";
+    std::ofstream(recordFile) << game->record << "\n";
+    auto replay = RunApp(data, "--replay " + recordFile.string());
+    ASSERT_EQ(replay.exitCode, 0) << replay.log;
+    EXPECT_NE(replay.log.find(", game over\n"), std::string::npos) << replay.log;
+    EXPECT_NE(replay.log.find("score " + std::to_string(best->score) + "\n"), std::string::npos) << replay.log;
 
     // On screen: the corner turned and placed at the top left, the board greyed, the failure window.
     Picture turned((shots / "game-rotated.png").string());

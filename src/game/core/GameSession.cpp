@@ -373,6 +373,17 @@ SessionResult GameSession::Restart() {
     return Judge();
 }
 
+GameSession::Ended GameSession::EndGame() {
+    auto& mgr = BlockGameMgr::Instance();
+    Ended e{mgr.score(), mgr.highScoreType == HighScoreType::LifeHighScore};
+    if (recording_)
+        if (auto game = mgr.mSingleGameData())
+            game->record = record_.ToText();
+    recording_ = false;
+    mgr.RestartGame();
+    return e;
+}
+
 SessionResult GameSession::NextGuideStep() {
     auto& mgr = BlockGameMgr::Instance();
     mgr.ShowNextGuide();

@@ -113,6 +113,13 @@ public:
     SessionResult SetRotateMode(bool on);
     // The endless game ends and a new one of the same mode begins.
     SessionResult Restart();
+    // Game over: the saved game is reset at once (its record stays in the save until the next game
+    // writes its own); returns the ended game's score and whether it set the all-time record.
+    struct Ended {
+        int score = 0;
+        bool newRecord = false;
+    };
+    Ended EndGame();
     // The tutorial: the current step is finished and the next one built (or the tutorial ends and a
     // fresh endless game is made; the screen then restarts into it).
     SessionResult NextGuideStep();

@@ -984,13 +984,16 @@ void GameWindow::GameFailed() {
     WinTool::ShowInputMask();
     ShowGameFailedEff([this] {
         WinTool::ShowTips("NO_MORE_MOVES", 1.0f);
-        Delay(3.0f, [] {
+        Delay(3.0f, [this] {
+            // The window gets the ended game's result; the saved game is reset at once.
             auto& mgr = BlockGameMgr::Instance();
-            // The window gets the ended game's result: the restart below resets the saved game at once.
             const int score = mgr.score();
             const bool record = mgr.highScoreType == HighScoreType::LifeHighScore;
             WinTool::OpenWindow(WindowId::GAME_FAILED, {score, record});
-            mgr.RestartGame();
+            if (session_)
+                session_->EndGame();
+            else
+                mgr.RestartGame();
         });
     });
 }
