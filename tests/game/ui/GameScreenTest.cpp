@@ -427,8 +427,9 @@ TEST_F(GameScreenTest, TheStarBoxButtonAfterTheLastBoxShowsNoNeedAndDoesNotGlow)
     EXPECT_EQ(title.find("/-1"), std::string::npos) << title;
     EXPECT_EQ(title.find('/'), title.find("[/color]") + 1) << "no need after the stars: " << title;
     EXPECT_EQ(box->text().find("#6ce65c"), std::string::npos) << box->text();
-    if (kb::ui::Transition* t = box->GetTransition("show"))
+    if (kb::ui::Transition* t = box->GetTransition("show")) {
         EXPECT_FALSE(t->playing());
+    }
 }
 
 // A reward for an item without a button on this screen still completes its flight at once.
