@@ -246,4 +246,27 @@ TEST_F(GameSessionTest, ARecordTextThatIsNotOneIsRefusedWithItsReason) {
     EXPECT_NE(why.find("move 3"), std::string::npos) << why;
 }
 
+TEST_F(GameSessionTest, ARestartBeginsAFreshGameWithARecordOfItsOwn) {
+    Endless({"#########."}, {101, 101, -1, -1});
+    ASSERT_TRUE(session.Play(Placement{0, {9, 0}, 0}).turn);
+    const uint64_t firstSeed = session.Record().seed;
+    ASSERT_EQ(session.Record().moves.size(), 1u);
+    const SessionResult r = session.Restart();
+    EXPECT_FALSE(r.stuck);
+    EXPECT_EQ(BlockGameMgr::Instance().score(), 0);
+    EXPECT_EQ(panel.State().board, kb::BoardState{});
+    EXPECT_TRUE(session.Recording());
+    EXPECT_NE(session.Record().seed, firstSeed);
+    EXPECT_TRUE(session.Record().moves.empty());
+    EXPECT_EQ(BlockGameMgr::Instance().mSingleGameData()->record, session.Record().ToText());
+    // Game over keeps the ended game's record in the save and resets the game.
+    ASSERT_TRUE(session.Play(Placement{0, {0, 0}, 0}).turn || session.Play(Placement{1, {0, 0}, 0}).turn ||
+                session.Play(Placement{2, {0, 0}, 0}).turn);
+    const std::string ended = session.Record().ToText();
+    const auto e = session.EndGame();
+    EXPECT_GT(e.score, 0);
+    EXPECT_EQ(BlockGameMgr::Instance().score(), 0);
+    EXPECT_EQ(BlockGameMgr::Instance().mSingleGameData()->record, ended);
+}
+
 } // namespace
