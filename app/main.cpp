@@ -21,11 +21,16 @@
 #include <nlohmann/json.hpp>
 
 #include "BuildSettings.h"
+#include "config/GameConfig.h"
 #include "engine/Application.h"
+#include "engine/AssetBundle.h"
 #include "engine/Engine.h"
+#include "engine/SafeStream.h"
 #include "engine/ScriptRunner.h"
 #include "engine/UiHost.h"
 #include "engine/UnhandledFailure.h"
+#include "game/core/BlockFactory.h"
+#include "game/core/GameRecord.h"
 #include "shell/startup/Startup.h"
 #include "util/Clock.h"
 #include "util/LogUtil.h"
@@ -99,6 +104,57 @@ void WatchQuitSignals(const sigset_t& set) {
     }).detach();
 }
 
+// --replay: the record's game played again with the shipped configuration (the "data" bundle of the
+// streaming assets), without starting the app; prints the final board and score.
+int Replay(const std::string& file, std::string assetsDir) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!in) {
+        std::cerr << "--replay " << file << ": the file cannot be read\n";
+        return 2;
+    }
+    std::string why;
+    auto record = kb::GameRecord::FromText(text.str(), &why);
+    if (!record) {
+        std::cerr << "--replay " << file << ": " << why << "\n";
+        return 2;
+    }
+    if (assetsDir.empty()) {
+        char* base = SDL_GetBasePath();
+        assetsDir = std::string(base ? base : "./") + "StreamingAssets";
+        SDL_free(base);
+    }
+    const std::string bundlePath = assetsDir + "/Android/data";
+    std::shared_ptr<kb::engine::AssetBundle> bundle;
+    try {
+        Kestro::SafeStream stream(bundlePath, Kestro::FileMode::Open, Kestro::FileAccess::Read,
+                                  Kestro::FileShare::None, 4096, false);
+        bundle = kb::engine::AssetBundle::LoadFromStream(stream, bundlePath);
+        stream.Close();
+    } catch (const std::exception& e) {
+        std::cerr << "--replay: " << bundlePath << " cannot be read: " << e.what() << "\n";
+        return 1;
+    }
+    auto config = bundle ? bundle->LoadAsset<kb::engine::TextAsset>("GameConfig") : nullptr;
+    if (!config || !kb::GameConfig::LoadData(config->text())) {
+        std::cerr << "--replay: no game configuration in " << bundlePath << "\n";
+        return 1;
+    }
+    const kb::ReplayResult r = kb::Replay(*record);
+    std::cout << r.state.board.Text();
+    std::cout << "slots " << r.state.places[0] << ' ' << r.state.places[1] << ' ' << r.state.places[2]
+              << " holder " << r.state.places[3] << "\n";
+    std::cout << "moves " << r.applied << " of " << record->moves.size() << ", refills " << r.refills
+              << (r.stuck ? ", game over" : "") << "\n";
+    std::cout << "score " << r.score << "\n";
+    if (r.refused >= 0) {
+        std::cerr << "--replay: move " << r.refused << " is not legal in this game; the replay stops there\n";
+        return 3;
+    }
+    return 0;
+}
+
 int RunGame(int argc, char** argv, std::chrono::steady_clock::time_point processStart) {
     CLI::App app{"Kestro Blocks: a 10 x 10 block-placement puzzle game."};
     app.set_version_flag("--version", std::string("Kestro Blocks ") + kb::build::kAppVersion);
@@ -109,6 +165,7 @@ int RunGame(int argc, char** argv, std::chrono::steady_clock::time_point process
     std::string lang;
     std::string scriptFile;
     std::string servicesFile;
+    std::string replayFile;
     uint64_t seed = 0;
     app.add_flag("--headless", config.headless, "Run without a window (offscreen renderer, silent sound)");
     app.add_option("--frames", frames, "Run this many frames, then quit")->check(CLI::PositiveNumber);
@@ -136,6 +193,9 @@ int RunGame(int argc, char** argv, std::chrono::steady_clock::time_point process
     app.add_option("--services", servicesFile,
                    "JSON object whose members replace those of the key configuration for this run "
                    "(EnableThinkSDK, THINK_URL, RemoteConfigUrl, GeoIpUrl ...)");
+    app.add_option("--replay", replayFile,
+                   "Play a game record again (the \"record\" text of a saved game) and print its board and "
+                   "score; the app does not start");
     app.add_option("--screenshot", screenshot, "Save the last frame as PNG at this path");
     bool stats = false;
     app.add_flag("--stats", stats,
@@ -150,6 +210,8 @@ int RunGame(int argc, char** argv, std::chrono::steady_clock::time_point process
         Kestro::Clock::SetFixedUtcMillis(clockMs);
         Kestro::Clock::SetFixedOffsetSeconds(0);
     }
+    if (!replayFile.empty())
+        return Replay(replayFile, config.streamingAssetsDir);
 
     if (!window.empty() && !ParseWindow(window, config.windowWidth, config.windowHeight)) {
         std::cerr << "--window: expected WxH, for example 540x960\n";

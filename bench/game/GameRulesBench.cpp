@@ -93,9 +93,7 @@ void BM_FullPlacement(benchmark::State& state) {
     std::array<kb::BlockCreater, 3> slots;
     kb::BlockTemp holder;
     kb::GamePanel panel;
-    int actions = 0;
-    panel.InitGame({&slots[0], &slots[1], &slots[2]}, &holder, rows, {3, 9, 19, -1},
-                   [&](kb::ActionType, const std::any&) { ++actions; });
+    panel.InitGame({&slots[0], &slots[1], &slots[2]}, &holder, rows, {3, 9, 19, -1});
     auto placeOnce = [&] {
         for (int y = 0; y < 10; ++y)
             for (int x = 0; x < 10; ++x)

@@ -15,6 +15,7 @@
 #include "config/GameConfig.h"
 
 #include "game/core/BlockGameMgr.h"
+#include "game/core/GameSession.h"
 #include "game/core/ScoreMgr.h"
 #include "player/PrefsHelper.h"
 #include "player/PrefsManager.h"
@@ -147,7 +148,7 @@ void BM_SaveRealisticProfile(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveRealisticProfile)->Arg(30)->Arg(300)->Arg(3000)->Unit(benchmark::kMicrosecond);
 
-// One endless placement: the screen adds the points (score, high scores, experience), the board
+// One endless placement: the session adds the points (score, high scores, experience), the board
 // changed some cells, the screen reports its slots; then the frame ends. Iteration time is all the
 // frame's save work (the changes, the writes and the barrier's flush); end_of_frame_us is the part
 // spent at the end of the frame.
@@ -155,7 +156,7 @@ void BM_EndlessPlacement(benchmark::State& state) {
     BenchFolder folder;
     MakeRealisticProfile(folder.dir, static_cast<int>(state.range(0)));
     auto& store = Kestro::Prefs::PrefsManager::Instance();
-    auto& scores = kb::ScoreMgr::Instance();
+    kb::ScoreMgr::Instance(); // made before the loop, as the app has it
     auto& game = kb::BlockGameMgr::Instance();
     store.ResetStats();
     double endSeconds = 0;
@@ -164,7 +165,7 @@ void BM_EndlessPlacement(benchmark::State& state) {
         const auto t0 = Clock::now();
         auto& cell = (*game.puzzlePanelLst())[placements % 10][(placements / 10) % 10];
         cell.type = cell.type == kb::BlockType::empty ? kb::BlockType::normal : kb::BlockType::empty;
-        scores.UpdateScore(15);
+        kb::GameSession::AddPoints(15);
         game.SyncPrepareBlock({12, -1, 7, 44});
         frameTime += 1.0 / 60.0;
         Kestro::Loom::Current()->Update(frameTime); // the main-thread queue

@@ -170,6 +170,12 @@ SingleGameData SingleGameData::FromJson(const Json& j, ReadIssues& issues) {
         d.puzzlePrepareList = std::move(list);
     }
     Member(j, "score", d.score, issues);
+    if (auto it = j.find("record"); it != j.end()) {
+        if (it->is_string())
+            d.record = it->get<std::string>();
+        else
+            issues.Add("the game record is not a text");
+    }
     return d;
 }
 
@@ -567,6 +573,10 @@ void SingleGameData::Write(json::Writer& w) const {
     }
     w.Key("score");
     w.Int(score);
+    if (!record.empty()) {
+        w.Key("record");
+        w.Text(record);
+    }
     w.EndObject();
 }
 

@@ -45,6 +45,9 @@ struct SingleGameData {
     std::shared_ptr<BlockBoard> puzzlePanelLst;
     std::shared_ptr<SlotList> puzzlePrepareList;
     int32_t score = 0;
+    // The game as data: its seed and moves (game/core GameRecord text); written only when set, and
+    // ignored by readers that do not know it.
+    std::string record;
 
     void Write(json::Writer& w) const;
     // The same as a JSON tree (tests and tools; saving uses Write).

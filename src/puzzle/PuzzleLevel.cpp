@@ -142,29 +142,4 @@ Rows StartBoard(std::string_view boardText, const std::vector<Target>& targets) 
     return rows;
 }
 
-int StartGoal(int type, const Rows& board, const std::vector<Target>& targets) {
-    if (type == kTypeTargets)
-        return static_cast<int>(targets.size());
-    int n = 0;
-    for (const auto& row : board)
-        for (const auto& c : row)
-            n += c.life != 0;
-    return n;
-}
-
-bool GoalReached(int type, const Rows& board) {
-    for (const auto& row : board)
-        for (const auto& c : row) {
-            if (c.type == BlockType::empty)
-                continue;
-            if (type != kTypeTargets || !c.icon.empty())
-                return false;
-        }
-    return true;
-}
-
-int ShownProgress(int done, int goal) {
-    return std::clamp(done, 0, std::max(goal, 0));
-}
-
 } // namespace kb::puzzle

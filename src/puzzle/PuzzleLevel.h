@@ -55,15 +55,4 @@ std::string AnswerText(const std::vector<Answer>& answer);
 // (a target on an empty cell gets one life). Targets outside the board are logged and dropped.
 Rows StartBoard(std::string_view boardText, const std::vector<Target>& targets);
 
-// Goal units needed at the start: type 1 the filled cells, type 2 the targets.
-int StartGoal(int type, const Rows& board, const std::vector<Target>& targets);
-
-// The level is solved once the three slots are used: type 1 when no filled cell is left on the board,
-// type 2 when no target cell is still filled. (A row and a column cleared together count their
-// crossing twice in the points, so the points are not the measure.)
-bool GoalReached(int type, const Rows& board);
-
-// What the progress counter shows: the units done, never more than the goal.
-int ShownProgress(int done, int goal);
-
 } // namespace kb::puzzle

@@ -11,6 +11,7 @@
 #include "player/RewardUtils.h"
 #include "player/UserDataMgr.h"
 #include "shell/lang/LangProxy.h"
+#include "util/Clock.h"
 #include "util/LogUtil.h"
 #include "util/Random.h"
 #include "util/StringUtils.h"
@@ -416,8 +417,13 @@ bool PuzzleMgr::CheckOpenUI() {
 }
 
 std::string PuzzleMgr::GetLeftTime() {
-    const int64_t s = Kestro::TimeUtil::GetZeroSecondsByNow() + 86400 - Kestro::TimeUtil::CurrentSeconds();
-    return Kestro::TimeUtil::FormatSecondToHMS(s, "{0}:{1}:{2}");
+    // Whole seconds rounded up: a part of a second still to go shows as one, so "00:00:00" is never on
+    // screen before midnight.
+    constexpr int64_t kDayMs = 86400 * 1000;
+    const int64_t local = Kestro::Clock::LocalMillis();
+    const int64_t dayStart = (local >= 0 ? local / kDayMs : (local - kDayMs + 1) / kDayMs) * kDayMs;
+    const int64_t leftMs = dayStart + kDayMs - local;
+    return Kestro::TimeUtil::FormatSecondToHMS((leftMs + 999) / 1000, "{0}:{1}:{2}");
 }
 
 void PuzzleMgr::ResetForTests() {

@@ -133,6 +133,15 @@ TEST(GamePlay, AScriptPlaysAWholeNormalGameToGameOver) {
     auto best = profile.mScoreData->ScoreDic[kb::HighScoreType::LifeHighScore];
     ASSERT_TRUE(best);
     EXPECT_GT(best->score, 0);
+    // The finished game's record stays beside the fresh one: played again it ends stuck, with the score
+    // the game ended with.
+    ASSERT_FALSE(game->record.empty());
+    const auto recordFile = data.path() / "finished.kbr";
+    std::ofstream(recordFile) << game->record << "\n";
+    auto replay = RunApp(data, "--replay " + recordFile.string());
+    ASSERT_EQ(replay.exitCode, 0) << replay.log;
+    EXPECT_NE(replay.log.find(", game over\n"), std::string::npos) << replay.log;
+    EXPECT_NE(replay.log.find("score " + std::to_string(best->score) + "\n"), std::string::npos) << replay.log;
 
     // On screen: the corner turned and placed at the top left, the board greyed, the failure window.
     Picture turned((shots / "game-rotated.png").string());
@@ -209,6 +218,80 @@ TEST(GamePlay, AGameKilledMidWayComesBackWithTheSameBoardAndColours) {
         placed += a.At(CellX(x), CellY(8)) == a.At(CellX(4), CellY(8));
     EXPECT_EQ(placed, 3);
     EXPECT_NE(a.At(CellX(4), CellY(8)), a.At(CellX(4), CellY(7)));
+}
+
+// The board as `--replay` prints it: per cell its life and colour letter ('.' and a space when free).
+std::string BoardText(const kb::BlockBoard& rows) {
+    std::string out;
+    for (const auto& row : rows) {
+        for (const auto& c : row) {
+            if (c.type == kb::BlockType::empty) {
+                out += ". ";
+            } else {
+                out += static_cast<char>('0' + c.life);
+                out += c.color >= 1 && c.color <= 8 ? static_cast<char>('a' + c.color - 1) : '?';
+            }
+            if (!c.icon.empty())
+                out += '*';
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+// A game is its seed and its moves: a scripted real game (shipped ad settings, banner shown) saves its
+// record beside the board, and `--replay` of that record prints the very board and score saved.
+TEST(GamePlay, TheSavedRecordOfAPlayedGameReplaysToItsBoardAndScore) {
+    TempDir data;
+    WritePlayer(data, kBoard, {11, 3, 10, 10});
+    std::ofstream(data.path() / "localAdNetwork.json") << "{}"; // the shipped settings
+    const auto shot = data.path() / "played.png";
+    // Into the game and the bar of three onto row 8. With the banner the board is smaller: its cells
+    // are 84.6 units from (120, 426).
+    auto cellX = [](int x) { return 120.0f + 84.6f * (static_cast<float>(x) + 0.5f); };
+    auto cellY = [](int y) { return 426.0f + 84.4f * (static_cast<float>(y) + 0.5f); };
+    auto run =
+        kbtest::RunScript(data,
+                          "wait 4.5\ntap 540 1230\nwait 1.5\ndrag 408 1450 585 1444 0.1\nwait 1.0\nshot " +
+                              shot.string() + "\nwindows\nquit\n",
+                          "--seed 5");
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_NE(run.Windows().find("GAME"), std::string::npos) << run.Windows();
+
+    kb::PrefsInfo profile = ReadProfile(data);
+    auto game = (*profile.mGameData->gameDataDic)[kb::GameType::Normal];
+    ASSERT_TRUE(game && game->puzzlePanelLst);
+    ASSERT_FALSE(game->record.empty()) << "the saved game keeps its record";
+    EXPECT_NE(game->record.find("moves=p"), std::string::npos) << game->record;
+    EXPECT_GT(game->score, 0);
+    // On screen: the bar landed on row 8 in one colour of its own.
+    Picture played(shot.string());
+    ASSERT_TRUE(played.s);
+    EXPECT_EQ(played.At(cellX(4), cellY(8)), played.At(cellX(6), cellY(8)));
+    EXPECT_NE(played.At(cellX(4), cellY(8)), played.At(cellX(4), cellY(7)));
+    EXPECT_EQ((*game->puzzlePanelLst)[8][5].type, kb::BlockType::normal);
+
+    const auto recordFile = data.path() / "game.kbr";
+    std::ofstream(recordFile) << game->record << "\n";
+    auto replay = RunApp(data, "--replay " + recordFile.string());
+    ASSERT_EQ(replay.exitCode, 0) << replay.log;
+    EXPECT_NE(replay.log.find(BoardText(*game->puzzlePanelLst)), std::string::npos)
+        << replay.log << "\nsaved:\n"
+        << BoardText(*game->puzzlePanelLst);
+    EXPECT_NE(replay.log.find("score " + std::to_string(game->score) + "\n"), std::string::npos)
+        << replay.log;
+    const auto& slots = *game->puzzlePrepareList;
+    ASSERT_EQ(slots.size(), 4u);
+    EXPECT_NE(replay.log.find("slots " + std::to_string(slots[0]) + " " + std::to_string(slots[1]) + " " +
+                              std::to_string(slots[2]) + " holder " + std::to_string(slots[3])),
+              std::string::npos)
+        << replay.log;
+
+    // A record that is not one is refused with its reason.
+    std::ofstream(recordFile) << "not a record\n";
+    auto bad = RunApp(data, "--replay " + recordFile.string());
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_NE(bad.log.find("not a game record"), std::string::npos) << bad.log;
 }
 
 } // namespace

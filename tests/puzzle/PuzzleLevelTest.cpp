@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/core/GameSession.h"
 #include "puzzle/PuzzleLevel.h"
 #include "util/LogCapture.h"
 
@@ -69,8 +70,8 @@ TEST(PuzzleLevel, TargetCellsStartFilledWithThePicture) {
     EXPECT_EQ(rows[0][0].type, kb::BlockType::normal);
     EXPECT_EQ(rows[0][0].icon, kTargetBlockIcon);
     EXPECT_EQ(rows[0][1].life, 2) << "a ban cell keeps its lives";
-    EXPECT_EQ(StartGoal(kTypeTargets, rows, {{0, 0}, {0, 1}}), 2);
-    EXPECT_EQ(StartGoal(kTypeClearAll, rows, {}), 2);
+    EXPECT_EQ(kb::PuzzleGoal(kTypeTargets, kb::BoardState::FromRows(rows)).Need(), 2);
+    EXPECT_EQ(kb::PuzzleGoal(kTypeClearAll, kb::BoardState::FromRows(rows)).Need(), 2);
 }
 
 TEST(PuzzleLevel, TheGoalIsReadOffTheBoardNotThePoints) {
@@ -88,11 +89,9 @@ TEST(PuzzleLevel, TheGoalIsReadOffTheBoardNotThePoints) {
         {"type 2, a target left", kTypeTargets, Board({"1111100000"}), {{0, 2}}, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(GoalReached(c.type, StartBoard(c.board, c.targets)), c.reached) << c.name;
+        EXPECT_EQ(kb::PuzzleGoal(c.type, kb::BoardState::FromRows(StartBoard(c.board, c.targets)))
+                      .Solved(kb::BoardState::FromRows(StartBoard(c.board, c.targets))),
+                  c.reached)
+            << c.name;
 }
 
-TEST(PuzzleLevel, TheCounterNeverShowsMoreThanItsGoal) {
-    EXPECT_EQ(ShownProgress(26, 24), 24);
-    EXPECT_EQ(ShownProgress(10, 24), 10);
-    EXPECT_EQ(ShownProgress(-1, 3), 0);
-}

@@ -353,15 +353,22 @@ TEST_F(PuzzleMgrTest, TheListOrTheLockTip) {
     EXPECT_EQ(pw->opened, (std::vector<WindowId>{WindowId::PuzzlePromote}));
 }
 
-TEST_F(PuzzleMgrTest, TimeLeftUntilLocalMidnight) {
+TEST_F(PuzzleMgrTest, TimeLeftUntilLocalMidnightRoundsUpAndNeverShowsZeroBeforeIt) {
     struct Case {
-        int64_t secondsAfterMidnight;
+        int64_t msAfterMidnight;
         const char* text;
     };
     const int64_t midnight = kNoon - 12 * 3600 * 1000;
-    for (const Case& c : std::vector<Case>{{86370, "00:00:30"}, {0, "24:00:00"}, {43200, "12:00:00"}}) {
-        Kestro::Clock::SetFixedUtcMillis(midnight + c.secondsAfterMidnight * 1000);
-        EXPECT_EQ(mgr().GetLeftTime(), c.text);
+    for (const Case& c : std::vector<Case>{{86370000, "00:00:30"},
+                                           {86399600, "00:00:01"}, // 23:59:59.6
+                                           {86399999, "00:00:01"},
+                                           {86399000, "00:00:01"},
+                                           {86398500, "00:00:02"},
+                                           {0, "24:00:00"},
+                                           {400, "24:00:00"},
+                                           {43200000, "12:00:00"}}) {
+        Kestro::Clock::SetFixedUtcMillis(midnight + c.msAfterMidnight);
+        EXPECT_EQ(mgr().GetLeftTime(), c.text) << c.msAfterMidnight;
     }
 }
 

@@ -26,7 +26,7 @@ uint64_t GameSeed(uint64_t runSeed, uint64_t game) {
 
 Catalogue::Catalogue(GameType mode) : mode_(mode), list_(&BlockFactory::Instance().List(mode)) {
     const auto& list = *list_;
-    std::map<int, int> position; // id -> first position
+    std::map<int, int>& position = positions_; // id -> first position
     for (size_t i = 0; i < list.size(); ++i)
         position.emplace(list[i]->id, static_cast<int>(i));
     shapes_.reserve(list.size());
@@ -90,12 +90,15 @@ int Catalogue::Draw(int score, Rng& rng) const {
     return k < 0 || static_cast<size_t>(k) >= shapes_.size() ? -1 : k;
 }
 
+int Catalogue::PositionOf(int id) const {
+    auto it = positions_.find(id);
+    return it == positions_.end() ? -1 : it->second;
+}
+
 ShapeLookup Catalogue::Lookup() const {
-    return [list = list_](int id) -> const BlockShapeInfo* {
-        for (const BlockShapeInfo* r : *list)
-            if (r->id == id)
-                return r;
-        return nullptr;
+    return [this](int id) -> const BlockShapeInfo* {
+        const int k = PositionOf(id);
+        return k < 0 ? nullptr : (*list_)[static_cast<size_t>(k)];
     };
 }
 
@@ -418,34 +421,45 @@ std::optional<Move> Game::ChooseLookAhead() {
     return bestLeaf->first;
 }
 
+kb::GameState Game::TurnState() const {
+    kb::GameState t;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            if (st_.board.rows[static_cast<size_t>(y)] >> x & 1u)
+                t.board.At(x, y) = {BlockType::normal, 1, 1, false};
+    for (size_t i = 0; i < 4; ++i)
+        t.places[i] = st_.places[i] < 0 ? -1 : cat_.Shapes()[static_cast<size_t>(st_.places[i])].info->id;
+    return t;
+}
+
+void Game::SetTurnState(const kb::GameState& t) {
+    st_.board = Board{};
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            if (t.board.Filled(x, y))
+                st_.board.rows[static_cast<size_t>(y)] |= static_cast<uint16_t>(1u << x);
+    for (size_t i = 0; i < 4; ++i)
+        st_.places[i] = t.places[i] < 0 ? -1 : cat_.PositionOf(t.places[i]);
+}
+
 int Game::Apply(const Move& m, int* linesOut) {
-    const int slot = m.placement.slot;
-    const int k = st_.places[static_cast<size_t>(slot)];
     if (linesOut)
         *linesOut = 0;
-    if (k < 0)
+    kb::GameState t = TurnState();
+    // Refilled slots are drawn from the game's own random source, with the score before the points.
+    const kb::ShapeDraw draw = [this] {
+        const int k = cat_.Draw(st_.score, rng_);
+        return k < 0 ? -1 : cat_.Shapes()[static_cast<size_t>(k)].info->id;
+    };
+    const kb::TurnResult r = m.park ? kb::ParkTurn(t, m.placement.slot, {}, cat_.Lookup(), draw)
+                                    : kb::PlayTurn(t, m.placement, {}, cat_.Lookup(), draw);
+    if (!r.Accepted())
         return 0;
-    auto slotsEmpty = [this] { return st_.places[0] < 0 && st_.places[1] < 0 && st_.places[2] < 0; };
-    if (m.park) {
-        st_.places[kHolderPlace] = k;
-        st_.places[static_cast<size_t>(slot)] = -1;
-        if (slotsEmpty())
-            Refill();
-        return 0;
-    }
-    const ShapeMask& s = cat_.Shapes()[static_cast<size_t>(k)];
-    int cleared = 0, lines = 0;
-    st_.board =
-        Land(st_.board, s, m.placement.anchor.x + s.minX, m.placement.anchor.y + s.minY, cleared, lines);
-    st_.places[static_cast<size_t>(slot)] = -1;
-    // The slots refill before the points count: the new shapes are drawn with the score before them.
-    if (slot < kHolderPlace && slotsEmpty())
-        Refill();
-    const int points = cleared + s.value;
-    st_.score += points;
+    SetTurnState(t);
+    st_.score += r.points;
     if (linesOut)
-        *linesOut = lines;
-    return points;
+        *linesOut = static_cast<int>(r.board.lines.size());
+    return r.points;
 }
 
 GameResult Game::Play() {

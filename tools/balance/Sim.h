@@ -6,11 +6,13 @@
 // (Judge) decides between parking the stuck shape and the end of the game.
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "defs/GameTypes.h"
+#include "game/core/Turn.h"
 #include "game/core/Verdicts.h"
 
 namespace kb::balance {
@@ -62,6 +64,8 @@ public:
     const std::vector<int>& BandEdges() const { return edges_; }
     int BandOf(int score) const;
     ShapeLookup Lookup() const;
+    // The position of the first record with that id, or -1.
+    int PositionOf(int id) const;
 
 private:
     GameType mode_;
@@ -69,6 +73,7 @@ private:
     std::vector<ShapeMask> shapes_;
     std::vector<int> edges_;
     std::vector<std::vector<float>> weights_; // per band interval
+    std::map<int, int> positions_;            // id -> first position
 };
 
 struct Board {
@@ -143,8 +148,12 @@ public:
 
     // One step for tools and tests: the move the strategy takes (nullopt: stuck) and applying it.
     std::optional<Move> Choose();
-    // Applies a legal move; returns the points of a placement (0 for a park).
+    // Applies a move with the game's own turn function (the bit-mask board is only the bots'
+    // search); returns the points of a placement (0 for a park or a refused move).
     int Apply(const Move& m, int* linesOut = nullptr);
+    // The state as the game's turn function sees it, and back.
+    kb::GameState TurnState() const;
+    void SetTurnState(const kb::GameState& state);
     const GameState& State() const { return st_; }
     GameState& MutableState() { return st_; }
     // The verdict of the real rules on the current state.

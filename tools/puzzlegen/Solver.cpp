@@ -29,7 +29,11 @@ struct State {
             b ^= b >> 29;
         };
         for (int i = 0; i < kSize * kSize; ++i)
-            mix(board.life[static_cast<size_t>(i)] * 2 + (board.cells.Free(i % kSize, i / kSize) ? 0 : 1));
+            mix(board.board.At(i % kSize, i / kSize).life * 2 +
+                (board.cells.Free(i % kSize, i / kSize) ? 0 : 1));
+        for (int i = 0; i < kSize * kSize; ++i)
+            if (board.collected.test(static_cast<size_t>(i)))
+                mix(1000 + i);
         for (int v : slots)
             mix(v);
         mix(holder);
@@ -133,71 +137,48 @@ struct Finder {
 
 SolveBoard SolveBoard::From(const puzzle::Rows& rows) {
     SolveBoard b;
-    for (int y = 0; y < kSize && static_cast<size_t>(y) < rows.size(); ++y)
-        for (int x = 0; x < kSize && static_cast<size_t>(x) < rows[static_cast<size_t>(y)].size(); ++x) {
-            const BlockInfo& c = rows[static_cast<size_t>(y)][static_cast<size_t>(x)];
-            b.life[static_cast<size_t>(Index(x, y))] = static_cast<int8_t>(c.life);
-            b.cells.SetFree(x, y, c.type == BlockType::empty);
-            b.target[static_cast<size_t>(Index(x, y))] = !c.icon.empty();
-        }
+    b.board = BoardState::FromRows(rows);
+    b.cells = b.board.Free();
     return b;
+}
+
+void SolveBoard::Took(const BoardTurn& turn) {
+    for (CellPos c : turn.freed)
+        cells.SetFree(c.x, c.y, true);
+    for (CellPos c : turn.targets)
+        collected.set(static_cast<size_t>(Index(c.x, c.y)));
 }
 
 bool SolveBoard::Place(const std::vector<ShapePos>& shape, CellPos anchor, int type, int* points,
                        int* lines) {
     if (!FitsAt(cells, shape, anchor))
         return false;
-    for (const ShapePos& p : shape) {
-        const int x = anchor.x + p.x, y = anchor.y + p.y;
-        ++life[static_cast<size_t>(Index(x, y))];
-        cells.SetFree(x, y, false);
-    }
-    const int cleared = ClearFull(type, lines);
+    const BoardTurn turn = PlaceShape(board, shape, anchor, 1, {type == puzzle::kTypeTargets});
+    for (CellPos c : turn.filled)
+        cells.SetFree(c.x, c.y, false);
+    Took(turn);
     if (points)
-        *points = cleared;
+        *points = turn.clearPoints;
+    if (lines)
+        *lines = static_cast<int>(turn.lines.size());
     return true;
 }
 
 int SolveBoard::ClearFull(int type, int* lines) {
-    // Every full line is found first; then each loses one life per cell; then the freed cells count.
-    std::vector<std::pair<int, bool>> full; // (index, is a row)
-    for (int k = 0; k < kSize; ++k) {
-        bool row = true, col = true;
-        for (int i = 0; i < kSize; ++i) {
-            row = row && !cells.Free(i, k);
-            col = col && !cells.Free(k, i);
-        }
-        if (row)
-            full.emplace_back(k, true);
-        if (col)
-            full.emplace_back(k, false);
-    }
-    auto cellOf = [](const std::pair<int, bool>& line, int p) {
-        return line.second ? Index(p, line.first) : Index(line.first, p);
-    };
-    for (const auto& line : full)
-        for (int p = 0; p < kSize; ++p)
-            --life[static_cast<size_t>(cellOf(line, p))];
-    int cleared = 0;
-    for (const auto& line : full)
-        for (int p = 0; p < kSize; ++p) {
-            const int i = cellOf(line, p);
-            if (life[static_cast<size_t>(i)] > 0)
-                continue;
-            cells.SetFree(i % kSize, i / kSize, true);
-            if (type != puzzle::kTypeTargets || target[static_cast<size_t>(i)])
-                ++cleared;
-        }
+    const BoardTurn turn = ClearFullLines(board, {type == puzzle::kTypeTargets});
+    Took(turn);
     if (lines)
-        *lines = static_cast<int>(full.size());
-    return cleared;
+        *lines = static_cast<int>(turn.lines.size());
+    return turn.clearPoints;
 }
 
 bool SolveBoard::GoalReached(int type) const {
-    for (int i = 0; i < kSize * kSize; ++i)
-        if (!cells.Free(i % kSize, i / kSize) &&
-            (type != puzzle::kTypeTargets || target[static_cast<size_t>(i)]))
+    for (int i = 0; i < kSize * kSize; ++i) {
+        const CellState& c = board.At(i % kSize, i / kSize);
+        if (type == puzzle::kTypeTargets ? c.target && !collected.test(static_cast<size_t>(i))
+                                         : c.type != BlockType::empty)
             return false;
+    }
     return true;
 }
 
@@ -209,7 +190,7 @@ Measure Solver::Count(const Level& level) {
     m.sequences = r.first;
     m.solving = r.second;
     for (int i = 0; i < kSize * kSize; ++i)
-        m.banCells += s.board.life[static_cast<size_t>(i)] > 1;
+        m.banCells += s.board.board.At(i % kSize, i / kSize).life > 1;
     m.targets = static_cast<int>(level.targets.size());
     m.type = level.type;
     Replays(level, level.answer, &m.lines);

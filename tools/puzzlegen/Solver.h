@@ -2,14 +2,16 @@
 // The level solver: plays every order of a level's given shapes at every anchor where they fit,
 // parking in the holder and taking back out of it included, under the board rules of puzzle levels,
 // and counts the move sequences that use up the three slots and how many of them reach the goal.
-// Fits are tested with the board verdicts of game/core; the clearing follows the board's rules (every
-// full line found before any is cleared, a ban cell loses one life per line it lies in, a crossing
-// counts twice in the points).
+// Fits are tested with the board verdicts of game/core and the moves played with its board function
+// (every full line found before any is cleared, a ban cell loses one life per line it lies in, a
+// crossing counts twice in the points).
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "game/core/Board.h"
 #include "game/core/Verdicts.h"
 #include "puzzle/PuzzleLevel.h"
 
@@ -45,12 +47,13 @@ struct Measure {
     }
 };
 
-// The board as the solver plays it: the lives of the cells (a crossing may take a cell below 0, which
-// the board keeps too), which cells are filled and which are targets.
+// The board as the solver plays it: the game's board value, played with the game's own board
+// function, the free cells for the fit scans, and the targets already collected (the goal of a
+// target level counts a target once, also when its cell is covered again).
 struct SolveBoard {
-    std::array<int8_t, 100> life{};
+    BoardState board;
     BoardCells cells;
-    std::array<bool, 100> target{};
+    std::bitset<100> collected;
 
     static SolveBoard From(const puzzle::Rows& rows);
     // Puts the shape with its anchor at `anchor`; false (unchanged) when a cell is not free. Returns
@@ -59,7 +62,12 @@ struct SolveBoard {
                int* lines = nullptr);
     // Clears every full line as a drop does (also a drop on the holder); returns the points.
     int ClearFull(int type, int* lines = nullptr);
+    // The goal of the game session's puzzle policy: type 1 no filled cell left, type 2 every target
+    // collected.
     bool GoalReached(int type) const;
+
+private:
+    void Took(const BoardTurn& turn);
 };
 
 class Solver {

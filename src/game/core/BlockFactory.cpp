@@ -77,6 +77,24 @@ BlockShapeInfo* BlockFactory::RandomRecord(int score) const {
     return list[static_cast<size_t>(k)];
 }
 
+int BlockFactory::DrawId(const std::function<float(float)>& uniform) const {
+    return DrawId(score_ ? score_() : 0, uniform);
+}
+
+int BlockFactory::DrawId(int score, const std::function<float(float)>& uniform) const {
+    if (gameType_ == GameType::Editor)
+        return 101;
+    if (!uniform) {
+        const BlockShapeInfo* rec = RandomRecord(score);
+        return rec ? rec->id : -1;
+    }
+    const auto w = Weights(gameType_, score);
+    std::vector<float> wf(w.begin(), w.end());
+    const int k = RandomUtils::GetRandomWeightedIndex(std::span<const float>(wf), uniform);
+    const auto& list = List(gameType_);
+    return k >= 0 && static_cast<size_t>(k) < list.size() ? list[static_cast<size_t>(k)]->id : -1;
+}
+
 BlockShapePtr BlockFactory::RandomBlock() const {
     if (gameType_ == GameType::Editor)
         return CreateBlock(101);
@@ -107,6 +125,27 @@ BlockShapePtr BlockFactory::CreateFromCode(int code) const {
         return nullptr;
     }
     return CreateBlock(code);
+}
+
+// The headless slot and holder get their shapes here, so the shape code needs no factory.
+BlockShapePtr BlockCreater::CreateShape(int code, float delay, bool rotateMode) {
+    Clear();
+    shape_ = BlockFactory::Instance().CreateFromCode(code);
+    if (shape_) {
+        shape_->SetCreateDelay(delay);
+        shape_->SetRotateMode(rotateMode);
+    }
+    return shape_;
+}
+
+BlockShapePtr BlockTemp::CreateShape(int code, float delay, bool rotateMode) {
+    Clear();
+    shape_ = BlockFactory::Instance().CreateFromCode(code);
+    if (shape_) {
+        shape_->SetCreateDelay(delay);
+        shape_->SetRotateMode(rotateMode);
+    }
+    return shape_;
 }
 
 } // namespace kb

@@ -45,6 +45,11 @@ public:
     // The weight list for one score and mode (one entry per blockCreateRates row).
     static std::vector<int32_t> Weights(GameType mode, int score);
 
+    // The id of a random draw with the current game's score (what RandomBlock makes), -1 for none.
+    // `uniform(total)` gives a float in [0, total]; by default the shared random source.
+    int DrawId(const std::function<float(float)>& uniform = {}) const;
+    // The same at a given score (a replay keeps its own).
+    int DrawId(int score, const std::function<float(float)>& uniform) const;
     // A new shape: drawn with the current game's score, by id, or from a record.
     BlockShapePtr RandomBlock() const;
     BlockShapePtr CreateBlock(int id) const;

@@ -8,7 +8,6 @@
 #include "config/GameConfig.h"
 #include "defs/WinTool.h"
 #include "game/core/BlockFactory.h"
-#include "game/core/ScoreMgr.h"
 #include "player/UserDataMgr.h"
 #include "util/LogUtil.h"
 
@@ -152,8 +151,6 @@ int BlockGameMgr::score() {
 
 void BlockGameMgr::Setscore(int value) {
     CurrentGameForWrite().score = value;
-    if (value != 0)
-        highScoreType = ScoreMgr::Instance().RecordScore(value);
 }
 
 void BlockGameMgr::StartGame() {

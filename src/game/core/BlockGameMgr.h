@@ -61,7 +61,7 @@ public:
     std::shared_ptr<SlotList> puzzlePrepareList();
     void SetpuzzlePrepareList(std::shared_ptr<SlotList> slots);
     int score();
-    // A value other than 0 is offered to the high scores; not saved by itself.
+    // Not saved by itself; the game session offers a new total to the high scores.
     void Setscore(int value);
 
     void StartGame();

@@ -1,7 +1,5 @@
 #include "game/core/BlockShape.h"
 
-#include "game/core/BlockFactory.h"
-
 namespace kb {
 
 void BlockShape::SyncCells() {
@@ -43,26 +41,6 @@ Vec2 BlockShape::CellScreenCenter(int i) const {
     const auto& p = info().shapePosList()[static_cast<size_t>(i)];
     return {origin_.x + (static_cast<float>(p.x) + 0.5f) * cellSize_,
             origin_.y + (static_cast<float>(p.y) + 0.5f) * cellSize_};
-}
-
-BlockShapePtr BlockCreater::CreateShape(int code, float delay, bool rotateMode) {
-    Clear();
-    shape_ = BlockFactory::Instance().CreateFromCode(code);
-    if (shape_) {
-        shape_->SetCreateDelay(delay);
-        shape_->SetRotateMode(rotateMode);
-    }
-    return shape_;
-}
-
-BlockShapePtr BlockTemp::CreateShape(int code, float delay, bool rotateMode) {
-    Clear();
-    shape_ = BlockFactory::Instance().CreateFromCode(code);
-    if (shape_) {
-        shape_->SetCreateDelay(delay);
-        shape_->SetRotateMode(rotateMode);
-    }
-    return shape_;
 }
 
 void BlockTemp::PutBlock(BlockShapePtr shape, bool rotateMode) {

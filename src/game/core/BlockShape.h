@@ -113,7 +113,7 @@ public:
     virtual bool IsHighlight() const = 0;
 };
 
-// The headless slot: shapes come from BlockFactory.
+// The headless slot: shapes come from BlockFactory (which implements CreateShape).
 class BlockCreater : public IBlockHolder {
 public:
     const BlockShapePtr& Shape() const override { return shape_; }

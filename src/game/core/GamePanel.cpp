@@ -33,21 +33,15 @@ GamePanel::GamePanel() {
         }
 }
 
-void GamePanel::Action(ActionType type, const std::any& arg) {
-    if (gameAction_)
-        gameAction_(type, arg);
-}
-
 void GamePanel::Sound(std::string_view name) {
     if (view_)
         view_->PlaySound(name);
 }
 
 void GamePanel::InitGame(std::array<IBlockHolder*, 3> creaters, IBlockTemp* blockTemp, Rows& panelList,
-                         const std::vector<int>& puzzlePrepareList, GameActionFn gameAction, int puzzleMode) {
+                         const std::vector<int>& puzzlePrepareList, int puzzleMode) {
     creaters_ = creaters;
     blockTemp_ = blockTemp;
-    gameAction_ = std::move(gameAction);
     puzzleMode_ = puzzleMode;
     ResetGame(panelList, puzzlePrepareList);
 }
@@ -97,29 +91,28 @@ void GamePanel::ResetGame(Rows& panelList, const std::vector<int>& puzzlePrepare
     CheckPrepare(puzzlePrepareList);
 }
 
-void GamePanel::CheckPrepare(const std::vector<int>& savedList) {
-    bool anyHeld = false;
+bool GamePanel::CheckPrepare(const std::vector<int>& savedList) {
     for (IBlockHolder* slot : creaters_)
         if (slot && slot->HasShape())
-            anyHeld = true;
-    if (!anyHeld) {
-        for (size_t i = 0; i < creaters_.size(); ++i) {
-            if (!creaters_[i])
-                continue;
-            // A saved list shorter than the slots draws the missing ones at random.
-            int code = (savedList.empty() || i >= savedList.size()) ? kSlotRandom : savedList[i];
-            if (auto s = creaters_[i]->CreateShape(code, 0.1f * static_cast<float>(i), rotateMode_))
-                OnBlockCreate(*s);
-        }
-        Action(ActionType::SyncData);
+            return false;
+    for (size_t i = 0; i < creaters_.size(); ++i) {
+        if (!creaters_[i])
+            continue;
+        // A saved list shorter than the slots draws the missing ones.
+        int code = (savedList.empty() || i >= savedList.size()) ? kSlotRandom : savedList[i];
+        if (code == kSlotRandom)
+            code = draw_ ? draw_() : BlockFactory::Instance().DrawId();
+        if (auto s = creaters_[i]->CreateShape(code < 0 ? kSlotNone : code, 0.1f * static_cast<float>(i),
+                                               rotateMode_))
+            OnBlockCreate(*s);
     }
-    Action(ActionType::CheckResult);
+    return true;
 }
 
-ComBlock* GamePanel::GetPuzzleItem(int x, int y) {
+ComBlock* GamePanel::GetCell(int x, int y) {
     return InBoard(x, y) ? &Cell(x, y) : nullptr;
 }
-const ComBlock* GamePanel::GetPuzzleItem(int x, int y) const {
+const ComBlock* GamePanel::GetCell(int x, int y) const {
     return InBoard(x, y) ? &Cell(x, y) : nullptr;
 }
 
@@ -233,73 +226,36 @@ void GamePanel::HighlightAction(const std::vector<ComBlock*>& list) {
     }
 }
 
-void GamePanel::RemoveLine(const std::vector<ComBlock*>& line) {
-    for (ComBlock* c : line)
-        c->Remove();
-}
-
-int GamePanel::CheckPuzzleRemove() {
-    // Every full line is found before any is cleared, so a row and a column completed together both go.
-    std::vector<std::vector<ComBlock*>> full;
-    for (int k = 0; k < kSize; ++k) {
-        std::vector<ComBlock*> row, col;
-        row.reserve(kSize);
-        col.reserve(kSize);
-        for (int i = 0; i < kSize; ++i) {
-            if (Cell(i, k).curType() != BlockType::empty)
-                row.push_back(&Cell(i, k));
-            if (Cell(k, i).curType() != BlockType::empty)
-                col.push_back(&Cell(k, i));
-        }
-        if (row.size() == static_cast<size_t>(kSize))
-            full.push_back(std::move(row));
-        if (col.size() == static_cast<size_t>(kSize))
-            full.push_back(std::move(col));
-    }
-    std::vector<Line> lines;
-    if (!full.empty()) {
-        // The middle of the cleared cells, for the points shown over them.
-        int sx = 0, sy = 0, n = 0;
-        for (const auto& line : full)
-            for (const ComBlock* c : line) {
-                sx += c->posIndex().x;
-                sy += c->posIndex().y;
-                ++n;
-            }
-        lastClearCentre_ = {sx / n, sy / n};
-    }
-    for (const auto& line : full) {
-        RemoveLine(line);
-        const bool isRow = line[0]->posIndex().y == line[1]->posIndex().y;
-        lines.push_back(isRow ? Line{-1, line[0]->posIndex().y} : Line{line[0]->posIndex().x, -1});
-    }
-    const int cleared = lines.empty() ? 0 : ShowLineRemoveEff(lines);
+BoardTurn GamePanel::ClearLines() {
+    GameState state = State();
+    TurnResult r;
+    r.board = ClearFullLines(state.board, Rules().Clear());
+    Show(state, r);
+    ShowClearEffects(r.board);
     CheckBlocksCanPut();
-    return cleared;
+    return r.board;
 }
 
-int GamePanel::ShowLineRemoveEff(const std::vector<Line>& removeLine) {
-    const bool colourful = removeLine.size() > 2;
+void GamePanel::ShowClearEffects(const BoardTurn& turn) {
+    if (turn.lines.empty())
+        return;
+    lastClearCentre_ = turn.clearCentre;
+    const bool colourful = turn.lines.size() > 2;
     const IBoardGeometry& geo = geometry_ ? *geometry_ : DefaultGeometry();
-    int cleared = 0;
-    for (size_t l = 0; l < removeLine.size(); ++l) {
-        const Line& line = removeLine[l];
+    for (size_t l = 0; l < turn.lines.size(); ++l) {
+        const Line& line = turn.lines[l];
         for (int p = 0; p < kSize; ++p) {
             ComBlock& c = line.y >= 0 ? Cell(p, line.y) : Cell(line.x, p);
             const int colour = colourful ? p : static_cast<int>(l);
             if (!c.ShowRemoveEff(0.03f * static_cast<float>(p), colour))
                 continue;
-            const bool target = c.blockInfo() && !c.blockInfo()->icon.empty();
-            if (target) {
+            if (c.blockInfo() && !c.blockInfo()->icon.empty()) {
                 const Vec2 centre = geo.CellCenter(c.posIndex());
                 MsgFlyPuzzleTarget::inst().Send(Kestro::Vector3(centre.x, centre.y, 0.0f));
             }
-            if (puzzleMode_ != 2 || target)
-                ++cleared;
         }
     }
-    ShowCombo(static_cast<int>(removeLine.size()), {});
-    return cleared;
+    ShowCombo(static_cast<int>(turn.lines.size()), {});
 }
 
 void GamePanel::ShowCombo(int cnt, const std::function<void()>& onFinish) {
@@ -353,7 +309,6 @@ void GamePanel::OnBlockRotate(BlockShape& shape) {
 void GamePanel::OnBlockBegin(const BlockShapePtr& shape) {
     shape->SetDragging(true);
     CheckShapeCanPut(shape->info(), true);
-    Action(ActionType::BlockBegin, shape.get());
 }
 
 void GamePanel::OnBlockMove(const BlockShapePtr& shape) {
@@ -471,158 +426,166 @@ std::optional<Placement> GamePanel::PreviewPlacement(const BlockShape& shape) co
     return Placement{place, *anchor, turns};
 }
 
-bool GamePanel::Apply(const Placement& placement) {
-    BlockShapePtr shape = ShapeIn(placement.slot);
-    if (!shape)
-        return false;
-    const BlockShapeInfo* record =
-        Turned(shape->oriInfo(), placement.turns, BlockFactory::Instance().Lookup());
-    if (!record)
-        return false;
-    const auto& offsets = record->shapePosList();
-    if (static_cast<int>(offsets.size()) != shape->CellCount())
-        return false;
-    ClearPreview();
-    for (const ShapePos& p : offsets) {
-        const ComBlock* c = GetPuzzleItem(placement.anchor.x + p.x, placement.anchor.y + p.y);
-        // In the tutorial only the answer's cells take the shape.
-        if (!c || c->curType() != BlockType::empty || (guideMode_ && !c->IsHighlight()))
-            return false;
-    }
-    if (record->id != shape->info().id) {
-        if (record->id == shape->oriInfo().id) {
-            shape->SetShowRotate(false);
-        } else {
-            shape->SetRotateInfo(const_cast<BlockShapeInfo*>(record));
-            shape->SetShowRotate(true);
+GameState GamePanel::State() const {
+    GameState st;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const ComBlock& c = Cell(x, y);
+            const BlockInfo* info = c.blockInfo();
+            st.board.At(x, y) = {c.curType(), c.LeftLife(), c.Color(), info && !info->icon.empty()};
         }
+    const ShapeLookup lookup = BlockFactory::Instance().Lookup();
+    for (int p = 0; p < kPlaceCount; ++p) {
+        const BlockShapePtr s = ShapeIn(p);
+        if (!s)
+            continue;
+        st.places[static_cast<size_t>(p)] = s->oriInfo().id;
+        const auto cycle = TurnCycle(s->oriInfo(), lookup);
+        for (size_t t = 0; t < cycle.size(); ++t)
+            if (cycle[t]->id == s->info().id)
+                st.shownTurns[static_cast<size_t>(p)] = static_cast<int>(t);
     }
-    // Picked up, as a drag does: whatever the placement sets off (an item spent, a verdict asked
-    // for) no longer counts it as waiting in its place.
-    shape->SetDragging(true);
-    for (size_t i = 0; i < offsets.size(); ++i) {
-        ComBlock& c = Cell(placement.anchor.x + offsets[i].x, placement.anchor.y + offsets[i].y);
-        c.SetType(BlockType::shadow);
-        c.blockOnMe().shape = shape;
-        c.blockOnMe().index = static_cast<int>(i);
-    }
-    return DropPreviewed(shape);
+    return st;
 }
 
-bool GamePanel::Park(int slot) {
-    if (slot < 0 || slot >= kHolderPlace || !blockTemp_ || blockTemp_->HasShape())
-        return false;
-    BlockShapePtr shape = ShapeIn(slot);
+TurnRules GamePanel::Rules() const {
+    TurnRules r;
+    r.puzzleMode = puzzleMode_;
+    r.rotateMode = rotateMode_;
+    r.guided = guideMode_;
+    if (guideMode_)
+        for (int i = 0; i < kSize * kSize; ++i)
+            r.guideCells.set(static_cast<size_t>(i), cells_[static_cast<size_t>(i)].IsHighlight());
+    return r;
+}
+
+void GamePanel::Show(const GameState& state, const TurnResult& result) {
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            ComBlock& c = Cell(x, y);
+            const CellState& want = state.board.At(x, y);
+            const bool changed = c.LeftLife() != want.life || c.Color() != want.color;
+            if (c.LeftLife() != want.life)
+                c.SetLeftLife(want.life);
+            if (c.Color() != want.color)
+                c.SetColor(want.color);
+            if (c.curType() != want.type)
+                c.SetType(want.type);
+            else if (changed)
+                c.UpdateBan();
+        }
+    if (result.refilled)
+        for (size_t i = 0; i < creaters_.size(); ++i) {
+            if (!creaters_[i])
+                continue;
+            const int id = result.refill[i];
+            if (auto s = creaters_[i]->CreateShape(id < 0 ? kSlotNone : id, 0.1f * static_cast<float>(i),
+                                                   rotateMode_))
+                OnBlockCreate(*s);
+        }
+}
+
+TurnResult GamePanel::Apply(const Placement& placement) {
+    const BlockShapePtr shape = ShapeIn(placement.slot);
     if (!shape)
-        return false;
+        return TurnResult{};
     ClearPreview();
+    GameState state = State();
+    const ShapeLookup lookup = BlockFactory::Instance().Lookup();
+    const TurnRules rules = Rules();
+    if (!CanPlay(state, placement, rules, lookup))
+        return TurnResult{};
+    // The cells show the shape over them first, so their views see it land (and take its colour).
+    if (const BlockShapeInfo* record = PlacedRecord(state, placement.slot, placement.turns, lookup))
+        for (const ShapePos& p : record->shapePosList())
+            Cell(placement.anchor.x + p.x, placement.anchor.y + p.y).SetType(BlockType::shadow);
+    // Picked up, as a drag does: whatever the placement sets off no longer counts it as waiting.
     shape->SetDragging(true);
-    blockTemp_->SetHighlight(true);
-    return DropPreviewed(shape);
+    BlockShapePtr keep = shape; // the slot may hold the last reference
+    TakeOut(*shape, true);
+    shape->Dispose();
+    ShapeDraw draw = draw_ ? draw_ : ShapeDraw([] { return BlockFactory::Instance().DrawId(); });
+    TurnResult r = PlayTurn(state, placement, rules, lookup, draw);
+    Show(state, r);
+    ShowClearEffects(r.board);
+    RemoveHighlight();
+    CheckBlocksCanPut();
+    lastPoints_ = r.points;
+    if (r.board.clearPoints > 0 && view_)
+        view_->ShowPoints(r.points, lastClearCentre_);
+    if (r.turned) {
+        if (spendRotate_)
+            spendRotate_(-1, "gameUse");
+        else
+            Kestro::LogUtil::LogWarning(
+                "GamePanel: a rotated shape was placed but no rotate spender is wired");
+    }
+    Sound("drop_board");
+    return r;
 }
 
-bool GamePanel::OnDropBlock(const BlockShapePtr& shape) {
+TurnResult GamePanel::Park(int slot) {
+    const BlockShapePtr shape = slot >= 0 && slot < kHolderPlace ? ShapeIn(slot) : nullptr;
+    if (!shape || !blockTemp_ || blockTemp_->HasShape())
+        return TurnResult{};
+    ClearPreview();
+    GameState state = State();
+    const ShapeLookup lookup = BlockFactory::Instance().Lookup();
+    ShapeDraw draw = draw_ ? draw_ : ShapeDraw([] { return BlockFactory::Instance().DrawId(); });
+    TurnResult r = ParkTurn(state, slot, Rules(), lookup, draw);
+    if (!r.Accepted())
+        return r;
+    RemoveHighlight();
+    BlockShapePtr keep = shape;
+    TakeOut(*shape, false);
+    blockTemp_->PutBlock(keep, rotateMode_);
+    Show(state, r);
+    ShowClearEffects(r.board);
+    CheckBlocksCanPut();
+    lastPoints_ = 0;
+    Sound("drop_holder");
+    return r;
+}
+
+TurnResult GamePanel::Refused(const BlockShapePtr& shape) {
+    ClearPreview();
+    RemoveHighlight();
+    CheckBlocksCanPut();
+    lastPoints_ = 0;
+    if (blockTemp_)
+        blockTemp_->SetHighlight(false);
+    shape->SetDragging(false);
+    Sound("drop_fail");
+    TurnResult r;
+    r.place = PlaceOf(*shape);
+    r.verdict = kb::JudgeState(State(), Rules(), BlockFactory::Instance().Lookup());
+    return r;
+}
+
+TurnResult GamePanel::Drop(const BlockShapePtr& shape) {
+    if (!shape)
+        return TurnResult{};
     // The preview at the release point decides, whatever move events came before (a fast drag may
     // have sent none over the board).
     OnBlockMove(shape);
     if (auto placement = PreviewPlacement(*shape))
-        return Apply(*placement);
-    // Not placed whole: nothing of it lands. Over the holder it parks, anywhere else it goes back.
-    ClearPreview();
-    return DropPreviewed(shape);
-}
-
-bool GamePanel::DropPreviewed(const BlockShapePtr& shape) {
-    int n = 0;
-    const int color = ShapeColor(shape->oriInfo());
-    for (auto& c : cells_)
-        if (c.curType() == BlockType::shadow) {
-            c.blockOnMe().Reset();
-            c.Put();
-            c.SetColor(color);
-            ++n;
-        }
-    const int linePoints = CheckPuzzleRemove();
-    int cleared = linePoints;
-    RemoveHighlight();
-    CheckBlocksCanPut();
-    lastPoints_ = 0;
-
-    const BlockShapeInfo& info = shape->info();
-    const int value = info.value;
-    if (n == shape->CellCount()) {
-        if (puzzleMode_ == -1)
-            cleared += value;
-        lastPoints_ = cleared;
-        if (linePoints > 0 && view_)
-            view_->ShowPoints(cleared, lastClearCentre_);
-        if (info.id != shape->oriInfo().id) {
-            if (spendRotate_)
-                spendRotate_(-1, "gameUse");
-            else
-                Kestro::LogUtil::LogWarning(
-                    "GamePanel: a rotated shape was placed but no rotate spender is wired");
-        }
-        BlockShapePtr keep = shape; // the slot may hold the last reference
-        TakeOut(*shape, true);
-        shape->Dispose();
-        if (puzzleMode_ == -1)
-            CheckPrepare({});
-        Action(ActionType::BlockDrop, value);
-        Kestro::Message::Send(MsgType::ScoreGet, cleared);
-        Action(ActionType::SyncData);
-        Action(ActionType::ShowHint);
-        Action(ActionType::CheckResult);
-        Sound("drop_board");
-        return true;
-    }
-    if (!blockTemp_ || !blockTemp_->IsHighlight()) {
-        shape->SetDragging(false);
-        Sound("drop_fail");
-        Action(ActionType::BlockCancel, shape.get());
-        return false;
-    }
-    BlockShapePtr keep = shape;
-    TakeOut(*shape, false);
-    blockTemp_->PutBlock(keep, rotateMode_);
-    if (puzzleMode_ == -1)
-        CheckPrepare({});
-    Action(ActionType::BlockDrop, value);
-    Action(ActionType::SyncData);
-    Sound("drop_holder");
-    return true;
+        if (TurnResult r = Apply(*placement); r.Accepted())
+            return r;
+    const int place = PlaceOf(*shape);
+    if (blockTemp_ && blockTemp_->IsHighlight() && place >= 0 && place < kHolderPlace)
+        if (TurnResult r = Park(place); r.Accepted())
+            return r;
+    return Refused(shape);
 }
 
 std::vector<GamePanel::MagnetMove> GamePanel::MagnetMoves() const {
-    std::vector<MagnetMove> moves;
-    for (int x = 0; x < kSize; ++x) {
-        std::array<bool, kSize> leaving{}, targeted{};
-        for (int i = kSize - 1; i >= 0; --i) {
-            if (Cell(x, i).curType() == BlockType::empty)
-                continue;
-            for (int j = kSize - 1; j > i; --j) {
-                if ((Cell(x, j).curType() == BlockType::empty || leaving[static_cast<size_t>(j)]) &&
-                    !targeted[static_cast<size_t>(j)]) {
-                    leaving[static_cast<size_t>(i)] = true;
-                    targeted[static_cast<size_t>(j)] = true;
-                    moves.push_back({{x, i}, {x, j}});
-                    break;
-                }
-            }
-        }
-    }
-    return moves;
+    return kb::MagnetMoves(State().board);
 }
 
 void GamePanel::ApplyMagnetMove(const MagnetMove& move) {
-    ComBlock* from = GetPuzzleItem(move.from.x, move.from.y);
-    ComBlock* to = GetPuzzleItem(move.to.x, move.to.y);
-    if (!from || !to)
-        return;
-    const int color = from->Color();
-    from->Remove();
-    to->Put();
-    to->SetColor(color);
+    GameState state = State();
+    kb::ApplyMagnet(state.board, {move});
+    Show(state, TurnResult{});
 }
 
 void GamePanel::ApplyMagnet() {

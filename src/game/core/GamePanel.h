@@ -1,9 +1,11 @@
 #pragma once
-// The board rules of UIGamePanel as a windowless 10 x 10 model: fit test, drag preview, line
-// preview, placement, clearing with ban cells, refilling the slots, greying and magnet compaction.
-// The cells refer to BlockInfo records owned by the caller's game data, so every change here is a
-// change of the game data. The game screen supplies the geometry and views; headless, a grid
-// geometry and do-nothing views serve.
+// The live board of a game screen: the hundred cells over the saved records, the three slots and the
+// holder with their shape views, the drag preview and the line preview. A move is played by the turn
+// function (Turn.h) on the state read off the cells and places; the panel then writes the new state
+// back into the records (so every change is a change of the game data), makes the refilled shapes,
+// greys what fits nowhere and plays the effects. It decides nothing itself and tells nobody: the game
+// session calls it and reads the returned TurnResult. Headless, a grid geometry and do-nothing views
+// serve.
 #include <any>
 #include <array>
 #include <functional>
@@ -14,20 +16,13 @@
 
 #include "defs/GameTypes.h"
 #include "game/core/BlockShape.h"
+#include "game/core/Board.h"
 #include "game/core/BoardGeometry.h"
 #include "game/core/ComBlock.h"
+#include "game/core/Turn.h"
 #include "game/core/Verdicts.h"
 
 namespace kb {
-
-enum class ActionType : int {
-    SyncData = 0,
-    CheckResult = 1,
-    ShowHint = 2,
-    BlockDrop = 3,
-    BlockBegin = 4,
-    BlockCancel = 5
-};
 
 // The events of a shape (UIBlockShape's actions).
 enum class BlockAction : int { Create = 0, Begin = 1, Move = 2, Rotate = 3, End = 4 };
@@ -46,21 +41,11 @@ public:
 class GamePanel {
 public:
     static constexpr int kSize = 10;
-    // The argument: nothing, the dropped shape's value (int) or the shape (BlockShape*).
-    using GameActionFn = std::function<void(ActionType, const std::any&)>;
     // Spends a rotate item: (amount, source). Wired to the player profile.
     using RotateSpender = std::function<void(int, std::string_view)>;
     using Rows = std::vector<std::vector<BlockInfo>>;
-    struct Line {
-        int x = -1; // (x, -1) a column
-        int y = -1; // (-1, y) a row
-        bool operator==(const Line&) const = default;
-    };
-    struct MagnetMove {
-        CellPos from;
-        CellPos to;
-        bool operator==(const MagnetMove&) const = default;
-    };
+    using Line = BoardLine;
+    using MagnetMove = kb::MagnetMove;
 
     GamePanel();
     // The cells point into the panel's own spare records: a copy would point into the original.
@@ -70,14 +55,21 @@ public:
     void SetGeometry(const IBoardGeometry* geometry) { geometry_ = geometry; }
     void SetView(IGamePanelView* view) { view_ = view; }
     void SetRotateSpender(RotateSpender spender) { spendRotate_ = std::move(spender); }
+    // Where refilled and random slots get their shapes from; by default the shared random draw.
+    void SetDraw(ShapeDraw draw) { draw_ = std::move(draw); }
 
     void InitGame(std::array<IBlockHolder*, 3> creaters, IBlockTemp* blockTemp, Rows& panelList,
-                  const std::vector<int>& puzzlePrepareList, GameActionFn gameAction, int puzzleMode = -1);
+                  const std::vector<int>& puzzlePrepareList, int puzzleMode = -1);
     void ResetGame(Rows& panelList, const std::vector<int>& puzzlePrepareList);
-    void CheckPrepare(const std::vector<int>& savedList);
+    // Refills the slots when all three are empty, from saved codes (-1 none, -2 a draw, else an id;
+    // missing codes draw). Returns whether it did.
+    bool CheckPrepare(const std::vector<int>& savedList);
 
-    ComBlock* GetPuzzleItem(int x, int y);
-    const ComBlock* GetPuzzleItem(int x, int y) const;
+    // The cell at (x, y), or nullptr off the board. GetPuzzleItem is the same under its old name.
+    ComBlock* GetCell(int x, int y);
+    const ComBlock* GetCell(int x, int y) const;
+    ComBlock* GetPuzzleItem(int x, int y) { return GetCell(x, y); }
+    const ComBlock* GetPuzzleItem(int x, int y) const { return GetCell(x, y); }
 
     bool CheckShapeCanPut(const BlockShapeInfo& info, bool needShowHint);
     void RemoveHighlight();
@@ -88,9 +80,12 @@ public:
         ComBlock& center,
         const std::function<void(std::vector<ComBlock*>&, std::vector<ComBlock*>&)>& onCheckFinish);
     void HighlightAction(const std::vector<ComBlock*>& list);
-    void RemoveLine(const std::vector<ComBlock*>& line);
-    int CheckPuzzleRemove();
-    int ShowLineRemoveEff(const std::vector<Line>& removeLine);
+    // Clears every full line now (after the magnet) and plays its effects; the points under the
+    // current mode. CheckPuzzleRemove is the same returning only the points.
+    BoardTurn ClearLines();
+    int CheckPuzzleRemove() { return ClearLines().clearPoints; }
+    // The clear effects, target flights and combo banner of a clear that happened.
+    void ShowClearEffects(const BoardTurn& turn);
     void ShowCombo(int cnt, const std::function<void()>& onFinish);
     void CheckBlocksCanPut();
 
@@ -99,7 +94,15 @@ public:
     void OnBlockRotate(BlockShape& shape);
     void OnBlockBegin(const BlockShapePtr& shape);
     void OnBlockMove(const BlockShapePtr& shape);
-    bool OnDropBlock(const BlockShapePtr& shape);
+    // The end of a drag: placed where the preview shows it, parked when over the free holder, else
+    // refused (the shape goes back).
+    TurnResult Drop(const BlockShapePtr& shape);
+    bool OnDropBlock(const BlockShapePtr& shape) { return Drop(shape).Accepted(); }
+
+    // The game as the turn function sees it: the board read off the cells and the shapes in the
+    // four places (the one being dragged included), under the rules of the mode.
+    GameState State() const;
+    TurnRules Rules() const;
 
     // The board and the waiting shapes as the verdicts read them.
     BoardCells Snapshot() const;
@@ -110,12 +113,12 @@ public:
     // Game over, the holder hint and what fits, judged over the catalogue of the current mode.
     Verdict Judge() const;
 
-    // Places a waiting shape as the drop of a drag would: the cells are filled, full lines cleared,
-    // the slots refilled and the owner told. Refused (false, nothing changed) when the shape is not
-    // there, the orientation is not in its cycle or the cells are not free.
-    bool Apply(const Placement& placement);
+    // Plays a placement as the drop of a drag would: the cells are filled, full lines cleared, the
+    // slots refilled. Refused (nothing changed) when the shape is not there, the orientation is not
+    // in its cycle or the cells are not free.
+    TurnResult Apply(const Placement& placement);
     // Parks the shape of a slot in the free holder, as a drop over the holder would.
-    bool Park(int slot);
+    TurnResult Park(int slot);
     // The placement the current drag preview shows, if it covers the whole shape.
     std::optional<Placement> PreviewPlacement(const BlockShape& shape) const;
     // Points of the last placement (cleared cells plus, in endless games, the shape's value).
@@ -140,19 +143,20 @@ public:
     std::array<ComBlock, 100>& Cells() { return cells_; }
 
 private:
-    void Action(ActionType type, const std::any& arg = {});
     void Sound(std::string_view name);
+    // Writes a played state back into the cells and places (new shapes for refilled slots).
+    void Show(const GameState& state, const TurnResult& result);
+    TurnResult Refused(const BlockShapePtr& shape);
     void Grey(BlockShape& shape);
     void TakeOut(const BlockShape& shape, bool dispose);
     void ClearPreview();
-    bool DropPreviewed(const BlockShapePtr& shape);
 
     std::array<ComBlock, 100> cells_{};
     // Cells the saved rows do not cover get records of their own, so the board is always whole.
     std::array<BlockInfo, 100> spare_{};
     std::array<IBlockHolder*, 3> creaters_{};
     IBlockTemp* blockTemp_ = nullptr;
-    GameActionFn gameAction_;
+    ShapeDraw draw_;
     RotateSpender spendRotate_;
     const IBoardGeometry* geometry_ = nullptr;
     IGamePanelView* view_ = nullptr;

@@ -151,7 +151,7 @@ std::optional<GuideHint> ShowGuideAnswer(GamePanel& panel, const std::array<IBlo
     for (const ShapePos& p : hint.shape->info().shapePosList()) {
         const int col = answer.y + p.x;
         const int row = answer.x + p.y;
-        const ComBlock* cell = panel.GetPuzzleItem(col, row);
+        const ComBlock* cell = panel.GetCell(col, row);
         if (!cell || cell->curType() != BlockType::empty) {
             Kestro::LogUtil::LogWarningFormat("guide answer: shape {0} at row {1}, column {2} needs cell "
                                               "(column {3}, row {4}), which is {5}; "

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "defs/MsgType.h"
-#include "game/core/BlockGameMgr.h"
 #include "player/UserDataMgr.h"
 #include "util/DateTimeExtension.h"
 #include "util/Message.h"
@@ -88,32 +87,6 @@ HighScoreType ScoreMgr::RecordScore(int score) {
     Kestro::Message::Send(MsgType::HighScoreUpdate, Kestro::MsgPayload(result));
     UserDataMgr::Instance().Save(false);
     return result;
-}
-
-bool ScoreMgr::UpdateScore(int points) {
-    auto& user = UserDataMgr::Instance();
-    if (points == 0 || !user.Prefs().HasFinishGuide)
-        return false;
-    auto& game = BlockGameMgr::Instance();
-    game.Setscore(game.score() + points);
-    if (game.score() >= user.limits().UnlockHellModeScoreLimit && !user.Prefs().EnableSelectMode)
-        user.Prefs().EnableSelectMode = true;
-
-    const int span = user.MaxExp() - user.MinExp();
-    if (points > span && span > 0) {
-        while (points > 0) {
-            int step = std::min(points, user.MaxExp() - user.Exp());
-            // Experience granted outside the level rules can already sit past the level's end; the
-            // rest then goes in one piece, which levels up once.
-            if (step <= 0)
-                step = points;
-            user.AddExp(step);
-            points -= step;
-        }
-    } else {
-        user.AddExp(points);
-    }
-    return true;
 }
 
 } // namespace kb

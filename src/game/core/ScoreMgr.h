@@ -1,5 +1,6 @@
 #pragma once
-// High scores of five periods (day, week, month, year, all time) and the endless game's score update.
+// High scores of five periods (day, week, month, year, all time); the game session offers them every
+// new total of the endless game.
 // Records live in the profile (mScoreData) and are saved with it. Main thread only.
 #include <functional>
 
@@ -39,11 +40,6 @@ public:
     // Offers a game total to all five periods; returns the longest period beaten (None: nothing), and
     // for a beaten record sends HighScoreUpdate and saves the profile.
     HighScoreType RecordScore(int score);
-
-    // The endless game screen's update for the points of one placement (or a magnet use): adds them to
-    // the game, unlocks the mode choice, turns them into experience. False when nothing changed
-    // (0 points, or the tutorial is still running); true tells the screen to refresh its score.
-    bool UpdateScore(int points);
 
 private:
     ScoreMgr();

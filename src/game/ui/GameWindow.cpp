@@ -199,12 +199,14 @@ Vec2 UIGamePanel::CellCenter(CellPos c) const {
             r.y + (static_cast<float>(c.y) + 0.5f) * r.h / 10};
 }
 
-void UIGamePanel::ShowFalling(const std::vector<GamePanel::MagnetMove>& moves, float seconds) {
+void UIGamePanel::ShowFalling(const std::vector<GamePanel::MagnetMove>& moves,
+                              const std::vector<int>& colours, float seconds) {
     EndFalling();
     ui::GComponent* root = cellsRoot();
     if (!root)
         return;
-    for (const auto& m : moves) {
+    for (size_t i = 0; i < moves.size(); ++i) {
+        const auto& m = moves[i];
         ui::GComponent* from = CellObject(m.from.x, m.from.y);
         ui::GComponent* to = CellObject(m.to.x, m.to.y);
         ui::GObject* o = ui::UIPackage::CreateObject("Game", "ComBlock");
@@ -214,15 +216,17 @@ void UIGamePanel::ShowFalling(const std::vector<GamePanel::MagnetMove>& moves, f
                 o->Dispose();
             continue;
         }
-        // A copy falls; the source shows its empty well meanwhile, so the board has no holes.
+        // A copy falls; the cells it leaves and lands on show their empty well meanwhile (the board
+        // already holds the result), so the board has no holes and no cell shows twice.
         UIComBlock copy(c, true);
-        copy.SetColor(CellView(m.from.x, m.from.y).colorIndex());
+        copy.SetColor(i < colours.size() ? colours[i] : CellView(m.to.x, m.to.y).colorIndex());
         copy.ShowType(BlockType::normal);
         c->SetTouchable(false);
         root->AddChild(c);
         c->SetPosition(from->position());
         c->TweenMove(to->position(), seconds);
         CellView(m.from.x, m.from.y).ShowType(BlockType::empty);
+        CellView(m.to.x, m.to.y).ShowType(BlockType::empty);
         falling_.emplace_back(c);
     }
 }
@@ -632,9 +636,10 @@ std::array<IBlockHolder*, 4> GameWindow::Places() {
     return {creaters_[0].get(), creaters_[1].get(), creaters_[2].get(), holder_.get()};
 }
 
-ShapeTouchEntry BoardTouchEntry(std::weak_ptr<bool> alive, const std::unique_ptr<UIGamePanel>& board) {
-    return [alive, &board](BlockAction a, const BlockShapePtr& s) {
-        if (alive.expired() || !board)
+ShapeTouchEntry BoardTouchEntry(std::weak_ptr<bool> alive, const std::unique_ptr<UIGamePanel>& board,
+                                const std::unique_ptr<GameSession>& session, TurnPresenter present) {
+    return [alive, &board, &session, present](BlockAction a, const BlockShapePtr& s) {
+        if (alive.expired() || !board || !session || !s)
             return false;
         // A held shape is drawn at the board's cell size (the board may move under a drag).
         if (a == BlockAction::Begin || a == BlockAction::Move)
@@ -643,45 +648,48 @@ ShapeTouchEntry BoardTouchEntry(std::weak_ptr<bool> alive, const std::unique_ptr
         if (a == BlockAction::Begin)
             if (auto ui = std::dynamic_pointer_cast<UIBlockShape>(s); ui && !ui->blocks().empty())
                 board->SetDragColor(ui->blocks().front()->colorIndex());
-        return board->panel.OnBlockTouch(a, s);
+        if (a == BlockAction::End) {
+            const SessionResult r = session->Drop(s);
+            if (present && !alive.expired())
+                present(a, &r);
+            return r.turn.Accepted();
+        }
+        const bool handled = board->panel.OnBlockTouch(a, s);
+        if (present && a == BlockAction::Begin)
+            present(a, nullptr);
+        return handled;
     };
 }
 
 void GameWindow::InitGame() {
     auto* panelView = uiPanel->gamePanel;
     board_ = std::make_unique<UIGamePanel>(panelView);
+    session_ = std::make_unique<GameSession>(board_->panel);
     std::weak_ptr<bool> alive = alive_;
-    ShapeTouchEntry entry = BoardTouchEntry(alive, board_);
+    ShapeTouchEntry entry = BoardTouchEntry(alive, board_, session_,
+                                            [this](BlockAction a, const SessionResult* r) { OnTurn(a, r); });
     for (int i = 0; i < 3; ++i)
         creaters_[static_cast<size_t>(i)] =
             std::make_unique<UIBlockCreater>(uiPanel->blockCreater[static_cast<size_t>(i)], entry);
     holder_ = std::make_unique<UIBlockTemp>(uiPanel->blockTemp, entry);
     board_->SetHolderView(holder_->view());
     board_->SetComboView(uiPanel->comboUI);
-    board_->panel.SetRotateSpender([](int n, std::string_view src) {
-        UserDataMgr::Instance().ChangeRotate(static_cast<float>(n), std::string(src));
-    });
 
-    auto& mgr = BlockGameMgr::Instance();
-    rows_ = mgr.puzzlePanelLst();
-    prepare_ = mgr.puzzlePrepareList();
-    // Cleared before the board is built: building it runs the game-over test, whose result must stand
-    // (a saved game that is already stuck ends at once).
     isFailed_ = false;
-    board_->panel.InitGame({creaters_[0].get(), creaters_[1].get(), creaters_[2].get()}, holder_.get(),
-                           *rows_, *prepare_, [this, alive](ActionType t, const std::any& arg) {
-                               if (!alive.expired())
-                                   OnBlockAction(t, arg);
-                           });
+    const SessionResult r =
+        session_->StartEndless({creaters_[0].get(), creaters_[1].get(), creaters_[2].get()}, holder_.get());
     board_->RefreshAll();
     CheckShowHint(true);
+    // A saved game that is already stuck ends at once.
+    if (r.stuck)
+        CheckGameResult();
 }
 
 void GameWindow::InitView() {
     auto& user = UserDataMgr::Instance();
     SetPage(uiPanel, "HasSelectMode", user.Prefs().EnableSelectMode ? 1 : 0);
     btnRotate_ = std::make_unique<UIBtnRotate>(uiPanel->btnRotate);
-    btnMagnet_ = std::make_unique<UIBtnRotate>(uiPanel->btnMagnet);
+    btnMagnet_ = std::make_unique<UIBtnMagnet>(uiPanel->btnMagnet);
     if (uiPanel->barLevel)
         barLevel_ = std::make_unique<UIGameLvLoading>(uiPanel->barLevel);
     RefreshMagnetVisible();
@@ -722,7 +730,6 @@ void GameWindow::InitView() {
     AddMessageListener(MsgType::HighScoreUpdate, [this](const Kestro::MsgPayload&) { RefreshHighScore(); });
     AddMessageListener(MsgType::GAME_RESTART, [this](const Kestro::MsgPayload&) { ResetGame(); });
     AddMessageListener(MsgType::FLY_REWARD, [this](const Kestro::MsgPayload& p) { OnFlyReward(p); });
-    AddMessageListener(MsgType::ScoreGet, [this](const Kestro::MsgPayload& p) { OnScoreGet(p); });
     AddMessageListener(MsgType::PuzzleStart, [this](const Kestro::MsgPayload&) { OnPuzzleStart(); });
     AddMessageListener(MsgType::OnLevelUp, [this](const Kestro::MsgPayload&) { RefreshMagnetVisible(); });
     FitTopSafeArea(uiPanel->topGroup);
@@ -735,41 +742,28 @@ void GameWindow::RefreshMagnetVisible() {
     }
 }
 
-void GameWindow::OnBlockAction(ActionType action, const std::any&) {
-    switch (action) {
-    case ActionType::SyncData:
-        SyncPrepareData();
-        break;
-    case ActionType::CheckResult:
-        CheckGameResult();
-        break;
-    case ActionType::ShowHint:
-        CheckShowHint(true);
-        break;
-    case ActionType::BlockDrop:
-        CheckGuide(true);
-        break;
-    case ActionType::BlockCancel:
+void GameWindow::OnTurn(BlockAction action, const SessionResult* result) {
+    if (action != BlockAction::End || !result)
+        return;
+    if (!result->turn.Accepted()) {
         CheckGuide(false);
-        break;
-    case ActionType::BlockBegin:
-        break;
+        return;
     }
+    CheckGuide(true);
+    if (result->score.added > 0)
+        RefreshScore(true);
+    CheckShowHint(true);
+    if (result->stuck)
+        CheckGameResult();
 }
 
 void GameWindow::SyncPrepareData() {
-    std::vector<int> list;
-    for (auto& c : creaters_) {
-        auto s = c ? c->Shape() : nullptr;
-        list.push_back(s && !s->IsDisposed() ? s->oriInfo().id : -1);
-    }
-    auto h = holder_ ? holder_->Shape() : nullptr;
-    list.push_back(h && !h->IsDisposed() ? h->oriInfo().id : -1);
-    BlockGameMgr::Instance().SyncPrepareBlock(list);
+    if (session_)
+        BlockGameMgr::Instance().SyncPrepareBlock(session_->SlotIds());
 }
 
 bool GameWindow::CheckShowHint(bool showHint) {
-    const Verdict verdict = board_->panel.Judge();
+    const Verdict verdict = session_->Judge().verdict;
     UIBlockCreater* stuck =
         verdict.hintSlot >= 0 ? creaters_[static_cast<size_t>(verdict.hintSlot)].get() : nullptr;
     ui::GObject* arrow = uiPanel->guideArrow;
@@ -813,54 +807,43 @@ bool GameWindow::CheckShowHint(bool showHint) {
 void GameWindow::UseMagent() {
     // The button is a plain push: it never stays in the checked look.
     if (btnMagnet_)
-        btnMagnet_->SetSelected(false);
-    // A second tap while the cells are still falling would apply the same moves twice.
+        btnMagnet_->Release();
+    // A second tap while the cells are still falling would show the fall twice.
     if (magnetRunning_ || isFailed_)
         return;
-    auto& user = UserDataMgr::Instance();
-    if (user.Magnet() <= 0) {
+    const SessionResult r = session_->Magnet();
+    if (r.noMagnet) {
         if (btnMagnet_ && btnMagnet_->btnBuy())
             btnMagnet_->btnBuy()->FireClick();
         else
             OpenShopMain();
         return;
     }
-    auto moves = board_->panel.MagnetMoves();
-    if (moves.empty()) {
-        // Nothing would fall: the item is kept.
+    if (r.magnetIdle) {
         WindowExtend::PlaySound("drop_fail");
         return;
     }
     magnetRunning_ = true;
-    board_->ShowFalling(moves, kMagnetFallTime);
-    Delay(kMagnetFallTime, [this, moves] {
+    board_->ShowFalling(r.magnet, r.magnetColours, kMagnetFallTime);
+    Delay(kMagnetFallTime, [this] {
         board_->EndFalling();
-        for (const auto& m : moves)
-            board_->panel.ApplyMagnetMove(m);
+        board_->RefreshAll();
     });
-    Delay(kMagnetFallTime + 0.05f, [this] {
-        const int points = board_->panel.CheckPuzzleRemove();
+    const int points = r.turn.board.clearPoints;
+    const bool stuck = r.stuck;
+    const bool scored = r.score.added > 0;
+    Delay(kMagnetFallTime + 0.05f, [this, points, stuck, scored] {
         if (points > 0)
             board_->ShowPoints(points, board_->panel.LastClearCentre());
-        UpdateScore(points);
+        if (scored)
+            RefreshScore(true);
         magnetRunning_ = false;
-        SyncPrepareData();
         CheckShowHint(true);
-        CheckGameResult();
+        if (stuck)
+            CheckGameResult();
     });
-    user.ChangeMagnet(-1, "gameUse");
     if (btnMagnet_)
         btnMagnet_->PlayIconFade();
-}
-
-void GameWindow::UpdateScore(int points) {
-    if (ScoreMgr::Instance().UpdateScore(points))
-        RefreshScore(true);
-}
-
-void GameWindow::OnScoreGet(const Kestro::MsgPayload& payload) {
-    if (const int* v = std::any_cast<int>(&payload))
-        UpdateScore(*v);
 }
 
 void GameWindow::RefreshScore(bool isAnim) {
@@ -911,9 +894,11 @@ void GameWindow::RefreshGiftBox() {
         return;
     auto& user = UserDataMgr::Instance();
     const float stars = user.Star(), need = user.StarNeed();
-    const bool ready = stars >= need;
-    btn->SetText("[color=" + std::string(ready ? "#6ce65c" : "#ffffff") + "]" + FloatText(stars) + "/" +
-                 FloatText(need) + "[/color]");
+    // Every box opened: the stars alone, and nothing to open.
+    const bool allOpened = need < 0;
+    const bool ready = !allOpened && stars >= need;
+    btn->SetText("[color=" + std::string(ready ? "#6ce65c" : "#ffffff") + "]" + FloatText(stars) +
+                 (allOpened ? std::string() : "/" + FloatText(need)) + "[/color]");
     // The full box's wiggle loops for as long as the box waits: decorative, at a slow rate.
     btn->SetDecorative(ready, kGiftBoxGlowFps);
     if (ui::Transition* t = btn->GetTransition("show")) {
@@ -938,7 +923,7 @@ void GameWindow::OnRotateClick() {
 }
 
 void GameWindow::SetRotateMode(bool isEnable) {
-    board_->panel.SetIsRotateMode(isEnable);
+    const SessionResult r = session_->SetRotateMode(isEnable);
     for (auto& c : creaters_) {
         c->SetRotateModeLook(isEnable);
         if (auto s = c->GetBlockShape())
@@ -948,7 +933,7 @@ void GameWindow::SetRotateMode(bool isEnable) {
         s->SetRotateMode(isEnable);
     // A shape still being dragged keeps its mode until it lands.
     // Without turns a board may have no way out left.
-    if (!isEnable)
+    if (r.stuck)
         CheckGameResult();
 }
 
@@ -965,31 +950,58 @@ void GameWindow::OnPuzzleStart() {
 void GameWindow::ResetGame() {
     isFailed_ = false;
     auto& mgr = BlockGameMgr::Instance();
-    mgr.RestartGame();
-    rows_ = mgr.puzzlePanelLst();
-    prepare_ = mgr.puzzlePrepareList();
     completedGuideId_ = -1;
-    board_->panel.ResetGame(*rows_, *prepare_);
+    session_->Restart();
     board_->RefreshAll();
     RefreshScore(false);
     SetText(uiPanel->txtMode, "LB_GAME_" + ModeName(mgr.gameType()));
     platform::AdService::Get().showInterstitial("GameRestart", {}, [](const std::string&) {});
 }
 
+// ---- the magnet button ---------------------------------------------------------------------------------
+
+ui::GComponent* UIBtnMagnet::view() const {
+    ui::GObject* o = view_.get();
+    return o ? o->As<ui::GComponent>() : nullptr;
+}
+ui::GButton* UIBtnMagnet::btnUse() const {
+    ui::GComponent* v = view();
+    return v ? v->GetChildAs<ui::GButton>("btnUse") : nullptr;
+}
+ui::GButton* UIBtnMagnet::btnBuy() const {
+    ui::GComponent* v = view();
+    return v ? v->GetChildAs<ui::GButton>("btnBuy") : nullptr;
+}
+void UIBtnMagnet::SetCount(int count) {
+    count_ = count;
+    if (ui::GButton* b = btnUse())
+        b->SetText(std::to_string(count));
+    SetPage(view(), "empty", count > 0 ? 0 : 1);
+}
+void UIBtnMagnet::Release() {
+    if (ui::GButton* b = btnUse())
+        b->SetSelected(false);
+}
+void UIBtnMagnet::PlayIconFade() {
+    ui::GComponent* v = view();
+    if (ui::Transition* t = v ? v->GetTransition("iconFade") : nullptr)
+        t->Play();
+}
+
 // ---- game over --------------------------------------------------------------------------------------
 
 bool GameWindow::CheckBlockCanPutWithRotate() {
-    const Verdict verdict = board_->panel.Judge();
+    const Verdict verdict = session_->Judge().verdict;
     return std::find(verdict.fitsAfterTurn.begin(), verdict.fitsAfterTurn.end(), true) !=
            verdict.fitsAfterTurn.end();
 }
 
 void GameWindow::CheckGameResult() {
-    if (isFailed_ || !UserDataMgr::Instance().Prefs().HasFinishGuide)
+    if (isFailed_ || !session_)
         return;
-    const Verdict verdict = board_->panel.Judge();
+    const SessionResult r = session_->Judge();
     CheckShowHint(false);
-    if (verdict.stuck) {
+    if (r.stuck) {
         isFailed_ = true;
         GameAnalyticsManager::Instance().SendEventGameFinish();
         GameFailed();
@@ -1015,13 +1027,16 @@ void GameWindow::GameFailed() {
     WinTool::ShowInputMask();
     ShowGameFailedEff([this] {
         WinTool::ShowTips("NO_MORE_MOVES", 1.0f);
-        Delay(3.0f, [] {
+        Delay(3.0f, [this] {
+            // The window gets the ended game's result; the saved game is reset at once.
             auto& mgr = BlockGameMgr::Instance();
-            // The window gets the ended game's result: the restart below resets the saved game at once.
             const int score = mgr.score();
             const bool record = mgr.highScoreType == HighScoreType::LifeHighScore;
             WinTool::OpenWindow(WindowId::GAME_FAILED, {score, record});
-            mgr.RestartGame();
+            if (session_)
+                session_->EndGame();
+            else
+                mgr.RestartGame();
         });
     });
 }
@@ -1041,10 +1056,9 @@ std::shared_ptr<GuideInfo> GameWindow::CurrentGuideInfo() const {
 void GameWindow::CheckGuide(bool showNext) {
     if (!board_)
         return;
-    const bool finished = UserDataMgr::Instance().Prefs().HasFinishGuide;
+    session_->SyncTutorialMode();
+    const bool finished = !session_->TutorialRunning();
     SetPage(uiPanel, "GuideMode", finished ? 0 : 1);
-    board_->panel.SetGuideMode(!finished);
-    board_->panel.SetPuzzleMode(finished ? -1 : 1);
     if (finished)
         return;
     auto guide = CurrentGuideInfo();
@@ -1132,13 +1146,9 @@ void GameWindow::HideHand() {
 }
 
 void GameWindow::ShowNextGuide() {
-    auto& mgr = BlockGameMgr::Instance();
-    mgr.ShowNextGuide();
+    const SessionResult r = session_->NextGuideStep();
     completedGuideId_ = -1;
-    if (!UserDataMgr::Instance().Prefs().HasFinishGuide) {
-        rows_ = mgr.puzzlePanelLst();
-        prepare_ = mgr.puzzlePrepareList();
-        board_->panel.ResetGame(*rows_, *prepare_);
+    if (!r.tutorialOver) {
         board_->RefreshAll();
         answerIndex_ = 0;
         CheckGuide(true);
@@ -1177,23 +1187,20 @@ void GameWindow::OnFlyReward(const Kestro::MsgPayload& message) {
     if (!m)
         return;
     std::function<void()> finish = m->OnFlyFinish;
-    UIBtnRotate* target = nullptr;
     ui::GObject* targetView = nullptr;
     switch (static_cast<ItemType>(m->rwType)) {
     case ItemType::Star:
         targetView = uiPanel->btnGiftBox;
         break;
     case ItemType::Magnet:
-        target = btnMagnet_.get();
+        targetView = btnMagnet_ ? btnMagnet_->view() : nullptr;
         break;
     case ItemType::BlockRotate:
-        target = btnRotate_.get();
+        targetView = btnRotate_ ? btnRotate_->view() : nullptr;
         break;
     default:
         break;
     }
-    if (target)
-        targetView = target->view();
     if (!targetView || !targetView->visible()) {
         if (finish)
             finish();

@@ -14,6 +14,7 @@
 #include "defs/GameTypes.h"
 #include "defs/WinTool.h"
 #include "game/core/GamePanel.h"
+#include "game/core/GameSession.h"
 #include "game/core/GuideInfo.h"
 #include "game/ui/GameBlocks.h"
 #include "player/PlayerRecords.h"
@@ -95,8 +96,10 @@ public:
     void SetHolderView(ui::GComponent* holder) { holder_ = ui::ObjRef(holder); }
     void SetComboView(ui::GObject* comboUI) { combo_ = ui::ObjRef(comboUI); }
 
-    // The magnet's falling cells: a copy of each moving cell falls to its target in `seconds`.
-    void ShowFalling(const std::vector<GamePanel::MagnetMove>& moves, float seconds);
+    // The magnet's falling cells: a copy of each moving cell (in its colour, `colours[i]` for move i)
+    // falls to its target in `seconds`; the moved cells show empty until EndFalling.
+    void ShowFalling(const std::vector<GamePanel::MagnetMove>& moves, const std::vector<int>& colours,
+                     float seconds);
     void EndFalling();
     size_t fallingCount() const { return falling_.size(); }
 
@@ -118,9 +121,31 @@ private:
     float cell_ = 96;
 };
 
-// What a shape's touches do on a board screen: the board takes them (the drag colour set at the start),
-// while the screen that owns `board` is alive.
-ShapeTouchEntry BoardTouchEntry(std::weak_ptr<bool> alive, const std::unique_ptr<UIGamePanel>& board);
+// What a shape's touches do on a board screen, while the screen that owns `board` is alive: the
+// board previews them (the drag colour set at the start) and the game session plays the drop; the
+// screen presents what the session returns (`present` gets the touch, and the drop's result).
+using TurnPresenter = std::function<void(BlockAction, const SessionResult*)>;
+ShapeTouchEntry BoardTouchEntry(std::weak_ptr<bool> alive, const std::unique_ptr<UIGamePanel>& board,
+                                const std::unique_ptr<GameSession>& session, TurnPresenter present);
+
+// The magnet button: a plain push with the item's count (no checked look, unlike the rotate toggle),
+// its shop button when none is left and the icon's pulse when one is used or arrives.
+class UIBtnMagnet {
+public:
+    explicit UIBtnMagnet(ui::GComponent* view) : view_(view) {}
+    ui::GComponent* view() const;
+    ui::GButton* btnUse() const;
+    ui::GButton* btnBuy() const;
+    void SetCount(int count);
+    int count() const { return count_; }
+    // The button may have been left checked by a tap; a push never stays so.
+    void Release();
+    void PlayIconFade();
+
+private:
+    ui::ObjRef view_;
+    int count_ = 0;
+};
 
 // The level bar with its three star boxes and the queue of experience animations.
 class UIGameLvLoading {
@@ -172,10 +197,11 @@ public:
     // Lifecycle and state the tests and the start-up script read.
     UIGamePanel* board() const { return board_.get(); }
     GamePanel& panel() { return board_->panel; }
+    GameSession& session() { return *session_; }
     UIBlockCreater& creater(int i) { return *creaters_[static_cast<size_t>(i)]; }
     UIBlockTemp& holder() { return *holder_; }
     UIBtnRotate* rotateButton() const { return btnRotate_.get(); }
-    UIBtnRotate* magnetButton() const { return btnMagnet_.get(); }
+    UIBtnMagnet* magnetButton() const { return btnMagnet_.get(); }
     UIGameLvLoading* levelBar() const { return barLevel_.get(); }
     bool isFailed() const { return isFailed_; }
     bool magnetRunning() const { return magnetRunning_; }
@@ -216,11 +242,10 @@ protected:
 private:
     void InitGame();
     void InitView();
-    void OnBlockAction(ActionType action, const std::any& arg);
-    void OnScoreGet(const Kestro::MsgPayload& payload);
+    // Presents a drop the session played (nullptr: a touch without a turn).
+    void OnTurn(BlockAction action, const SessionResult* result);
     void OnPuzzleStart();
     void RefreshMagnetVisible();
-    void UpdateScore(int points);
     std::shared_ptr<GuideInfo> CurrentGuideInfo() const;
     std::array<IBlockHolder*, 4> Places();
     static ui::Vec2 CenterOf(ui::GObject* obj);
@@ -235,13 +260,12 @@ private:
     void Delay(float seconds, std::function<void()> fn);
 
     std::unique_ptr<UIGamePanel> board_;
+    std::unique_ptr<GameSession> session_;
     std::array<std::unique_ptr<UIBlockCreater>, 3> creaters_;
     std::unique_ptr<UIBlockTemp> holder_;
     std::unique_ptr<UIBtnRotate> btnRotate_;
-    std::unique_ptr<UIBtnRotate> btnMagnet_;
+    std::unique_ptr<UIBtnMagnet> btnMagnet_;
     std::unique_ptr<UIGameLvLoading> barLevel_;
-    std::shared_ptr<BlockBoard> rows_;
-    std::shared_ptr<SlotList> prepare_;
     ui::ObjRef guideHand_;
     ui::ObjRef holderHand_; // the holder hint's hand once moved to the top layer
     int handWatch_ = 0;     // the UI ticker that keeps the hands under dialogs

@@ -117,8 +117,10 @@ void PuzzleGameWindow::OnInit() {
         r->multiTouchEnabled = false;
     auto* prepare = AsCom(Child("gamePrepare"));
     board_ = std::make_unique<UIGamePanel>(AsCom(Child("gamePanel")));
+    session_ = std::make_unique<GameSession>(board_->panel);
     std::weak_ptr<bool> alive = alive_;
-    ShapeTouchEntry entry = BoardTouchEntry(alive, board_);
+    ShapeTouchEntry entry = BoardTouchEntry(alive, board_, session_,
+                                            [this](BlockAction a, const SessionResult* r) { OnTurn(a, r); });
     for (int i = 0; i < 3; ++i)
         creaters_[static_cast<size_t>(i)] = std::make_unique<UIBlockCreater>(
             prepare ? AsCom(prepare->GetChild("blockCreater" + std::to_string(i))) : nullptr, entry);
@@ -129,14 +131,8 @@ void PuzzleGameWindow::OnInit() {
     board_->SetHolderView(holder_->view());
     board_->SetComboView(Child("comboUI"));
     info_->Reset();
-    board_->panel.InitGame(
-        {creaters_[0].get(), creaters_[1].get(), creaters_[2].get()}, holder_.get(), info_->board,
-        info_->shapes,
-        [this, alive](ActionType t, const std::any& arg) {
-            if (!alive.expired())
-                OnBlockAction(t, arg);
-        },
-        Type());
+    session_->StartPuzzle({creaters_[0].get(), creaters_[1].get(), creaters_[2].get()}, holder_.get(),
+                          info_->board, info_->shapes, Type());
     board_->RefreshAll();
     ResetScore();
 
@@ -157,12 +153,6 @@ void PuzzleGameWindow::OnInit() {
     RefreshHintButton();
     HideHand();
 
-    AddMessageListener(MsgType::ScoreGet, [this](const Kestro::MsgPayload& p) {
-        if (const int* v = std::any_cast<int>(&p)) {
-            score_ += *v;
-            RefreshTarget();
-        }
-    });
     AddMessageListener(MsgType::FlyPuzzleTarget, [this](const Kestro::MsgPayload& p) { OnFlyTarget(p); });
     AddMessageListener(MsgType::GAME_RESTART, [this](const Kestro::MsgPayload&) { ResetGame(); });
     AddMessageListener(MsgType::Back2Home, [this](const Kestro::MsgPayload& p) { BackToHome(p); });
@@ -180,15 +170,17 @@ void PuzzleGameWindow::RefreshHintButton() {
 }
 
 void PuzzleGameWindow::ResetScore() {
-    maxScore_ = puzzle::StartGoal(Type(), info_->board, info_->targets);
-    score_ = 0;
+    solvedShown_ = false;
     RefreshTarget();
 }
 
 void PuzzleGameWindow::RefreshTarget() {
+    if (!session_)
+        return;
+    const PuzzleGoal& goal = session_->Goal();
     if (ui::GObject* t = Child("txtTarget"))
-        t->SetText(std::to_string(puzzle::ShownProgress(score_, maxScore_)) + "/" +
-                   std::to_string(maxScore_));
+        t->SetText(std::to_string(solvedShown_ ? goal.Need() : goal.Shown()) + "/" +
+                   std::to_string(goal.Need()));
 }
 
 void PuzzleGameWindow::ShowTarget(std::function<void()> onFinish) {
@@ -252,57 +244,34 @@ void PuzzleGameWindow::OnFlyTarget(const Kestro::MsgPayload& payload) {
                                    });
 }
 
-void PuzzleGameWindow::OnBlockAction(ActionType action, const std::any& arg) {
-    switch (action) {
-    case ActionType::CheckResult:
-        CheckGameResult();
-        break;
-    case ActionType::BlockDrop:
-        if (const int* v = std::any_cast<int>(&arg); v && Type() == puzzle::kTypeClearAll) {
-            maxScore_ += *v;
-            RefreshTarget();
-        }
-        if (isHintMode_)
-            ShowHint();
-        break;
-    case ActionType::BlockCancel:
-        if (isHintMode_)
-            ShowHint();
-        break;
-    case ActionType::BlockBegin:
+void PuzzleGameWindow::OnTurn(BlockAction action, const SessionResult* result) {
+    if (action == BlockAction::Begin) {
         HideHand();
-        break;
-    default:
-        break;
+        return;
     }
+    if (action != BlockAction::End || !result)
+        return;
+    RefreshTarget();
+    if (isHintMode_)
+        ShowHint();
+    if (result->goal && result->goal->decided)
+        CheckGameResult();
 }
 
 void PuzzleGameWindow::ShowHint() {
-    if (!board_ || info_->answer.empty())
+    if (!board_ || !session_ || info_->answer.empty())
         return;
     board_->panel.RemoveHighlight();
     HideHand();
-    for (const puzzle::Answer& a : info_->answer) {
-        int slot = -1;
-        for (int i = 0; i < 3 && slot < 0; ++i)
-            if (auto s = board_->panel.ShapeIn(i); s && !s->IsDragging() && s->info().id == a.sid)
-                slot = i;
-        if (slot < 0)
-            continue;
-        const auto& cells = board_->panel.ShapeIn(slot)->info().shapePosList();
-        bool usable = !cells.empty();
-        for (const ShapePos& p : cells) {
-            const ComBlock* c = board_->panel.GetPuzzleItem(p.x + a.y, p.y + a.x);
-            usable = usable && c && c->curType() == BlockType::empty;
-        }
-        if (!usable)
-            continue;
-        for (const ShapePos& p : cells)
-            board_->panel.GetPuzzleItem(p.x + a.y, p.y + a.x)->SetHighlight(true);
-        const ShapePos first = cells.front();
-        ShowHand(CenterOf(creaters_[static_cast<size_t>(slot)]->view()),
-                 CenterOf(board_->CellObject(first.x + a.y, first.y + a.x)));
-        break;
+    std::vector<Answer> answers;
+    for (const puzzle::Answer& a : info_->answer)
+        answers.push_back({a.sid, a.x, a.y});
+    if (auto hint = session_->PuzzleHint(answers)) {
+        for (CellPos c : hint->cells)
+            board_->panel.Cell(c.x, c.y).SetHighlight(true);
+        const CellPos first = hint->cells.front();
+        ShowHand(CenterOf(creaters_[static_cast<size_t>(hint->slot)]->view()),
+                 CenterOf(board_->CellObject(first.x, first.y)));
     }
     isHintMode_ = true;
 }
@@ -353,7 +322,7 @@ void PuzzleGameWindow::ResetGame() {
     resultShown_ = false;
     HideHand();
     info_->Reset();
-    board_->panel.ResetGame(info_->board, info_->shapes);
+    session_->RestartPuzzle(info_->board, info_->shapes);
     board_->RefreshAll();
     ResetScore();
     std::weak_ptr<bool> alive = alive_;
@@ -379,28 +348,28 @@ void PuzzleGameWindow::BackToHome(const Kestro::MsgPayload& payload) {
 }
 
 void PuzzleGameWindow::CheckGameResult() {
-    if (!board_ || resultShown_)
+    if (!board_ || !session_ || resultShown_)
         return;
-    for (int i = 0; i < 3; ++i)
-        if (board_->panel.ShapeIn(i))
-            return;
+    const SessionResult verdict = session_->Judge();
+    if (!verdict.goal || !verdict.goal->decided)
+        return;
     resultShown_ = true;
     WinTool::ShowInputMask();
-    // The goal decides: type 1 an empty board, type 2 no target left (the points may count a crossing
-    // twice, so they are not the measure).
-    const bool success = puzzle::GoalReached(Type(), info_->board);
+    const bool success = verdict.goal->solved;
     GameAnalyticsManager::Instance().SendEventPuzzleFinish(item_->cfgId, item_->infoId, success);
     if (success) {
         PuzzleMgr::Instance().FinishPuzzle(item_);
-        score_ = maxScore_;
+        solvedShown_ = true;
         RefreshTarget();
     }
+    const PuzzleGoal& goal = session_->Goal();
+    const int shown = solvedShown_ ? goal.Need() : goal.Shown();
     auto item = item_;
     const std::string title =
         std::string(success ? "LB_PUZZLE_SUCCESS" : "LB_PUZZLE_FAIL") + std::to_string(Type());
-    const std::string info =
-        "<img src='" + PuzzleMgr::Instance().GetTargetIconUrl(*item_) + "' width='72' height='72'> " +
-        std::to_string(puzzle::ShownProgress(score_, maxScore_)) + "/" + std::to_string(maxScore_);
+    const std::string info = "<img src='" + PuzzleMgr::Instance().GetTargetIconUrl(*item_) +
+                             "' width='72' height='72'> " + std::to_string(shown) + "/" +
+                             std::to_string(goal.Need());
     Delay(1.0f, [item, title, info, success] {
         WinTool::HideInputMask();
         if (success)

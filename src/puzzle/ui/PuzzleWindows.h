@@ -25,8 +25,10 @@ public:
     GamePanel* panel() const { return board_ ? &board_->panel : nullptr; }
     UIGamePanel* board() const { return board_.get(); }
     const std::shared_ptr<PuzzleItem>& item() const { return item_; }
-    int score() const { return score_; }
-    int maxScore() const { return maxScore_; }
+    // The goal counter: units done and needed (PuzzleGoal of the session).
+    int score() const { return session_ ? session_->Goal().Done() : 0; }
+    int maxScore() const { return session_ ? session_->Goal().Need() : 0; }
+    GameSession* session() const { return session_.get(); }
     bool isHintMode() const { return isHintMode_; }
     bool handShown() const;
 
@@ -43,7 +45,7 @@ protected:
     void OnInit() override;
 
 private:
-    void OnBlockAction(ActionType action, const std::any& arg);
+    void OnTurn(BlockAction action, const SessionResult* result);
     void OnFlyTarget(const Kestro::MsgPayload& payload);
     void ShowHand(ui::Vec2 from, ui::Vec2 to);
     void HideHand();
@@ -55,10 +57,10 @@ private:
     std::shared_ptr<PuzzleItem> item_;
     std::shared_ptr<PuzzleInfo> info_;
     std::unique_ptr<UIGamePanel> board_;
+    std::unique_ptr<GameSession> session_;
     std::array<std::unique_ptr<UIBlockCreater>, 3> creaters_;
     std::unique_ptr<UIBlockTemp> holder_;
-    int score_ = 0;
-    int maxScore_ = 0;
+    bool solvedShown_ = false;
     bool isHintMode_ = false;
     bool resultShown_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -53,7 +53,7 @@ protected:
 
     // The step's game as the tutorial runs it: its own board records, nothing counts as not fitting.
     void StartStep(GuideInfo& info) {
-        panel.InitGame({&slots[0], &slots[1], &slots[2]}, &holder, info.board, info.shapes, {}, 1);
+        panel.InitGame({&slots[0], &slots[1], &slots[2]}, &holder, info.board, info.shapes, 1);
         panel.SetGuideMode(true);
     }
     std::array<kb::IBlockHolder*, 4> Places() { return {&slots[0], &slots[1], &slots[2], &holder}; }

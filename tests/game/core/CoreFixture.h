@@ -47,8 +47,6 @@ inline void LoadTables(const std::string& shapes = kTestShapes, const std::strin
 }
 
 struct Captured {
-    std::vector<kb::ActionType> actions;
-    std::vector<int> dropValues;
     std::vector<int> scores;
     std::vector<std::array<float, 3>> targets;
     std::vector<std::string> sounds;
@@ -104,15 +102,7 @@ protected:
 
     // Starts a game over the saved rows with the given [slot 0, slot 1, slot 2, holder] list.
     void Start(const std::vector<int>& prepare, int puzzleMode = -1) {
-        panel.InitGame(
-            {&slots[0], &slots[1], &slots[2]}, &holder, rows, prepare,
-            [this](kb::ActionType t, const std::any& arg) {
-                got.actions.push_back(t);
-                if (t == kb::ActionType::BlockDrop)
-                    got.dropValues.push_back(std::any_cast<int>(arg));
-            },
-            puzzleMode);
-        got.actions.clear();
+        panel.InitGame({&slots[0], &slots[1], &slots[2]}, &holder, rows, prepare, puzzleMode);
     }
 
     // Fills cells from text rows: '#' a filled single-life cell, '2'..'9' a ban cell with that life.
@@ -148,12 +138,16 @@ protected:
         s->SetScreenOrigin({x * 100.0f, y * 100.0f}, 100.0f);
         panel.OnBlockMove(s);
     }
-    // Picks up the shape of a slot, moves it over (x, y) and drops it.
-    bool Place(kb::IBlockHolder& from, int x, int y) {
+    // Picks up the shape of a slot, moves it over (x, y) and drops it; a placement's points are
+    // kept in got.scores.
+    kb::TurnResult Place(kb::IBlockHolder& from, int x, int y) {
         auto s = from.Shape();
         panel.OnBlockBegin(s);
         DragTo(s, static_cast<float>(x), static_cast<float>(y));
-        return panel.OnDropBlock(s);
+        kb::TurnResult r = panel.Drop(s);
+        if (r.kind == kb::TurnResult::Kind::Placed)
+            got.scores.push_back(r.points);
+        return r;
     }
 
     kb::GamePanel::Rows rows;

@@ -3,7 +3,6 @@
 
 #include "CoreFixture.h"
 
-using kb::ActionType;
 using kb::BlockType;
 using kbtest::CoreFixture;
 
@@ -224,21 +223,24 @@ TEST_F(GamePanelTest, ADropOverNothingIsRefused) {
     auto s = slots[0].Shape();
     panel.OnBlockBegin(s);
     DragTo(s, 8, 4);
-    EXPECT_FALSE(panel.OnDropBlock(s));
-    EXPECT_EQ(got.actions.back(), ActionType::BlockCancel);
+    const kb::TurnResult r = panel.Drop(s);
+    EXPECT_EQ(r.kind, kb::TurnResult::Kind::Refused);
+    EXPECT_EQ(r.place, 0);
     EXPECT_EQ(got.sounds.back(), "drop_fail");
     EXPECT_TRUE(slots[0].HasShape()); // back in its slot
     EXPECT_TRUE(got.scores.empty());
     EXPECT_EQ(CountType(BlockType::normal), 0);
 }
 
-TEST_F(GamePanelTest, PlacementTellsTheOwnerInOrderAndRefillsWhenAllSlotsAreEmpty) {
+TEST_F(GamePanelTest, PlacementReportsWhatHappenedAndRefillsWhenAllSlotsAreEmpty) {
     Start({101, 101, 101, -1});
-    ASSERT_TRUE(Place(slots[0], 0, 0));
+    const kb::TurnResult first = Place(slots[0], 0, 0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first.kind, kb::TurnResult::Kind::Placed);
+    EXPECT_EQ(first.place, 0);
+    EXPECT_EQ(first.board.filled.size(), 1u);
+    EXPECT_FALSE(first.refilled);
     EXPECT_EQ(got.scores, std::vector<int>{1});
-    EXPECT_EQ(got.actions,
-              (std::vector<ActionType>{ActionType::BlockBegin, ActionType::CheckResult, ActionType::BlockDrop,
-                                       ActionType::SyncData, ActionType::ShowHint, ActionType::CheckResult}));
     EXPECT_EQ(got.sounds.back(), "drop_board");
     EXPECT_FALSE(slots[0].HasShape());
     EXPECT_EQ(rows[0][0].type, BlockType::normal);
@@ -251,15 +253,15 @@ TEST_F(GamePanelTest, PlacementTellsTheOwnerInOrderAndRefillsWhenAllSlotsAreEmpt
     panel.OnBlockBegin(last);
     last->SetScreenOrigin({450.0f, 1150.0f}, 100.0f);
     panel.OnBlockMove(last);
-    got.actions.clear();
-    ASSERT_TRUE(panel.OnDropBlock(last));
+    const kb::TurnResult parked = panel.Drop(last);
+    ASSERT_EQ(parked.kind, kb::TurnResult::Kind::Parked);
+    EXPECT_TRUE(parked.refilled);
+    EXPECT_EQ(parked.points, 0);
     EXPECT_EQ(holder.Shape(), last);
     EXPECT_FALSE(holder.IsHighlight());
     EXPECT_EQ(got.sounds.back(), "drop_holder");
     for (auto& slot : slots)
         EXPECT_TRUE(slot.HasShape());
-    EXPECT_EQ(got.actions, (std::vector<ActionType>{ActionType::SyncData, ActionType::CheckResult,
-                                                    ActionType::BlockDrop, ActionType::SyncData}));
     EXPECT_EQ(got.scores.size(), 2u); // parking scores nothing
 
     // A shape taken from the holder and placed empties the holder.
@@ -305,9 +307,10 @@ TEST_F(GamePanelTest, TutorialOnlyAcceptsTheHighlightedCells) {
     EXPECT_EQ(CountType(BlockType::shadow), 0);
     DragTo(s, 4, 4);
     EXPECT_EQ(TypeAt(4, 4), BlockType::shadow);
-    ASSERT_TRUE(panel.OnDropBlock(s));
-    EXPECT_EQ(got.scores, std::vector<int>{0}); // no shape value outside endless games
-    EXPECT_FALSE(slots[0].HasShape());          // and no refill
+    const kb::TurnResult r = panel.Drop(s);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r.points, 0);            // no shape value outside endless games
+    EXPECT_FALSE(slots[0].HasShape()); // and no refill
 }
 
 TEST_F(GamePanelTest, MagnetCompactsEachColumnDownward) {

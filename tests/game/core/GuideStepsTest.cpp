@@ -151,7 +151,7 @@ TEST_F(GuideStepsTest, TheShippedTutorialTeachesInOrder) {
         ASSERT_EQ(info->shapes.size(), 4u);
 
         // As the game runs a step: its own board records, every shape fits, no refill, guide mode.
-        panel.InitGame({&slots[0], &slots[1], &slots[2]}, &holder, info->board, info->shapes, {}, 1);
+        panel.InitGame({&slots[0], &slots[1], &slots[2]}, &holder, info->board, info->shapes, 1);
         panel.SetGuideMode(true);
         const std::array<kb::IBlockHolder*, 4> places{&slots[0], &slots[1], &slots[2], &holder};
         for (int i = 0; i < 3; ++i) // only the shapes the answers use wait
@@ -278,7 +278,7 @@ TEST_F(GuideStepsTest, TheHolderStepHasNoRoomForItsShape) {
             parks = parks || a.x == -1;
         if (!parks)
             continue;
-        panel.InitGame({&slots[0], &slots[1], &slots[2]}, &holder, info->board, info->shapes, {}, -1);
+        panel.InitGame({&slots[0], &slots[1], &slots[2]}, &holder, info->board, info->shapes, -1);
         const auto* shape = kb::BlockFactory::Instance().GetShapeInfo(info->answer[0].sid);
         ASSERT_NE(shape, nullptr);
         EXPECT_FALSE(panel.CheckShapeCanPut(*shape, false)) << "step " << info->id();

@@ -18,10 +18,11 @@ class PlacementTest : public CoreFixture {};
 TEST_F(PlacementTest, AnAppliedPlacementFillsScoresAndRefillsLikeADrop) {
     Fill({"#######...", "", "", "", "", "", "", "", "", ""});
     Start({3, 101, -1, -1});
-    EXPECT_TRUE(panel.Apply(Placement{0, {7, 0}, 0}));
+    const kb::TurnResult r = panel.Apply(Placement{0, {7, 0}, 0});
+    EXPECT_TRUE(r);
     EXPECT_EQ(CountType(BlockType::normal), 0); // row 0 was completed and cleared
-    EXPECT_EQ(got.scores, (std::vector<int>{10 + kb::BlockFactory::Instance().GetShapeInfo(3)->value}));
-    EXPECT_EQ(panel.LastPoints(), got.scores.back());
+    EXPECT_EQ(r.points, 10 + kb::BlockFactory::Instance().GetShapeInfo(3)->value);
+    EXPECT_EQ(panel.LastPoints(), r.points);
     EXPECT_FALSE(slots[0].HasShape());
     EXPECT_TRUE(slots[1].HasShape()); // one shape still waits: no refill
     EXPECT_EQ(got.sounds.back(), "drop_board");

@@ -6,6 +6,7 @@
 
 #include "defs/MsgType.h"
 #include "game/core/BlockGameMgr.h"
+#include "game/core/GameSession.h"
 #include "game/core/ScoreMgr.h"
 #include "player/PlayerTestEnv.h"
 #include "util/DateTime.h"
@@ -124,7 +125,7 @@ TEST_F(ScoreMgrTest, BeatenRecordSendsTheMessageReportsAndSaves) {
               DateTime(2024, 5, 5, 12));
 }
 
-TEST_F(ScoreMgrTest, UpdateScoreAddsPointsUnlocksTheModeChoiceAndGivesExperience) {
+TEST_F(ScoreMgrTest, TheSessionsPointsReachTheGameTheRecordsTheModeChoiceAndExperience) {
     kestro::GameConfigAll root;
     AddLevel(root, 100);
     AddLevel(root, 100);
@@ -135,20 +136,27 @@ TEST_F(ScoreMgrTest, UpdateScoreAddsPointsUnlocksTheModeChoiceAndGivesExperience
     auto& game = BlockGameMgr::Instance();
     game.RestartGame();
 
-    EXPECT_FALSE(scores().UpdateScore(50)); // the tutorial is still running
+    EXPECT_EQ(kb::GameSession::AddPoints(50).added, 0); // the tutorial is still running
     EXPECT_EQ(game.score(), 0);
     user.Prefs().HasFinishGuide = true;
-    EXPECT_FALSE(scores().UpdateScore(0));
+    EXPECT_EQ(kb::GameSession::AddPoints(0).added, 0);
 
     user.SetLimits({0, 200});
-    EXPECT_TRUE(scores().UpdateScore(50));
+    const kb::ScoreChange first = kb::GameSession::AddPoints(50);
+    EXPECT_EQ(first.added, 50);
+    EXPECT_EQ(first.total, 50);
+    EXPECT_EQ(first.highScore, HighScoreType::LifeHighScore);
+    EXPECT_FALSE(first.modeUnlocked);
     EXPECT_EQ(game.score(), 50);
     EXPECT_EQ(game.highScoreType, HighScoreType::LifeHighScore);
     EXPECT_EQ(user.Exp(), 50);
     EXPECT_FALSE(user.Prefs().EnableSelectMode);
 
     kbtest::MsgRecorder levelUp(kb::MsgType::OnLevelUp);
-    EXPECT_TRUE(scores().UpdateScore(180)); // more than a level's span: one level-up per piece
+    const kb::ScoreChange second =
+        kb::GameSession::AddPoints(180); // more than a level's span: one level-up per piece
+    EXPECT_EQ(second.levelsGained, 2);
+    EXPECT_TRUE(second.modeUnlocked);
     EXPECT_EQ(game.score(), 230);
     EXPECT_TRUE(user.Prefs().EnableSelectMode);
     EXPECT_EQ(user.Exp(), 230);

@@ -14,6 +14,7 @@
 #include "shell/WindowManager.h"
 #include "ui/Controller.h"
 #include "ui/Effects.h"
+#include "ui/Transition.h"
 #include "ui/UIPackage.h"
 #include "util/Message.h"
 
@@ -413,6 +414,24 @@ TEST_F(GameScreenTest, ExperienceFillsTheLevelBarOpensItsBoxesAndFliesTheStars) 
     EXPECT_NE(title.find(ready ? "#6ce65c" : "#ffffff"), std::string::npos) << title;
 }
 
+// Once every star box is opened the button shows the stars alone and does not glow.
+TEST_F(GameScreenTest, TheStarBoxButtonAfterTheLastBoxShowsNoNeedAndDoesNotGlow) {
+    auto& user = UserDataMgr::Instance();
+    user.Prefs().StarBoxOpenCnt = 1000;
+    ASSERT_LT(user.StarNeed(), 0);
+    StartNormal(kEmpty, {9, 9, 9, -1});
+    auto* box = game()->uiPanel->btnGiftBox;
+    ASSERT_NE(box, nullptr);
+    game()->RefreshGiftBox();
+    const std::string title = box->text();
+    EXPECT_EQ(title.find("/-1"), std::string::npos) << title;
+    EXPECT_EQ(title.find('/'), title.find("[/color]") + 1) << "no need after the stars: " << title;
+    EXPECT_EQ(box->text().find("#6ce65c"), std::string::npos) << box->text();
+    if (kb::ui::Transition* t = box->GetTransition("show")) {
+        EXPECT_FALSE(t->playing());
+    }
+}
+
 // A reward for an item without a button on this screen still completes its flight at once.
 TEST_F(GameScreenTest, AFlyingRewardWithoutATargetFinishesAtOnce) {
     StartNormal(kEmpty, {9, 9, 9, -1});
@@ -571,7 +590,7 @@ TEST_F(GameScreenTest, AMagnetTappedTwiceQuicklyMovesTheCellsOnceAndCostsOne) {
     EXPECT_EQ(g->panel().Cell(4, 8).curType(), BlockType::normal);
     EXPECT_EQ(UserDataMgr::Instance().Magnet(), 1);
     // The button is a push button: it does not stay in the checked look of the rotate toggle.
-    EXPECT_FALSE(g->magnetButton()->selected());
+    EXPECT_FALSE(g->magnetButton()->btnUse()->selected());
 
     // Now every cell rests at the bottom: nothing would move, so the item is kept.
     Tap(g->magnetButton()->btnUse());

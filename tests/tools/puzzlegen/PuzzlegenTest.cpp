@@ -11,6 +11,7 @@
 #include "config/GameConfig.h"
 #include "game/core/BlockFactory.h"
 #include "game/core/GamePanel.h"
+#include "game/core/GameSession.h"
 #include "util/LogUtil.h"
 
 using kb::puzzlegen::Level;
@@ -47,17 +48,31 @@ struct Board {
     kb::BlockTemp holder;
     int type;
 
+    kb::PuzzleGoal goal;
+
     explicit Board(const Level& l) : rows(kb::puzzle::StartBoard(l.board, l.targets)), type(l.type) {
-        panel.InitGame({&slots[0], &slots[1], &slots[2]}, &holder, rows, l.shapes, {}, l.type);
+        panel.InitGame({&slots[0], &slots[1], &slots[2]}, &holder, rows, l.shapes, l.type);
+        goal = kb::PuzzleGoal(l.type, kb::BoardState::FromRows(rows));
     }
     bool SlotsUsed() const { return !slots[0].HasShape() && !slots[1].HasShape() && !slots[2].HasShape(); }
-    bool Solved() const { return SlotsUsed() && kb::puzzle::GoalReached(type, rows); }
+    // The game session's verdict on the level.
+    bool Solved() const { return SlotsUsed() && goal.Solved(panel.State().board); }
+    bool Play(const kb::Placement& p) {
+        const kb::TurnResult r = panel.Apply(p);
+        goal.Count(r);
+        return static_cast<bool>(r);
+    }
+    bool Park(int slot) {
+        const kb::TurnResult r = panel.Park(slot);
+        goal.Count(r);
+        return static_cast<bool>(r);
+    }
     // An answer step: the first slot holding that shape id.
     bool Step(const kb::puzzle::Answer& a) {
         for (int i = 0; i < 3; ++i)
             if (slots[static_cast<size_t>(i)].HasShape() &&
                 slots[static_cast<size_t>(i)].Shape()->info().id == a.sid)
-                return panel.Apply({i, {a.y, a.x}, 0});
+                return Play({i, {a.y, a.x}, 0});
         return false;
     }
 };
@@ -71,7 +86,7 @@ struct Move {
 
 void Replay(Board& b, const std::vector<Move>& moves) {
     for (const Move& m : moves)
-        ASSERT_TRUE(m.park ? b.panel.Park(m.place) : b.panel.Apply({m.place, m.anchor, 0}));
+        ASSERT_TRUE(m.park ? b.Park(m.place) : b.Play({m.place, m.anchor, 0}));
 }
 
 // Every sequence walked through the real board, each prefix replayed from the start.
@@ -80,7 +95,7 @@ void BruteForce(const Level& l, std::vector<Move>& prefix, uint64_t& total, uint
     Replay(b, prefix);
     if (b.SlotsUsed()) {
         ++total;
-        solving += kb::puzzle::GoalReached(l.type, b.rows);
+        solving += b.Solved();
         return;
     }
     std::array<const kb::BlockShapeInfo*, kb::kPlaceCount> places = b.panel.WaitingShapes().places;
@@ -167,7 +182,6 @@ TEST_F(ShippedTables, CrossingClearsCountTwiceButTheGoalIsTheBoard) {
     ASSERT_TRUE(real.Step({101, 0, 0}));
     EXPECT_EQ(real.panel.LastPoints(), 20);
     EXPECT_TRUE(real.Solved()) << "19 cells held, 20 points scored: the board decides, not the points";
-    EXPECT_GT(kb::puzzle::StartGoal(1, kb::puzzle::StartBoard(l.board, {}), {}) + 1, 0);
 }
 
 TEST_F(ShippedTables, EveryShippedLevelIsSolvedByItsAnswerAndGradedAsTheSolverMeasures) {
@@ -267,13 +281,13 @@ TEST_F(ShippedTables, SolverBoardFollowsTheRealBoardMoveByMove) {
                 const auto p = board[static_cast<size_t>(seed * 7 + step * 13) % board.size()];
                 const auto& cells = real.panel.ShapeIn(p.slot)->info().shapePosList();
                 ASSERT_TRUE(fast.Place(cells, p.anchor, l.type));
-                ASSERT_TRUE(real.panel.Apply(p));
+                ASSERT_TRUE(real.Play(p));
                 for (int y = 0; y < 10; ++y)
                     for (int x = 0; x < 10; ++x) {
                         const auto& c = real.rows[static_cast<size_t>(y)][static_cast<size_t>(x)];
                         ASSERT_EQ(fast.cells.Free(x, y), c.type == kb::BlockType::empty)
                             << "seed " << seed << " step " << step << " cell " << x << "," << y;
-                        ASSERT_EQ(fast.life[static_cast<size_t>(x + 10 * y)], c.life)
+                        ASSERT_EQ(fast.board.At(x, y).life, c.life)
                             << "seed " << seed << " step " << step << " cell " << x << "," << y;
                     }
             }
