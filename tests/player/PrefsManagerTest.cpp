@@ -1,6 +1,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -372,24 +373,36 @@ TEST_F(PrefsManagerTest, TheOpensslToolDecryptsTheFileWithTheDefaultKeyAndIv) {
     EXPECT_EQ(doc["FloatData"][0]["Value"], 2.5);
 }
 
-TEST_F(PrefsManagerTest, OneDurabilityBarrierPerFrameAfterItsWrites) {
-    store().SetInt("a", 1);
-    store().SetInt("b", 2);
-    store().SetInt("c", 3);
-    EXPECT_TRUE(store().HasUnsyncedWrites());
-    EXPECT_EQ(store().stats().barriers, 0u);
-    NextFrame();
-    EXPECT_EQ(store().stats().barriers, 1u);
+TEST_F(PrefsManagerTest, EveryWriteFlushesItsFolderAndPauseAndQuitReturnWithNothingInFlight) {
+    store().SetInt("a", 1); // before the first frame: written and flushed before the call returns
     EXPECT_FALSE(store().HasUnsyncedWrites());
+    const auto barriers = store().stats().barriers;
+    EXPECT_EQ(barriers, store().stats().writes);
+    NextFrame();
+    store().SetInt("a", 2);
+    store().SetInt("b", 2);
+    NextFrame(); // one write for the frame, one folder flush with it
+    EXPECT_EQ(store().stats().barriers, barriers + 1);
     NextFrame(); // nothing written: nothing flushed
-    EXPECT_EQ(store().stats().barriers, 1u);
+    EXPECT_EQ(store().stats().barriers, barriers + 1);
 
-    store().SetInt("a", 4);
-    Kestro::AppEvents::RaisePause(true);
-    EXPECT_EQ(store().stats().barriers, 2u);
-    store().SetInt("a", 5);
-    Kestro::AppEvents::RaiseQuit();
-    EXPECT_EQ(store().stats().barriers, 3u);
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } cases[] = {{"pause", [] { Kestro::AppEvents::RaisePause(true); }},
+                 {"quit", [] { Kestro::AppEvents::RaiseQuit(); }}};
+    int n = 3;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store().SetInt("a", ++n);
+        c.act();
+        EXPECT_FALSE(store().HasUnsyncedWrites());
+        EXPECT_EQ(ReadAll(SavePath()).empty(), false);
+        Kestro::Prefs::PrefsHelper::Helper helper;
+        auto model = PrefsManager::DecodeFile(ReadAll(SavePath()), &helper);
+        ASSERT_TRUE(model);
+        EXPECT_EQ(model->GetValueFromKey("a", 0), n);
+    }
 }
 
 TEST_F(PrefsManagerTest, RewritingWhatTheFileHoldsIsSkipped) {
