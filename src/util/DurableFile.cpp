@@ -90,7 +90,7 @@ void WriteFile(const std::string& path, std::string_view bytes, const std::strin
         std::error_code ec;
         if (S_ISDIR(st.st_mode)) {
             fs::remove_all(temp, ec);
-            LogUtil::LogWarningFormat("cleared a folder in the way of writing {0}",
+            LogUtil::LogWarningFormat("cleared a directory in the way of saving: {0}",
                                       fs::path(temp).filename().string());
         } else if (ops.Unlink(temp) != 0) {
             ec.assign(errno, std::generic_category());
