@@ -201,8 +201,7 @@ bool FinishOrDiscard(const std::string& path, const std::string& tempSuffix,
 
 // ---- writer thread ---------------------------------------------------------------------------------
 
-// A forked child has only the thread that forked: each live writer gets a thread of its own there,
-// with nothing queued (the parent's writer still finishes the parent's writes).
+// A forked child has only the thread that forked: each live writer gets a thread of its own there.
 namespace {
 std::mutex& LiveMutex() {
     static std::mutex m;
@@ -216,8 +215,13 @@ std::vector<Writer*>& Live() {
 
 void Writer::BeforeFork() {
     LiveMutex().lock();
-    for (Writer* w : Live())
-        w->mutex_.lock();
+    // A job in flight may hold a lock the child would need (the allocator's, the log's): the fork
+    // waits until every writer is idle, and keeps them so until it is done.
+    for (Writer* w : Live()) {
+        std::unique_lock<std::mutex> lock(w->mutex_);
+        w->idle_.wait(lock, [w] { return w->queue_.empty() && !w->running_; });
+        lock.release();
+    }
 }
 void Writer::AfterForkInParent() {
     for (Writer* w : Live())
@@ -226,16 +230,14 @@ void Writer::AfterForkInParent() {
 }
 void Writer::AfterForkInChild() {
     for (Writer* w : Live()) {
-        w->queue_.clear();
-        w->running_ = false;
-        w->stop_ = false;
         w->thread_.detach(); // the handle names a thread of the parent
         // The parent's thread may have been waiting on them: their state counts a waiter that does not
         // exist here, so they start afresh (the old ones are not destroyed, which would wait for it).
         new (&w->wake_) std::condition_variable();
         new (&w->idle_) std::condition_variable();
+        // No thread is started in a child: it writes on the calling thread.
+        w->inline_ = true;
         w->mutex_.unlock();
-        w->thread_ = std::thread([w] { w->Run(); });
     }
     LiveMutex().unlock();
 }
@@ -244,6 +246,12 @@ Writer::Writer() {
     static std::once_flag once;
     std::call_once(once, [] { pthread_atfork(&BeforeFork, &AfterForkInParent, &AfterForkInChild); });
     thread_ = std::thread([this] { Run(); });
+    {
+        // Until the thread runs its loop it may hold the allocator's locks (thread start-up): a fork
+        // then must not happen, so the writer counts as live only from here.
+        std::unique_lock<std::mutex> lock(mutex_);
+        idle_.wait(lock, [this] { return started_; });
+    }
     std::lock_guard<std::mutex> lock(LiveMutex());
     Live().push_back(this);
 }
@@ -258,11 +266,25 @@ Writer::~Writer() {
         stop_ = true;
     }
     wake_.notify_all();
-    thread_.join();
+    if (thread_.joinable())
+        thread_.join();
 }
 
 uint64_t Writer::Submit(std::string key, Job job) {
     uint64_t ticket;
+    if (inline_) {
+        const uint64_t inlineTicket = nextTicket_++;
+        Result result{inlineTicket, std::move(key), true, {}};
+        try {
+            job();
+        } catch (const std::exception& e) {
+            result.ok = false;
+            result.error = e.what();
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        results_.push_back(std::move(result));
+        return inlineTicket;
+    }
     {
         std::lock_guard<std::mutex> lock(mutex_);
         ticket = nextTicket_++;
@@ -297,6 +319,8 @@ bool Writer::Busy() const {
 
 void Writer::Run() {
     std::unique_lock<std::mutex> lock(mutex_);
+    started_ = true;
+    idle_.notify_all();
     for (;;) {
         wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
         if (queue_.empty()) {

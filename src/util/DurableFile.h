@@ -106,6 +106,8 @@ private:
     uint64_t nextTicket_ = 1;
     bool running_ = false;
     bool stop_ = false;
+    bool started_ = false;
+    bool inline_ = false; // in a forked child: jobs run on the caller
     std::thread thread_;
 };
 
