@@ -388,6 +388,37 @@ const Row kRows[] = {
          EXPECT_FALSE(third.Logged("a star box opened before the last exit"));
          EXPECT_FLOAT_EQ(Item(ReadProfile(data), kb::ItemType::BlockRotate), 2 + rotate);
      }},
+    {"damaged save with a last good copy, headless app",
+     [](const TempDir& data) {
+         ReturningPlayerAfterOneRun(data); // its load keeps the file as the last good copy
+         ASSERT_TRUE(fs::exists(data.path() / PrefsManager::LastGoodFileName));
+         std::ofstream(data.path() / PrefsManager::SaveFileName, std::ios::binary) << "\x01\x02 damaged";
+         std::ofstream(data.path() / "localAdNetwork.json") << "{}"; // the shipped settings: ads on
+         const fs::path shot = data.path().parent_path() / (data.path().filename().string() + "-tip.png");
+         auto script = Script(data, "tip", "wait 4.7\nshot " + shot.string() + "\nwindows\nquit\n");
+         auto run = RunAppWith(data, "", "--frames 480 --script " + script.string());
+         // On the picture: the tip's dark band across the home screen, where the backdrop is bright.
+         EXPECT_LT(Brightness(shot, 0.11f, 0.66f), 60) << "no tip band on the home screen";
+         EXPECT_GT(Brightness(shot, 0.11f, 0.80f), 75) << "the home backdrop is not there";
+         fs::remove(shot);
+         ASSERT_EQ(run.exitCode, 0) << run.log;
+         EXPECT_TRUE(run.Logged("SAVE FILE IN WRONG FORMAT")) << run.log;
+         EXPECT_TRUE(run.Logged("the save is restored from prefsData.txt.good")) << run.log;
+         EXPECT_TRUE(run.Logged("the damaged-save tip is on screen")) << run.log;
+         EXPECT_TRUE(run.Logged("page:HOME")) << "the returning player landed in the tutorial";
+         EXPECT_NE(run.Windows().find("HOME"), std::string::npos) << run.Windows();
+         EXPECT_FALSE(run.Logged("new player, "));
+         // The progress is back on disk, and the damaged file is kept aside.
+         auto profile = ReadProfile(data);
+         EXPECT_FLOAT_EQ(Item(profile, kb::ItemType::Star), 7);
+         EXPECT_FLOAT_EQ(Item(profile, kb::ItemType::BlockRotate), 2);
+         EXPECT_TRUE(profile.HasFinishGuide);
+         ASSERT_EQ(CorruptCopies(data).size(), 1u);
+         EXPECT_EQ(ReadText(CorruptCopies(data)[0]), "\x01\x02 damaged");
+         // Told once: the next start reads the restored file whole and says nothing.
+         auto next = kbtest::RunApp(data, kFrames);
+         EXPECT_FALSE(next.Logged("damaged-save")) << next.log;
+     }},
     {"read-only folder, headless app",
      [](const TempDir& data) {
          ReturningPlayerAfterOneRun(data);
@@ -437,7 +468,8 @@ const Row kRows[] = {
              PrefsManager::Destroy();
          }
          const std::string before = ReadText(data.path() / PrefsManager::SaveFileName);
-         auto run = RunAppWith(data, "trap '' XFSZ; prlimit --fsize=200000", "--frames 480");
+         // The signal at its default: the game itself ignores it, so the write fails with EFBIG.
+         auto run = RunAppWith(data, "trap - XFSZ; prlimit --fsize=200000", "--frames 480");
          ASSERT_EQ(run.exitCode, 0) << run.log;
          EXPECT_TRUE(run.Logged("the save file cannot be written")) << run.log;
          EXPECT_TRUE(run.Logged("the save-failure tip is on screen")) << run.log;
