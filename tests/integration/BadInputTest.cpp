@@ -109,8 +109,9 @@ fs::path Script(const TempDir& data, const std::string& name, const std::string&
 RunResult RunAppWith(const TempDir& data, const std::string& prefix, const std::string& args) {
     kbtest::NoAdsUnlessSet(data);
     fs::path logFile = data.path().parent_path() / (data.path().filename().string() + ".log");
-    std::string cmd = prefix + " env KB_DEBUG_LOG=1 " + kbtest::BuildDir() + "/bin/kestro-blocks --headless --data-dir " +
-                      data.str() + " " + args + " >" + logFile.string() + " 2>&1";
+    std::string cmd = prefix + " env KB_DEBUG_LOG=1 " + kbtest::BuildDir() +
+                      "/bin/kestro-blocks --headless --data-dir " + data.str() + " " + args + " >" +
+                      logFile.string() + " 2>&1";
     RunResult r;
     int rc = std::system(cmd.c_str());
     r.exitCode = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
@@ -207,16 +208,22 @@ int FailingWrites(const TempDir& data, const std::function<void()>& breakIt,
     breakIt();
     store.SetInt("n", 2);
     store.SetString("pad", std::string(30000, 'q'));
+    // The writer reports back to the main thread; a real frame lasts long enough for it to finish.
+    auto frame = [&store] {
+        Kestro::AppEvents::RaiseEndOfFrame();
+        store.WaitForWriter();
+    };
+    store.WaitForWriter();
     CHILD_CHECK(1, store.SavesFailing());
     CHILD_CHECK(2, notices == 1);
     for (int i = 0; i < 10; ++i)
-        Kestro::AppEvents::RaiseEndOfFrame();
+        frame();
     CHILD_CHECK(3, store.SavesFailing() && notices == 1);
     CHILD_CHECK(4, ReadText(data.path() / PrefsManager::SaveFileName) == before);
     CHILD_CHECK(5, store.GetInt("n", 0) == 2);
     mend();
     for (int i = 0; i < 200 && store.SavesFailing(); ++i)
-        Kestro::AppEvents::RaiseEndOfFrame();
+        frame();
     CHILD_CHECK(6, !store.SavesFailing());
     CHILD_CHECK(7, store.stats().retries >= 2);
     PrefsManager::Destroy();
@@ -447,6 +454,9 @@ const Row kRows[] = {
          const int verdict = InChild(data, [&data] {
              if (!DropFileOverride())
                  return 50;
+             // Capabilities are per thread: the store's writer thread starts after the drop.
+             PrefsManager::Destroy();
+             Kestro::Prefs::PrefsHelper::Init();
              return FailingWrites(
                  data, [&] { fs::permissions(data.path(), fs::perms::owner_read | fs::perms::owner_exec); },
                  [&] { fs::permissions(data.path(), fs::perms::owner_all); });
