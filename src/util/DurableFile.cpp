@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include <algorithm>
+#include <atomic>
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -45,8 +46,9 @@ FileOps& RealOps() {
     static FileOps real;
     return real;
 }
-FileOps*& Installed() {
-    static FileOps* ops = nullptr;
+// Read by the writer thread while a test may swap it between writes.
+std::atomic<FileOps*>& Installed() {
+    static std::atomic<FileOps*> ops{nullptr};
     return ops;
 }
 
@@ -56,11 +58,11 @@ FileOps*& Installed() {
 } // namespace
 
 FileOps& Ops() {
-    FileOps* ops = Installed();
+    FileOps* ops = Installed().load();
     return ops ? *ops : RealOps();
 }
 void SetOps(FileOps* ops) {
-    Installed() = ops;
+    Installed().store(ops);
 }
 
 std::string FolderOf(const std::string& path) {

@@ -426,6 +426,31 @@ const Row kRows[] = {
          auto next = kbtest::RunApp(data, kFrames);
          EXPECT_FALSE(next.Logged("damaged-save")) << next.log;
      }},
+    {"save that cannot be opened (EACCES), headless app",
+     [](const TempDir& data) {
+         ReturningPlayerAfterOneRun(data); // its load keeps the file as the last good copy
+         const fs::path save = data.path() / PrefsManager::SaveFileName;
+         const std::string before = ReadText(save);
+         fs::permissions(save, fs::perms::none);
+         const std::string asPlayer = geteuid() == 0 ? "setpriv --inh-caps=-dac_override,-dac_read_search "
+                                                       "--bounding-set=-dac_override,-dac_read_search"
+                                                     : "";
+         auto script = Script(data, "eacces", "wait 4.7\nwindows\nquit\n");
+         auto run = RunAppWith(data, asPlayer, "--frames 480 --script " + script.string());
+         fs::permissions(save, fs::perms::owner_read | fs::perms::owner_write);
+         ASSERT_EQ(run.exitCode, 0) << run.log;
+         EXPECT_TRUE(run.Logged("exists but cannot be read (Permission denied)")) << run.log;
+         EXPECT_TRUE(run.Logged("this run plays on the last good copy")) << run.log;
+         EXPECT_FALSE(run.Logged("SAVE FILE IN WRONG FORMAT"));
+         EXPECT_TRUE(run.Logged("the save-failure tip is on screen")) << run.log;
+         EXPECT_NE(run.Windows().find("HOME"), std::string::npos) << run.Windows();
+         EXPECT_FALSE(run.Logged("new player, "));
+         // Nothing lost: the file is exactly as it was, nothing set aside, nothing left beside it.
+         EXPECT_EQ(ReadText(save), before);
+         EXPECT_TRUE(CorruptCopies(data).empty());
+         EXPECT_FALSE(fs::exists(data.path() / "prefsData.txt.tmp"));
+         EXPECT_EQ(ReadProfile(data).appOpenCnt, 6);
+     }},
     {"read-only folder, headless app",
      [](const TempDir& data) {
          ReturningPlayerAfterOneRun(data);
