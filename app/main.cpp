@@ -316,6 +316,9 @@ int main(int argc, char** argv) {
     const auto processStart = std::chrono::steady_clock::now();
     // Before anything else, so no failure goes unlogged, however early.
     kb::engine::UnhandledFailure::InstallTerminateLogger();
+    // A file-size limit must not kill the game: the write that passes it fails with EFBIG instead and
+    // takes the "cannot be saved" path, the progress stays in memory.
+    std::signal(SIGXFSZ, SIG_IGN);
 #ifdef __GLIBC__
     // Pictures are decoded at full size for a moment, some on a worker thread. With glibc's sliding
     // threshold those buffers would come from heaps that are never given back; from half a megabyte up

@@ -149,9 +149,10 @@ void BM_SaveRealisticProfile(benchmark::State& state) {
 BENCHMARK(BM_SaveRealisticProfile)->Arg(30)->Arg(300)->Arg(3000)->Unit(benchmark::kMicrosecond);
 
 // One endless placement: the session adds the points (score, high scores, experience), the board
-// changed some cells, the screen reports its slots; then the frame ends. Iteration time is all the
-// frame's save work (the changes, the writes and the barrier's flush); end_of_frame_us is the part
-// spent at the end of the frame.
+// changed some cells, the screen reports its slots; then the frame ends. Iteration time is the main
+// thread's part of the frame's save work (the changes, the JSON and cipher at the barrier, handing the
+// bytes to the writer); end_of_frame_us is the part spent at the end of the frame. The writer thread
+// writes, flushes and renames meanwhile; writer_wall_us is how long it then takes to catch up.
 void BM_EndlessPlacement(benchmark::State& state) {
     BenchFolder folder;
     MakeRealisticProfile(folder.dir, static_cast<int>(state.range(0)));
@@ -176,6 +177,9 @@ void BM_EndlessPlacement(benchmark::State& state) {
         endSeconds += std::chrono::duration<double>(t2 - t1).count();
         ++placements;
     }
+    const auto w0 = Clock::now();
+    store.WaitForWriter();
+    state.counters["writer_wall_us"] = std::chrono::duration<double>(Clock::now() - w0).count() * 1e6;
     const auto& st = store.stats();
     state.counters["file_writes_per_placement"] = static_cast<double>(st.writes) / placements;
     state.counters["skipped_writes_per_placement"] = static_cast<double>(st.skippedWrites) / placements;

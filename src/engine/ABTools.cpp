@@ -9,6 +9,7 @@
 #include "engine/Jobs.h"
 #include "engine/ObjectTemplate.h"
 #include "engine/WebRequest.h"
+#include "util/DurableFile.h"
 #include "util/LogUtil.h"
 #include "util/Loom.h"
 #include "util/SafePath.h"
@@ -37,27 +38,18 @@ std::string Utils::SourceUri(const std::string& path) {
 }
 
 namespace {
-// Writes the whole file beside its destination first, so a cut-off write never replaces a good copy
-// or looks like a finished one.
+// Writes the whole file beside its destination first (".part"), flushes it, renames it over the
+// destination and flushes the folder, so neither a cut-off copy nor a power cut ever replaces a good
+// copy or looks like a finished one. A ".part" left by a cut is never read; the next copy replaces it.
 bool WriteWhole(const fs::path& dest, const std::vector<uint8_t>& data, std::string& error) {
     std::error_code ec;
     fs::create_directories(dest.parent_path(), ec);
-    fs::path tmp = dest;
-    tmp += ".part";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-        out.flush();
-        if (!out) {
-            error = "cannot write " + tmp.string();
-            fs::remove(tmp, ec);
-            return false;
-        }
-    }
-    fs::rename(tmp, dest, ec);
-    if (ec) {
-        error = "cannot replace " + dest.string() + ": " + ec.message();
-        fs::remove(tmp, ec);
+    try {
+        Kestro::Durable::WriteFile(dest.string(),
+                                   std::string_view(reinterpret_cast<const char*>(data.data()), data.size()),
+                                   ".part");
+    } catch (const std::exception& e) {
+        error = "cannot write " + dest.string() + ": " + e.what();
         return false;
     }
     return true;

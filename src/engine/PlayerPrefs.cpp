@@ -2,12 +2,13 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <optional>
+#include <system_error>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/Application.h"
+#include "util/DurableFile.h"
 #include "util/LogUtil.h"
 
 namespace kb::engine {
@@ -35,13 +36,25 @@ void EnsureLoaded() {
     p.values = json::object();
     if (p.path.empty())
         p.path = (fs::path(Application::persistentDataPath()) / PlayerPrefs::kFileName).string();
+    // A write cut off between its flush and its rename: finished when the file beside is a whole
+    // JSON object, removed otherwise.
+    Kestro::Durable::FinishOrDiscard(
+        p.path, ".tmp",
+        [](const std::string& bytes) {
+            json j = json::parse(bytes, nullptr, false);
+            return !j.is_discarded() && j.is_object();
+        },
+        "PlayerPrefs");
     std::error_code ec;
-    if (!fs::exists(p.path, ec))
+    int err = 0;
+    std::optional<std::string> text = Kestro::Durable::ReadFile(p.path, &err);
+    if (!text) {
+        if (err != ENOENT)
+            Kestro::LogUtil::LogErrorFormat("PlayerPrefs: {0} cannot be read ({1}); starting empty", p.path,
+                                            std::generic_category().message(err));
         return;
-    std::ifstream in(p.path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    json parsed = json::parse(ss.str(), nullptr, false);
+    }
+    json parsed = json::parse(*text, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object()) {
         // Keep the unreadable file for inspection instead of overwriting it with the next save.
         std::string keep = p.path + ".corrupt";
@@ -122,21 +135,12 @@ bool PlayerPrefs::Save() {
     fs::path target(p.path);
     if (target.has_parent_path())
         fs::create_directories(target.parent_path(), ec);
-    std::string tmp = p.path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << p.values.dump(1);
-        out.flush();
-        if (!out) {
-            Kestro::LogUtil::LogErrorFormat("PlayerPrefs: cannot write {0}", tmp);
-            fs::remove(tmp, ec);
-            return false;
-        }
-    }
-    fs::rename(tmp, target, ec);
-    if (ec) {
-        Kestro::LogUtil::LogErrorFormat("PlayerPrefs: cannot replace {0}: {1}", p.path, ec.message());
-        fs::remove(tmp, ec);
+    // Saved at pause, quit and a few one-off moments, never per frame, and each caller needs the file
+    // on disk when it returns: written at once, flushed, renamed, the folder flushed.
+    try {
+        Kestro::Durable::WriteFile(p.path, p.values.dump(1));
+    } catch (const std::exception& e) {
+        Kestro::LogUtil::LogErrorFormat("PlayerPrefs: cannot write {0}: {1}", p.path, e.what());
         return false;
     }
     p.dirty = false;

@@ -1,8 +1,10 @@
 #pragma once
 // The engine's own small key-value store (a few flags: play time, rating state, haptics switch, bundle
 // hashes), kept apart from the save store. One JSON file in the data folder, "PlayerPrefs.json",
-// written through a temporary file and a rename so a cut-off write never leaves half a file. Values
-// are read when first needed; Save() writes them. The engine saves on pause and quit.
+// written through a flushed temporary file, a rename and a flush of the folder, so a power cut leaves
+// the old file or the new one; the next read finishes a write cut off before its rename when the
+// temporary file is a whole JSON object, and removes it otherwise. Values are read when first needed;
+// Save() writes them. The engine saves on pause and quit.
 #include <string>
 
 namespace kb::engine {

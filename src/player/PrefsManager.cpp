@@ -12,7 +12,6 @@
 #include <system_error>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,25 +63,20 @@ std::function<void(const std::string&)>& FailureNotice() {
     static std::function<void(const std::string&)> notice;
     return notice;
 }
+std::function<void(const std::string&)>& DamagedNotice() {
+    static std::function<void(const std::string&)> notice;
+    return notice;
+}
+std::vector<std::string>& BesideKeys() {
+    static std::vector<std::string> keys;
+    return keys;
+}
 // The longest wait between two tries of a failing write, in barriers (frames).
 constexpr int kMaxRetryDelay = 64;
-
-[[noreturn]] void ThrowErrno(const std::string& what, const std::string& path) {
-    throw std::system_error(errno, std::generic_category(), what + " " + path);
-}
-
-void FsyncPath(const std::string& path, int flags) {
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0)
-        ThrowErrno("open for flush", path);
-    int rc = ::fsync(fd);
-    int err = errno;
-    ::close(fd);
-    if (rc != 0) {
-        errno = err;
-        ThrowErrno("fsync", path);
-    }
-}
+// The writer's job keys.
+constexpr const char* kSaveJob = "save";
+constexpr const char* kGoodJob = "good";
+constexpr const char* kBesideJob = "beside";
 } // namespace
 
 PrefsManager& PrefsManager::Instance() {
@@ -107,6 +101,20 @@ const std::string& PrefsManager::DataFolder() {
 std::string PrefsManager::SavePath() const {
     return (fs::path(Folder()) / SaveFileName).string();
 }
+std::string PrefsManager::LastGoodPath() const {
+    return (fs::path(Folder()) / LastGoodFileName).string();
+}
+std::string PrefsManager::BesidePath() const {
+    return (fs::path(Folder()) / BesideFileName).string();
+}
+
+void PrefsManager::KeepBesideStore(const std::string& key) {
+    auto& keys = BesideKeys();
+    if (std::find(keys.begin(), keys.end(), key) == keys.end())
+        keys.push_back(key);
+    if (HasInstance() && Instance()._latestData)
+        Instance().RestoreBesideKeys();
+}
 
 void PrefsManager::SetJsonHelper(std::shared_ptr<IJsonHelper> helper) {
     JsonSlot() = helper ? std::move(helper) : std::make_shared<BuiltInJson>();
@@ -117,6 +125,9 @@ IJsonHelper& PrefsManager::JsonHelper() {
 
 void PrefsManager::SetSaveFailureNotice(std::function<void(const std::string&)> notice) {
     FailureNotice() = std::move(notice);
+}
+void PrefsManager::SetDamagedSaveNotice(std::function<void(const std::string&)> notice) {
+    DamagedNotice() = std::move(notice);
 }
 
 PrefsManager::HoldWrites::HoldWrites() {
@@ -134,7 +145,7 @@ void PrefsManager::SetBeforeRenameHook(std::function<void(const std::string&)> h
     BeforeRename() = std::move(hook);
 }
 
-PrefsManager::PrefsManager() {
+PrefsManager::PrefsManager() : writer_(std::make_unique<Kestro::Durable::Writer>()) {
     // The barrier follows the frame's last write; pause and quit may be the last chance the OS gives.
     hookFrame_ = AppEvents::AddEndOfFrame([this] {
         atBarrier_ = true;
@@ -149,6 +160,11 @@ PrefsManager::~PrefsManager() {
     AppEvents::Remove(hookPause_);
     AppEvents::Remove(hookQuit_);
     DurabilityBarrier();
+    writer_.reset();
+}
+
+bool PrefsManager::HasUnsyncedWrites() const {
+    return writer_->Busy();
 }
 
 std::string PrefsManager::ToJson(const PrefsModel& model) {
@@ -174,62 +190,214 @@ std::optional<PrefsModel> PrefsManager::DecodeFile(const std::string& text, IDat
 }
 
 PrefsModel& PrefsManager::Model() {
-    if (!_latestData) {
-        // Only at the first use: a file removed later is written again, whole, by the next write (an
-        // empty store written over it then would be all a kill left).
-        const std::string path = SavePath();
-        std::error_code ec;
-        if (!fs::exists(path, ec))
-            WriteToSaveFile(ToJson(PrefsModel{}));
-        std::string reason;
-        std::optional<PrefsModel> loaded;
-        std::vector<std::string> dropped;
-        std::string text;
-        {
-            std::ifstream in(path, std::ios::binary);
-            if (!in) {
-                reason = "the file cannot be opened";
-            } else {
-                std::ostringstream ss;
-                ss << in.rdbuf();
-                text = ss.str();
-                loaded = DecodeFile(text, encryptionHelper_.get(), &reason, &dropped);
-            }
-        }
-        if (loaded && !dropped.empty()) {
-            // The rest of the store is kept; the original stays aside so a later fix can recover it.
-            for (const auto& what : dropped)
-                LogUtil::LogWarningFormat("PrefsManager: a save entry cannot be read and is left out: {0}",
-                                          what);
-            stats_.droppedEntries += dropped.size();
-            SetAsideUnreadable(path, true);
-        }
-        if (loaded) {
-            _latestData = std::move(*loaded);
-            if (dropped.empty()) {
-                // The file holds this store already; an unchanged rewrite can be skipped.
-                onDisk_ = ToJson(*_latestData);
-                onDiskHelper_ = encryptionHelper_.get();
-                writtenRevision_ = revision_;
-            } else {
-                ++revision_; // the next write stores what was kept
-            }
-        } else {
-            LogUtil::LogException(
-                std::runtime_error("SAVE FILE IN WRONG FORMAT, CREATING NEW SAVE FILE : " + reason));
-            SetAsideUnreadable(path);
-            _latestData = PrefsModel{};
-            ++revision_;
-            WriteToSaveFile(ToJson(*_latestData));
-        }
-    }
+    if (!_latestData)
+        Load();
     return *_latestData;
 }
 
-void PrefsManager::SetAsideUnreadable(const std::string& path, bool keep) {
+bool PrefsManager::DecodesWhole(const std::string& bytes) {
+    std::vector<std::string> dropped;
+    return DecodeFile(bytes, encryptionHelper_.get(), nullptr, &dropped) && dropped.empty();
+}
+
+void PrefsManager::Load() {
+    const std::string path = SavePath();
+    auto whole = [this](const std::string& bytes) { return DecodesWhole(bytes); };
+    // A write cut off between its flush and its rename left the newer store whole beside the file.
+    if (Kestro::Durable::FinishOrDiscard(path, ".tmp", whole, "PrefsManager"))
+        ++stats_.finishedCutOff;
+    Kestro::Durable::FinishOrDiscard(LastGoodPath(), ".tmp", whole, "PrefsManager");
+
+    int err = 0;
+    std::optional<std::string> text = Kestro::Durable::ReadFile(path, &err);
+    if (!text && err != ENOENT) {
+        // Not damage: the file may be whole and only this process may not read it. It stays exactly
+        // as it is, and this run never writes over it.
+        noSave_ = true;
+        LogUtil::LogErrorFormat("PrefsManager: the save file {0} exists but cannot be read ({1}); it is "
+                                "not treated as damaged and is left untouched. This run does not save; "
+                                "make the file readable again to play on with it",
+                                fs::path(path).filename().string(), std::generic_category().message(err));
+        std::optional<std::string> good = Kestro::Durable::ReadFile(LastGoodPath());
+        std::optional<PrefsModel> model;
+        if (good)
+            model = DecodeFile(*good, encryptionHelper_.get());
+        if (model)
+            LogUtil::LogWarningFormat("PrefsManager: this run plays on the last good copy {0}, unsaved",
+                                      LastGoodFileName);
+        _latestData = model ? std::move(*model) : PrefsModel{};
+        ++revision_;
+        RestoreBesideKeys();
+        if (!noticeGiven_) {
+            noticeGiven_ = true;
+            if (auto& notice = FailureNotice())
+                notice("the save file cannot be read: " + std::generic_category().message(err));
+        }
+        return;
+    }
+    if (!text) {
+        std::error_code ec;
+        const bool hadCopies = fs::exists(LastGoodPath(), ec) || !CorruptCopiesNewestFirst().empty();
+        if (!hadCopies) {
+            // First run: the file starts as an empty store.
+            _latestData = PrefsModel{};
+            ++revision_;
+            RestoreBesideKeys();
+            WriteToSaveFile(ToJson(*_latestData));
+            return;
+        }
+        // The file went missing while copies of it remain: restore the newest one that reads.
+        LogUtil::LogError("PrefsManager: the save file is missing although copies of it exist");
+        FallBackToCopy("");
+        return;
+    }
+
+    std::string reason;
+    std::vector<std::string> dropped;
+    std::optional<PrefsModel> loaded = DecodeFile(*text, encryptionHelper_.get(), &reason, &dropped);
+    if (loaded && dropped.empty()) {
+        _latestData = std::move(*loaded);
+        // The file holds this store already; an unchanged rewrite can be skipped.
+        onDisk_ = ToJson(*_latestData);
+        onDiskHelper_ = encryptionHelper_.get();
+        writtenRevision_ = revision_;
+        KeepLastGood(*text);
+        RestoreBesideKeys();
+        return;
+    }
+    if (loaded) {
+        // The rest of the store is kept; the original stays aside so a later fix can recover it.
+        for (const auto& what : dropped)
+            LogUtil::LogWarningFormat("PrefsManager: a save entry cannot be read and is left out: {0}", what);
+        stats_.droppedEntries += dropped.size();
+        SetAsideUnreadable(path, true);
+        _latestData = std::move(*loaded);
+        ++revision_; // the next write stores what was kept
+        RestoreBesideKeys();
+        return;
+    }
+    LogUtil::LogException(
+        std::runtime_error("SAVE FILE IN WRONG FORMAT, CREATING NEW SAVE FILE : " + reason));
+    const std::string aside = SetAsideUnreadable(path);
+    FallBackToCopy(aside);
+}
+
+std::vector<std::string> PrefsManager::CorruptCopiesNewestFirst() const {
+    const fs::path file(SavePath());
+    const fs::path dir = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+    const std::string prefix = file.filename().string() + ".corrupt-";
+    std::vector<std::string> copies;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0)
+            copies.push_back(entry.path().string());
+    }
+    // The stamps sort by time.
+    std::sort(copies.begin(), copies.end(), [](const std::string& a, const std::string& b) {
+        return fs::path(a).filename() > fs::path(b).filename();
+    });
+    return copies;
+}
+
+bool PrefsManager::FallBackToCopy(const std::string& skip) {
+    std::vector<std::string> candidates{LastGoodPath()};
+    for (auto& c : CorruptCopiesNewestFirst())
+        if (c != skip)
+            candidates.push_back(std::move(c));
+    for (const auto& candidate : candidates) {
+        std::optional<std::string> bytes = Kestro::Durable::ReadFile(candidate);
+        if (!bytes)
+            continue;
+        std::vector<std::string> dropped;
+        std::optional<PrefsModel> model = DecodeFile(*bytes, encryptionHelper_.get(), nullptr, &dropped);
+        if (!model)
+            continue;
+        const std::string name = fs::path(candidate).filename().string();
+        LogUtil::LogWarningFormat(
+            "PrefsManager: the save is restored from {0}{1}", name,
+            dropped.empty() ? std::string() : " (" + std::to_string(dropped.size()) + " entries left out)");
+        ++stats_.restoredFromCopy;
+        _latestData = std::move(*model);
+        ++revision_;
+        RestoreBesideKeys();
+        WriteToSaveFile(ToJson(*_latestData));
+        if (auto& notice = DamagedNotice())
+            notice(name);
+        return true;
+    }
+    LogUtil::LogError("PrefsManager: no copy of the save can be read; the game starts from an empty store");
+    _latestData = PrefsModel{};
+    ++revision_;
+    RestoreBesideKeys();
+    WriteToSaveFile(ToJson(*_latestData));
+    if (auto& notice = DamagedNotice())
+        notice("");
+    return false;
+}
+
+void PrefsManager::KeepLastGood(const std::string& bytes) {
+    if (noSave_)
+        return;
+    writer_->Submit(kGoodJob, [path = LastGoodPath(), bytes] { Kestro::Durable::WriteFile(path, bytes); });
+}
+
+void PrefsManager::RestoreBesideKeys() {
+    if (BesideKeys().empty())
+        return;
+    if (besideOnDisk_.empty()) {
+        if (std::optional<std::string> text = Kestro::Durable::ReadFile(BesidePath())) {
+            kb::json::Json doc = kb::json::Json::parse(*text, nullptr, false);
+            if (doc.is_object()) {
+                for (auto it = doc.begin(); it != doc.end(); ++it)
+                    if (it.value().is_number_integer())
+                        besideOnDisk_[it.key()] = it.value().get<int32_t>();
+            } else {
+                LogUtil::LogWarningFormat("PrefsManager: {0} is not a JSON object and is written anew",
+                                          BesideFileName);
+            }
+        }
+    }
+    for (const auto& key : BesideKeys()) {
+        auto it = besideOnDisk_.find(key);
+        if (it == besideOnDisk_.end() || _latestData->HasKeyForInt(key))
+            continue;
+        LogUtil::LogWarningFormat("PrefsManager: {0} is taken from {1}: the store had lost it", key,
+                                  BesideFileName);
+        _latestData->UpdateOrAddData(key, it->second);
+        ++revision_;
+        if (writtenRevision_)
+            writtenRevision_.reset();
+    }
+}
+
+void PrefsManager::WriteBesideIfChanged() {
+    if (BesideKeys().empty() || noSave_)
+        return;
+    bool changed = false;
+    for (const auto& key : BesideKeys()) {
+        if (!_latestData->HasKeyForInt(key))
+            continue;
+        const int32_t value = _latestData->GetValueFromKey(key, int32_t{0});
+        auto it = besideOnDisk_.find(key);
+        if (it == besideOnDisk_.end() || it->second != value) {
+            besideOnDisk_[key] = value;
+            changed = true;
+        }
+    }
+    if (!changed)
+        return;
+    kb::json::Json doc = kb::json::Json::object();
+    for (const auto& [key, value] : besideOnDisk_)
+        doc[key] = value;
+    writer_->Submit(kBesideJob,
+                    [path = BesidePath(), text = doc.dump()] { Kestro::Durable::WriteFile(path, text); });
+}
+
+std::string PrefsManager::SetAsideUnreadable(const std::string& path, bool keep) {
     std::error_code ec;
     if (!fs::exists(path, ec))
-        return;
+        return "";
     const fs::path dir = fs::path(path).parent_path();
     const std::string prefix = fs::path(path).filename().string() + ".corrupt-";
     std::string stamp = Kestro::DateTime::UtcNow().ToString("yyyyMMdd-HHmmss-fff");
@@ -243,8 +411,9 @@ void PrefsManager::SetAsideUnreadable(const std::string& path, bool keep) {
     if (ec) {
         LogUtil::LogErrorFormat("PrefsManager could not set the unreadable save file aside: {0}",
                                 ec.message());
-        return;
+        return "";
     }
+    GameUtil::TryCatchAction([&] { Kestro::Durable::SyncFolder(Kestro::Durable::FolderOf(path)); });
     ++stats_.corruptSetAside;
     if (keep)
         LogUtil::LogWarningFormat("PrefsManager kept a copy of the save file as {0}",
@@ -253,17 +422,15 @@ void PrefsManager::SetAsideUnreadable(const std::string& path, bool keep) {
         LogUtil::LogWarningFormat("PrefsManager set the unreadable save file aside as {0}",
                                   target.filename().string());
 
-    // Keep the newest few; the stamps sort by time.
-    std::vector<fs::path> copies;
-    for (const auto& entry : fs::directory_iterator(dir.empty() ? fs::path(".") : dir, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind(prefix, 0) == 0)
-            copies.push_back(entry.path());
-    }
-    std::sort(copies.begin(), copies.end(),
-              [](const fs::path& a, const fs::path& b) { return a.filename() > b.filename(); });
-    for (size_t i = kKeepCorruptFiles; i < copies.size(); ++i)
+    // Keep the newest few, and every older one that still reads (it may be the only readable copy).
+    std::vector<std::string> copies = CorruptCopiesNewestFirst();
+    for (size_t i = kKeepCorruptFiles; i < copies.size(); ++i) {
+        std::optional<std::string> bytes = Kestro::Durable::ReadFile(copies[i]);
+        if (bytes && DecodeFile(*bytes, encryptionHelper_.get()))
+            continue;
         fs::remove(copies[i], ec);
+    }
+    return target.string();
 }
 
 std::string PrefsManager::SaveSaveFile(bool force) {
@@ -329,10 +496,14 @@ std::string PrefsManager::ManualySave() {
         return "";
     }
     ++stats_.requests;
-    return WriteNow();
+    std::string text = WriteNow();
+    WaitForWriter();
+    return onDisk_ ? text : std::string();
 }
 
 void PrefsManager::WriteToSaveFile(const std::string& text) {
+    if (noSave_)
+        return; // the file on disk cannot be read: it is never written over
     const std::string path = SavePath();
     std::error_code ec;
     if (onDisk_ && onDiskHelper_ == encryptionHelper_.get() && *onDisk_ == text && fs::exists(path, ec)) {
@@ -340,41 +511,69 @@ void PrefsManager::WriteToSaveFile(const std::string& text) {
         return;
     }
     writtenRevision_.reset();
-    bool ok = false;
-    std::string failure = "unknown failure";
-    std::exception_ptr thrown;
+    std::string bytes;
     try {
+        bytes = encryptionHelper_ ? encryptionHelper_->Encode(text) : text;
+    } catch (const std::exception& e) {
+        onDisk_.reset();
+        ++stats_.failedWrites;
+        GameUtil::TryCatchAction([&] { throw; });
+        NoteWriteFailure(e.what());
+        return;
+    }
+    // Counted as written from here: the writer reports a failure back, and the file then counts as
+    // lagging behind (onDisk_ cleared) until a later write succeeds.
+    onDisk_ = text;
+    onDiskHelper_ = encryptionHelper_.get();
+    ++stats_.writes;
+    ++stats_.barriers;
+    lastSaveTicket_ = writer_->Submit(kSaveJob, [path, bytes = std::move(bytes), hook = BeforeRename()] {
         const fs::path dir = fs::path(path).parent_path();
         if (!dir.empty())
             fs::create_directories(dir);
-        std::string bytes = encryptionHelper_ ? encryptionHelper_->Encode(text) : text;
-        WriteFileAtomically(path, bytes);
-        ok = true;
-    } catch (const std::exception& e) {
-        failure = e.what();
-        thrown = std::current_exception();
-    } catch (...) {
-        thrown = std::current_exception();
-    }
-    if (ok) {
-        onDisk_ = text;
-        onDiskHelper_ = encryptionHelper_.get();
-        unsynced_ = true;
-        ++stats_.writes;
-        if (failing_) {
-            failing_ = false;
-            lastFailure_.clear();
-            LogUtil::LogWarning("PrefsManager: the save file is written again");
+        Kestro::Durable::WriteFile(path, bytes, ".tmp", hook);
+    });
+    WriteBesideIfChanged();
+    // Until the first frame has ended writes are few and the caller expects them on disk.
+    if (!atBarrier_)
+        WaitForWriter();
+}
+
+void PrefsManager::WaitForWriter() {
+    writer_->Wait();
+    Collect();
+}
+
+void PrefsManager::Collect() {
+    for (auto& result : writer_->TakeResults()) {
+        if (result.key != kSaveJob) {
+            if (!result.ok)
+                LogUtil::LogWarningFormat("PrefsManager: a copy beside the save cannot be written ({0})",
+                                          result.error);
+            continue;
         }
-        retryDelay_ = 1;
-        retryIn_ = 0;
-    } else {
-        onDisk_.reset();
+        const bool newest = result.ticket == lastSaveTicket_;
+        if (result.ok) {
+            if (newest && failing_) {
+                failing_ = false;
+                lastFailure_.clear();
+                LogUtil::LogWarning("PrefsManager: the save file is written again");
+            }
+            if (newest) {
+                retryDelay_ = 1;
+                retryIn_ = 0;
+            }
+            continue;
+        }
         ++stats_.failedWrites;
+        if (newest) {
+            onDisk_.reset();
+            writtenRevision_.reset();
+        }
         // A new failure goes through the guarded call's standard log line; repeats are only counted.
-        if (!failing_ || failure != lastFailure_)
-            GameUtil::TryCatchAction([&] { std::rethrow_exception(thrown); });
-        NoteWriteFailure(failure);
+        if (!failing_ || result.error != lastFailure_)
+            GameUtil::TryCatchAction([&] { throw std::runtime_error(result.error); });
+        NoteWriteFailure(result.error);
     }
 }
 
@@ -395,70 +594,15 @@ void PrefsManager::NoteWriteFailure(const std::string& reason) {
     }
 }
 
-void PrefsManager::WriteFileAtomically(const std::string& path, const std::string& bytes) {
-    const std::string temp = path + ".tmp";
-    struct stat st {};
-    if (::lstat(temp.c_str(), &st) == 0) {
-        // Left by an earlier run (or put there by something else): the name is ours to replace.
-        std::error_code ec;
-        if (S_ISDIR(st.st_mode)) {
-            fs::remove_all(temp, ec);
-            LogUtil::LogWarningFormat("PrefsManager cleared a directory in the way of saving: {0}",
-                                      fs::path(temp).filename().string());
-            ++stats_.staleTempCleared;
-        } else {
-            fs::remove(temp, ec);
-        }
-        if (ec) {
-            errno = ec.value();
-            ThrowErrno("clear", temp);
-        }
-    }
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        ThrowErrno("open", temp);
-    auto fail = [&](const char* what) {
-        int err = errno;
-        ::close(fd);
-        ::unlink(temp.c_str());
-        errno = err;
-        ThrowErrno(what, temp);
-    };
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fail("write");
-        }
-        done += static_cast<size_t>(n);
-    }
-    // On the device before it replaces the save: a power cut then leaves the old file or the new one.
-    if (::fsync(fd) != 0)
-        fail("fsync");
-    if (::close(fd) != 0) {
-        int err = errno;
-        ::unlink(temp.c_str());
-        errno = err;
-        ThrowErrno("close", temp);
-    }
-    if (auto& hook = BeforeRename())
-        hook(temp);
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        int err = errno;
-        ::unlink(temp.c_str());
-        errno = err;
-        ThrowErrno("rename", temp);
-    }
-}
-
 void PrefsManager::Barrier(bool always) {
+    Collect();
     if (failing_ && holds_ == 0) {
         // A failing disk is tried again after a growing wait, not at every frame that changed something.
         if (always || --retryIn_ <= 0) {
             ++stats_.retries;
             WriteNow();
+            if (always)
+                WaitForWriter();
             if (failing_) {
                 retryDelay_ = std::min(retryDelay_ * 2, kMaxRetryDelay);
                 retryIn_ = retryDelay_;
@@ -467,16 +611,8 @@ void PrefsManager::Barrier(bool always) {
     } else if (pending_ && holds_ == 0) {
         WriteNow();
     }
-    if (!unsynced_)
-        return;
-    unsynced_ = false;
-    // The file itself was flushed before its rename; the folder makes the rename durable.
-    const std::string path = SavePath();
-    GameUtil::TryCatchAction([&] {
-        std::string dir = fs::path(path).parent_path().string();
-        FsyncPath(dir.empty() ? "." : dir, O_RDONLY | O_DIRECTORY);
-    });
-    ++stats_.barriers;
+    if (always)
+        WaitForWriter();
 }
 
 void PrefsManager::SyncData(const std::string& json) {

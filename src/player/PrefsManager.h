@@ -9,22 +9,35 @@
 // make its text (SetStringLater): the text is then made once, when the file is written or the entry
 // read, not at every change.
 //
-// Crash safety. A write goes to "prefsData.txt.tmp" in the same folder and is renamed over the file,
-// so the file on disk is always a whole store, old or new: a killed process loses nothing it wrote.
-// The temporary file is flushed to the storage device before the rename, so a power cut can never
-// leave an empty or partial save; the folder (which makes the rename itself durable) is flushed by a
-// durability barrier run at most once per frame after the frame's last write, and at pause and quit.
-// A stale temporary path in the way (a leftover directory of that name) is cleared first.
+// Crash and power-cut safety. The frame hands the encoded bytes to one writer thread
+// (Kestro::Durable::Writer), which writes "prefsData.txt.tmp", flushes it to the storage device,
+// renames it over the file and flushes the folder: after a power cut the file holds the old store or
+// the new one. A start that finds a temporary file finishes the cut-off write when it decodes whole
+// and removes it otherwise. Before the first frame has ended, and at pause, quit, ManualySave and
+// when the store goes away, the caller waits for the writer, so those return with the file on disk.
 //
-// Reading is entry by entry: an entry that cannot be read (a wrong-typed or overflowing value, no
-// text key) is left out with a log line naming its key and the rest is kept; the original file is
-// then copied aside as "prefsData.txt.corrupt-<UTC stamp>". Only a file that cannot be decoded at all
-// is moved aside (the newest few copies are kept) and replaced by an empty store.
+// Damage. After each load that reads the whole file, the file is kept as the last good copy
+// ("prefsData.txt.good", written and flushed the same way). A file that cannot be decoded is moved
+// aside as "prefsData.txt.corrupt-<UTC stamp>" and the store falls back to the last good copy, then to
+// older set-aside copies (newest first), and only then to an empty store; the damaged-save notice
+// tells the player once. A set-aside copy that still reads is never pruned, so the last readable copy
+// is never deleted. Reading is entry by entry: an entry that cannot be read (a wrong-typed or
+// overflowing value, no text key) is left out with a log line naming its key and the rest is kept; the
+// original file is then copied aside.
 //
-// A write that fails (read-only folder, full disk) keeps the model in memory and is tried again at
-// the next barriers (each further failure waits twice as many frames, up to about a second; pause
-// and quit always try); the first failure of a run is logged and handed to the save-failure notice,
-// repeats of the same failure are only counted. Save contents, plain or encrypted, are never logged.
+// A file that exists but cannot be opened (permission) is not damage: it is logged, left exactly as it
+// is (not set aside, never written), and this run plays on the last good copy, or an empty store,
+// without saving; the player is told that progress cannot be saved.
+//
+// A few install-level entries (KeepBesideStore: the starting-items flag) are mirrored to
+// "install.json" beside the store, so a store lost whole does not forget them.
+//
+// A write that fails (read-only folder, full disk, a file-size limit) keeps the model in memory; the
+// main thread learns of it from the writer at the next barrier (at once when it waits), and the write
+// is tried again at the next barriers (each further failure waits twice as many frames, up to about a
+// second; pause and quit always try); the first failure of a run is logged and handed to the
+// save-failure notice, repeats of the same failure are only counted. Save contents, plain or
+// encrypted, are never logged.
 //
 // Main thread only; there is no lock.
 #include <cstdint>
@@ -40,6 +53,7 @@
 #include "player/JsonRead.h"
 #include "player/PrefsHelper.h"
 #include "player/PrefsModel.h"
+#include "util/DurableFile.h"
 
 namespace Kestro::Prefs {
 
@@ -66,6 +80,10 @@ void LogReadFailure(const std::string& key, const std::string& typeName, const c
 class PrefsManager {
 public:
     static constexpr const char* SaveFileName = "prefsData.txt";
+    // The copy of the last file that was read whole, beside the save file.
+    static constexpr const char* LastGoodFileName = "prefsData.txt.good";
+    // Install-level entries kept beside the store (KeepBesideStore).
+    static constexpr const char* BesideFileName = "install.json";
     // How many set-aside unreadable files are kept.
     static constexpr int kKeepCorruptFiles = 3;
 
@@ -79,6 +97,13 @@ public:
     static void SetDataFolder(std::string folder);
     static const std::string& DataFolder();
     std::string SavePath() const;
+    std::string LastGoodPath() const;
+    std::string BesidePath() const;
+
+    // An int entry that also lives beside the store, in "install.json": a store lost whole (or
+    // fallen back to an empty one) gets it back at load. For install-level facts such as "the
+    // starting items were handed out".
+    static void KeepBesideStore(const std::string& key);
 
     // True: every change rewrites the file. Nothing in the game turns it off.
     bool AutoSaveData = true;
@@ -176,18 +201,27 @@ public:
     // True while a change waits for the barrier.
     bool HasPendingWrite() const { return pending_; }
 
-    // Writes what changed since the last write, flushes the writes made since the last barrier to the
-    // storage device, and tries a failed write again. Runs by itself at the end of every frame (a
-    // failed write waits a few frames between tries), and at pause and quit; callers need it only
-    // outside a frame loop.
+    // Writes what changed since the last write, waits until the writer has every write on the storage
+    // device, and tries a failed write again. At the end of every frame the same runs without the
+    // wait (a failed write waits a few frames between tries); pause and quit run it; callers need it
+    // only outside a frame loop.
     void DurabilityBarrier() { Barrier(true); }
-    bool HasUnsyncedWrites() const { return unsynced_; }
+    // True while the writer has a write that is not yet on the device.
+    bool HasUnsyncedWrites() const;
+    // Returns once the writer has finished every write handed over, and takes its results (what is
+    // on disk then is what the store wrote; nothing new is written). Tests and tools.
+    void WaitForWriter();
     // True while the last write failed and the file lags behind the model.
     bool SavesFailing() const { return failing_; }
+    // True when the save file exists but cannot be read: this run never writes it.
+    bool SavesDisabled() const { return noSave_; }
 
     // Runs once per run at the first write that fails, with a short reason (no contents): the layer
     // above tells the player that progress cannot be saved.
     static void SetSaveFailureNotice(std::function<void(const std::string& reason)> notice);
+    // Runs once, at the load that found the save file damaged, with what the store fell back to (the
+    // name of the copy it restored, or "" for an empty store): the layer above tells the player.
+    static void SetDamagedSaveNotice(std::function<void(const std::string& restoredFrom)> notice);
 
     // While one is alive, writes wait; the last one to go writes once what changed meanwhile, so that
     // several changes reach the file together or not at all.
@@ -212,17 +246,19 @@ public:
         uint64_t writes = 0;        // files actually written and renamed into place
         uint64_t skippedWrites = 0; // writes of exactly what the file already holds
         uint64_t failedWrites = 0;
-        uint64_t barriers = 0; // flushes to the storage device
+        uint64_t barriers = 0; // folder flushes (one per write handed to the writer)
         uint64_t corruptSetAside = 0;
-        uint64_t droppedEntries = 0; // entries left out on load
-        uint64_t retries = 0;        // writes tried again at a barrier
+        uint64_t restoredFromCopy = 0; // loads that fell back to a copy
+        uint64_t finishedCutOff = 0;   // cut-off writes finished at load
+        uint64_t droppedEntries = 0;   // entries left out on load
+        uint64_t retries = 0;          // writes tried again at a barrier
         uint64_t staleTempCleared = 0;
     };
     const Stats& stats() const { return stats_; }
     void ResetStats() { stats_ = {}; }
 
-    // Fault seam: runs after the temporary file is complete and before the rename; a throw aborts
-    // that write the way a crash at that moment would. Tests only.
+    // Fault seam: runs on the writer thread after the temporary file is complete and flushed and before
+    // the rename; a throw aborts that write the way a crash at that moment would. Tests only.
     static void SetBeforeRenameHook(std::function<void(const std::string& tempPath)> hook);
 
     ~PrefsManager();
@@ -246,10 +282,21 @@ private:
             later_.erase(key);
     }
     void WriteToSaveFile(const std::string& text);
-    void WriteFileAtomically(const std::string& path, const std::string& bytes);
-    // Moves (or, with keep, copies) the file aside as a ".corrupt-" copy; the newest few are kept.
-    void SetAsideUnreadable(const std::string& path, bool keep = false);
+    void Load();
+    // True when bytes decode into a store with every entry read.
+    bool DecodesWhole(const std::string& bytes);
+    // The first copy that decodes, last good copy first, then the set-aside copies newest first.
+    bool FallBackToCopy(const std::string& skip);
+    void KeepLastGood(const std::string& bytes);
+    void RestoreBesideKeys();
+    void WriteBesideIfChanged();
+    // Moves (or, with keep, copies) the file aside as a ".corrupt-" copy; the newest few are kept, and
+    // a copy that still reads is never pruned. Returns the copy's path ("" when nothing was set aside).
+    std::string SetAsideUnreadable(const std::string& path, bool keep = false);
+    std::vector<std::string> CorruptCopiesNewestFirst() const;
     void Barrier(bool always);
+    // Takes the writer's finished results: failures reach the failure path here, on the main thread.
+    void Collect();
     void NoteWriteFailure(const std::string& reason);
     static std::string ToJson(const PrefsModel& model);
 
@@ -261,7 +308,10 @@ private:
     // Every change of the model counts up; the file holds writtenRevision_.
     uint64_t revision_ = 0;
     std::optional<uint64_t> writtenRevision_;
-    bool unsynced_ = false;
+    std::unique_ptr<Kestro::Durable::Writer> writer_;
+    uint64_t lastSaveTicket_ = 0;
+    std::map<std::string, int32_t> besideOnDisk_;
+    bool noSave_ = false;
     bool failing_ = false;
     bool noticeGiven_ = false;
     std::string lastFailure_;

@@ -142,6 +142,16 @@ std::optional<PrefsModel> PrefsModel::FromJson(const Json& j, std::string* error
             *error = j.is_null() ? "the text reads to nothing" : "the text is not a JSON object";
         return std::nullopt;
     }
+    // Other JSON (some other file in the save's place) is not an empty store: taking it as one would
+    // lose the save it replaced.
+    bool any = j.empty();
+    for (const char* list : {"StringData", "IntData", "UintData", "FloatData", "BoolData", "LongData"})
+        any = any || j.contains(list);
+    if (!any) {
+        if (error)
+            *error = "the JSON object holds none of the store's lists";
+        return std::nullopt;
+    }
     std::vector<std::string> left;
     PrefsModel m;
     ListFromJson(j, "StringData", m.StringData, left);

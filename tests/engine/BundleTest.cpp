@@ -11,6 +11,7 @@
 #include "engine/Application.h"
 #include "engine/AssetBundle.h"
 #include "engine/AssetBundleUtils.h"
+#include "engine/CrashStates.h"
 #include "engine/Jobs.h"
 #include "engine/Object.h"
 #include "engine/ObjectTemplate.h"
@@ -208,6 +209,36 @@ TEST_F(Bundles, AFailedCopyStillFinishesAndIsTriedAgainNextTime) {
     EXPECT_EQ(CopyAndCount(), 1);
     EXPECT_TRUE(fs::exists(Private("alpha")));
     EXPECT_TRUE(fs::exists(Private("beta")));
+}
+
+// A bundle copy replaced by an update, cut by a power cut at any point: the private copy is the old
+// bundle or the new one, never a torn file, and a finished copy is never lost.
+TEST_F(Bundles, EveryPowerCutDuringACopyLeavesTheOldOrTheNewBundle) {
+    AssetBundleUtils::CopyBundlesToLocal([] {});
+    Pump();
+    const std::string before = ReadText(Private("alpha"));
+    defs["alpha"].entries[0].data = Bytes(std::string(6000, 'u'));
+    Publish();
+    const std::string after = ReadText(Package("alpha"));
+    ASSERT_NE(before, after);
+
+    kbtest::CrashRecorder recorder(data.path() / "Android");
+    Kestro::Durable::SetOps(&recorder);
+    const bool copied = ABTools::Runtime::Utils::CopySteamToLocalNow("Android/alpha");
+    Kestro::Durable::SetOps(nullptr);
+    ASSERT_TRUE(copied);
+    ASSERT_TRUE(recorder.SyncedFolder());
+    kbtest::TempDir crash;
+    int states = 0;
+    recorder.ForEachCrashState(crash.path(), [&](const fs::path& folder, size_t prefix, bool final) {
+        SCOPED_TRACE("after " + std::to_string(prefix) + " calls");
+        const std::string copy = ReadText(folder / "alpha");
+        EXPECT_TRUE(copy == before || copy == after) << "a torn bundle of " << copy.size() << " bytes";
+        if (final)
+            EXPECT_EQ(copy, after) << "a finished copy went back";
+        ++states;
+    });
+    EXPECT_GT(states, 10);
 }
 
 TEST_F(Bundles, SynchronousLoadsBringDependenciesAndUnloadingMakesTheNextLoadReadTheFile) {

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "TempDir.h"
+#include "engine/CrashStates.h"
 #include "engine/PlayerPrefs.h"
 
 using kb::engine::PlayerPrefs;
@@ -57,4 +58,39 @@ TEST(PlayerPrefs, ACorruptFileIsKeptAsideAndTheStoreStartsEmpty) {
     std::ifstream kept(file + ".corrupt");
     std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "{\"a\": 1, broken");
+}
+
+// Every folder a power cut during a save could leave reads as the old values or the new ones; a save
+// that returned is never lost.
+TEST(PlayerPrefs, EveryPowerCutDuringASaveLeavesTheOldOrTheNewFile) {
+    kbtest::TempDir dir, crash;
+    const std::string file = (dir.path() / "PlayerPrefs.json").string();
+    PlayerPrefs::SetFilePath(file);
+    PlayerPrefs::SetInt("a", 1);
+    PlayerPrefs::SetString("pad", std::string(5000, 'o'));
+    ASSERT_TRUE(PlayerPrefs::Save());
+
+    kbtest::CrashRecorder recorder(dir.path());
+    Kestro::Durable::SetOps(&recorder);
+    PlayerPrefs::SetInt("a", 2);
+    PlayerPrefs::SetString("pad", std::string(5000, 'n'));
+    const bool saved = PlayerPrefs::Save();
+    Kestro::Durable::SetOps(nullptr);
+    ASSERT_TRUE(saved);
+    ASSERT_TRUE(recorder.SyncedFolder());
+
+    int states = 0;
+    recorder.ForEachCrashState(crash.path(), [&](const fs::path& folder, size_t prefix, bool final) {
+        SCOPED_TRACE("after " + std::to_string(prefix) + " calls");
+        PlayerPrefs::SetFilePath((folder / "PlayerPrefs.json").string());
+        const int a = PlayerPrefs::GetInt("a", -1);
+        EXPECT_TRUE(a == 1 || a == 2) << a;
+        EXPECT_EQ(PlayerPrefs::GetString("pad"), std::string(5000, a == 2 ? 'n' : 'o')) << "a mix";
+        if (final)
+            EXPECT_EQ(a, 2) << "a finished save went back";
+        EXPECT_FALSE(fs::exists(folder / "PlayerPrefs.json.tmp")) << "the cut-off write was left behind";
+        ++states;
+    });
+    EXPECT_GT(states, 10);
+    PlayerPrefs::SetFilePath(file);
 }

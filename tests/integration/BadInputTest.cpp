@@ -109,8 +109,9 @@ fs::path Script(const TempDir& data, const std::string& name, const std::string&
 RunResult RunAppWith(const TempDir& data, const std::string& prefix, const std::string& args) {
     kbtest::NoAdsUnlessSet(data);
     fs::path logFile = data.path().parent_path() / (data.path().filename().string() + ".log");
-    std::string cmd = prefix + " env KB_DEBUG_LOG=1 " + kbtest::BuildDir() + "/bin/kestro-blocks --headless --data-dir " +
-                      data.str() + " " + args + " >" + logFile.string() + " 2>&1";
+    std::string cmd = prefix + " env KB_DEBUG_LOG=1 " + kbtest::BuildDir() +
+                      "/bin/kestro-blocks --headless --data-dir " + data.str() + " " + args + " >" +
+                      logFile.string() + " 2>&1";
     RunResult r;
     int rc = std::system(cmd.c_str());
     r.exitCode = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
@@ -207,16 +208,22 @@ int FailingWrites(const TempDir& data, const std::function<void()>& breakIt,
     breakIt();
     store.SetInt("n", 2);
     store.SetString("pad", std::string(30000, 'q'));
+    // The writer reports back to the main thread; a real frame lasts long enough for it to finish.
+    auto frame = [&store] {
+        Kestro::AppEvents::RaiseEndOfFrame();
+        store.WaitForWriter();
+    };
+    store.WaitForWriter();
     CHILD_CHECK(1, store.SavesFailing());
     CHILD_CHECK(2, notices == 1);
     for (int i = 0; i < 10; ++i)
-        Kestro::AppEvents::RaiseEndOfFrame();
+        frame();
     CHILD_CHECK(3, store.SavesFailing() && notices == 1);
     CHILD_CHECK(4, ReadText(data.path() / PrefsManager::SaveFileName) == before);
     CHILD_CHECK(5, store.GetInt("n", 0) == 2);
     mend();
     for (int i = 0; i < 200 && store.SavesFailing(); ++i)
-        Kestro::AppEvents::RaiseEndOfFrame();
+        frame();
     CHILD_CHECK(6, !store.SavesFailing());
     CHILD_CHECK(7, store.stats().retries >= 2);
     PrefsManager::Destroy();
@@ -393,6 +400,62 @@ const Row kRows[] = {
          EXPECT_FALSE(third.Logged("rewards earned before the last exit"));
          EXPECT_FLOAT_EQ(Item(ReadProfile(data), kb::ItemType::BlockRotate), 2 + rotate);
      }},
+    {"damaged save with a last good copy, headless app",
+     [](const TempDir& data) {
+         ReturningPlayerAfterOneRun(data); // its load keeps the file as the last good copy
+         ASSERT_TRUE(fs::exists(data.path() / PrefsManager::LastGoodFileName));
+         std::ofstream(data.path() / PrefsManager::SaveFileName, std::ios::binary) << "\x01\x02 damaged";
+         std::ofstream(data.path() / "localAdNetwork.json") << "{}"; // the shipped settings: ads on
+         const fs::path shot = data.path().parent_path() / (data.path().filename().string() + "-tip.png");
+         auto script = Script(data, "tip", "wait 4.7\nshot " + shot.string() + "\nwindows\nquit\n");
+         auto run = RunAppWith(data, "", "--frames 480 --script " + script.string());
+         // On the picture: the tip's dark band across the home screen, where the backdrop is bright.
+         EXPECT_LT(Brightness(shot, 0.11f, 0.66f), 60) << "no tip band on the home screen";
+         EXPECT_GT(Brightness(shot, 0.11f, 0.80f), 75) << "the home backdrop is not there";
+         fs::remove(shot);
+         ASSERT_EQ(run.exitCode, 0) << run.log;
+         EXPECT_TRUE(run.Logged("SAVE FILE IN WRONG FORMAT")) << run.log;
+         EXPECT_TRUE(run.Logged("the save is restored from prefsData.txt.good")) << run.log;
+         EXPECT_TRUE(run.Logged("the damaged-save tip is on screen")) << run.log;
+         EXPECT_TRUE(run.Logged("page:HOME")) << "the returning player landed in the tutorial";
+         EXPECT_NE(run.Windows().find("HOME"), std::string::npos) << run.Windows();
+         EXPECT_FALSE(run.Logged("new player, "));
+         // The progress is back on disk, and the damaged file is kept aside.
+         auto profile = ReadProfile(data);
+         EXPECT_FLOAT_EQ(Item(profile, kb::ItemType::Star), 7);
+         EXPECT_FLOAT_EQ(Item(profile, kb::ItemType::BlockRotate), 2);
+         EXPECT_TRUE(profile.HasFinishGuide);
+         ASSERT_EQ(CorruptCopies(data).size(), 1u);
+         EXPECT_EQ(ReadText(CorruptCopies(data)[0]), "\x01\x02 damaged");
+         // Told once: the next start reads the restored file whole and says nothing.
+         auto next = kbtest::RunApp(data, kFrames);
+         EXPECT_FALSE(next.Logged("damaged-save")) << next.log;
+     }},
+    {"save that cannot be opened (EACCES), headless app",
+     [](const TempDir& data) {
+         ReturningPlayerAfterOneRun(data); // its load keeps the file as the last good copy
+         const fs::path save = data.path() / PrefsManager::SaveFileName;
+         const std::string before = ReadText(save);
+         fs::permissions(save, fs::perms::none);
+         const std::string asPlayer = geteuid() == 0 ? "setpriv --inh-caps=-dac_override,-dac_read_search "
+                                                       "--bounding-set=-dac_override,-dac_read_search"
+                                                     : "";
+         auto script = Script(data, "eacces", "wait 4.7\nwindows\nquit\n");
+         auto run = RunAppWith(data, asPlayer, "--frames 480 --script " + script.string());
+         fs::permissions(save, fs::perms::owner_read | fs::perms::owner_write);
+         ASSERT_EQ(run.exitCode, 0) << run.log;
+         EXPECT_TRUE(run.Logged("exists but cannot be read (Permission denied)")) << run.log;
+         EXPECT_TRUE(run.Logged("this run plays on the last good copy")) << run.log;
+         EXPECT_FALSE(run.Logged("SAVE FILE IN WRONG FORMAT"));
+         EXPECT_TRUE(run.Logged("the save-failure tip is on screen")) << run.log;
+         EXPECT_NE(run.Windows().find("HOME"), std::string::npos) << run.Windows();
+         EXPECT_FALSE(run.Logged("new player, "));
+         // Nothing lost: the file is exactly as it was, nothing set aside, nothing left beside it.
+         EXPECT_EQ(ReadText(save), before);
+         EXPECT_TRUE(CorruptCopies(data).empty());
+         EXPECT_FALSE(fs::exists(data.path() / "prefsData.txt.tmp"));
+         EXPECT_EQ(ReadProfile(data).appOpenCnt, 6);
+     }},
     {"read-only folder, headless app",
      [](const TempDir& data) {
          ReturningPlayerAfterOneRun(data);
@@ -421,6 +484,9 @@ const Row kRows[] = {
          const int verdict = InChild(data, [&data] {
              if (!DropFileOverride())
                  return 50;
+             // Capabilities are per thread: the store's writer thread starts after the drop.
+             PrefsManager::Destroy();
+             Kestro::Prefs::PrefsHelper::Init();
              return FailingWrites(
                  data, [&] { fs::permissions(data.path(), fs::perms::owner_read | fs::perms::owner_exec); },
                  [&] { fs::permissions(data.path(), fs::perms::owner_all); });
@@ -442,7 +508,8 @@ const Row kRows[] = {
              PrefsManager::Destroy();
          }
          const std::string before = ReadText(data.path() / PrefsManager::SaveFileName);
-         auto run = RunAppWith(data, "trap '' XFSZ; prlimit --fsize=200000", "--frames 480");
+         // The signal at its default: the game itself ignores it, so the write fails with EFBIG.
+         auto run = RunAppWith(data, "trap - XFSZ; prlimit --fsize=200000", "--frames 480");
          ASSERT_EQ(run.exitCode, 0) << run.log;
          EXPECT_TRUE(run.Logged("the save file cannot be written")) << run.log;
          EXPECT_TRUE(run.Logged("the save-failure tip is on screen")) << run.log;

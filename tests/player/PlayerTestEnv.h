@@ -120,11 +120,14 @@ protected:
         Kestro::Prefs::PrefsHelper::Init();
     }
 
-    // One frame of the loop as far as the store sees it: the main-thread queue, then end of frame.
+    // One frame of the loop as far as the store sees it: the main-thread queue, then end of frame. A
+    // real frame lasts long enough for the writer to finish the frame's write; here it is waited for.
     void NextFrame() {
         frameTime += 1.0 / 60.0;
         Kestro::Loom::Current()->Update(frameTime);
         Kestro::AppEvents::RaiseEndOfFrame();
+        if (Kestro::Prefs::PrefsManager::HasInstance())
+            Kestro::Prefs::PrefsManager::Instance().WaitForWriter();
     }
 
     std::string SavePath() const { return (dir / "prefsData.txt").string(); }
@@ -138,7 +141,12 @@ protected:
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out << text;
     }
-    std::string FileText() const { return ReadAll(SavePath()); }
+    // The file once the store's writer has finished what it was handed.
+    std::string FileText() const {
+        if (Kestro::Prefs::PrefsManager::HasInstance())
+            Kestro::Prefs::PrefsManager::Instance().WaitForWriter();
+        return ReadAll(SavePath());
+    }
     std::string FileJson() const { return ThirdInnerSdk::AesUtil::decryptWithAES(FileText()); }
     std::vector<std::filesystem::path> CorruptCopies() const {
         std::vector<std::filesystem::path> out;

@@ -1,11 +1,13 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -151,6 +153,7 @@ TEST_F(PrefsManagerTest, UnreadableFileIsSetAsideAndTheGameGoesOn) {
         Relaunch();
         for (const auto& old : CorruptCopies())
             std::filesystem::remove(old);
+        std::filesystem::remove(SavePath() + ".good"); // nothing to fall back to
         WriteAll(SavePath(), content);
         log.Clear();
         EXPECT_EQ(store().GetInt("n", 3), 3);
@@ -161,6 +164,141 @@ TEST_F(PrefsManagerTest, UnreadableFileIsSetAsideAndTheGameGoesOn) {
         EXPECT_EQ(FileDoc()["IntData"], ordered_json::array());
         store().SetInt("n", 8);
         EXPECT_EQ(store().GetInt("n", 0), 8);
+    }
+}
+
+// Fails every read-only open of one file with EACCES: a file the process may not read (as root a
+// chmod does not do it).
+class DeniedRead : public Kestro::Durable::FileOps {
+public:
+    explicit DeniedRead(std::string path) : path_(std::move(path)) {}
+    int Open(const std::string& path, int flags, mode_t mode) override {
+        if (path == path_ && (flags & O_ACCMODE) == O_RDONLY) {
+            errno = EACCES;
+            return -1;
+        }
+        return FileOps::Open(path, flags, mode);
+    }
+
+private:
+    std::string path_;
+};
+
+TEST_F(PrefsManagerTest, ADamagedSaveFallsBackToItsLastGoodCopyAndThePlayerIsToldOnce) {
+    enum class Expect { LastGood, OlderCopy, Empty, Untouched };
+    const struct {
+        const char* name;
+        std::function<void(const std::string& file)> damage;
+        Expect expect;
+        int starts = 1; // damaged starts in a row
+    } cases[] = {
+        {"zero-length", [](const std::string& f) { WriteAll(f, ""); }, Expect::LastGood},
+        {"truncated",
+         [](const std::string& f) {
+             std::string t = ReadAll(f);
+             WriteAll(f, t.substr(0, t.size() / 2));
+         },
+         Expect::LastGood},
+        {"one flipped byte",
+         [](const std::string& f) {
+             std::string t = ReadAll(f);
+             t[t.size() - 30] ^= 0x01;
+             WriteAll(f, t);
+         },
+         Expect::LastGood},
+        {"garbage", [](const std::string& f) { WriteAll(f, "\x01\x02 not a save file"); }, Expect::LastGood},
+        {"valid JSON that is not a store",
+         [](const std::string& f) { WriteAll(f, R"({"score":10,"name":"Ann"})"); }, Expect::LastGood},
+        {"missing, copies left", [](const std::string& f) { std::filesystem::remove(f); }, Expect::LastGood},
+        {"four damaged starts in a row", [](const std::string& f) { WriteAll(f, "broken"); },
+         Expect::LastGood, 4},
+        {"last good copy damaged too: an older set-aside copy",
+         [](const std::string& f) {
+             // An older copy set aside with one unreadable entry: the rest of it still reads.
+             WriteAll(std::filesystem::path(f).parent_path() / "prefsData.txt.corrupt-20200101-000000-000",
+                      R"({"IntData":[{"Key":"n","Value":4},{"Key":"bad","Value":"x"}]})");
+             WriteAll(f + ".good", "also broken");
+             WriteAll(f, "broken");
+         },
+         Expect::OlderCopy},
+        {"nothing readable left: an empty store",
+         [](const std::string& f) {
+             WriteAll(f + ".good", "also broken");
+             WriteAll(f, "broken");
+         },
+         Expect::Empty},
+        {"cannot be opened (EACCES)", [](const std::string&) {}, Expect::Untouched},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Relaunch();
+        for (const auto& e : std::filesystem::directory_iterator(dir))
+            std::filesystem::remove_all(e.path());
+        store().SetInt("n", 5);
+        Relaunch();
+        EXPECT_EQ(store().GetInt("n", 0), 5); // a whole load: kept as the last good copy
+        PrefsManager::Instance().WaitForWriter();
+        ASSERT_EQ(ReadAll(SavePath() + ".good"), ReadAll(SavePath()));
+        for (int start = 0; start < c.starts; ++start) {
+            SCOPED_TRACE(start);
+            Relaunch();
+            c.damage(SavePath());
+            const bool existed = std::filesystem::exists(SavePath());
+            const std::string damaged = ReadAll(SavePath());
+            std::vector<std::string> damagedNotices, failureNotices;
+            PrefsManager::SetDamagedSaveNotice(
+                [&](const std::string& from) { damagedNotices.push_back(from); });
+            PrefsManager::SetSaveFailureNotice(
+                [&](const std::string& why) { failureNotices.push_back(why); });
+            DeniedRead denied(SavePath());
+            if (c.expect == Expect::Untouched)
+                Kestro::Durable::SetOps(&denied);
+            log.Clear();
+            const int n = store().GetInt("n", -1);
+            store().SetInt("m", 1); // play on
+            store().DurabilityBarrier();
+            Kestro::Durable::SetOps(nullptr);
+            PrefsManager::SetDamagedSaveNotice(nullptr);
+            PrefsManager::SetSaveFailureNotice(nullptr);
+            switch (c.expect) {
+            case Expect::LastGood:
+            case Expect::OlderCopy:
+            case Expect::Empty: {
+                EXPECT_EQ(n, c.expect == Expect::LastGood ? 5 : c.expect == Expect::OlderCopy ? 4 : -1);
+                ASSERT_EQ(damagedNotices.size(), 1u);
+                EXPECT_EQ(damagedNotices[0], c.expect == Expect::LastGood ? "prefsData.txt.good"
+                                             : c.expect == Expect::OlderCopy
+                                                 ? "prefsData.txt.corrupt-20200101-000000-000"
+                                                 : "");
+                EXPECT_TRUE(failureNotices.empty());
+                // The damaged file is kept aside, never lost, and the restored store is on disk.
+                if (existed) {
+                    bool kept = false;
+                    for (const auto& copy : CorruptCopies())
+                        kept = kept || ReadAll(copy) == damaged;
+                    EXPECT_TRUE(kept);
+                }
+                Relaunch();
+                EXPECT_EQ(store().GetInt("n", -1), n);
+                EXPECT_EQ(store().GetInt("m", 0), 1);
+                break;
+            }
+            case Expect::Untouched:
+                EXPECT_EQ(n, 5) << "plays on the last good copy";
+                EXPECT_TRUE(store().SavesDisabled());
+                EXPECT_TRUE(damagedNotices.empty());
+                EXPECT_EQ(failureNotices.size(), 1u);
+                EXPECT_TRUE(log.Contains("exists but cannot be read (Permission denied)"));
+                EXPECT_FALSE(log.Contains("SAVE FILE IN WRONG FORMAT"));
+                EXPECT_EQ(ReadAll(SavePath()), damaged) << "the unreadable file was written over";
+                EXPECT_TRUE(CorruptCopies().empty()) << "the unreadable file was set aside";
+                break;
+            }
+            // The last good copy is never pruned, and set-aside copies stay few.
+            EXPECT_LE(CorruptCopies().size(), static_cast<size_t>(PrefsManager::kKeepCorruptFiles) + 1);
+            if (c.expect == Expect::LastGood)
+                EXPECT_TRUE(std::filesystem::exists(SavePath() + ".good"));
+        }
     }
 }
 
@@ -372,24 +510,36 @@ TEST_F(PrefsManagerTest, TheOpensslToolDecryptsTheFileWithTheDefaultKeyAndIv) {
     EXPECT_EQ(doc["FloatData"][0]["Value"], 2.5);
 }
 
-TEST_F(PrefsManagerTest, OneDurabilityBarrierPerFrameAfterItsWrites) {
-    store().SetInt("a", 1);
-    store().SetInt("b", 2);
-    store().SetInt("c", 3);
-    EXPECT_TRUE(store().HasUnsyncedWrites());
-    EXPECT_EQ(store().stats().barriers, 0u);
-    NextFrame();
-    EXPECT_EQ(store().stats().barriers, 1u);
+TEST_F(PrefsManagerTest, EveryWriteFlushesItsFolderAndPauseAndQuitReturnWithNothingInFlight) {
+    store().SetInt("a", 1); // before the first frame: written and flushed before the call returns
     EXPECT_FALSE(store().HasUnsyncedWrites());
+    const auto barriers = store().stats().barriers;
+    EXPECT_EQ(barriers, store().stats().writes);
+    NextFrame();
+    store().SetInt("a", 2);
+    store().SetInt("b", 2);
+    NextFrame(); // one write for the frame, one folder flush with it
+    EXPECT_EQ(store().stats().barriers, barriers + 1);
     NextFrame(); // nothing written: nothing flushed
-    EXPECT_EQ(store().stats().barriers, 1u);
+    EXPECT_EQ(store().stats().barriers, barriers + 1);
 
-    store().SetInt("a", 4);
-    Kestro::AppEvents::RaisePause(true);
-    EXPECT_EQ(store().stats().barriers, 2u);
-    store().SetInt("a", 5);
-    Kestro::AppEvents::RaiseQuit();
-    EXPECT_EQ(store().stats().barriers, 3u);
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } cases[] = {{"pause", [] { Kestro::AppEvents::RaisePause(true); }},
+                 {"quit", [] { Kestro::AppEvents::RaiseQuit(); }}};
+    int n = 3;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store().SetInt("a", ++n);
+        c.act();
+        EXPECT_FALSE(store().HasUnsyncedWrites());
+        EXPECT_EQ(ReadAll(SavePath()).empty(), false);
+        Kestro::Prefs::PrefsHelper::Helper helper;
+        auto model = PrefsManager::DecodeFile(ReadAll(SavePath()), &helper);
+        ASSERT_TRUE(model);
+        EXPECT_EQ(model->GetValueFromKey("a", 0), n);
+    }
 }
 
 TEST_F(PrefsManagerTest, RewritingWhatTheFileHoldsIsSkipped) {

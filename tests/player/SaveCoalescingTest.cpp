@@ -179,6 +179,9 @@ TEST_F(SaveCoalescingTest, KilledAfterABarrierTheFileDecodesAndHoldsEveryFrameBe
                 user.Prefs().appOpenCnt = i;
                 user.Save(false);
                 Kestro::AppEvents::RaiseEndOfFrame();
+                // The frame's write is the writer's now: reported once it is on disk.
+                while (s.HasUnsyncedWrites())
+                    usleep(100);
                 // The next frame's changes are under way when the kill comes.
                 s.SetInt("n", -i);
                 s.SetString("pad", "");

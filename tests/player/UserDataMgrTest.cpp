@@ -590,6 +590,23 @@ TEST_F(UserDataMgrTest, StartingItemsAreHandedOutOncePerInstallEvenWhenTheProfil
     EXPECT_EQ(PrefsManager::Instance().GetInt("user_StartingItemsGranted", 0), 1);
 }
 
+TEST_F(UserDataMgrTest, AStoreLostWholeDoesNotHandTheStartingItemsOutAgain) {
+    PrefsManager::KeepBesideStore("user_StartingItemsGranted"); // as start-up does
+    const std::vector<std::pair<int, float>> items = {{1, 3}, {2, 2}};
+    EXPECT_TRUE(user().GrantStartingItems(items));
+    NextFrame();
+    Relaunch();
+    // The store, its last good copy and every set-aside copy gone: only what lives beside it is left.
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        if (e.path().filename() != PrefsManager::BesideFileName)
+            std::filesystem::remove_all(e.path());
+    ASSERT_TRUE(user().Prefs().mUserData);
+    EXPECT_FALSE(user().Prefs().mUserData->isNewUser);
+    EXPECT_FALSE(user().GrantStartingItems(items));
+    EXPECT_EQ(user().BlockRotate(), 0.0f);
+    EXPECT_TRUE(log.Contains("user_StartingItemsGranted is taken from install.json"));
+}
+
 TEST_F(UserDataMgrTest, AnOverflowingNumberCostsOnlyItsMemberAndNoTextIsLogged) {
     PrefsManager::Instance().SetString(
         "user_GamePrefs", R"({"mUserData":{"userToken":"t"},"UserItemDic":{"3":7,"4":1e400},"Level":4})");

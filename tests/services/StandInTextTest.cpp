@@ -97,9 +97,10 @@ TEST_F(StandInTextTest, LeaderboardAndReviewSpeakEveryLanguageWithGlyphsThatFit)
         auto* board = dynamic_cast<kb::ui::Window*>(games->window());
         ASSERT_NE(board, nullptr);
         CheckTexts(board->contentPane(), lang + " leaderboard");
-        if (lang != "en")
+        if (lang != "en") {
             EXPECT_NE(board->contentPane()->GetChildByPath("panel.title")->text(), "Leaderboard")
                 << lang << ": the title is not translated";
+        }
         games->CloseWindow();
         review->LaunchReviewFlow({});
         Run(0.1f);

@@ -95,9 +95,11 @@ class TextFitTest : public ShellTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
-        for (const char* p : kPackages)
-            if (!kb::ui::UIPackage::GetByName(p))
+        for (const char* p : kPackages) {
+            if (!kb::ui::UIPackage::GetByName(p)) {
                 ASSERT_NE(kb::ui::UIPackage::AddPackage(BuildDir() + "/ui/" + p), nullptr) << p;
+            }
+        }
         // The fonts the game ships: cut to the characters of its texts.
         const fs::path fonts = fs::path(BuildDir()) / "assets" / "fonts";
         ASSERT_TRUE(fs::exists(fonts / "DejaVuSans.ttf"));

@@ -225,6 +225,29 @@ void WireConfiguration() {
     product.SetVerbose(debugLog);
 }
 
+// Shows a tip once the home or game screen is up, and logs whether it reached the screen.
+void TellPlayerOnScreen(const std::string& textKey, const std::string& tipName, const std::string& what) {
+    auto handle = std::make_shared<int>(0);
+    *handle = Kestro::AppEvents::AddEndOfFrame([handle, textKey, tipName, what] {
+        if (!WinTool::IsShowing(WindowId::HOME) && !WinTool::IsShowing(WindowId::GAME))
+            return;
+        Kestro::AppEvents::Remove(*handle);
+        WinTool::ShowTips(textKey, 4.0f);
+        LogUtil::LogWarningFormat("start-up: the player is told that {0}", what);
+        auto frames = std::make_shared<int>(0);
+        auto shown = std::make_shared<int>(0);
+        *shown = Kestro::AppEvents::AddEndOfFrame([shown, frames, tipName] {
+            // Tips may be open several at once, so the manager does not list them as opened.
+            WindowExtend* tip = WindowManager::Instance().GetWindow(WindowId::TIPS);
+            const bool onScreen = tip && tip->isShowing();
+            if (!onScreen && ++*frames < 120)
+                return;
+            Kestro::AppEvents::Remove(*shown);
+            LogUtil::LogFormat("start-up: the {0} tip is {1}", tipName, onScreen ? "on screen" : "not shown");
+        });
+    });
+}
+
 // The seams that do not depend on a step of the scenes, in the order of docs/startup.md.
 void WireSeams() {
     const std::string data = engine::Application::persistentDataPath();
@@ -243,29 +266,17 @@ void WireSeams() {
         return !info.gaid.empty() ? info.gaid : info.idfa;
     });
 
-    // A save that cannot be written is told to the player once per run, on the screen they land on.
+    // A save that cannot be written, and one found damaged at load, are told to the player once per
+    // run, on the screen they land on.
     Kestro::Prefs::PrefsManager::SetSaveFailureNotice([](const std::string&) {
-        auto handle = std::make_shared<int>(0);
-        *handle = Kestro::AppEvents::AddEndOfFrame([handle] {
-            if (!WinTool::IsShowing(WindowId::HOME) && !WinTool::IsShowing(WindowId::GAME))
-                return;
-            Kestro::AppEvents::Remove(*handle);
-            WinTool::ShowTips("LB_SAVE_FAILED", 4.0f);
-            LogUtil::LogWarning("start-up: the player is told that progress cannot be saved");
-            auto frames = std::make_shared<int>(0);
-            auto shown = std::make_shared<int>(0);
-            *shown = Kestro::AppEvents::AddEndOfFrame([shown, frames] {
-                // Tips may be open several at once, so the manager does not list them as opened.
-                WindowExtend* tip = WindowManager::Instance().GetWindow(WindowId::TIPS);
-                const bool onScreen = tip && tip->isShowing();
-                if (!onScreen && ++*frames < 120)
-                    return;
-                Kestro::AppEvents::Remove(*shown);
-                LogUtil::LogFormat("start-up: the save-failure tip is {0}",
-                                   onScreen ? "on screen" : "not shown");
-            });
-        });
+        TellPlayerOnScreen("LB_SAVE_FAILED", "save-failure", "progress cannot be saved");
     });
+    Kestro::Prefs::PrefsManager::SetDamagedSaveNotice([](const std::string&) {
+        TellPlayerOnScreen("LB_SAVE_DAMAGED", "damaged-save", "the save was damaged");
+    });
+    // The starting items are handed out once per install, even when the store is lost whole.
+    Kestro::Prefs::PrefsManager::KeepBesideStore(std::string(UserDataMgr::KEY_PREFIX) +
+                                                 UserDataMgr::KEY_STARTING_ITEMS_GRANTED);
 
     auto& user = UserDataMgr::Instance();
     user.SetDeviceIdSource([] { return platform::DeviceBridge::Get().GetDeviceIdfa(); });
