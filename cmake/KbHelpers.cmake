@@ -6,9 +6,11 @@ function(kb_library name)
   target_link_libraries(${name} PUBLIC ${A_LINKS} PRIVATE kb_warnings)
 endfunction()
 
-# kb_test(NAME SOURCES ... LINKS ...): one GoogleTest executable registered with ctest.
+# kb_test(NAME SOURCES ... LINKS ... [SLOW filter]): one GoogleTest executable registered with ctest.
+# SLOW is a GoogleTest filter of the cases that carry the ctest label "slow" (left out of `make test`,
+# run by `make test-slow`).
 function(kb_test name)
-  cmake_parse_arguments(A "" "" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(A "" "SLOW" "SOURCES;LINKS" ${ARGN})
   add_executable(${name} ${A_SOURCES} ${PROJECT_SOURCE_DIR}/tests/TestMain.cpp)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests
                              ${CMAKE_BINARY_DIR}/generated)
@@ -17,7 +19,14 @@ function(kb_test name)
   target_compile_definitions(${name} PRIVATE KB_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KB_BUILD_DIR="${CMAKE_BINARY_DIR}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   include(GoogleTest)
-  gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60)
+  if(A_SLOW)
+    gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60
+                         TEST_FILTER "-${A_SLOW}")
+    gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60
+                         TEST_FILTER "${A_SLOW}" PROPERTIES LABELS slow)
+  else()
+    gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()
 
 # kb_bench(NAME SOURCES ... LINKS ...): one Google Benchmark executable.
