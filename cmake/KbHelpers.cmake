@@ -52,3 +52,21 @@ function(kb_bundle_add)
     set_property(GLOBAL APPEND PROPERTY KB_BUNDLE_DEPENDS_${A_BUNDLE} ${A_DEPENDS})
   endif()
 endfunction()
+
+# kb_add_subfolders([NO_BUILD folder ...]): adds every subfolder of the current source folder, so a
+# new tool, bench or fuzz area needs no list edit. A subfolder without a CMakeLists.txt stops the
+# configure unless it is named in NO_BUILD (scripts, data): nothing is skipped silently.
+function(kb_add_subfolders)
+  cmake_parse_arguments(A "" "" "NO_BUILD" ${ARGN})
+  file(GLOB _dirs LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(dir IN LISTS _dirs)
+    if(NOT IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${dir} OR dir IN_LIST A_NO_BUILD)
+      continue()
+    endif()
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${dir} has no CMakeLists.txt: add one, or name the "
+                          "folder in NO_BUILD of kb_add_subfolders in ${CMAKE_CURRENT_LIST_FILE}")
+    endif()
+    add_subdirectory(${dir})
+  endforeach()
+endfunction()
