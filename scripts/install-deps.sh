@@ -18,8 +18,8 @@ packages=(
   librsvg2-bin fonts-dejavu-core fonts-droid-fallback fonttools
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  # screenshots of a real window
-  xvfb xauth
+  # screenshots of a real window; the desktop entry's check
+  xvfb xauth desktop-file-utils
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)
