@@ -15,7 +15,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev libvorbis-dev libogg-dev
   libsqlite3-dev libspdlog-dev libfmt-dev libcli11-dev libunibreak-dev
   # build-time art, fonts
-  librsvg2-bin fonts-dejavu-core fonts-droid-fallback fonttools
+  librsvg2-bin fontconfig fonts-dejavu-core fonts-droid-fallback fonttools
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # screenshots of a real window; the desktop entry's check

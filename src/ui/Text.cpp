@@ -10,6 +10,7 @@
 #include <linebreak.h>
 #include <pugixml.hpp>
 
+#include "BuildSettings.h"
 #include "ui/GRoot.h"
 #include "ui/Render.h"
 #include "ui/UIPackage.h"
@@ -54,9 +55,10 @@ FontManager& FontManager::Get() {
     return m;
 }
 
+// The whole system fonts the build found through fontconfig; the game draws with the cut copies of its
+// fonts bundle (UseFontsFromBundle) once that is loaded.
 std::vector<std::string> FontManager::DefaultChain() {
-    return {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-            "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf"};
+    return {build::kFontLatin, build::kFontCjk};
 }
 
 FontManager::FontManager() : files_(DefaultChain()) {}
