@@ -13,7 +13,7 @@ packages=(
   zlib1g-dev libprotobuf-dev protobuf-compiler nlohmann-json3-dev libpugixml-dev
   libssl-dev openssl libcurl4-openssl-dev libcpp-httplib-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev libvorbis-dev libogg-dev
-  libsqlite3-dev libspdlog-dev libfmt-dev libcli11-dev libunibreak-dev
+  libsqlite3-dev libspdlog-dev libfmt-dev libcli11-dev libunibreak-dev libfontconfig-dev
   # build-time art, fonts
   librsvg2-bin fontconfig fonts-dejavu-core fonts-droid-fallback fonttools
   # tests and benchmarks

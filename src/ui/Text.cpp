@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
 #include <linebreak.h>
 #include <pugixml.hpp>
 
@@ -58,7 +60,44 @@ FontManager& FontManager::Get() {
 // The whole system fonts the build found through fontconfig; the game draws with the cut copies of its
 // fonts bundle (UseFontsFromBundle) once that is loaded.
 std::vector<std::string> FontManager::DefaultChain() {
-    return {build::kFontLatin, build::kFontCjk};
+    const std::pair<const char*, const char*> fonts[] = {{build::kFontLatin, "DejaVu Sans:style=Book"},
+                                                         {build::kFontCjk, "Droid Sans Fallback"}};
+    std::vector<std::string> chain;
+    for (const auto& [file, pattern] : fonts) {
+        std::error_code ec;
+        chain.push_back(std::filesystem::exists(file, ec) ? std::string(file) : SystemFontFile(pattern));
+    }
+    return chain;
+}
+
+std::string FontManager::SystemFontFile(const std::string& pattern) {
+    // A configuration of our own, destroyed after the look-up: fontconfig's global one would live on.
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config)
+        return {};
+    std::string file;
+    if (FcPattern* want = FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()))) {
+        FcConfigSubstitute(config, want, FcMatchPattern);
+        FcDefaultSubstitute(want);
+        FcResult result = FcResultNoMatch;
+        FcChar8* family = nullptr;
+        FcPatternGetString(want, FC_FAMILY, 0, &family);
+        const std::string wanted = family ? reinterpret_cast<const char*>(family) : "";
+        if (FcPattern* match = FcFontMatch(config, want, &result)) {
+            FcChar8* path = nullptr;
+            bool sameFamily = false;
+            for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &family) == FcResultMatch; ++i)
+                sameFamily = sameFamily || wanted == reinterpret_cast<const char*>(family);
+            if (sameFamily && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch)
+                file = reinterpret_cast<const char*>(path);
+            FcPatternDestroy(match);
+        }
+        FcPatternDestroy(want);
+    }
+    FcConfigDestroy(config);
+    if (file.empty())
+        Kestro::LogUtil::LogWarningFormat("@FontManager no installed font matches \"{0}\"", pattern);
+    return file;
 }
 
 FontManager::FontManager() : files_(DefaultChain()) {}

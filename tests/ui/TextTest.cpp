@@ -122,6 +122,16 @@ TEST_F(TextTest, ChineseAndJapaneseFallBackToTheSecondFont) {
     EXPECT_EQ(fm.RenderRun("你好", 1, 40), a);
 }
 
+// The default chain is the build's fontconfig look-up; at run time fontconfig answers by family and
+// names no file for a family that is not installed (its best match would be another font).
+TEST_F(TextTest, SystemFontsAreFoundByFamilyThroughFontconfig) {
+    const auto chain = FontManager::DefaultChain();
+    ASSERT_EQ(chain.size(), 2u);
+    EXPECT_EQ(FontManager::SystemFontFile("DejaVu Sans:style=Book"), chain[0]);
+    EXPECT_EQ(FontManager::SystemFontFile("Droid Sans Fallback"), chain[1]);
+    EXPECT_EQ(FontManager::SystemFontFile("Kestro No Such Family"), "");
+}
+
 TEST_F(TextTest, WrappingShrinkingAndRichTextImages) {
     GTextField wrap;
     wrap.SetAutoSize(AutoSizeType::Height);
