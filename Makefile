@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 WERROR := $(if $(CI),-DKB_WERROR=ON,)
 ARGS ?=
 
-.PHONY: run test bench fuzz fuzz-run deps build-release build-dev clean format
+.PHONY: run test test-slow bench fuzz fuzz-run deps build-release build-dev clean format
 
 deps:
 	@bash scripts/install-deps.sh
@@ -21,8 +21,12 @@ build-dev: deps
 run: build-release
 	./build/release/bin/kestro-blocks $(ARGS)
 
+# The cases labelled "slow" (a full grading of every shipped level) run only in `make test-slow`.
 test: build-dev
-	ctest --preset dev -j $(JOBS)
+	ctest --preset dev -j $(JOBS) -LE slow
+
+test-slow: build-dev
+	ctest --preset dev -j $(JOBS) -L slow
 
 bench: deps
 	cmake --preset release $(WERROR) -DKB_BUILD_TESTS=OFF -DKB_BUILD_BENCH=ON

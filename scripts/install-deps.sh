@@ -13,15 +13,15 @@ packages=(
   zlib1g-dev libprotobuf-dev protobuf-compiler nlohmann-json3-dev libpugixml-dev
   libssl-dev openssl libcurl4-openssl-dev libcpp-httplib-dev nettle-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev libvorbis-dev libogg-dev
-  libsqlite3-dev libspdlog-dev libfmt-dev libcli11-dev
+  libsqlite3-dev libspdlog-dev libfmt-dev libcli11-dev libunibreak-dev libfontconfig-dev
   # build-time art, fonts
-  librsvg2-bin fonts-dejavu-core fonts-droid-fallback fonttools
+  librsvg2-bin fontconfig fonts-dejavu-core fonts-droid-fallback fonttools
   # build-time picture optimisation: palette where it looks the same, then lossless recompression
   pngquant optipng
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  # screenshots of a real window
-  xvfb xauth
+  # screenshots of a real window; the desktop entry's check
+  xvfb xauth desktop-file-utils
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)

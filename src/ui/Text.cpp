@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <mutex>
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+#include <linebreak.h>
 #include <pugixml.hpp>
 
+#include "BuildSettings.h"
 #include "ui/GRoot.h"
 #include "ui/Render.h"
 #include "ui/UIPackage.h"
@@ -45,12 +50,6 @@ size_t Utf8Length(std::string_view s) {
     return n;
 }
 
-// Scripts without spaces between words may break after any character.
-static bool BreaksAnywhere(uint32_t cp) {
-    return (cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xAC00 && cp <= 0xD7AF) ||
-           (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFF00 && cp <= 0xFFEF) || (cp >= 0x3000 && cp <= 0x303F);
-}
-
 // ---- fonts ---------------------------------------------------------------------------------------
 
 FontManager& FontManager::Get() {
@@ -58,9 +57,47 @@ FontManager& FontManager::Get() {
     return m;
 }
 
+// The whole system fonts the build found through fontconfig; the game draws with the cut copies of its
+// fonts bundle (UseFontsFromBundle) once that is loaded.
 std::vector<std::string> FontManager::DefaultChain() {
-    return {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-            "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf"};
+    const std::pair<const char*, const char*> fonts[] = {{build::kFontLatin, "DejaVu Sans:style=Book"},
+                                                         {build::kFontCjk, "Droid Sans Fallback"}};
+    std::vector<std::string> chain;
+    for (const auto& [file, pattern] : fonts) {
+        std::error_code ec;
+        chain.push_back(std::filesystem::exists(file, ec) ? std::string(file) : SystemFontFile(pattern));
+    }
+    return chain;
+}
+
+std::string FontManager::SystemFontFile(const std::string& pattern) {
+    // A configuration of our own, destroyed after the look-up: fontconfig's global one would live on.
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config)
+        return {};
+    std::string file;
+    if (FcPattern* want = FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()))) {
+        FcConfigSubstitute(config, want, FcMatchPattern);
+        FcDefaultSubstitute(want);
+        FcResult result = FcResultNoMatch;
+        FcChar8* family = nullptr;
+        FcPatternGetString(want, FC_FAMILY, 0, &family);
+        const std::string wanted = family ? reinterpret_cast<const char*>(family) : "";
+        if (FcPattern* match = FcFontMatch(config, want, &result)) {
+            FcChar8* path = nullptr;
+            bool sameFamily = false;
+            for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &family) == FcResultMatch; ++i)
+                sameFamily = sameFamily || wanted == reinterpret_cast<const char*>(family);
+            if (sameFamily && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch)
+                file = reinterpret_cast<const char*>(path);
+            FcPatternDestroy(match);
+        }
+        FcPatternDestroy(want);
+    }
+    FcConfigDestroy(config);
+    if (file.empty())
+        Kestro::LogUtil::LogWarningFormat("@FontManager no installed font matches \"{0}\"", pattern);
+    return file;
 }
 
 FontManager::FontManager() : files_(DefaultChain()) {}
@@ -447,119 +484,50 @@ std::vector<TextSpan> ParseRichText(std::string_view text, bool html) {
 // ---- layout --------------------------------------------------------------------------------------
 
 namespace {
-struct Piece { // an unbreakable unit: a word, one CJK character, a space run or an image
+struct Piece { // an unbreakable unit: the text between two break opportunities, a space run, a picture
     std::vector<PlacedRun> runs;
     float width = 0, height = 0, ascent = 0;
     bool space = false;
     bool lineBreak = false;
 };
-// Japanese and Chinese line-breaking rules: closing marks and sentence ends never start a line, and
-// opening brackets never end one. Such a character is kept in one piece with its neighbour.
-bool NoLineStart(uint32_t cp) {
-    switch (cp) {
-    case 0x3002: // 。
-    case 0x3001: // 、
-    case 0xFF0C: // ，
-    case 0xFF0E: // ．
-    case 0x300D: // 」
-    case 0x300F: // 』
-    case 0xFF09: // ）
-    case 0x3011: // 】
-    case 0x3009: // 〉
-    case 0x300B: // 》
-    case 0xFF01: // ！
-    case 0xFF1F: // ？
-    case 0xFF1A: // ：
-    case 0xFF1B: // ；
-    case 0x30FC: // ー
-    case 0x2026: // …
-    case 0x30FB: // ・
-    case '!':
-    case '?':
-    case ')':
-    case ',':
-    case '.':
-        return true;
-    default:
-        return false;
-    }
+
+// One paragraph (the spans between two forced breaks) as one UTF-8 text, pictures standing in as
+// U+FFFC, so the break rules also hold across colour and size changes.
+struct Paragraph {
+    std::string text;
+    std::vector<std::pair<const TextSpan*, size_t>> spans; // each span and its first byte in `text`
+};
+
+constexpr std::string_view kObjectReplacement = "\xEF\xBF\xBC";
+
+// The byte ends of the units between break opportunities (UAX #14 through libunibreak): no break
+// inside a grapheme (combining marks stay with their base), the Japanese and Chinese rules (closing
+// marks never start a line, opening brackets never end one), words kept whole, spaces and hyphens as
+// break points, any character of a script written without spaces.
+std::vector<size_t> BreakEnds(const std::string& text) {
+    static std::once_flag once;
+    std::call_once(once, [] { init_linebreak(); });
+    std::vector<char> brks(text.size());
+    set_linebreaks_utf8(reinterpret_cast<const utf8_t*>(text.data()), text.size(), nullptr, brks.data());
+    std::vector<size_t> ends;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (brks[i] == LINEBREAK_ALLOWBREAK || brks[i] == LINEBREAK_MUSTBREAK)
+            ends.push_back(i + 1);
+    if (ends.empty() || ends.back() != text.size())
+        ends.push_back(text.size());
+    return ends;
 }
 
-bool NoLineEnd(uint32_t cp) {
-    switch (cp) {
-    case 0x300C: // 「
-    case 0x300E: // 『
-    case 0xFF08: // （
-    case 0x3010: // 【
-    case 0x3008: // 〈
-    case 0x300A: // 《
-    case '(':
-        return true;
-    default:
-        return false;
-    }
-}
-
-uint32_t FirstCodepoint(const Piece& p) {
-    if (p.runs.empty() || p.runs.front().text.empty())
-        return 0;
-    size_t i = 0;
-    return NextCodepoint(p.runs.front().text, i);
-}
-
-uint32_t LastCodepoint(const Piece& p) {
-    if (p.runs.empty() || p.runs.back().text.empty())
-        return 0;
-    const std::string& t = p.runs.back().text;
-    size_t start = t.size() - 1;
-    while (start > 0 && (static_cast<unsigned char>(t[start]) & 0xC0) == 0x80)
-        --start;
-    return NextCodepoint(t, start);
-}
-
-bool IsTextPiece(const Piece& p) {
-    return !p.space && !p.lineBreak && !p.runs.empty() && !p.runs.front().image;
-}
-
-void Append(Piece& into, Piece&& from) {
-    for (PlacedRun& r : from.runs) {
-        r.x += into.width;
-        into.runs.push_back(std::move(r));
-    }
-    into.width += from.width;
-    into.height = std::max(into.height, from.height);
-    into.ascent = std::max(into.ascent, from.ascent);
-}
-
-std::vector<Piece> KeepLineBreakingRules(std::vector<Piece> pieces) {
-    std::vector<Piece> out;
-    out.reserve(pieces.size());
-    for (Piece& p : pieces) {
-        if (!out.empty() && IsTextPiece(p) && IsTextPiece(out.back()) &&
-            (NoLineStart(FirstCodepoint(p)) || NoLineEnd(LastCodepoint(out.back())))) {
-            Append(out.back(), std::move(p));
-            continue;
-        }
-        out.push_back(std::move(p));
-    }
-    return out;
-}
-
-} // namespace
-
-TextLayout LayoutText(const std::vector<TextSpan>& spans, int fontSize, float wrapWidth, float lineSpacing,
-                      AlignType align, float boxWidth) {
+// Appends bytes [from, to) of a paragraph to a piece: text as runs of one font face each, pictures.
+void AppendRange(Piece& p, const Paragraph& para, size_t from, size_t to, int fontSize) {
     FontManager& fm = FontManager::Get();
-    std::vector<Piece> pieces;
-    for (const TextSpan& sp : spans) {
-        if (sp.kind == TextSpan::Kind::Break) {
-            Piece p;
-            p.lineBreak = true;
-            pieces.push_back(p);
+    for (size_t k = 0; k < para.spans.size(); ++k) {
+        const TextSpan& sp = *para.spans[k].first;
+        size_t s0 = para.spans[k].second;
+        size_t s1 = k + 1 < para.spans.size() ? para.spans[k + 1].second : para.text.size();
+        if (s1 <= from || s0 >= to)
             continue;
-        }
         if (sp.kind == TextSpan::Kind::Image) {
-            Piece p;
             PlacedRun r;
             r.image = PictureRef(UIPackage::GetItemByURL(sp.src));
             if (!r.image)
@@ -570,82 +538,99 @@ TextLayout LayoutText(const std::vector<TextSpan>& spans, int fontSize, float wr
             r.height = sp.height > 0 ? sp.height
                        : r.image     ? static_cast<float>(r.image->height())
                                      : static_cast<float>(fontSize);
-            p.width = r.width;
-            p.height = r.height;
-            p.ascent = r.height;
+            r.x = p.width;
+            p.width += r.width;
+            p.height = std::max(p.height, r.height);
+            p.ascent = std::max(p.ascent, r.height);
             p.runs.push_back(r);
-            pieces.push_back(std::move(p));
             continue;
         }
         int size = sp.size > 0 ? sp.size : fontSize;
-        // Split into words/spaces/CJK characters, then each piece into runs of one font face.
-        size_t i = 0;
-        std::string_view s = sp.text;
-        while (i < s.size()) {
+        std::string_view word =
+            std::string_view(sp.text).substr(std::max(from, s0) - s0, std::min(to, s1) - std::max(from, s0));
+        std::string cur;
+        int curFace = -1;
+        auto emit = [&] {
+            if (cur.empty())
+                return;
+            PlacedRun r;
+            r.text = cur;
+            r.face = curFace;
+            r.size = size;
+            r.hasColor = sp.hasColor;
+            r.color = sp.color;
+            r.width = fm.MeasureRun(cur, curFace, size);
+            r.height = fm.LineHeight(size);
+            r.x = p.width;
+            p.width += r.width;
+            p.height = std::max(p.height, r.height);
+            p.ascent = std::max(p.ascent, fm.Ascent(0, size));
+            p.runs.push_back(std::move(r));
+            cur.clear();
+        };
+        for (size_t j = 0; j < word.size();) {
+            size_t q = j;
+            uint32_t c2 = NextCodepoint(word, q);
+            int face = (c2 < 0x80) ? 0 : fm.FaceFor(c2);
+            if (face != curFace) {
+                emit();
+                curFace = face;
+            }
+            cur.append(word.substr(j, q - j));
+            j = q;
+        }
+        emit();
+    }
+}
+
+// Each unit between break opportunities becomes a piece, its trailing spaces a space piece of their
+// own (dropped at a wrap); spaces inside a unit ("mot !") stay in it.
+void AppendPieces(std::vector<Piece>& pieces, const Paragraph& para, int fontSize) {
+    if (para.text.empty())
+        return;
+    size_t start = 0;
+    for (size_t end : BreakEnds(para.text)) {
+        size_t content = end;
+        while (content > start && (para.text[content - 1] == ' ' || para.text[content - 1] == '\t'))
+            --content;
+        if (content > start) {
             Piece p;
-            size_t start = i;
-            size_t probe = i;
-            uint32_t cp = NextCodepoint(s, probe);
-            bool isSpace = cp == ' ' || cp == '\t';
-            if (isSpace) {
-                while (i < s.size()) {
-                    size_t q = i;
-                    uint32_t c2 = NextCodepoint(s, q);
-                    if (c2 != ' ' && c2 != '\t')
-                        break;
-                    i = q;
-                }
-            } else if (BreaksAnywhere(cp)) {
-                i = probe;
-            } else {
-                while (i < s.size()) {
-                    size_t q = i;
-                    uint32_t c2 = NextCodepoint(s, q);
-                    if (c2 == ' ' || c2 == '\t' || BreaksAnywhere(c2))
-                        break;
-                    i = q;
-                }
-            }
-            std::string_view word = s.substr(start, i - start);
-            p.space = isSpace;
-            size_t j = 0;
-            std::string cur;
-            int curFace = -1;
-            auto emit = [&] {
-                if (cur.empty())
-                    return;
-                PlacedRun r;
-                r.text = cur;
-                r.face = curFace;
-                r.size = size;
-                r.hasColor = sp.hasColor;
-                r.color = sp.color;
-                r.width = fm.MeasureRun(cur, curFace, size);
-                r.height = fm.LineHeight(size);
-                r.x = p.width;
-                p.width += r.width;
-                p.height = std::max(p.height, r.height);
-                p.ascent = std::max(p.ascent, fm.Ascent(0, size));
-                p.runs.push_back(std::move(r));
-                cur.clear();
-            };
-            while (j < word.size()) {
-                size_t q = j;
-                uint32_t c2 = NextCodepoint(word, q);
-                int face = (c2 < 0x80) ? 0 : fm.FaceFor(c2);
-                if (face != curFace) {
-                    emit();
-                    curFace = face;
-                }
-                cur.append(word.substr(j, q - j));
-                j = q;
-            }
-            emit();
+            AppendRange(p, para, start, content, fontSize);
             pieces.push_back(std::move(p));
         }
+        if (end > content) {
+            Piece p;
+            p.space = true;
+            AppendRange(p, para, content, end, fontSize);
+            pieces.push_back(std::move(p));
+        }
+        start = end;
     }
+}
 
-    pieces = KeepLineBreakingRules(std::move(pieces));
+} // namespace
+
+TextLayout LayoutText(const std::vector<TextSpan>& spans, int fontSize, float wrapWidth, float lineSpacing,
+                      AlignType align, float boxWidth) {
+    FontManager& fm = FontManager::Get();
+    std::vector<Piece> pieces;
+    Paragraph para;
+    for (const TextSpan& sp : spans) {
+        if (sp.kind == TextSpan::Kind::Break) {
+            AppendPieces(pieces, para, fontSize);
+            para = Paragraph{};
+            Piece p;
+            p.lineBreak = true;
+            pieces.push_back(p);
+            continue;
+        }
+        para.spans.emplace_back(&sp, para.text.size());
+        if (sp.kind == TextSpan::Kind::Image)
+            para.text += kObjectReplacement;
+        else
+            para.text += sp.text;
+    }
+    AppendPieces(pieces, para, fontSize);
 
     TextLayout out;
     struct Line {

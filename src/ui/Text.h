@@ -28,7 +28,12 @@ public:
     void SetChainData(std::vector<std::shared_ptr<const std::vector<uint8_t>>> data,
                       std::vector<std::string> names);
     const std::vector<std::string>& chain() const { return files_; }
+    // The configure-time files of DejaVu Sans and Droid Sans Fallback; one no longer there is asked of
+    // fontconfig by family (an empty name when that fails too: the face is then missing).
     static std::vector<std::string> DefaultChain();
+    // The file fontconfig picks for a pattern ("DejaVu Sans:style=Book"), or "" when its best match is
+    // another family (the font is not installed).
+    static std::string SystemFontFile(const std::string& pattern);
 
     // Index in the chain of the font drawing `codepoint` (0 when none has it).
     int FaceFor(uint32_t codepoint);

@@ -1,6 +1,7 @@
 #include "util/DateTime.h"
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <stdexcept>
 
@@ -21,14 +22,18 @@ int64_t FloorMod(int64_t a, int64_t b) {
     return a - FloorDiv(a, b) * b;
 }
 
-// Days from 1970-01-01 to y-m-d in the proleptic Gregorian calendar (H. Hinnant's algorithm).
+namespace chr = std::chrono;
+
+// The calendar day of a millisecond count (days before 1970 round down, not toward zero).
+chr::sys_days DayOf(int64_t millis) {
+    return chr::floor<chr::days>(chr::sys_time<chr::milliseconds>(chr::milliseconds(millis)));
+}
+
+// Days from 1970-01-01 to y-m-d in the proleptic Gregorian calendar.
 int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const int64_t era = FloorDiv(y, 400);
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<int64_t>(doe) - 719468;
+    return chr::sys_days(chr::year(static_cast<int>(y)) / chr::month(m) / chr::day(d))
+        .time_since_epoch()
+        .count();
 }
 
 struct Civil {
@@ -37,17 +42,10 @@ struct Civil {
     int day;
 };
 
-Civil CivilFromDays(int64_t z) {
-    z += 719468;
-    const int64_t era = FloorDiv(z, 146097);
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t y = static_cast<int64_t>(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-    return Civil{static_cast<int>(y + (m <= 2)), static_cast<int>(m), static_cast<int>(d)};
+Civil CivilFromDays(chr::sys_days days) {
+    const chr::year_month_day ymd(days);
+    return Civil{static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
+                 static_cast<int>(static_cast<unsigned>(ymd.day()))};
 }
 
 const char* const kMonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
@@ -73,14 +71,15 @@ int64_t OffsetAtLocal(int64_t localMillis) {
 } // namespace
 
 bool DateTime::IsLeapYear(int year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return chr::year(year).is_leap();
 }
 
 int DateTime::DaysInMonth(int year, int month) {
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (month < 1 || month > 12)
         return 0;
-    return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
+    const chr::year_month_day_last last(chr::year(year),
+                                        chr::month_day_last(chr::month(static_cast<unsigned>(month))));
+    return static_cast<int>(static_cast<unsigned>(last.day()));
 }
 
 bool DateTime::IsValid(int year, int month, int day, int hour, int minute, int second, int millisecond) {
@@ -132,13 +131,13 @@ DateTime DateTime::Today() {
 }
 
 int DateTime::Year() const {
-    return CivilFromDays(FloorDiv(millis_, kMillisPerDay)).year;
+    return CivilFromDays(DayOf(millis_)).year;
 }
 int DateTime::Month() const {
-    return CivilFromDays(FloorDiv(millis_, kMillisPerDay)).month;
+    return CivilFromDays(DayOf(millis_)).month;
 }
 int DateTime::Day() const {
-    return CivilFromDays(FloorDiv(millis_, kMillisPerDay)).day;
+    return CivilFromDays(DayOf(millis_)).day;
 }
 int DateTime::Hour() const {
     return static_cast<int>(TimeOfDayMillis() / 3600000);
@@ -160,17 +159,17 @@ DateTime DateTime::Date() const {
 }
 
 int DateTime::DayOfYear() const {
-    int64_t days = FloorDiv(millis_, kMillisPerDay);
-    return static_cast<int>(days - DaysFromCivil(CivilFromDays(days).year, 1, 1)) + 1;
+    const chr::sys_days days = DayOf(millis_);
+    const chr::sys_days newYear = chr::year_month_day(days).year() / chr::January / 1;
+    return static_cast<int>((days - newYear).count()) + 1;
 }
 
 Kestro::DayOfWeek DateTime::DayOfWeek() const {
-    // 1970-01-01 was a Thursday.
-    return static_cast<Kestro::DayOfWeek>(FloorMod(FloorDiv(millis_, kMillisPerDay) + 4, 7));
+    return static_cast<Kestro::DayOfWeek>(chr::weekday(DayOf(millis_)).c_encoding());
 }
 
 DateTime DateTime::AddMonths(int months) const {
-    Civil c = CivilFromDays(FloorDiv(millis_, kMillisPerDay));
+    Civil c = CivilFromDays(DayOf(millis_));
     int64_t total = static_cast<int64_t>(c.year) * 12 + (c.month - 1) + months;
     int64_t year = FloorDiv(total, 12);
     if (year < 1)
@@ -186,7 +185,7 @@ DateTime DateTime::AddMonths(int months) const {
 }
 
 std::string DateTime::ToString(std::string_view pattern) const {
-    Civil c = CivilFromDays(FloorDiv(millis_, kMillisPerDay));
+    Civil c = CivilFromDays(DayOf(millis_));
     std::string out;
     size_t i = 0;
     auto run = [&](char ch) {

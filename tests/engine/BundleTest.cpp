@@ -234,8 +234,9 @@ TEST_F(Bundles, EveryPowerCutDuringACopyLeavesTheOldOrTheNewBundle) {
         SCOPED_TRACE("after " + std::to_string(prefix) + " calls");
         const std::string copy = ReadText(folder / "alpha");
         EXPECT_TRUE(copy == before || copy == after) << "a torn bundle of " << copy.size() << " bytes";
-        if (final)
+        if (final) {
             EXPECT_EQ(copy, after) << "a finished copy went back";
+        }
         ++states;
     });
     EXPECT_GT(states, 10);

@@ -86,8 +86,9 @@ TEST(PlayerPrefs, EveryPowerCutDuringASaveLeavesTheOldOrTheNewFile) {
         const int a = PlayerPrefs::GetInt("a", -1);
         EXPECT_TRUE(a == 1 || a == 2) << a;
         EXPECT_EQ(PlayerPrefs::GetString("pad"), std::string(5000, a == 2 ? 'n' : 'o')) << "a mix";
-        if (final)
+        if (final) {
             EXPECT_EQ(a, 2) << "a finished save went back";
+        }
         EXPECT_FALSE(fs::exists(folder / "PlayerPrefs.json.tmp")) << "the cut-off write was left behind";
         ++states;
     });

@@ -160,15 +160,17 @@ TEST(AtRestRun, EachScreenPresentsNothingOrItsDecorativeRateAtRestAndTheLoopSlee
         ASSERT_GE(f.presented, 0) << run.log;
         EXPECT_NEAR(f.seconds, 3.0, 0.05);
         EXPECT_LE(f.presented, c.maxPresented);
-        if (c.maxSteps >= 0)
+        if (c.maxSteps >= 0) {
             EXPECT_LE(f.steps, c.maxSteps);
+        }
         kbtest::Shot s(shot.string());
         std::filesystem::remove(shot);
         ASSERT_TRUE(s.ok());
-        if (c.banner) // the banner's yellow "Test ad" button at the foot of the screen
+        if (c.banner) { // the banner's yellow "Test ad" button at the foot of the screen
             EXPECT_GT(s.ShareWhere([](kbtest::Rgb p) { return p.r > 200 && p.g > 150 && p.b < 120; }, 860,
                                    1820, 1060, 1900),
                       0.2);
+        }
     }
 }
 

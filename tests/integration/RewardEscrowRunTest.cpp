@@ -355,8 +355,9 @@ TEST_P(RewardEscrowRun, KilledBeforeReceiveTheNextStartPaysExactlyOnce) {
     ASSERT_TRUE(RunAndKillWhen(data, ScriptFile(data, "earn", earn), ready, earnLog))
         << "the reward was never earned\n"
         << earnLog;
-    if (*src.earnedBy)
+    if (*src.earnedBy) {
         EXPECT_NE(earnLog.find(src.earnedBy), std::string::npos) << earnLog;
+    }
     if (src.killAt == KillAt::OnScreen) {
         kbtest::Shot shot(earnShot.string());
         EXPECT_TRUE(ClaimButtonShown(shot)) << "the reward window was not on screen when killed";
@@ -394,8 +395,9 @@ TEST_P(RewardEscrowRun, KilledBeforeReceiveTheNextStartPaysExactlyOnce) {
     }
     fs::remove(restartShot);
     fs::remove(receivedShot);
-    if (*src.event)
+    if (*src.event) {
         EXPECT_EQ(Count(next.log, src.event), 1) << next.log;
+    }
     const Saved paid = ReadSaved(data);
     ASSERT_TRUE(paid.ok);
     EXPECT_TRUE(paid.owed.owed.empty()) << "still owed after receive";

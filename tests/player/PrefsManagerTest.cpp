@@ -296,8 +296,9 @@ TEST_F(PrefsManagerTest, ADamagedSaveFallsBackToItsLastGoodCopyAndThePlayerIsTol
             }
             // The last good copy is never pruned, and set-aside copies stay few.
             EXPECT_LE(CorruptCopies().size(), static_cast<size_t>(PrefsManager::kKeepCorruptFiles) + 1);
-            if (c.expect == Expect::LastGood)
+            if (c.expect == Expect::LastGood) {
                 EXPECT_TRUE(std::filesystem::exists(SavePath() + ".good"));
+            }
         }
     }
 }

@@ -50,10 +50,12 @@ TEST_F(SaveCrashStateTest, EveryPowerCutDuringAFramesSaveLeavesTheOldOrTheNewSto
         const int n = store().GetInt("n", -1);
         EXPECT_TRUE(n == 1 || n == 2) << n;
         EXPECT_EQ(store().GetString("pad", ""), std::string(3000, 'p') + std::to_string(n)) << "a mix";
-        if (final)
+        if (final) {
             EXPECT_EQ(n, 2) << "a finished save went back";
-        if (n == 2)
+        }
+        if (n == 2) {
             EXPECT_EQ(store().GetInt("granted", 0), 1);
+        }
         EXPECT_EQ(damaged, 0) << "a power cut was taken for damage";
         EXPECT_FALSE(log.Contains("SAVE FILE IN WRONG FORMAT"));
         store().WaitForWriter();

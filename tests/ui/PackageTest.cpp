@@ -223,9 +223,8 @@ TEST_F(PackageTest, LoadsFromAnAssetBundleThatIsUnloadedRightAfter) {
     std::vector<engine::BundleEntry> entries;
     for (auto& e : std::filesystem::directory_iterator(DemoPackageDir()))
         entries.push_back({e.path().filename().string(), Bytes(e.path())});
-    entries.push_back({"DejaVuSans.ttf", Bytes("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")});
-    entries.push_back(
-        {"DroidSansFallbackFull.ttf", Bytes("/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf")});
+    entries.push_back({"DejaVuSans.ttf", Bytes(FontManager::DefaultChain()[0])});
+    entries.push_back({"DroidSansFallbackFull.ttf", Bytes(FontManager::DefaultChain()[1])});
     auto bundle = engine::AssetBundle::LoadFromMemory(engine::EncodeBundle(entries), "demo");
     ASSERT_NE(bundle, nullptr);
     ASSERT_NE(AddPackageFromBundle("Demo", *bundle), nullptr);

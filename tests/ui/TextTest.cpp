@@ -122,6 +122,16 @@ TEST_F(TextTest, ChineseAndJapaneseFallBackToTheSecondFont) {
     EXPECT_EQ(fm.RenderRun("你好", 1, 40), a);
 }
 
+// The default chain is the build's fontconfig look-up; at run time fontconfig answers by family and
+// names no file for a family that is not installed (its best match would be another font).
+TEST_F(TextTest, SystemFontsAreFoundByFamilyThroughFontconfig) {
+    const auto chain = FontManager::DefaultChain();
+    ASSERT_EQ(chain.size(), 2u);
+    EXPECT_EQ(FontManager::SystemFontFile("DejaVu Sans:style=Book"), chain[0]);
+    EXPECT_EQ(FontManager::SystemFontFile("Droid Sans Fallback"), chain[1]);
+    EXPECT_EQ(FontManager::SystemFontFile("Kestro No Such Family"), "");
+}
+
 TEST_F(TextTest, WrappingShrinkingAndRichTextImages) {
     GTextField wrap;
     wrap.SetAutoSize(AutoSizeType::Height);
@@ -232,6 +242,74 @@ TEST_F(TextTest, JapaneseAndChineseLinesKeepTheirLineBreakingRules) {
         }
     }
     EXPECT_GT(wrapped, 20);
+}
+
+// Where each line starts in the text (spaces dropped at a wrap are skipped); empty when the lines are
+// not the text in order.
+std::vector<size_t> LineStarts(const std::string& text, const std::vector<std::string>& lines) {
+    std::vector<size_t> starts;
+    size_t pos = 0;
+    for (const auto& line : lines) {
+        while (pos < text.size() && text[pos] == ' ' && text.compare(pos, line.size(), line) != 0)
+            ++pos;
+        if (text.compare(pos, line.size(), line) != 0)
+            return {};
+        starts.push_back(pos);
+        pos += line.size();
+    }
+    return pos == text.size() ? starts : std::vector<size_t>{};
+}
+
+// Units that no wrap may cut, in every script: a letter and its combining marks, a word, a word with
+// the mark that closes it; while a hyphen and a change from Latin to CJK are places to break.
+TEST_F(TextTest, LinesNeverCutALetterFromItsMarksOrAWordFromItsClosingMark) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> whole;  // never split over two lines
+        std::vector<std::string> breaks; // some width starts a line after this beginning (and its spaces)
+    };
+    const std::vector<Case> cases = {
+        {"kana with a combining voiced mark",
+         "ひらか\u3099なとカタカ\u3099ナとは\u309Aん",
+         {"か\u3099", "カ\u3099", "は\u309A"},
+         {"ひ"}},
+        {"Latin letters with combining accents",
+         "Cafe\u0301 re\u0301sume\u0301 fiance\u0301e",
+         {"Cafe\u0301", "re\u0301sume\u0301"},
+         {"Cafe\u0301 "}},
+        {"Vietnamese stacked marks",
+         "Tie\u0302\u0301ng Vie\u0323\u0302t ngu\u031B\u0303",
+         {"Tie\u0302\u0301ng", "Vie\u0323\u0302t", "ngu\u031B\u0303"},
+         {}},
+        {"Devanagari vowel signs and virama", "नमस्ते दुनिया खेलो", {"नमस्ते", "दुनिया", "खेलो"}, {}},
+        {"Latin inside Chinese and Japanese",
+         "使用Rotate道具。Score 100点！",
+         {"Rotate", "Score", "具。", "点！"},
+         {"使", "使用"}},
+        {"French space before a closing mark", "Bravo ! Encore ?", {"Bravo !", "Encore ?"}, {}},
+        {"hyphenated word", "well-known game", {"well-", "known"}, {"well-"}},
+    };
+    for (const auto& c : cases) {
+        auto spans = ParseRichText(c.text, false);
+        std::vector<bool> seenBreak(c.breaks.size(), false);
+        for (int px = 1; px <= 24 * 16; px += 6) {
+            auto lines = LinesOf(LayoutText(spans, 24, static_cast<float>(px), 2, AlignType::Left, 0));
+            auto starts = LineStarts(c.text, lines);
+            ASSERT_EQ(starts.size(), lines.size()) << c.name << " at " << px << " px: text lost or doubled";
+            for (size_t li = 1; li < starts.size(); ++li) {
+                for (const auto& w : c.whole)
+                    for (size_t at = c.text.find(w); at != std::string::npos; at = c.text.find(w, at + 1))
+                        EXPECT_FALSE(starts[li] > at && starts[li] < at + w.size())
+                            << c.name << " at " << px << " px cuts \"" << w << "\": " << lines[li];
+                for (size_t b = 0; b < c.breaks.size(); ++b)
+                    seenBreak[b] =
+                        seenBreak[b] || starts[li] == c.text.find_first_not_of(' ', c.breaks[b].size());
+            }
+        }
+        for (size_t b = 0; b < c.breaks.size(); ++b)
+            EXPECT_TRUE(seenBreak[b]) << c.name << ": no line starts after \"" << c.breaks[b] << "\"";
+    }
 }
 
 } // namespace

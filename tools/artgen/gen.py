@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Writes every SVG art item of Kestro Blocks' UI packages and the item table of docs/ui-style.md."""
-import math, os, sys
+import math, os, subprocess, sys
 sys.path.insert(0, os.path.dirname(__file__))
 from ttfpath import Font, text_path
 
 ROOT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..')
-BOLD = Font('/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf')
+# The outline font, asked of fontconfig (fonts-dejavu-core).
+BOLD = Font(subprocess.run(['fc-match', '-f', '%{file}', 'DejaVu Sans:style=Bold'],
+                           check=True, capture_output=True, text=True).stdout)
 
 # ---- palette -------------------------------------------------------------------------------
 P = dict(

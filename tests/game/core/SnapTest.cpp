@@ -77,8 +77,9 @@ TEST(Snap, TheAnchorIsTheCellUnderTheReferenceCell) {
     for (const SnapCase& c : cases) {
         const auto got = kb::SnapAnchor(kBoard, c.reference, *c.shape);
         EXPECT_EQ(got.has_value(), c.anchor.has_value()) << c.name;
-        if (got && c.anchor)
+        if (got && c.anchor) {
             EXPECT_EQ(*got, *c.anchor) << c.name << ": (" << got->x << ", " << got->y << ")";
+        }
     }
 }
 

@@ -88,8 +88,9 @@ TEST_P(DragViewTest, ALiftedShapeHasTheBoardsCellSizeAndItsPreviewIsWhatLands) {
     auto* board = game()->board();
     const float cell = BoardCell();
     ASSERT_GT(cell, 0);
-    if (GetParam().shown) // the banner's reserve shrinks the board below a shape's own cell size
+    if (GetParam().shown) { // the banner's reserve shrinks the board below a shape's own cell size
         EXPECT_LT(cell, SlotShape(0)->blocks().front()->view()->width() - 4);
+    }
     for (int slot = 0; slot < 3; ++slot) {
         auto shape = SlotShape(slot);
         ASSERT_NE(shape, nullptr);

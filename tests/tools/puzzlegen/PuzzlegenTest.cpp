@@ -184,7 +184,9 @@ TEST_F(ShippedTables, CrossingClearsCountTwiceButTheGoalIsTheBoard) {
     EXPECT_TRUE(real.Solved()) << "19 cells held, 20 points scored: the board decides, not the points";
 }
 
-TEST_F(ShippedTables, EveryShippedLevelIsSolvedByItsAnswerAndGradedAsTheSolverMeasures) {
+// Every stored answer is legal and solves its level, in the solver and on the real board, as the hint
+// and the player's drags play it; every band of both types is stocked. Cheap: one replay per level.
+TEST_F(ShippedTables, EveryShippedLevelIsSolvedByItsAnswer) {
     const auto levels = kb::puzzlegen::ConfiguredLevels();
     Solver solver(kb::puzzlegen::FullCatalogue());
     std::map<std::pair<int, int>, int> groups;
@@ -192,15 +194,10 @@ TEST_F(ShippedTables, EveryShippedLevelIsSolvedByItsAnswerAndGradedAsTheSolverMe
         SCOPED_TRACE("level " + std::to_string(l.id));
         ASSERT_FALSE(l.answer.empty());
         EXPECT_TRUE(solver.Replays(l, l.answer));
-        // The same answer through the real board, as the hint and the player's drags play it.
         Board real(l);
         for (const auto& step : l.answer)
             ASSERT_TRUE(real.Step(step));
         EXPECT_TRUE(real.Solved());
-        const auto m = solver.Count(l);
-        EXPECT_GT(m.solving, 0u);
-        EXPECT_EQ(kb::puzzlegen::Grade(m), l.difficulty)
-            << "share " << m.Share() << " (" << m.solving << " of " << m.sequences << ")";
         ++groups[{l.type, l.difficulty}];
     }
     for (int type = 1; type <= 2; ++type)
@@ -233,6 +230,44 @@ TEST_F(ShippedTables, ChecksOnThreadsComeBackInTheLevelsOrder) {
     }
     EXPECT_TRUE(many[24].ok(levels[24]));
     EXPECT_FALSE(many.back().ok(levels.back())) << "a level missing its last step passed";
+}
+
+namespace {
+void ExpectGradedAsMeasured(Solver& solver, const Level& l) {
+    SCOPED_TRACE("level " + std::to_string(l.id));
+    const auto m = solver.Count(l);
+    EXPECT_GT(m.solving, 0u);
+    EXPECT_EQ(kb::puzzlegen::Grade(m), l.difficulty)
+        << "share " << m.Share() << " (" << m.solving << " of " << m.sequences << ")";
+}
+} // namespace
+
+// The full count is the costly part: the default run grades the first level (by id) of every band of
+// both types, so each band's bounds are checked against a real count on every run.
+TEST_F(ShippedTables, TheFirstLevelOfEveryBandIsGradedAsTheSolverMeasures) {
+    std::map<std::pair<int, int>, Level> first;
+    for (const Level& l : kb::puzzlegen::ConfiguredLevels()) {
+        auto [it, added] = first.try_emplace({l.type, l.difficulty}, l);
+        if (!added && l.id < it->second.id)
+            it->second = l;
+    }
+    EXPECT_EQ(first.size(), 10u);
+    Solver solver(kb::puzzlegen::FullCatalogue());
+    for (const auto& [band, l] : first)
+        ExpectGradedAsMeasured(solver, l);
+}
+
+// Runs with the "slow" label only (`make test-slow`): a full count of every shipped level.
+namespace {
+class ShippedTablesSlow : public ShippedTables {};
+} // namespace
+
+TEST_F(ShippedTablesSlow, EveryShippedLevelIsGradedAsTheSolverMeasures) {
+    const auto levels = kb::puzzlegen::ConfiguredLevels();
+    ASSERT_FALSE(levels.empty());
+    Solver solver(kb::puzzlegen::FullCatalogue());
+    for (const Level& l : levels)
+        ExpectGradedAsMeasured(solver, l);
 }
 
 TEST_F(ShippedTables, AWrongAnswerIsCaught) {
