@@ -1,13 +1,12 @@
 // The stand-ins' own screens (leaderboard, store review) in every language of the game, drawn with the
 // fonts the game ships: every text fits and has its glyphs, and the signs no font has to carry (the
 // rating stars, the close cross) are drawn.
-#include <SDL_ttf.h>
-
 #include <filesystem>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
 
+#include "ShippedFonts.h"
 #include "StandInTestSupport.h"
 #include "TempDir.h"
 #include "services/games/LocalGamesServices.h"
@@ -26,23 +25,14 @@ class StandInTextTest : public kbtest::StandInTest {
 protected:
     void SetUp() override {
         StandInTest::SetUp();
-        const fs::path fonts = fs::path(std::getenv("KB_BUILD_DIR")) / "assets" / "fonts";
-        ASSERT_TRUE(fs::exists(fonts / "DejaVuSans.ttf"));
-        kb::ui::FontManager::Get().SetChain(
-            {(fonts / "DejaVuSans.ttf").string(), (fonts / "DroidSansFallbackFull.ttf").string()});
+        ASSERT_TRUE(kbtest::UseShippedFonts());
     }
     void TearDown() override {
         kb::services::standin::SetTextSource({});
         kb::ui::FontManager::Get().SetChain(kb::ui::FontManager::DefaultChain());
         StandInTest::TearDown();
     }
-    static bool HasGlyph(uint32_t cp) {
-        auto& fm = kb::ui::FontManager::Get();
-        for (int face = 0; face < static_cast<int>(fm.chain().size()); ++face)
-            if (TTF_Font* f = fm.Font(face, 32); f && TTF_GlyphIsProvided32(f, cp))
-                return true;
-        return false;
-    }
+    static bool HasGlyph(uint32_t cp) { return kbtest::HasGlyph(cp); }
     void CheckTexts(GComponent* comp, const std::string& where) {
         for (GObject* child : comp->children()) {
             if (auto* tf = child->As<GTextField>(); tf && !tf->text().empty()) {
@@ -50,16 +40,8 @@ protected:
                 const auto& layout = tf->layout();
                 EXPECT_LE(layout.width, tf->width() + 0.5f) << what;
                 EXPECT_GE(tf->shownFontSize(), std::max(18, tf->fontSize() / 2)) << what;
-                const std::string& s = tf->text();
-                for (size_t i = 0; i < s.size();) {
-                    unsigned char c = static_cast<unsigned char>(s[i]);
-                    int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
-                    uint32_t cp = n == 1 ? c : n == 2 ? (c & 0x1f) : n == 3 ? (c & 0x0f) : (c & 0x07);
-                    for (int k = 1; k < n && i + k < s.size(); ++k)
-                        cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3f);
-                    i += static_cast<size_t>(n);
-                    EXPECT_TRUE(cp < 0x20 || HasGlyph(cp)) << what << ": no glyph for U+" << std::hex << cp;
-                }
+                for (uint32_t cp : kbtest::CodePoints(tf->text()))
+                    EXPECT_TRUE(HasGlyph(cp)) << what << ": no glyph for U+" << std::hex << cp;
                 ++checked;
             }
             if (auto* c = child->As<GComponent>())

@@ -2,8 +2,6 @@
 // (cut) fonts: it fits its box, a shrinking text stays legible, and every character has a glyph.
 // Texts that code puts into authored fields (shop names, tags, puzzle kinds) are checked in the fields
 // they go to.
-#include <SDL_ttf.h>
-
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -13,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ShellTestSupport.h"
+#include "ShippedFonts.h"
 
 #include <SDL_image.h>
 
@@ -57,19 +56,6 @@ const CodeText kCodeTexts[] = {
     {"Game", "GameOverTitle", "title", "LB_NEW_RECORD"},
 };
 
-std::string Utf8Chars(const std::string& s, std::vector<uint32_t>& out) {
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
-        uint32_t cp = n == 1 ? c : n == 2 ? (c & 0x1f) : n == 3 ? (c & 0x0f) : (c & 0x07);
-        for (int k = 1; k < n && i + k < s.size(); ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3f);
-        out.push_back(cp);
-        i += static_cast<size_t>(n);
-    }
-    return s;
-}
-
 // Placeholders filled the way the game fills them, with wide digits.
 std::string Filled(std::string t) {
     for (const char* p : {"{0}", "{1}", "{2}"})
@@ -101,24 +87,15 @@ protected:
             }
         }
         // The fonts the game ships: cut to the characters of its texts.
-        const fs::path fonts = fs::path(BuildDir()) / "assets" / "fonts";
-        ASSERT_TRUE(fs::exists(fonts / "DejaVuSans.ttf"));
-        kb::ui::FontManager::Get().SetChain(
-            {(fonts / "DejaVuSans.ttf").string(), (fonts / "DroidSansFallbackFull.ttf").string()});
+        ASSERT_TRUE(UseShippedFonts());
     }
     void TearDown() override {
         kb::ui::FontManager::Get().SetChain(kb::ui::FontManager::DefaultChain());
         ShellTest::TearDown();
     }
 
-    bool HasGlyph(uint32_t cp) {
-        if (cp < 0x20 || cp == 0x200b || cp == 0xfeff)
-            return true; // line breaks and invisible break hints are not drawn
-        auto& fm = kb::ui::FontManager::Get();
-        for (int face = 0; face < static_cast<int>(fm.chain().size()); ++face)
-            if (TTF_Font* f = fm.Font(face, 32); f && TTF_GlyphIsProvided32(f, cp))
-                return true;
-        return false;
+    static bool Drawable(uint32_t cp) {
+        return cp == 0x200b || cp == 0xfeff || HasGlyph(cp); // invisible break hints are not drawn
     }
 
     // Shows `raw` (a key or a text, as authored) in the field as a window would and checks the result.
@@ -154,12 +131,10 @@ protected:
             }
         }
         }
-        std::vector<uint32_t> cps;
         for (const auto& span : field->spans())
-            Utf8Chars(span.text, cps);
-        for (uint32_t cp : cps)
-            if (!HasGlyph(cp) && missing.insert({lang, cp}).second)
-                ADD_FAILURE() << what << ": no glyph for U+" << std::hex << cp;
+            for (uint32_t cp : CodePoints(span.text))
+                if (!Drawable(cp) && missing.insert({lang, cp}).second)
+                    ADD_FAILURE() << what << ": no glyph for U+" << std::hex << cp;
     }
 
     void Walk(GComponent* comp, const std::string& where, const std::string& lang) {

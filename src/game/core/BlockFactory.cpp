@@ -128,23 +128,26 @@ BlockShapePtr BlockFactory::CreateFromCode(int code) const {
 }
 
 // The headless slot and holder get their shapes here, so the shape code needs no factory.
+namespace {
+BlockShapePtr NewWaitingShape(int code, float delay, bool rotateMode) {
+    BlockShapePtr shape = BlockFactory::Instance().CreateFromCode(code);
+    if (shape) {
+        shape->SetCreateDelay(delay);
+        shape->SetRotateMode(rotateMode);
+    }
+    return shape;
+}
+} // namespace
+
 BlockShapePtr BlockCreater::CreateShape(int code, float delay, bool rotateMode) {
     Clear();
-    shape_ = BlockFactory::Instance().CreateFromCode(code);
-    if (shape_) {
-        shape_->SetCreateDelay(delay);
-        shape_->SetRotateMode(rotateMode);
-    }
+    shape_ = NewWaitingShape(code, delay, rotateMode);
     return shape_;
 }
 
 BlockShapePtr BlockTemp::CreateShape(int code, float delay, bool rotateMode) {
     Clear();
-    shape_ = BlockFactory::Instance().CreateFromCode(code);
-    if (shape_) {
-        shape_->SetCreateDelay(delay);
-        shape_->SetRotateMode(rotateMode);
-    }
+    shape_ = NewWaitingShape(code, delay, rotateMode);
     return shape_;
 }
 
