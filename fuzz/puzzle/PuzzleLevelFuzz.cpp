@@ -1,5 +1,6 @@
 // The texts of a puzzle level row: board, shapes, targets and answer. Any text gives a sound level: a
-// board of 10 rows of 10, a start board with every kept target on it, and texts that read back the same.
+// board of 10 rows of 10, a start board with every kept target on it and a goal made from it, and texts
+// that read back the same.
 //   Input byte 0 picks the level type; the rest is split at the first three 0x00 bytes into the
 //   board, shapes, targets and answer texts.
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/core/GameSession.h"
 #include "puzzle/PuzzleLevel.h"
 #include "util/LogUtil.h"
 
@@ -47,7 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Rows start = StartBoard(part[0], targets);
     if (!TenByTen(start))
         std::abort();
-    (void)StartGoal(type, start, targets);
+    // The goal of the level as the game session judges it, from its start board.
+    kb::PuzzleGoal goal(type, kb::BoardState::FromRows(start));
+    (void)goal;
     // What is written back reads back the same.
     if (ParseShapes(ShapesText(shapes)) != shapes || ParseTargets(TargetsText(targets)) != targets ||
         ParseAnswer(AnswerText(answer)) != answer)

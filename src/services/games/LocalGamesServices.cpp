@@ -71,8 +71,9 @@ void LocalGamesServices::Flush() {
     std::map<std::string, Held> held;
     held.swap(held_);
     std::weak_ptr<LocalGamesServices> weak = weak_from_this();
-    for (auto& [board, h] : held) {
-        writer_.Write(std::move(h.score), [weak, board, dones = std::move(h.dones)](bool ok) {
+    for (auto& entry : held) {
+        Held& h = entry.second;
+        writer_.Write(std::move(h.score), [weak, board = entry.first, dones = std::move(h.dones)](bool ok) {
             auto self = weak.lock();
             // An open leaderboard shows a score once it is written.
             if (ok && self && self->window_.get() && self->shownBoard_ == board)
