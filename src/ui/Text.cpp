@@ -504,9 +504,31 @@ constexpr std::string_view kObjectReplacement = "\xEF\xBF\xBC";
 // inside a grapheme (combining marks stay with their base), the Japanese and Chinese rules (closing
 // marks never start a line, opening brackets never end one), words kept whole, spaces and hyphens as
 // break points, any character of a script written without spaces.
-std::vector<size_t> BreakEnds(const std::string& text) {
+// The library reads past a cut-off UTF-8 sequence (and asserts): every byte of a broken sequence is read
+// as "?", which keeps each byte where it was.
+std::string WellFormedUtf8(const std::string& text) {
+    std::string out = text;
+    for (size_t i = 0; i < out.size();) {
+        const unsigned char c = static_cast<unsigned char>(out[i]);
+        const size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        bool ok = n > 0 && i + n <= out.size();
+        for (size_t k = 1; ok && k < n; ++k)
+            ok = (static_cast<unsigned char>(out[i + k]) >> 6) == 2;
+        if (!ok) {
+            out[i++] = '?';
+            continue;
+        }
+        i += n;
+    }
+    return out;
+}
+
+std::vector<size_t> BreakEnds(const std::string& raw) {
     static std::once_flag once;
     std::call_once(once, [] { init_linebreak(); });
+    if (raw.empty())
+        return {0};
+    const std::string text = WellFormedUtf8(raw);
     std::vector<char> brks(text.size());
     set_linebreaks_utf8(reinterpret_cast<const utf8_t*>(text.data()), text.size(), nullptr, brks.data());
     std::vector<size_t> ends;

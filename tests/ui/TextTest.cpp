@@ -79,6 +79,11 @@ TEST_F(TextTest, MangledMarkupNeverBreaksParsingOrLayout) {
         "[",   "]",        "<",    ">",    "=",    "/", "'",  "\"", "#",      "color",
         "img", "src",      "size", "br",   "font", " ", "\n", "12", "ff00aa", "ui://Demo/star",
         "你",  "\xe4\xbd", "\xff", "width"};
+    // A sequence cut off at the very end of a paragraph (the line breaker would read past it).
+    for (const char* cut : {"abc\xe4\xbd", "\xf0\x9f", "\xc3", "ok\n\xe4", "\xe4\xbd\xa0\xe4"}) {
+        TextLayout l = LayoutText(ParseRichText(cut, false), 24, 200, 2, AlignType::Left, 0);
+        EXPECT_GT(l.width, 0) << cut;
+    }
     std::mt19937 rng(7);
     for (int i = 0; i < 400; ++i) {
         std::string text;
