@@ -95,7 +95,9 @@ void Keep(const fs::path& png, const std::string& name) {
                   ec);
 }
 
-constexpr const char* kHomeShop = "tap 540 1685\n"; // the home screen's shop button
+// The home screen's shop button, above the banner.
+const std::string kHomeShop =
+    "tap 540 " + std::to_string(1685 - static_cast<int>(kbtest::kBannerReserve)) + "\n";
 
 // A copy of the streaming assets whose Shop package cannot load, so every way into the shop must keep the
 // current window; returns the --assets-dir argument.
@@ -109,13 +111,13 @@ TEST(WindowFlow, AShopThatCannotLoadKeepsTheHomeScreenAndShowsATip) {
     TempDir data, assets;
     kbtest::WriteReturningPlayer(data);
     const fs::path home = data.path() / "home.png", tip = data.path() / "tip.png";
-    auto run = RunScript(data, "wait 4.5\nshot " + home.string() + "\n" + kHomeShop +
-                                   "wait 1.2\nwindows\nshot " + tip.string() + "\nwait 3\nwindows\nquit\n",
+    auto run = RunScript(data,
+                         "wait 4.5\nshot " + home.string() + "\n" + kHomeShop + "wait 1.2\nwindows\nshot " +
+                             tip.string() + "\nwait 3\nwindows\nquit\n",
                          WithBrokenShop(assets));
     ASSERT_EQ(run.exitCode, 0) << run.log;
-    EXPECT_TRUE(
-        run.Logged("@WindowManager cannot open ShopMain: its package Shop could not be loaded; HOME "
-                   "stays open"))
+    EXPECT_TRUE(run.Logged("@WindowManager cannot open ShopMain: its package Shop could not be loaded; HOME "
+                           "stays open"))
         << run.log;
     // The tip is gone after its time; home is still the screen.
     EXPECT_EQ(run.Windows(), "HOME");
@@ -135,7 +137,10 @@ TEST(WindowFlow, AShopThatCannotLoadKeepsTheHomeScreenAndShowsATip) {
     // The yellow shop button is still there.
     auto yellow = [](Rgb c) { return c.r > 200 && c.g > 150 && c.b < 90; };
     for (const Shot* s : {&before, &after})
-        EXPECT_GT(s->ShareWhere(yellow, 470, 1580, 610, 1710), 0.3) << "no yellow shop button";
+        EXPECT_GT(
+            s->ShareWhere(yellow, 470, 1580 - kbtest::kBannerReserve, 610, 1710 - kbtest::kBannerReserve),
+            0.3)
+            << "no yellow shop button";
     // The tip's dark panel lies across the middle of the screen, where home shows its blue.
     auto tipPanel = [](Rgb c) { return c.r < 50 && c.g < 50 && c.b < 90; };
     EXPECT_LT(before.ShareWhere(tipPanel, 100, 1190, 980, 1340), 0.1);
@@ -147,14 +152,14 @@ TEST(WindowFlow, AShopThatCannotLoadKeepsTheGameAndShowsATip) {
     kbtest::WriteReturningPlayer(data);
     const fs::path game = data.path() / "game.png";
     // Home's Play opens an endless game; its magnet "+" asks for the shop.
-    auto run = RunScript(data, "wait 4.5\ntap 540 1220\nwait 1.5\nshot " + game.string() +
-                                   "\ntap 402 1746\nwait 1.2\nwindows\nquit\n",
+    auto run = RunScript(data,
+                         "wait 4.5\ntap 540 1220\nwait 1.5\nshot " + game.string() +
+                             "\ntap 402 1746\nwait 1.2\nwindows\nquit\n",
                          WithBrokenShop(assets));
     Keep(game, "flow-game.png");
     ASSERT_EQ(run.exitCode, 0) << run.log;
-    EXPECT_TRUE(
-        run.Logged("@WindowManager cannot open ShopMain: its package Shop could not be loaded; GAME "
-                   "stays open"))
+    EXPECT_TRUE(run.Logged("@WindowManager cannot open ShopMain: its package Shop could not be loaded; GAME "
+                           "stays open"))
         << run.log;
     EXPECT_EQ(run.Windows(), "GAME TIPS");
 }
@@ -163,8 +168,8 @@ TEST(WindowFlow, AShopThatCannotLoadKeepsTheGameAndShowsATip) {
 // write), with a saved Normal game where one bar clears the bottom row and then nothing fits.
 void WriteEndgamePlayer(const TempDir& data) {
     auto cell = [](bool filled) {
-        return std::string(R"({"life":)") + (filled ? "1" : "0") + R"(,"icon":"","type":)" + (filled ? "0" : "4") +
-               "}";
+        return std::string(R"({"life":)") + (filled ? "1" : "0") + R"(,"icon":"","type":)" +
+               (filled ? "0" : "4") + "}";
     };
     std::string rows = "[";
     for (int y = 0; y < 10; ++y) {
@@ -174,10 +179,11 @@ void WriteEndgamePlayer(const TempDir& data) {
         rows += "]";
     }
     rows += "]";
-    std::string prefs = R"({"appOpenCnt":5,"HasFinishGuide":true,"HasInitCheck":true,"EnableSelectMode":false,)"
-                        R"("UserItemDic":{"1":3.0,"2":2.0,"3":7.0},"mGameData":{"gameType":0,"gameDataDic":{"0":)"
-                        R"({"puzzlePanelLst":)" +
-                        rows + R"(,"puzzlePrepareList":[1,9,10,-1],"score":150}}}})";
+    std::string prefs =
+        R"({"appOpenCnt":5,"HasFinishGuide":true,"HasInitCheck":true,"EnableSelectMode":false,)"
+        R"("UserItemDic":{"1":3.0,"2":2.0,"3":7.0},"mGameData":{"gameType":0,"gameDataDic":{"0":)"
+        R"({"puzzlePanelLst":)" +
+        rows + R"(,"puzzlePrepareList":[1,9,10,-1],"score":150}}}})";
     std::string escaped;
     for (char c : prefs)
         escaped += c == '"' ? std::string("\\\"") : std::string(1, c);
@@ -191,15 +197,20 @@ TEST(WindowFlow, AShopThatCannotLoadKeepsTheGameOverWindowAndShowsATip) {
     TempDir data, assets;
     WriteEndgamePlayer(data);
     const fs::path over = data.path() / "over.png";
-    // Play, drop the bar that clears the bottom row; nothing fits afterwards and the game is over.
-    auto run = RunScript(data, "wait 5\ntap 540 1230\nwait 1.5\ndrag 144 1570 153 1640 0.5\nwait 7\nwindows\nshot " +
-                                   over.string() + "\ntap 830 1156\nwait 1.2\nwindows\nquit\n",
+    // Play, drop the bar of two (slot 0) that clears the bottom row; nothing fits afterwards and the game
+    // is over.
+    const kbtest::GameLayout game;
+    auto run = RunScript(data,
+                         "wait 5\ntap 540 1230\nwait 1.5\ndrag " + game.Slot(0) + " " + game.Finger(0.5, 9) +
+                             " 0.5\nwait 7\nwindows\nshot " + over.string() +
+                             "\ntap 830 1156\nwait 1.2\nwindows\nquit\n",
                          WithBrokenShop(assets));
     ASSERT_EQ(run.exitCode, 0) << run.log;
     Keep(over, "flow-game-over.png");
     auto first = run.log.find("script: windows: ");
     ASSERT_NE(first, std::string::npos);
-    EXPECT_EQ(run.log.substr(first, run.log.find('\n', first) - first), "script: windows: GAME InputMask GAME_FAILED");
+    EXPECT_EQ(run.log.substr(first, run.log.find('\n', first) - first),
+              "script: windows: GAME InputMask GAME_FAILED");
     EXPECT_TRUE(run.Logged("@WindowManager cannot open ShopMain: its package Shop could not be loaded; GAME "
                            "stays open"))
         << run.log;
