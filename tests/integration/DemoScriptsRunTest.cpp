@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -154,8 +155,11 @@ const ScriptDemo kScriptDemos[] = {
          EXPECT_GT(log.rfind("page:PuzzlePromote"), log.rfind("page:PuzzleReward"))
              << "Continue ends on the list of today's offers";
      }},
-    {"rest.txt", kReturning, "",
-     [](const Ran& r) { EXPECT_TRUE(r.run.Logged("page:GAME")) << "the game screen at rest"; }},
+    {"rest.txt", kReturning, "--stats",
+     [](const Ran& r) {
+         EXPECT_TRUE(r.run.Logged("page:GAME")) << "the game screen at rest";
+         EXPECT_TRUE(r.run.Logged("stats: ")) << "the figures printed at quit";
+     }},
     {"shop-unavailable.script", kReturning, "",
      [](const Ran& r) {
          // A whole install: the tap reaches the shop button, and the shop opens (WindowFlowTest.cpp runs the
@@ -236,6 +240,18 @@ std::string DemoName(const testing::TestParamInfo<ScriptDemo>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDemo, DemoScript, testing::ValuesIn(kScriptDemos), DemoName);
+
+// Every file of scripts/demo is run by a test here (or, normal-game.txt, by GamePlayTest.cpp), or writes
+// the profiles they use: a demo added without its check fails.
+TEST(DemoScripts, EveryDemoHasItsRun) {
+    std::set<std::string> covered = {"normal-game.txt",   "returning-player.sh", "puzzle-profile.py",
+                                     "damaged-bundle.sh", "online-session.sh",   "save-failed-tip.txt",
+                                     "screen-shapes.sh"};
+    for (const ScriptDemo& demo : kScriptDemos)
+        covered.insert(demo.file);
+    for (const auto& entry : fs::directory_iterator(Source("scripts/demo")))
+        EXPECT_TRUE(covered.count(entry.path().filename().string())) << entry.path() << " is run by no test";
+}
 
 // The shell demos that bring everything they need: run as they are, their printed end checked.
 TEST(DemoShell, DamagedBundleIsRepairedAtTheNextStart) {
