@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 bin=${1:-build/dev/bin/kestro-blocks}
 data=$(mktemp -d)
-trap 'rm -rf "$data"' EXIT
+trap 'rm -rf "$data" "$data.script"' EXIT
 printf 'wait 5\nwindows\nquit\n' > "$data.script"
 "$bin" --headless --data-dir "$data" --script "$data.script" | grep -E 'script: windows|start-up:'
 truncate -s 7000 "$data/Android/data"

@@ -2,7 +2,9 @@
 // Runs the real program headless in a data folder of its own and keeps what it logged.
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -34,18 +36,17 @@ struct RunResult {
     }
 };
 
-// Runs of the app show no ads unless the test set the local ad network's settings itself: screens keep
-// their ad-free layout, and no interstitial covers what a script plays on.
-inline void NoAdsUnlessSet(const TempDir& data) {
-    const std::filesystem::path settings = data.path() / "localAdNetwork.json";
-    if (!std::filesystem::exists(settings))
-        std::ofstream(settings) << R"({"fillRate":0})";
-}
+// Key configuration members (for `--services`) naming the local network's own test units for the
+// rewarded ad, the banner and the MREC, and no interstitial unit: the banner shows as shipped, but no
+// interstitial ever loads, so none is shown. Only for runs whose pacing (a remote product copy) would
+// put an interstitial over what the script plays on while the interstitial is not what they test.
+inline constexpr const char* kNoInterstitialUnits =
+    R"({"maxSdkKey":"local-test","rewardKey":"test-rewarded","intKeys":[],"bannerKey":"test-banner",)"
+    R"("mrecId":"test-mrec"})";
 
 // `args` go after --headless and --data-dir; the log (stdout and stderr) is kept. The analytics debug
 // log is on, so each event's "EventMap" text is in the log.
 inline RunResult RunApp(const TempDir& data, const std::string& args) {
-    NoAdsUnlessSet(data);
     std::filesystem::path logFile = data.path().parent_path() / (data.path().filename().string() + ".log");
     std::string cmd = "KB_DEBUG_LOG=1 " + BuildDir() + "/bin/kestro-blocks --headless --data-dir " +
                       data.str() + " " + args + " >" + logFile.string() + " 2>&1";
@@ -68,6 +69,51 @@ inline RunResult RunScript(const TempDir& data, const std::string& script, const
     std::filesystem::remove(file);
     return r;
 }
+
+// The shipped banner's height: full screens that show it (home, the endless game) keep these design units
+// free at the bottom, so what they anchor to the bottom sits this much higher than without ads.
+constexpr float kBannerReserve = 120;
+
+// Where the game screen (the endless modes and the tutorial) puts its board and tray, in design units,
+// for a logical height (1920 on 9:16) with the shipped banner: the frame keeps the banner's 120 units
+// free at the bottom, the board plate (1000 square, wells 20 in) shrinks into the box between the top
+// bar and the tray, and the tray moves up with the frame's bottom. From GameFrame, GamePanel and
+// GamePrepare as authored; the tests that use it check the pixels, so a layout change fails them.
+struct GameLayout {
+    static constexpr float kBanner = kBannerReserve;
+    float cellX = 0, cellY = 0, cell = 0; // top left corner of cell (0, 0), a cell's side
+    float trayY = 0;                      // centre line of the three slots and the holder
+    explicit GameLayout(float logicalHeight = 1920, bool banner = true) {
+        const float frame = logicalHeight - (banner ? kBanner : 0);
+        const float boxH = frame - 410 - 510;
+        const float scale = std::min(1.0f, boxH / 1000.0f);
+        const float left = 40 + (1000 - 1000 * scale) / 2, top = 410 + (boxH - 1000 * scale) / 2;
+        cellX = left + 20 * scale;
+        cellY = top + 20 * scale;
+        cell = 96 * scale;
+        trayY = 1430 + (frame - 1920) + 140;
+    }
+    // The centre of board cell (x, y), x across, y down.
+    float CellX(float x) const { return cellX + (x + 0.5f) * cell; }
+    float CellY(float y) const { return cellY + (y + 0.5f) * cell; }
+    // Slots 0..2, then the holder (3).
+    static float SlotX(int place) {
+        static constexpr float kX[] = {144, 400, 656, 933};
+        return kX[place];
+    }
+    // "X Y" of a cell centre or a slot centre, for script lines.
+    std::string Cell(float x, float y) const { return Pair(CellX(x), CellY(y)); }
+    std::string Slot(int place) const { return Pair(SlotX(place), trayY); }
+    // Where the finger goes for a dragged shape to cover cells centred on (x, y): the shape floats 300
+    // units above the finger, centred on it.
+    std::string Finger(float x, float y) const { return Pair(CellX(x), CellY(y) + kLift); }
+    static constexpr float kLift = 300;
+    static std::string Pair(float x, float y) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.1f %.1f", x, y);
+        return buf;
+    }
+};
 
 // A copy of the build's streaming assets that a test may damage.
 inline std::filesystem::path CopyOfStreamingAssets(const TempDir& into) {

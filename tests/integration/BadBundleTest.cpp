@@ -49,8 +49,12 @@ std::string LandingScript(const fs::path& shot) {
 void ExpectTutorialBoard(const fs::path& png) {
     Shot shot(png.string());
     ASSERT_TRUE(shot.ok()) << png;
-    const Rgb cell = shot.At(100, 500); // an empty cell of the board's top rows
-    EXPECT_GT(shot.Share(cell, 6, 60, 420, 1020, 1380), 0.5) << "board cell colour " << ToText(cell);
+    const kbtest::GameLayout board;
+    const Rgb cell = shot.At(board.CellX(0), board.CellY(1)); // an empty cell of the board's top rows
+    EXPECT_GT(shot.Share(cell, 6, board.cellX, board.cellY, board.cellX + 10 * board.cell,
+                         board.cellY + 10 * board.cell),
+              0.5)
+        << "board cell colour " << ToText(cell);
     EXPECT_LT(cell.r, 80) << ToText(cell);
     EXPECT_GT(cell.b, cell.r + 20) << "the board's cells are dark blue: " << ToText(cell);
 }

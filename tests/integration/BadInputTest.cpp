@@ -107,7 +107,6 @@ fs::path Script(const TempDir& data, const std::string& name, const std::string&
 
 // The app, with `prefix` before it on the shell line (limits, dropped privileges).
 RunResult RunAppWith(const TempDir& data, const std::string& prefix, const std::string& args) {
-    kbtest::NoAdsUnlessSet(data);
     fs::path logFile = data.path().parent_path() / (data.path().filename().string() + ".log");
     std::string cmd = prefix + " env KB_DEBUG_LOG=1 " + kbtest::BuildDir() +
                       "/bin/kestro-blocks --headless --data-dir " + data.str() + " " + args + " >" +
@@ -123,7 +122,6 @@ RunResult RunAppWith(const TempDir& data, const std::string& prefix, const std::
 // Runs the app and kills it (SIGKILL) as soon as `ready` holds for its data folder; false when it
 // never did within the run.
 bool RunAppAndKillWhen(const TempDir& data, const std::string& args, const std::function<bool()>& ready) {
-    kbtest::NoAdsUnlessSet(data);
     fs::path logFile = data.path().parent_path() / (data.path().filename().string() + "-killed.log");
     std::string cmd = "exec " + kbtest::BuildDir() + "/bin/kestro-blocks --headless --data-dir " +
                       data.str() + " " + args + " >" + logFile.string() + " 2>&1";

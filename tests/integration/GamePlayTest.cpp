@@ -90,12 +90,12 @@ struct Picture {
     }
 };
 
-// Board cell centres in design coordinates.
+// Board cell centres in design coordinates, with the banner.
 float CellX(int x) {
-    return 108.0f + 96.0f * static_cast<float>(x);
+    return kbtest::GameLayout{}.CellX(static_cast<float>(x));
 }
 float CellY(int y) {
-    return 478.0f + 96.0f * static_cast<float>(y);
+    return kbtest::GameLayout{}.CellY(static_cast<float>(y));
 }
 
 // The demo script plays the whole game: this test runs it and checks the end of the game.
@@ -156,7 +156,6 @@ TEST(GamePlay, AScriptPlaysAWholeNormalGameToGameOver) {
 }
 
 pid_t Spawn(const TempDir& data, const std::string& args, const std::string& log) {
-    kbtest::NoAdsUnlessSet(data);
     pid_t pid = fork();
     if (pid == 0) {
         std::string cmd = kbtest::BuildDir() + "/bin/kestro-blocks --headless --data-dir " + data.str() +
@@ -175,7 +174,8 @@ TEST(GamePlay, AGameKilledMidWayComesBackWithTheSameBoardAndColours) {
     const auto script = data.path() / "kill.script";
     // Into the game, the bar of three with a fast drag, a shot, then the program is killed.
     std::ofstream(script) << "wait 4.5\ntap 540 1230\nwait 1.5\n"
-                          << "drag 400 1570 588 1546 0.1\nwait 1.0\nshot " << before.string()
+                          << "drag " << kbtest::GameLayout{}.Slot(1) << " "
+                          << kbtest::GameLayout{}.Finger(5, 8) << " 0.1\nwait 1.0\nshot " << before.string()
                           << "\nwait 600\n";
     const auto log = data.path().parent_path() / (data.path().filename().string() + ".kill.log");
     pid_t pid = Spawn(data, "--seed 3 --script " + script.string(), log.string());

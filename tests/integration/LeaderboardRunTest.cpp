@@ -66,8 +66,10 @@ TEST(LeaderboardRun, ANewBestTopsTheAllTimePageFromEveryLeaderboardButton) {
     // Play the saved game to its end, play again, open the in-game settings and their leaderboard,
     // close it, go home from the settings, the home screen's leaderboard button, close it, then the home
     // settings window's leaderboard button.
+    const kbtest::GameLayout game; // the bar of two in slot 0 drops onto row 9's two free cells
     std::ofstream(data.path() / "run.script")
-        << "wait 5\ntap 540 1230\nwait 1.5\ndrag 144 1570 153 1640 0.5\nwait 7\ntap 540 1354\nwait 1.5\n"
+        << "wait 5\ntap 540 1230\nwait 1.5\ndrag " << game.Slot(0) << " " << game.Finger(0.5, 9)
+        << " 0.5\nwait 7\ntap 540 1354\nwait 1.5\n"
         << "tap 970 114\nwait 1\ntap 808 1200\nwait 1\nshot " << inGame.string() << "\n"
         << "tap 960 240\nwait 0.5\ntap 268 1200\nwait 2\ntap 868 1644\nwait 1\nshot " << home.string() << "\n"
         << "tap 960 240\nwait 0.5\ntap 210 1644\nwait 1\ntap 538 1200\nwait 1\nshot " << homeSettings.string()

@@ -59,8 +59,9 @@ void WriteEndgamePlayer(const TempDir& data) {
     std::ofstream(data.path() / "prefsData.txt") << store.dump();
 }
 
-// Continue the saved game, drop the bar on the bottom row, wait for the failure window.
-const char* kSession = "wait 5\ntap 540 1230\nwait 1.5\ndrag 144 1570 153 1640 0.5\nwait 7\nquit\n";
+// Continue the saved game, drop the bar of two (slot 0) on the bottom row, wait for the failure window.
+const std::string kSession = "wait 5\ntap 540 1230\nwait 1.5\ndrag " + kbtest::GameLayout{}.Slot(0) + " " +
+                             kbtest::GameLayout{}.Finger(0.5, 9) + " 0.5\nwait 7\nquit\n";
 
 struct Collector {
     kbtest::LoopbackServer server;
@@ -97,10 +98,11 @@ struct Collector {
 };
 
 std::string Services(const TempDir& data, const std::map<std::string, std::string>& members) {
-    // No ads in these sessions: a remote product copy brings the default pacing, whose interstitial
-    // would cover the board the script plays on.
-    std::ofstream(data.path() / "localAdNetwork.json") << R"({"fillRate":0})";
-    Json j{{"EnableThinkSDK", true}};
+    // The shipped ads, banner shown, but no interstitial unit: a remote product copy brings the default
+    // pacing, whose interstitial would cover the board the script plays on, and these sessions are
+    // about what reaches the servers.
+    Json j = Json::parse(kbtest::kNoInterstitialUnits);
+    j["EnableThinkSDK"] = true;
     for (auto& [k, v] : members)
         j[k] = v;
     auto path = data.path().parent_path() / (data.path().filename().string() + ".services.json");

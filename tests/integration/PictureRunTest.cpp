@@ -36,10 +36,11 @@ TEST(PictureRun, ThePreloadAndHomeScreensShowTheSharedLogoAndTheirAtlasPictures)
     EXPECT_GT(p.ShareWhere(LogoWhite, 250, 650, 830, 840), 0.15);
     EXPECT_GT(h.ShareWhere(LogoWhite, 250, 330, 830, 520), 0.15);
     EXPECT_LT(h.ShareWhere(LogoWhite, 0, 1000, 1080, 1200), 0.05) << "the white is the logo's";
-    // The round buttons (Common's atlas page) under Settings, Shop and Leaderboard.
-    EXPECT_TRUE(h.At(190, 1690).Near({63, 162, 247}, 30)) << kbtest::ToText(h.At(190, 1690));
-    EXPECT_TRUE(h.At(510, 1660).Near({255, 200, 61}, 30)) << kbtest::ToText(h.At(510, 1660));
-    EXPECT_TRUE(h.At(840, 1640).Near({140, 91, 232}, 30)) << kbtest::ToText(h.At(840, 1640));
+    // The round buttons (Common's atlas page) under Settings, Shop and Leaderboard, above the banner.
+    const float up = kbtest::kBannerReserve;
+    EXPECT_TRUE(h.At(190, 1690 - up).Near({63, 162, 247}, 30)) << kbtest::ToText(h.At(190, 1690 - up));
+    EXPECT_TRUE(h.At(510, 1660 - up).Near({255, 200, 61}, 30)) << kbtest::ToText(h.At(510, 1660 - up));
+    EXPECT_TRUE(h.At(840, 1640 - up).Near({140, 91, 232}, 30)) << kbtest::ToText(h.At(840, 1640 - up));
 }
 
 } // namespace

@@ -35,8 +35,12 @@ std::string ReadAll(const fs::path& p) {
 void ExpectTutorialBoard(const fs::path& png) {
     kbtest::Shot shot(png.string());
     ASSERT_TRUE(shot.ok()) << png;
-    const kbtest::Rgb cell = shot.At(100, 500);
-    EXPECT_GT(shot.Share(cell, 6, 60, 420, 1020, 1380), 0.5) << "board cell colour " << ToText(cell);
+    const kbtest::GameLayout board;
+    const kbtest::Rgb cell = shot.At(board.CellX(0), board.CellY(1));
+    EXPECT_GT(shot.Share(cell, 6, board.cellX, board.cellY, board.cellX + 10 * board.cell,
+                         board.cellY + 10 * board.cell),
+              0.5)
+        << "board cell colour " << ToText(cell);
     EXPECT_GT(cell.b, cell.r + 20) << ToText(cell);
 }
 
@@ -44,7 +48,6 @@ TEST(QuitSignals, AHeadlessRunEndedBySigtermOrSigintQuitsThroughTheNormalPath) {
     for (int sig : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(sig);
         TempDir data;
-        kbtest::NoAdsUnlessSet(data);
         const fs::path log = data.path().parent_path() / (data.path().filename().string() + ".log");
         const fs::path script = data.path().parent_path() / (data.path().filename().string() + ".script");
         const fs::path shot = data.path().parent_path() / (data.path().filename().string() + ".png");

@@ -25,8 +25,6 @@ void WritePlainReturningPlayer(const TempDir& data) {
            R"(\"HasInitCheck\":true,\"EnableSelectMode\":false,\"UserItemDic\":{\"1\":3.0,\"2\":2.0}}"},)"
            R"({"Key":"user_KEY_USER_LANG","Value":"en"}],"IntData":[],"UintData":[],"FloatData":[],)"
            R"("BoolData":[],"LongData":[]})";
-    // No ads: the layout alone is measured, without a banner across the bottom.
-    std::ofstream(data.path() / "localAdNetwork.json") << R"({"fillRate":0})";
 }
 
 kbtest::RunResult RunAtSize(const TempDir& data, const std::string& window, const std::string& script) {
@@ -64,22 +62,30 @@ bool NearBackground(uint32_t c) {
 
 struct ShapeCase {
     const char* window;
-    float scale;                     // pixels per design unit
-    float boardX, boardY, boardSize; // the board, design units of the whole screen
-    float homeX, settingsX;          // the top bar's first and last buttons (both at y 50, 140 square)
-    float trayX, trayY;              // the tray's top-left (slot 0 is 24, 20 in, 240 square)
-    float playY;                     // the home screen's Play button, script units
+    float scale;            // pixels per design unit
+    float logicalHeight;    // design units down the screen
+    float columnX;          // where the 1080-wide design column starts
+    float homeX, settingsX; // the top bar's first and last buttons (both at y 50, 140 square)
+    float playY;            // the home screen's Play button, script units
+    // The board (design units of the whole screen) and the tray's top-left (slot 0 is 24, 20 in, 240
+    // square), with the shipped banner's reserve at the bottom.
+    kbtest::GameLayout Game() const { return kbtest::GameLayout(logicalHeight); }
+    float BoardSize() const { return Game().cell / 96 * 1000; }
+    float BoardX() const { return columnX + Game().cellX - Game().cell / 96 * 20; }
+    float BoardY() const { return Game().cellY - Game().cell / 96 * 20; }
+    float TrayX() const { return columnX; }
+    float TrayY() const { return Game().trayY - 140; }
 };
 
-// Logical sizes: 1080 x 2400 (taller: the board centred in the extra height, the tray at the bottom);
+// Logical sizes: 1080 x 2400 (taller: the board centred in the extra height, the tray above the banner);
 // 1440 x 1920 (a tablet: the whole width is the layout, the top bar's buttons at its edges);
 // 3413 x 1920 (landscape: a 1440-wide portrait frame in the middle, the background over the rest);
 // 1080 x 1920 (the design).
 const ShapeCase kShapes[] = {
-    {"1080x2400", 1.0f, 40, 650, 1000, 40, 900, 0, 1910, 1480},
-    {"1200x1600", 1200.0f / 1440, 220, 410, 1000, 40, 1260, 180, 1430, 1240},
-    {"1280x720", 720.0f / 1920, 1206.67f, 410, 1000, 1026.67f, 2246.67f, 1166.67f, 1430, 1240},
-    {"540x960", 0.5f, 40, 410, 1000, 40, 900, 0, 1430, 1240},
+    {"1080x2400", 1.0f, 2400, 0, 40, 900, 1480},
+    {"1200x1600", 1200.0f / 1440, 1920, 180, 40, 1260, 1240},
+    {"1280x720", 720.0f / 1920, 1920, 1166.67f, 1026.67f, 2246.67f, 1240},
+    {"540x960", 0.5f, 1920, 0, 40, 900, 1240},
 };
 
 TEST(ScreenShape, TheGameFillsEveryScreenShapeWithTheBoardTrayAndTopBarInPlace) {
@@ -97,13 +103,14 @@ TEST(ScreenShape, TheGameFillsEveryScreenShapeWithTheBoardTrayAndTopBarInPlace) 
         auto at = [&](float dx, float dy) {
             return shot.At(static_cast<int>(dx * c.scale), static_cast<int>(dy * c.scale));
         };
-        // No bars: every corner of the screen shows the game's background.
+        // No bars: every corner of the screen above the banner shows the game's background.
+        const int aboveBanner = shot.s->h - 3 - static_cast<int>(kbtest::kBannerReserve * c.scale);
         for (auto [x, y] :
-             {std::pair{2, 2}, {shot.s->w - 3, 2}, {2, shot.s->h - 3}, {shot.s->w - 3, shot.s->h - 3}})
+             {std::pair{2, 2}, {shot.s->w - 3, 2}, {2, aboveBanner}, {shot.s->w - 3, aboveBanner}})
             EXPECT_TRUE(NearBackground(shot.At(x, y)))
                 << std::hex << shot.At(x, y) << " at " << x << "," << y;
         // The board: its plate inside, the background just outside each edge.
-        const float bx = c.boardX, by = c.boardY, bs = c.boardSize;
+        const float bx = c.BoardX(), by = c.BoardY(), bs = c.BoardSize();
         EXPECT_FALSE(NearBackground(at(bx + 30, by + 30)));
         EXPECT_FALSE(NearBackground(at(bx + bs - 30, by + bs - 30)));
         EXPECT_TRUE(NearBackground(at(bx - 15, by + bs / 2)));
@@ -116,8 +123,8 @@ TEST(ScreenShape, TheGameFillsEveryScreenShapeWithTheBoardTrayAndTopBarInPlace) 
         EXPECT_FALSE(NearBackground(at(c.settingsX + 70, 120)));
         EXPECT_TRUE(NearBackground(at(c.settingsX + 140 + 15, 120)));
         // The tray: slot 0's plate, the background just above the tray.
-        EXPECT_FALSE(NearBackground(at(c.trayX + 24 + 10, c.trayY + 20 + 10)));
-        EXPECT_TRUE(NearBackground(at(c.trayX + 144, c.trayY - 8)));
+        EXPECT_FALSE(NearBackground(at(c.TrayX() + 24 + 10, c.TrayY() + 20 + 10)));
+        EXPECT_TRUE(NearBackground(at(c.TrayX() + 144, c.TrayY() - 8)));
     }
 }
 
@@ -146,19 +153,22 @@ std::string Pick(int slotY) {
 
 TEST(ScreenShape, ADragHeldThroughAResizeLandsWhereTheFingerIs) {
     // Held over the board at 540 x 960 (design 540, 1400: pixel 270, 700), then the window becomes
-    // 720 x 1600: a 9:20 screen (1080 x 2400, the board 240 lower) at another scale, where that pixel is
+    // 720 x 1600: a 9:20 screen (1080 x 2400, the board lower) at another scale, where that pixel is
     // design 405, 1050. The piece follows the finger there and lands as a drag made at that size would.
+    // Slot 0 sits on the tray's line of each size, above the banner.
+    const int tray960 = static_cast<int>(kbtest::GameLayout(1920).trayY);
+    const int tray2400 = static_cast<int>(kbtest::GameLayout(2400).trayY);
     TempDir resized;
     WritePlainReturningPlayer(resized);
     auto run = RunAtSize(resized, "540x960",
-                         "wait 4.5\ntap 540 1240\nwait 1.5\n" + Pick(1570) +
+                         "wait 4.5\ntap 540 1240\nwait 1.5\n" + Pick(tray960) +
                              "move 540 1400 0.4\nwait 0.2\nresize 720 1600\nwait 0.3\nup\nwait 1\nquit\n");
     ASSERT_EQ(run.exitCode, 0) << run.log;
 
     TempDir direct;
     WritePlainReturningPlayer(direct);
     run = RunAtSize(direct, "720x1600",
-                    "wait 4.5\ntap 540 1480\nwait 1.5\n" + Pick(2050) +
+                    "wait 4.5\ntap 540 1480\nwait 1.5\n" + Pick(tray2400) +
                         "move 405 1050 0.4\nup\nwait 1\nquit\n");
     ASSERT_EQ(run.exitCode, 0) << run.log;
 
@@ -166,7 +176,7 @@ TEST(ScreenShape, ADragHeldThroughAResizeLandsWhereTheFingerIs) {
     TempDir stale;
     WritePlainReturningPlayer(stale);
     run = RunAtSize(stale, "720x1600",
-                    "wait 4.5\ntap 540 1480\nwait 1.5\n" + Pick(2050) +
+                    "wait 4.5\ntap 540 1480\nwait 1.5\n" + Pick(tray2400) +
                         "move 540 1400 0.4\nup\nwait 1\nquit\n");
     ASSERT_EQ(run.exitCode, 0) << run.log;
 
@@ -191,9 +201,10 @@ TEST(ScreenShape, TheFrameRightAfterAResizeAlreadyShowsTheNewLayout) {
     auto at = [&](float dx, float dy) {
         return shot.At(static_cast<int>(dx * c.scale), static_cast<int>(dy * c.scale));
     };
-    EXPECT_FALSE(NearBackground(at(c.boardX + 30, c.boardY + 30)));
-    EXPECT_TRUE(NearBackground(at(c.boardX - 15, c.boardY + 500)));
-    EXPECT_TRUE(NearBackground(shot.At(1275, 715)));
+    EXPECT_FALSE(NearBackground(at(c.BoardX() + 30, c.BoardY() + 30)));
+    EXPECT_TRUE(NearBackground(at(c.BoardX() - 15, c.BoardY() + 500)));
+    // The bottom right corner, just above the banner.
+    EXPECT_TRUE(NearBackground(shot.At(1275, 715 - static_cast<int>(kbtest::kBannerReserve * c.scale))));
 }
 
 TEST(ScreenShape, AWindowResizedUnderXvfbRelayoutsTheGame) {
@@ -221,8 +232,8 @@ TEST(ScreenShape, AWindowResizedUnderXvfbRelayoutsTheGame) {
         return shot.At(static_cast<int>(dx * c.scale), static_cast<int>(dy * c.scale));
     };
     EXPECT_TRUE(NearBackground(shot.At(5, 360)));
-    EXPECT_FALSE(NearBackground(at(c.boardX + 30, c.boardY + 30)));
-    EXPECT_TRUE(NearBackground(at(c.boardX - 15, c.boardY + 500)));
+    EXPECT_FALSE(NearBackground(at(c.BoardX() + 30, c.BoardY() + 30)));
+    EXPECT_TRUE(NearBackground(at(c.BoardX() - 15, c.BoardY() + 500)));
     EXPECT_FALSE(NearBackground(at(c.settingsX + 70, 120)));
 }
 

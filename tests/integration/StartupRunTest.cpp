@@ -92,14 +92,15 @@ TEST(StartupRun, APlayerWhoFinishedTheTutorialLandsOnTheHomeScreen) {
 TEST(StartupRun, AScriptedTapOnTheHomeScreenOpensTheSettings) {
     TempDir data;
     WriteReturningPlayer(data);
-    // No ad to show: the settings button's interstitial is refused and the settings open at once.
-    std::ofstream(data.path() / "localAdNetwork.json") << R"({"fillRate":0})";
+    // The shipped ad settings; the settings button is above the banner.
     auto script = data.path() / "settings.script";
-    std::ofstream(script) << "wait 4.5\ntap 210 1650\nwait 1\nquit\n";
+    std::ofstream(script) << "wait 4.5\ntap 210 " << 1650 - kbtest::kBannerReserve
+                          << "\nwait 1\nwindows\nquit\n";
     auto run = RunApp(data, "--frames 2000 --script " + script.string());
     ASSERT_EQ(run.exitCode, 0) << run.log;
     EXPECT_TRUE(run.Logged("page:HOME"));
     EXPECT_TRUE(run.Logged("page:SETTING")) << "the tap did not reach the settings button";
+    EXPECT_EQ(run.Windows(), "HOME SETTING") << run.log;
 }
 
 // The real program on the game screen: at rest it presents nothing, a tap is drawn at once; --stats

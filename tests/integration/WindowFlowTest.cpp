@@ -95,7 +95,9 @@ void Keep(const fs::path& png, const std::string& name) {
                   ec);
 }
 
-constexpr const char* kHomeShop = "tap 540 1685\n"; // the home screen's shop button
+// The home screen's shop button, above the banner.
+const std::string kHomeShop =
+    "tap 540 " + std::to_string(1685 - static_cast<int>(kbtest::kBannerReserve)) + "\n";
 
 // A copy of the streaming assets whose Shop package cannot load, so every way into the shop must keep the
 // current window; returns the --assets-dir argument.
@@ -135,7 +137,10 @@ TEST(WindowFlow, AShopThatCannotLoadKeepsTheHomeScreenAndShowsATip) {
     // The yellow shop button is still there.
     auto yellow = [](Rgb c) { return c.r > 200 && c.g > 150 && c.b < 90; };
     for (const Shot* s : {&before, &after})
-        EXPECT_GT(s->ShareWhere(yellow, 470, 1580, 610, 1710), 0.3) << "no yellow shop button";
+        EXPECT_GT(
+            s->ShareWhere(yellow, 470, 1580 - kbtest::kBannerReserve, 610, 1710 - kbtest::kBannerReserve),
+            0.3)
+            << "no yellow shop button";
     // The tip's dark panel lies across the middle of the screen, where home shows its blue.
     auto tipPanel = [](Rgb c) { return c.r < 50 && c.g < 50 && c.b < 90; };
     EXPECT_LT(before.ShareWhere(tipPanel, 100, 1190, 980, 1340), 0.1);
@@ -191,15 +196,20 @@ TEST(WindowFlow, AShopThatCannotLoadKeepsTheGameOverWindowAndShowsATip) {
     TempDir data, assets;
     WriteEndgamePlayer(data);
     const fs::path over = data.path() / "over.png";
-    // Play, drop the bar that clears the bottom row; nothing fits afterwards and the game is over.
-    auto run = RunScript(data, "wait 5\ntap 540 1230\nwait 1.5\ndrag 144 1570 153 1640 0.5\nwait 7\nwindows\nshot " +
-                                   over.string() + "\ntap 830 1156\nwait 1.2\nwindows\nquit\n",
+    // Play, drop the bar of two (slot 0) that clears the bottom row; nothing fits afterwards and the game
+    // is over.
+    const kbtest::GameLayout game;
+    auto run = RunScript(data,
+                         "wait 5\ntap 540 1230\nwait 1.5\ndrag " + game.Slot(0) + " " + game.Finger(0.5, 9) +
+                             " 0.5\nwait 7\nwindows\nshot " + over.string() +
+                             "\ntap 830 1156\nwait 1.2\nwindows\nquit\n",
                          WithBrokenShop(assets));
     ASSERT_EQ(run.exitCode, 0) << run.log;
     Keep(over, "flow-game-over.png");
     auto first = run.log.find("script: windows: ");
     ASSERT_NE(first, std::string::npos);
-    EXPECT_EQ(run.log.substr(first, run.log.find('\n', first) - first), "script: windows: GAME InputMask GAME_FAILED");
+    EXPECT_EQ(run.log.substr(first, run.log.find('\n', first) - first),
+              "script: windows: GAME InputMask GAME_FAILED");
     EXPECT_TRUE(run.Logged("@WindowManager cannot open ShopMain: its package Shop could not be loaded; GAME "
                            "stays open"))
         << run.log;

@@ -128,10 +128,13 @@ TEST(PuzzleRun, UnlockPlayFromTheListRewardAndTheNextDaysLock) {
     int rc = -1;
 
     // 1. Play on, the bar makes a new best past 2000: the mode unlocks and the push offers the level.
-    std::string log = RunPlayer(data, kDay1, "unlock",
-                                "wait 5\ntap 540 1230\nwait 1.5\ndrag 144 1570 153 1640 0.5\nwait 3\nshot " +
-                                    shot("push.png") + "\ntap 340 1265\nwait 1\n",
-                                rc);
+    // The saved bar of two lies in slot 0 of the endless game's tray and drops onto row 9's two free cells.
+    const kbtest::GameLayout game;
+    std::string log =
+        RunPlayer(data, kDay1, "unlock",
+                  "wait 5\ntap 540 1230\nwait 1.5\ndrag " + game.Slot(0) + " " + game.Finger(0.5, 9) +
+                      " 0.5\nwait 3\nshot " + shot("push.png") + "\ntap 340 1265\nwait 1\n",
+                  rc);
     ASSERT_EQ(rc, 0) << log;
     ASSERT_TRUE(Has(log, "page:PuzzlePush")) << log;
     {
@@ -146,27 +149,29 @@ TEST(PuzzleRun, UnlockPlayFromTheListRewardAndTheNextDaysLock) {
     EXPECT_EQ(profile["mPuzzleData"]["PuzzleInfos"].size(), 3u) << "the first set";
 
     // 2. Same day: the Challenges card opens today's offers; the first is played. Three shapes dropped
-    //    where they clear nothing fail; Retry restarts and offers the hint, whose button finds no video
-    //    (ads are off in this run) and which is then closed; then the
+    //    where they clear nothing fail; Retry restarts and offers the hint, whose button plays the
+    //    rewarded test ad (the loading overlay, its countdown, then its close button); then the
     //    stored answer solves it; the free box is opened; Continue goes back with the list.
     const std::string answer = "drag 144 1570 492 826 0.5\nwait 0.6\ndrag 400 1570 396 874 0.5\nwait 0.6\n"
                                "drag 656 1570 204 1162 0.5\n";
-    log = RunPlayer(data, kDay1, "play",
-                    "wait 5\ntap 790 784\nwait 1.5\nshot " + shot("list.png") +
-                        "\ntap 828 635\nwait 4\nshot " + shot("level.png") +
-                        "\ndrag 144 1570 876 922 0.5\nwait 0.6\ndrag 400 1570 876 1258 0.5\nwait 0.6\n"
-                        "drag 656 1570 876 1546 0.5\nwait 1.8\nshot " +
-                        shot("fail.png") + "\ntap 770 1455\nwait 3.5\nshot " + shot("hint.png") +
-                        "\ntap 540 1215\nwait 1\ntap 944 609\nwait 1\n" + answer + "wait 1.5\nshot " +
-                        shot("success.png") + "\nwait 6.5\ntap 200 1208\nwait 1.5\nshot " +
-                        shot("reward.png") + "\ntap 540 1575\nwait 2.5\n",
-                    rc);
+    log =
+        RunPlayer(data, kDay1, "play",
+                  "wait 5\ntap 790 784\nwait 1.5\nshot " + shot("list.png") + "\ntap 828 635\nwait 4\nshot " +
+                      shot("level.png") +
+                      "\ndrag 144 1570 876 922 0.5\nwait 0.6\ndrag 400 1570 876 1258 0.5\nwait 0.6\n"
+                      "drag 656 1570 876 1546 0.5\nwait 1.8\nshot " +
+                      shot("fail.png") + "\ntap 770 1455\nwait 3.5\nshot " + shot("hint.png") +
+                      "\ntap 540 1215\nwait 6.8\nwindows\ntap 985 105\nwait 1\nwindows\n" + answer +
+                      "wait 1.5\nshot " + shot("success.png") + "\nwait 6.5\ntap 200 1208\nwait 1.5\nshot " +
+                      shot("reward.png") + "\ntap 540 1575\nwait 2.5\n",
+                  rc);
     ASSERT_EQ(rc, 0) << log;
     for (const char* page : {"page:PuzzlePromote", "page:PuzzleGame", "page:PuzzleFailed",
                              "page:PuzzleHintAd", "page:PuzzleSuccess", "page:PuzzleReward"})
         EXPECT_TRUE(Has(log, page)) << page << "\n" << log;
     EXPECT_TRUE(Has(log, "EventMap: Puzzle_Failed"));
     EXPECT_TRUE(Has(log, "EventMap: Puzzle_Restart"));
+    EXPECT_TRUE(Has(log, "EventMap: AD_Close_Reward")) << "the hint's video was watched to its close";
     EXPECT_TRUE(Has(log, "EventMap: Puzzle_Success"));
     EXPECT_GT(log.rfind("page:PuzzlePromote"), log.rfind("page:PuzzleReward")) << "Continue reopens the list";
     {
@@ -185,8 +190,8 @@ TEST(PuzzleRun, UnlockPlayFromTheListRewardAndTheNextDaysLock) {
     const auto& histories = profile["mPuzzleData"]["PuzzleHistories"];
     ASSERT_EQ(histories.size(), 1u);
     EXPECT_TRUE(histories[0]["rwGet"].get<bool>());
-    EXPECT_EQ(profile["mPuzzleData"]["PuzzleInfos"][0]["hintType"], 1)
-        << "the hint asks for a video still: its button with no video to watch unlocked nothing";
+    EXPECT_EQ(profile["mPuzzleData"]["PuzzleInfos"][0]["hintType"], 2)
+        << "the video watched paid for the hint";
     const double items =
         profile["UserItemDic"]["1"].get<double>() + profile["UserItemDic"]["2"].get<double>();
     EXPECT_GT(items, 5.0) << "the free box granted rotate items or magnets";
