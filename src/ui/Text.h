@@ -48,6 +48,7 @@ public:
     size_t cachedRunBytes() const { return runBytes_; }
     void TrimRuns();
     size_t cachedMeasures() const { return measures_.size(); }
+    size_t openFonts() const { return fonts_.size(); }
     size_t measureMisses = 0;
     void ClearCaches();
     ~FontManager();
