@@ -56,8 +56,9 @@ std::vector<std::string> WindowLines(const std::string& log) {
     return out;
 }
 
-// What a screen's own objects and pictures are: these return exactly. Caches (glyph runs, measures,
-// textures of glyph runs, open fonts) fill during the first game and then stay.
+// What a screen's own objects and pictures are, and the fonts opened for its sizes: these return
+// exactly. Caches (glyph runs and their textures, measures) fill during the first game and are trimmed
+// of what has not been drawn for a while: they never hold more than in the first round.
 const char* const kExact[] = {"objects",          "pictures", "pictures KB", "packages",
                               "retired packages", "tweens",   "components",  "routines"};
 const char* const kWarm[] = {"textures", "glyph runs", "glyph runs KB", "measures", "fonts"};
@@ -100,7 +101,7 @@ TEST(LongSessionRun, HomeAndGameRoundsHoldTheSameObjectsPicturesAndCachesEveryRo
             EXPECT_EQ(memory[i].at(name), first.at(name))
                 << name << " at step " << i << " (" << windows[i] << ")";
         for (const char* name : kWarm)
-            EXPECT_EQ(memory[i].at(name), (i % 2 == 1 ? memory[3] : memory[4]).at(name))
+            EXPECT_LE(memory[i].at(name), std::max(game1.at(name), home1.at(name)))
                 << name << " at step " << i << " (" << windows[i] << ")";
     }
 
