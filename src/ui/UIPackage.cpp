@@ -173,13 +173,13 @@ bool ScaleInto(SDL_Surface* src, const SDL_Rect& r, SDL_Surface* dst) {
         held[i] = y;
         return rows[i].data();
     };
+    // Each channel (a * (256 - f) + b * f + 128) >> 8, two channels at a time in 16-bit lanes (a lane
+    // holds at most 255 * 256 + 128, so nothing carries into the next).
     auto mix = [](uint32_t p, uint32_t q, uint32_t f) {
-        uint32_t out = 0;
-        for (int shift = 0; shift < 32; shift += 8) {
-            const uint32_t a = (p >> shift) & 0xff, b = (q >> shift) & 0xff;
-            out |= (((a * (256 - f) + b * f) + 128) >> 8) << shift;
-        }
-        return out;
+        const uint32_t g = 256 - f;
+        const uint32_t rb = ((p & 0x00ff00ffu) * g + (q & 0x00ff00ffu) * f + 0x00800080u) >> 8;
+        const uint32_t ag = (((p >> 8) & 0x00ff00ffu) * g + ((q >> 8) & 0x00ff00ffu) * f + 0x00800080u) >> 8;
+        return (rb & 0x00ff00ffu) | ((ag & 0x00ff00ffu) << 8);
     };
     for (int y = 0; y < dst->h; ++y) {
         const Tap& ty = ys[static_cast<size_t>(y)];
