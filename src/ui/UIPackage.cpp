@@ -474,6 +474,18 @@ SDL_Surface* UIPackage::PageSurface(int page) {
     for (auto& it : items_)
         if (it->page_ == page)
             onPage.push_back(it.get());
+    if (k < 0.99f && SDL_HasColorKey(full)) {
+        // A colour key cannot be read row by row: such a page is kept whole, as at full scale.
+        SDL_Surface* argb = SDL_ConvertSurfaceFormat(full, SDL_PIXELFORMAT_ARGB8888, 0);
+        FreeSurface(full);
+        if (!argb)
+            return nullptr;
+        Track(argb, true);
+        for (PackageItem* it : onPage)
+            it->drawRect_ = {it->rectX_, it->rectY_, it->width_, it->height_};
+        p.surface = argb;
+        return p.surface;
+    }
     if (k >= 0.99f) {
         for (PackageItem* it : onPage)
             it->drawRect_ = {it->rectX_, it->rectY_, it->width_, it->height_};
