@@ -1,14 +1,18 @@
 #include "engine/ScriptRunner.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
+#include "engine/Routine.h"
 #include "engine/Screen.h"
 #include "engine/Time.h"
 #include "util/LogUtil.h"
@@ -140,6 +144,12 @@ bool ParseLine(const std::vector<std::string>& w, int line, ScriptCommand& c, st
             return Fail(error, line, "'frames' takes nothing");
         return true;
     }
+    if (cmd == "memory") {
+        c.kind = K::Memory;
+        if (w.size() != 1)
+            return Fail(error, line, "'memory' takes nothing");
+        return true;
+    }
     if (cmd == "quit") {
         c.kind = K::Quit;
         if (w.size() != 1)
@@ -200,10 +210,32 @@ std::function<std::string()>& WindowLister() {
     static std::function<std::string()> lister;
     return lister;
 }
+
+std::function<std::string()>& MemoryReporter() {
+    static std::function<std::string()> reporter;
+    return reporter;
+}
+
+// VmRSS and VmHWM of this process in KB (0 where /proc is missing).
+void ResidentKb(long& rss, long& peak) {
+    rss = peak = 0;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            rss = std::strtol(line.c_str() + 6, nullptr, 10);
+        else if (line.rfind("VmHWM:", 0) == 0)
+            peak = std::strtol(line.c_str() + 6, nullptr, 10);
+    }
+}
 } // namespace
 
 void ScriptRunner::SetWindowLister(std::function<std::string()> lister) {
     WindowLister() = std::move(lister);
+}
+
+void ScriptRunner::SetMemoryReporter(std::function<std::string()> reporter) {
+    MemoryReporter() = std::move(reporter);
 }
 
 ScriptRunner* ScriptRunner::Start(Script script) {
@@ -342,6 +374,21 @@ bool ScriptRunner::Step(const ScriptCommand& c) {
                                        e->loopSteps() - markSteps_);
         Mark();
         return true;
+    case K::Memory: {
+        long rss = 0, peak = 0;
+        ResidentKb(rss, peak);
+        size_t heap = 0;
+#if defined(__GLIBC__)
+        const struct mallinfo2 mi = mallinfo2();
+        heap = mi.uordblks + mi.hblkhd;
+#endif
+        std::string extra = MemoryReporter() ? MemoryReporter()() : std::string();
+        Kestro::LogUtil::LogFormat("script: memory: rss {0} KB, peak {1} KB, heap {2} KB, components {3}, "
+                                   "routines {4}{5}{6}",
+                                   rss, peak, heap / 1024, World::LiveComponentCount(),
+                                   RoutineRunner::Count(), extra.empty() ? "" : ", ", extra);
+        return true;
+    }
     case K::Quit:
         Kestro::LogUtil::Log("script: quit");
         Application::Quit();

@@ -17,6 +17,9 @@
 //   frames                     logs "script: frames: S s, P presented, L loop steps" since the last
 //                              "stats" or "frames" (game-independent frame time; headless, the loop
 //                              steps are those a window would have woken for)
+//   memory                     logs "script: memory: rss R KB, peak P KB, heap H KB, ..." (resident and
+//                              peak resident memory, the allocator's bytes in use, then what the
+//                              memory reporter adds: the UI's live objects, pictures and caches)
 //   quit                       the program ends after this frame
 //
 // Blank lines and lines starting with "#" are skipped. The runner is a persistent scene object, so the
@@ -33,7 +36,21 @@
 namespace kb::engine {
 
 struct ScriptCommand {
-    enum class Kind { Wait, Tap, Drag, Move, Up, Resize, KeyBack, Shot, Windows, Stats, Frames, Quit };
+    enum class Kind {
+        Wait,
+        Tap,
+        Drag,
+        Move,
+        Up,
+        Resize,
+        KeyBack,
+        Shot,
+        Windows,
+        Stats,
+        Frames,
+        Memory,
+        Quit
+    };
     Kind kind = Kind::Wait;
     float x1 = 0, y1 = 0, x2 = 0, y2 = 0, seconds = 0;
     bool hold = false; // a drag that keeps the pointer down at its end (released by a later "up X Y")
@@ -57,6 +74,8 @@ public:
     void Update() override;
     // What "windows" reports; the window framework sets it at start-up (without it: "none known").
     static void SetWindowLister(std::function<std::string()> lister);
+    // What "memory" adds after the process figures ("objects 812, pictures 9 ..."); set by the UI layer.
+    static void SetMemoryReporter(std::function<std::string()> reporter);
     bool finished() const { return next_ >= script_.commands.size() && phase_ == 0; }
     size_t executed() const { return next_; }
 

@@ -46,9 +46,20 @@ GObject* ObjRef::get() const {
     return o->isDisposed() ? nullptr : o;
 }
 
-GObject::GObject() : self_(std::make_shared<GObject*>(this)) {}
+namespace {
+size_t g_liveObjects = 0; // main thread only, as the tree is
+} // namespace
+
+size_t GObject::LiveCount() {
+    return g_liveObjects;
+}
+
+GObject::GObject() : self_(std::make_shared<GObject*>(this)) {
+    ++g_liveObjects;
+}
 
 GObject::~GObject() {
+    --g_liveObjects;
     *self_ = nullptr;
     disposed_ = true; // no events to a half-destroyed object
     GTween::Kill(this);

@@ -47,6 +47,8 @@ class GObject {
 public:
     GObject();
     virtual ~GObject();
+    // Objects alive now (a screen's objects come and go with it; a count that only grows is a leak).
+    static size_t LiveCount();
     GObject(const GObject&) = delete;
     GObject& operator=(const GObject&) = delete;
 

@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "engine/Screen.h"
+#include "ui/GTween.h"
+#include "ui/Render.h"
 #include "ui/Text.h"
 #include "ui/UIPackage.h"
 #include "ui/Widgets.h"
@@ -645,6 +649,23 @@ void GRoot::HidePopup(GObject* popup) {
             ++i;
         }
     }
+}
+
+} // namespace kb::ui
+
+namespace kb::ui {
+
+std::string GRoot::MemoryReport() {
+    const FontManager& fonts = FontManager::Get();
+    char out[512];
+    std::snprintf(out, sizeof out,
+                  "objects %zu, pictures %zu (%zu KB), textures %zu, glyph runs %zu (%zu KB), measures %zu, "
+                  "fonts %zu, packages %zu, retired packages %zu, tweens %d",
+                  GObject::LiveCount(), UIPackage::DecodedSurfaces(), UIPackage::DecodedBytes() / 1024,
+                  TextureCache::Count(), fonts.cachedRuns(), fonts.cachedRunBytes() / 1024,
+                  fonts.cachedMeasures(), fonts.openFonts(), UIPackage::PackageNames().size(),
+                  UIPackage::RetiredCount(), GTween::RunningCount());
+    return out;
 }
 
 } // namespace kb::ui

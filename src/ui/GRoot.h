@@ -93,6 +93,9 @@ public:
     // Uniform fit of the design size into a target of pixelW x pixelH, centred.
     static engine::ViewTransform ComputeView(int pixelW, int pixelH);
     static Vec2 PixelToDesign(const engine::ViewTransform& view, float px, float py);
+    // What the toolkit holds now, for a script's "memory" line: live objects, decoded pictures and their
+    // bytes, textures, cached glyph runs and measures, open fonts, packages, running tweens.
+    static std::string MemoryReport();
     const RenderStats& lastStats() const { return stats_; }
     // The rate of the decorative motion the last Prepare found (when it reported only that).
     float decorativeFps() const { return decorativeFps_; }

@@ -106,22 +106,36 @@ FontManager::~FontManager() {
     ClearCaches();
 }
 
-void FontManager::TrimRuns() {
-    if (runBytes_ <= kMaxRunBytes)
+void FontManager::DropRun(SDL_Surface* s) {
+    if (!s)
         return;
-    for (auto& [k, s] : surfaces_) {
-        TextureCache::Forget(s);
-        SDL_FreeSurface(s);
+    runBytes_ -= static_cast<size_t>(s->pitch) * static_cast<size_t>(s->h);
+    TextureCache::Forget(s);
+    SDL_FreeSurface(s);
+}
+
+void FontManager::TrimRuns() {
+    ++walk_;
+    if (runBytes_ > kMaxRunBytes) {
+        for (auto& [k, run] : surfaces_)
+            DropRun(run.surface);
+        surfaces_.clear();
+        runBytes_ = 0;
+        return;
     }
-    surfaces_.clear();
-    runBytes_ = 0;
+    if (walk_ % kRunAgeWalks != 0)
+        return;
+    std::erase_if(surfaces_, [this](auto& entry) {
+        if (walk_ - entry.second.walk < kRunAgeWalks)
+            return false;
+        DropRun(entry.second.surface);
+        return true;
+    });
 }
 
 void FontManager::ClearCaches() {
-    for (auto& [k, s] : surfaces_) {
-        TextureCache::Forget(s);
-        SDL_FreeSurface(s);
-    }
+    for (auto& [k, run] : surfaces_)
+        DropRun(run.surface);
     surfaces_.clear();
     runBytes_ = 0;
     measures_.clear();
@@ -235,7 +249,8 @@ float FontManager::MeasureRun(const std::string& s, int face, int size) {
         w = static_cast<float>(iw);
     else
         w = static_cast<float>(Utf8Length(s)) * static_cast<float>(size) * 0.55f; // no font: keep layout sane
-    if (measures_.size() > 20000)
+    // A text's measures are cheap to take again: a few thousand (a few hundred KB) are kept.
+    if (measures_.size() > 4000)
         measures_.clear();
     measures_[key] = w;
     return w;
@@ -256,8 +271,10 @@ SDL_Surface* FontManager::RenderRun(const std::string& s, int face, int size) {
         return nullptr;
     std::string key = RunKey(s, face, size);
     auto it = surfaces_.find(key);
-    if (it != surfaces_.end())
-        return it->second;
+    if (it != surfaces_.end()) {
+        it->second.walk = walk_;
+        return it->second.surface;
+    }
     TTF_Font* f = Font(face, size);
     SDL_Surface* surf = nullptr;
     if (f) {
@@ -269,7 +286,7 @@ SDL_Surface* FontManager::RenderRun(const std::string& s, int face, int size) {
     }
     if (surf)
         runBytes_ += static_cast<size_t>(surf->pitch) * static_cast<size_t>(surf->h);
-    surfaces_[key] = surf;
+    surfaces_[key] = {surf, walk_};
     return surf;
 }
 

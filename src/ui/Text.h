@@ -49,10 +49,15 @@ public:
     size_t cachedRuns() const { return surfaces_.size(); }
     // Pixel memory of the cached runs. Past kMaxRunBytes the cache is emptied by TrimRuns, which the
     // root calls before it walks a frame (never during one: the frame being recorded uses the runs).
+    // TrimRuns also drops, every kRunAgeWalks walks, the runs no walk drew in the last kRunAgeWalks (a
+    // score that moved on, the texts of a screen that closed): a long session keeps the runs its screens
+    // show now, not every number it ever showed.
     static constexpr size_t kMaxRunBytes = 8u << 20;
+    static constexpr uint64_t kRunAgeWalks = 600;
     size_t cachedRunBytes() const { return runBytes_; }
     void TrimRuns();
     size_t cachedMeasures() const { return measures_.size(); }
+    size_t openFonts() const { return fonts_.size(); }
     size_t measureMisses = 0;
     void ClearCaches();
     ~FontManager();
@@ -65,8 +70,14 @@ private:
     std::unordered_map<uint64_t, TTF_Font*> fonts_;
     std::unordered_map<uint32_t, int> faceOf_;
     std::unordered_map<std::string, float> measures_;
-    std::unordered_map<std::string, SDL_Surface*> surfaces_;
+    struct Run {
+        SDL_Surface* surface = nullptr;
+        uint64_t walk = 0; // the last walk that drew it
+    };
+    void DropRun(SDL_Surface* s);
+    std::unordered_map<std::string, Run> surfaces_;
     size_t runBytes_ = 0;
+    uint64_t walk_ = 0;
     std::vector<bool> missing_;
     bool initTried_ = false, initOk_ = false;
 };

@@ -114,10 +114,94 @@ bool PngSize(const std::string& bytes, int& w, int& h) {
     return true;
 }
 
+// One row of `src` (any format SDL decodes a PNG to: palette or direct colour, no colour key) from
+// column x, n pixels, as ARGB8888 into `out`; false when the format cannot be read that way.
+bool RowToArgb(SDL_Surface* src, int x, int y, int n, uint32_t* out) {
+    const SDL_PixelFormat* f = src->format;
+    const auto* row = static_cast<const uint8_t*>(src->pixels) + static_cast<size_t>(y) * src->pitch;
+    if (f->format == SDL_PIXELFORMAT_INDEX8 && f->palette) {
+        const SDL_Palette* pal = f->palette;
+        for (int i = 0; i < n; ++i) {
+            const int at = row[x + i];
+            const SDL_Color c = at < pal->ncolors ? pal->colors[at] : SDL_Color{0, 0, 0, 255};
+            out[i] = (uint32_t{c.a} << 24) | (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | uint32_t{c.b};
+        }
+        return true;
+    }
+    if (SDL_ISPIXELFORMAT_INDEXED(f->format))
+        return false;
+    return SDL_ConvertPixels(n, 1, f->format, row + static_cast<size_t>(x) * f->BytesPerPixel, src->pitch,
+                             SDL_PIXELFORMAT_ARGB8888, out, n * 4) == 0;
+}
+
+// Bilinear scaling of the `r` part of `src` (as decoded: palette or direct colour) into the whole of
+// `dst` (ARGB8888), two source rows at a time: no full-size copy of the picture is ever made, so a
+// background decoded at half scale costs its packed pixels and the result, not four times the result
+// in full-size colour on top. False when `src` cannot be read row by row (a colour key).
+bool ScaleInto(SDL_Surface* src, const SDL_Rect& r, SDL_Surface* dst) {
+    if (r.w <= 0 || r.h <= 0 || r.x < 0 || r.y < 0 || r.x + r.w > src->w || r.y + r.h > src->h ||
+        dst->w <= 0 || dst->h <= 0 || SDL_HasColorKey(src) || dst->format->format != SDL_PIXELFORMAT_ARGB8888)
+        return false;
+    // Centre-aligned sample positions, as a stretch that keeps the picture's edges in place.
+    struct Tap {
+        int a, b;
+        uint32_t f; // weight of b, in 1/256
+    };
+    auto taps = [](int from, int to) {
+        std::vector<Tap> t(static_cast<size_t>(to));
+        const double k = static_cast<double>(from) / to;
+        for (int i = 0; i < to; ++i) {
+            const double at = std::clamp((i + 0.5) * k - 0.5, 0.0, static_cast<double>(from - 1));
+            const int a = static_cast<int>(at);
+            t[static_cast<size_t>(i)] = {a, std::min(a + 1, from - 1),
+                                         static_cast<uint32_t>(std::lround((at - a) * 256.0))};
+        }
+        return t;
+    };
+    const std::vector<Tap> xs = taps(r.w, dst->w), ys = taps(r.h, dst->h);
+    std::vector<uint32_t> rows[2] = {std::vector<uint32_t>(static_cast<size_t>(r.w)),
+                                     std::vector<uint32_t>(static_cast<size_t>(r.w))};
+    int held[2] = {-1, -1}; // the source row each buffer holds
+    auto row = [&](int y) -> const uint32_t* {
+        for (int i = 0; i < 2; ++i)
+            if (held[i] == y)
+                return rows[i].data();
+        // Rows are asked for in rising order: replace the lower one.
+        const int i = held[0] < held[1] ? 0 : 1;
+        if (!RowToArgb(src, r.x, r.y + y, r.w, rows[i].data()))
+            return nullptr;
+        held[i] = y;
+        return rows[i].data();
+    };
+    // Each channel (a * (256 - f) + b * f + 128) >> 8, two channels at a time in 16-bit lanes (a lane
+    // holds at most 255 * 256 + 128, so nothing carries into the next).
+    auto mix = [](uint32_t p, uint32_t q, uint32_t f) {
+        const uint32_t g = 256 - f;
+        const uint32_t rb = ((p & 0x00ff00ffu) * g + (q & 0x00ff00ffu) * f + 0x00800080u) >> 8;
+        const uint32_t ag = (((p >> 8) & 0x00ff00ffu) * g + ((q >> 8) & 0x00ff00ffu) * f + 0x00800080u) >> 8;
+        return (rb & 0x00ff00ffu) | ((ag & 0x00ff00ffu) << 8);
+    };
+    for (int y = 0; y < dst->h; ++y) {
+        const Tap& ty = ys[static_cast<size_t>(y)];
+        const uint32_t* top = row(ty.a);
+        const uint32_t* bottom = top ? row(ty.b) : nullptr;
+        if (!top || !bottom)
+            return false;
+        auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) +
+                                                static_cast<size_t>(y) * dst->pitch);
+        for (int x = 0; x < dst->w; ++x) {
+            const Tap& tx = xs[static_cast<size_t>(x)];
+            out[x] = mix(mix(top[tx.a], top[tx.b], tx.f), mix(bottom[tx.a], bottom[tx.b], tx.f), ty.f);
+        }
+    }
+    return true;
+}
+
 // PNG bytes -> an ARGB surface, at `scale` unless `scaled` is false; nullptr (logged) when it cannot be
-// decoded. `w`, `h`: its own size. Touches no shared state, so it runs on any thread.
+// decoded. `w`, `h`: its own size. `asDecoded`: the surface as the decoder made it (any format; for
+// ScaleInto). Touches no shared state, so it runs on any thread.
 SDL_Surface* DecodeBytes(const std::string& bytes, const std::string& pkg, const std::string& file, int& w,
-                         int& h, bool scaled, float k) {
+                         int& h, bool scaled, float k, bool asDecoded = false) {
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     SDL_Surface* raw = rw ? IMG_Load_RW(rw, 1) : nullptr;
     if (!raw) {
@@ -125,17 +209,30 @@ SDL_Surface* DecodeBytes(const std::string& bytes, const std::string& pkg, const
                                 IMG_GetError());
         return nullptr;
     }
+    w = raw->w;
+    h = raw->h;
+    if (asDecoded)
+        return raw;
+    if (scaled && k < 0.99f && w >= kMinScaledSide && h >= kMinScaledSide) {
+        // Scaled straight from the decoded rows (a palette picture stays one byte a pixel until then).
+        int sw = std::max(1, static_cast<int>(std::ceil(static_cast<float>(w) * k)));
+        int sh = std::max(1, static_cast<int>(std::ceil(static_cast<float>(h) * k)));
+        SDL_Surface* small = SDL_CreateRGBSurfaceWithFormat(0, sw, sh, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (small && ScaleInto(raw, SDL_Rect{0, 0, w, h}, small)) {
+            SDL_FreeSurface(raw);
+            return small;
+        }
+        SDL_FreeSurface(small);
+    }
     SDL_Surface* surface = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(raw);
     if (!surface)
         return nullptr;
-    w = surface->w;
-    h = surface->h;
     if (scaled && k < 0.99f && w >= kMinScaledSide && h >= kMinScaledSide) {
         int sw = std::max(1, static_cast<int>(std::ceil(static_cast<float>(w) * k)));
         int sh = std::max(1, static_cast<int>(std::ceil(static_cast<float>(h) * k)));
         SDL_Surface* small = SDL_CreateRGBSurfaceWithFormat(0, sw, sh, 32, SDL_PIXELFORMAT_ARGB8888);
-        if (small && SDL_SoftStretchLinear(surface, nullptr, small, nullptr) == 0) {
+        if (small && ScaleInto(surface, SDL_Rect{0, 0, w, h}, small)) {
             SDL_FreeSurface(surface);
             surface = small;
         } else if (small) {
@@ -147,13 +244,14 @@ SDL_Surface* DecodeBytes(const std::string& bytes, const std::string& pkg, const
 
 // Decodes a PNG entry, at the window's scale unless `scaled` is false; nullptr (logged) when it cannot.
 // `w`, `h`: its own size.
-SDL_Surface* Decode(const UIPackage* pkg, const std::string& file, int& w, int& h, bool scaled = true) {
+SDL_Surface* Decode(const UIPackage* pkg, const std::string& file, int& w, int& h, bool scaled = true,
+                    bool asDecoded = false) {
     auto bytes = pkg ? pkg->ReadEntry(file) : std::nullopt;
     if (!bytes) {
         LogUtil::LogErrorFormat("@UIPackage {0}: cannot read picture {1}", pkg ? pkg->name() : "", file);
         return nullptr;
     }
-    SDL_Surface* surface = DecodeBytes(*bytes, pkg->name(), file, w, h, scaled, g_pictureScale);
+    SDL_Surface* surface = DecodeBytes(*bytes, pkg->name(), file, w, h, scaled, g_pictureScale, asDecoded);
     Track(surface, true);
     return surface;
 }
@@ -346,7 +444,8 @@ UIPackage::~UIPackage() {
 }
 
 void UIPackage::DropUser() {
-    if (users_ > 0 && --users_ == 0 && retired_)
+    // The last user gone: its atlas pages go too at the next release (a removed package goes whole).
+    if (users_ > 0 && --users_ == 0)
         g_releasePending = true;
 }
 
@@ -358,7 +457,9 @@ SDL_Surface* UIPackage::PageSurface(int page) {
         return p.surface;
     p.tried = true;
     int w = 0, h = 0;
-    SDL_Surface* full = Decode(this, p.file, w, h, false);
+    const float k = g_pictureScale;
+    // Scaled pages read their pictures straight from the decoded rows; a page at full size is kept as is.
+    SDL_Surface* full = Decode(this, p.file, w, h, false, k < 0.99f);
     if (!full)
         return nullptr;
     if (w != p.width || h != p.height) {
@@ -373,7 +474,18 @@ SDL_Surface* UIPackage::PageSurface(int page) {
     for (auto& it : items_)
         if (it->page_ == page)
             onPage.push_back(it.get());
-    const float k = g_pictureScale;
+    if (k < 0.99f && SDL_HasColorKey(full)) {
+        // A colour key cannot be read row by row: such a page is kept whole, as at full scale.
+        SDL_Surface* argb = SDL_ConvertSurfaceFormat(full, SDL_PIXELFORMAT_ARGB8888, 0);
+        FreeSurface(full);
+        if (!argb)
+            return nullptr;
+        Track(argb, true);
+        for (PackageItem* it : onPage)
+            it->drawRect_ = {it->rectX_, it->rectY_, it->width_, it->height_};
+        p.surface = argb;
+        return p.surface;
+    }
     if (k >= 0.99f) {
         for (PackageItem* it : onPage)
             it->drawRect_ = {it->rectX_, it->rectY_, it->width_, it->height_};
@@ -386,8 +498,9 @@ SDL_Surface* UIPackage::PageSurface(int page) {
     SDL_Surface* small =
         SDL_CreateRGBSurfaceWithFormat(0, scaled(w), scaled(h), 32, SDL_PIXELFORMAT_ARGB8888);
     if (!small) {
-        p.surface = full;
-        return full;
+        LogUtil::LogErrorFormat("@UIPackage {0}: no memory for atlas page {1}", name_, p.file);
+        FreeSurface(full);
+        return nullptr;
     }
     SDL_FillRect(small, nullptr, 0);
     const int pad = std::clamp(static_cast<int>(std::floor(2.0f * k)), 0, 2); // half the gap between pictures
@@ -401,12 +514,9 @@ SDL_Surface* UIPackage::PageSurface(int page) {
         it->drawRect_ = dst;
         if (dst.w <= 0 || dst.h <= 0)
             continue;
-        SDL_Surface* one = SDL_CreateRGBSurfaceWithFormat(0, src.w, src.h, 32, SDL_PIXELFORMAT_ARGB8888);
+        // Scaled by the same filter as a picture decoded alone, straight from its part of the page.
         SDL_Surface* oneSmall = SDL_CreateRGBSurfaceWithFormat(0, dst.w, dst.h, 32, SDL_PIXELFORMAT_ARGB8888);
-        if (one && oneSmall) {
-            SDL_SetSurfaceBlendMode(full, SDL_BLENDMODE_NONE);
-            SDL_BlitSurface(full, &src, one, nullptr);
-            SDL_SoftStretchLinear(one, nullptr, oneSmall, nullptr);
+        if (oneSmall && ScaleInto(full, src, oneSmall)) {
             // Copy in with its edge pixels repeated `pad` pixels outwards, so filtering never bleeds.
             auto at = [](SDL_Surface* s, int x, int y) -> uint32_t& {
                 return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch)[x];
@@ -420,7 +530,6 @@ SDL_Surface* UIPackage::PageSurface(int page) {
                         at(oneSmall, std::clamp(x, 0, dst.w - 1), std::clamp(y, 0, dst.h - 1));
                 }
         }
-        SDL_FreeSurface(one);
         SDL_FreeSurface(oneSmall);
     }
     FreeSurface(full);
@@ -454,6 +563,13 @@ void UIPackage::ReleaseUnused() {
         for (auto& it : pkg.items_)
             if (it->counted_ && it->uses_ == 0 && it->page_ < 0 && it->surface_)
                 it->Free();
+        // Nothing made from the package is left (its screens closed): its pages are decoded again when
+        // one of its pictures is next shown, so a session that comes back to a screen keeps no more.
+        if (pkg.users_ == 0)
+            for (Page& page : pkg.pages_) {
+                FreeSurface(page.surface);
+                page.tried = false;
+            }
     };
     for (auto& p : Packages())
         freeUnused(*p);

@@ -57,10 +57,11 @@ TEST(Script, ReadsEveryCommandAndSkipsBlankAndCommentLines) {
     EXPECT_EQ(resized->commands[3].kind, K::Up);
     EXPECT_TRUE(resized->commands[3].here);
     EXPECT_FALSE(held->commands[1].here);
-    auto windows = Script::Parse("windows\nframes\n");
+    auto windows = Script::Parse("windows\nframes\nmemory\n");
     ASSERT_TRUE(windows);
     EXPECT_EQ(windows->commands.at(0).kind, K::Windows);
     EXPECT_EQ(windows->commands.at(1).kind, K::Frames);
+    EXPECT_EQ(windows->commands.at(2).kind, K::Memory);
 }
 
 TEST(Script, RefusesBadLinesNamingTheLine) {
@@ -88,6 +89,7 @@ TEST(Script, RefusesBadLinesNamingTheLine) {
         {"quit now", "line 1: 'quit' takes nothing"},
         {"stats now", "line 1: 'stats' takes nothing"},
         {"frames 3", "line 1: 'frames' takes nothing"},
+        {"memory now", "line 1: 'memory' takes nothing"},
         {"jump 3", "line 1: unknown command 'jump'"},
     };
     for (const auto& c : cases) {

@@ -282,20 +282,25 @@ TEST_F(PictureMemoryTest, ABackgroundIsFreedWithTheLastWindowShowingItAndDecoded
     first->Dispose();
     Draw();
     EXPECT_TRUE(bg->decoded()) << "another window still shows it";
+    EXPECT_GT(UIPackage::GetByName("Home")->decodedPages(), 0u)
+        << "atlas pages stay while a window shows them";
     second->Dispose();
     const auto empty = Draw();
     EXPECT_FALSE(bg->decoded());
     EXPECT_LT(UIPackage::DecodedSurfaces(), surfacesShown);
     EXPECT_LE(UIPackage::DecodedBytes() + 540u * 960u * 4u, bytesShown) << "the background's pixels are gone";
     EXPECT_LT(TextureCache::Count(), texturesShown) << "and its texture";
-    EXPECT_GT(UIPackage::GetByName("Home")->decodedPages(), 0u) << "atlas pages are shared and stay";
-    EXPECT_GT(UIPackage::GetByName("Common")->decodedPages(), 0u);
-    EXPECT_GT(UIPackage::DecodedSurfaces(), surfacesBefore);
+    EXPECT_EQ(UIPackage::GetByName("Home")->decodedPages(), 0u)
+        << "nothing of the package is shown: its pages go";
+    EXPECT_EQ(UIPackage::GetByName("Common")->decodedPages(), 0u);
+    EXPECT_EQ(UIPackage::DecodedSurfaces(), surfacesBefore);
     EXPECT_NE(At(empty, 4, 4), corner);
 
     Show("Home", "HomeFrame");
     const auto again = Draw();
     EXPECT_TRUE(bg->decoded());
+    EXPECT_GT(UIPackage::GetByName("Home")->decodedPages(), 0u) << "decoded again when shown again";
+    EXPECT_EQ(UIPackage::DecodedSurfaces(), surfacesShown);
     EXPECT_EQ(At(again, 4, 4), corner) << "drawn again after decoding again";
     EXPECT_EQ(Compare(shown, again, 0).differing, 0u);
 }

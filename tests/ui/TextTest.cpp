@@ -37,6 +37,28 @@ TEST_F(TextTest, TheGlyphRunCacheIsBoundedAndTrimmedBetweenFrames) {
     EXPECT_EQ(fm.cachedRunBytes(), small) << "under the bound nothing is dropped";
 }
 
+// Runs no frame drew for a while (a score that moved on, a closed screen's texts) are dropped between
+// frames; runs drawn every frame stay, the same surface.
+TEST_F(TextTest, GlyphRunsNotDrawnForAWhileAreDroppedAndRunsInUseStay) {
+    FontManager& fm = FontManager::Get();
+    fm.ClearCaches();
+    SDL_Surface* shown = fm.RenderRun("Score", 0, 40);
+    ASSERT_NE(shown, nullptr);
+    fm.RenderRun("1230", 0, 40);
+    const size_t both = fm.cachedRunBytes();
+    for (uint64_t walk = 0; walk < 2 * FontManager::kRunAgeWalks; ++walk) {
+        fm.TrimRuns();
+        ASSERT_EQ(fm.RenderRun("Score", 0, 40), shown) << "a run in use is never dropped";
+    }
+    EXPECT_EQ(fm.cachedRuns(), 1u) << "the score that moved on is gone";
+    EXPECT_LT(fm.cachedRunBytes(), both);
+    EXPECT_GT(fm.cachedRunBytes(), 0u);
+    for (uint64_t walk = 0; walk < 2 * FontManager::kRunAgeWalks; ++walk)
+        fm.TrimRuns();
+    EXPECT_EQ(fm.cachedRuns(), 0u);
+    EXPECT_EQ(fm.cachedRunBytes(), 0u) << "the bytes are counted down with the runs";
+}
+
 TEST_F(TextTest, RichTextParsesColoursImagesAndBreaks) {
     auto spans = ParseRichText(
         "Stars [color=#6ce65c]5/5[/color]<img src='ui://Demo/star' width='40' height='30'/>\nend<br>x", true);

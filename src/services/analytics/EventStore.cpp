@@ -197,8 +197,11 @@ EventStore::Opened EventStore::Open() {
         return failed(rc);
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, 2000);
-    // WAL: a kill at any moment leaves the committed rows and a readable file.
-    for (const char* pragma : {"PRAGMA journal_mode=WAL;", "PRAGMA synchronous=NORMAL;"}) {
+    // WAL: a kill at any moment leaves the committed rows and a readable file. The page cache is kept
+    // small: rows are appended and read once, and SQLite's default (2 MB) would otherwise fill up with
+    // the file's pages over a session (and at once with the start's check of a full file).
+    for (const char* pragma :
+         {"PRAGMA cache_size=-256;", "PRAGMA journal_mode=WAL;", "PRAGMA synchronous=NORMAL;"}) {
         rc = sqlite3_exec(db_, pragma, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK)
             return failed(rc);

@@ -100,7 +100,9 @@ bool LeaderboardStore::OpenFile() {
     sqlite3_busy_timeout(db_, 1000);
     // A commit appends to the write-ahead log without a flush; the log is flushed at its checkpoints.
     // A power cut can lose the last commits, never the file (the best is also in the player's save).
-    if (!Exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", path_) || !Migrate()) {
+    // Reads go through indexes to a few rows: a small page cache holds them (the default is 2 MB).
+    if (!Exec(db_, "PRAGMA cache_size=-256; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", path_) ||
+        !Migrate()) {
         sqlite3_close(db_);
         db_ = nullptr;
         return false;

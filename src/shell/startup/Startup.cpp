@@ -411,6 +411,7 @@ void Startup::Install(const StartupOptions& options) {
             out += (out.empty() ? "platform:" : " platform:") + name;
         return out.empty() ? std::string("none") : out;
     });
+    engine::ScriptRunner::SetMemoryReporter([] { return ui::GRoot::MemoryReport(); });
 }
 
 void Startup::Begin() {
