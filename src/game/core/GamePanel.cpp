@@ -511,7 +511,8 @@ TurnResult GamePanel::Apply(const Placement& placement) {
     RemoveHighlight();
     CheckBlocksCanPut();
     lastPoints_ = r.points;
-    if (r.board.clearPoints > 0 && view_)
+    // The tutorial scores nothing, so it pops no points either.
+    if (r.board.clearPoints > 0 && view_ && !guideMode_)
         view_->ShowPoints(r.points, lastClearCentre_);
     if (r.turned) {
         if (spendRotate_)

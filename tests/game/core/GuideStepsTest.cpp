@@ -63,7 +63,9 @@ public:
         if (onFinish)
             onFinish();
     }
+    void ShowPoints(int points, kb::CellPos) override { pops.push_back(points); }
     std::vector<int> combos;
+    std::vector<int> pops; // "+points" shown
 };
 
 class GuideStepsTest : public kbtest::CoreFixture {
@@ -268,6 +270,8 @@ TEST_F(GuideStepsTest, TheShippedTutorialTeachesInOrder) {
         mgr.FinishGuide(info->id());
     }
     EXPECT_EQ(mgr.GetNextGuideInfo(), nullptr);
+    EXPECT_FALSE(combos.combos.empty()) << "no clear reached the view";
+    EXPECT_TRUE(combos.pops.empty()) << "the tutorial, which scores nothing, popped points";
 }
 
 TEST_F(GuideStepsTest, TheHolderStepHasNoRoomForItsShape) {
