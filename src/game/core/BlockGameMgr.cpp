@@ -54,6 +54,12 @@ void GuideMgrSteps::FinishGuide(int guideID) {
     BlockGuideMgr::Instance().FinishGuide(guideID);
 }
 
+void GuideMgrSteps::ResetGuide(int guideID) {
+    for (auto& info : BlockGuideMgr::Instance().GuideInfos)
+        if (info && info->id() == guideID)
+            info->Reset();
+}
+
 // ---- manager
 // ----------------------------------------------------------------------------------------------------
 void BlockGameMgr::SetGuideSteps(std::shared_ptr<IGuideSteps> steps) {
@@ -158,7 +164,10 @@ void BlockGameMgr::StartGame() {
     if (!mSingleGameData())
         SetmSingleGameData(std::make_shared<SingleGameData>());
     if (gameType() == GameType::Guide) {
-        ShowNextGuide();
+        if (CurrendGuide)
+            RestartGuideStep(); // left half played (the home screen's Play): the same step again
+        else
+            ShowNextGuide();
     } else {
         highScoreType = HighScoreType::None;
         auto board = puzzlePanelLst();
@@ -201,6 +210,18 @@ void BlockGameMgr::RestartGame() {
     Setscore(0);
     Init();
     SyncData();
+}
+
+void BlockGameMgr::RestartGuideStep() {
+    IGuideSteps& steps = GuideSteps();
+    steps.ResetGuide(CurrendGuide->id);
+    CurrendGuide = steps.GetNextGuideInfo();
+    if (!CurrendGuide) {
+        ShowNextGuide();
+        return;
+    }
+    SetpuzzlePanelLst(CurrendGuide->board);
+    SetpuzzlePrepareList(CurrendGuide->shapes);
 }
 
 void BlockGameMgr::ShowNextGuide() {

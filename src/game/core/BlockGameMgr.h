@@ -27,6 +27,8 @@ public:
     // The first step, in order, that is not finished; nullptr when all are.
     virtual std::shared_ptr<GuideStep> GetNextGuideInfo() = 0;
     virtual void FinishGuide(int guideID) = 0;
+    // Puts a step's board and shapes back as the step defines them (a step left half played).
+    virtual void ResetGuide(int /*guideID*/) {}
 };
 
 // The steps of BlockGuideMgr (the configuration's guides table). A step's board and shapes are the
@@ -36,6 +38,7 @@ public:
     GuideMgrSteps(); // rebuilds the manager's steps from the configuration loaded now
     std::shared_ptr<GuideStep> GetNextGuideInfo() override;
     void FinishGuide(int guideID) override;
+    void ResetGuide(int guideID) override;
 };
 
 class BlockGameMgr : public Kestro::Singleton<BlockGameMgr> {
@@ -68,6 +71,8 @@ public:
     void Init();
     void RestartGame();
     void ShowNextGuide();
+    // The current step again from its own start (the tutorial left half played and entered again).
+    void RestartGuideStep();
     void SyncPrepareBlock(const std::vector<int>& blocks);
     void SyncData();
 

@@ -137,6 +137,18 @@ TEST_F(BlockGameMgrTest, TheTutorialWalksItsStepsThenLeavesAFreshNormalGame) {
     EXPECT_EQ(mgr().puzzlePanelLst(), mgr().CurrendGuide->board); // the step's own list
     EXPECT_EQ(EventsNamed("Guide_Show").size(), 1u);
 
+    // Step 1 half played, then left for the home screen and entered again with Play: step 1 once more,
+    // as it is defined, and not counted as passed.
+    (*mgr().puzzlePanelLst())[0][0].type = BlockType::normal;
+    (*mgr().puzzlePanelLst())[0][0].life = 1;
+    mgr().StartGame();
+    ASSERT_TRUE(mgr().CurrendGuide);
+    EXPECT_EQ(mgr().CurrendGuide->id, 1);
+    EXPECT_EQ((*mgr().puzzlePanelLst())[0][0].type, BlockType::empty) << "the half-played board came back";
+    EXPECT_EQ((*mgr().puzzlePanelLst())[9][1].life, 2);
+    EXPECT_EQ(*mgr().puzzlePrepareList(), (kb::SlotList{5, -1, -1}));
+    EXPECT_TRUE(EventsNamed("Guide_Pass").empty());
+
     mgr().ShowNextGuide();
     EXPECT_EQ(mgr().CurrendGuide->id, 2);
     EXPECT_EQ(*mgr().puzzlePrepareList(), (kb::SlotList{7, 8, 9, -1}));
