@@ -72,31 +72,8 @@ struct Screen {
 const Screen kScreens[] = {{"Default540x960", 540, 960, 1920, true},
                            {"Tall1080x2400", 1080, 2400, 2400, false}};
 
-// The game screen's layout in design units as the frame authors it (GameFrame, GamePanel,
-// GamePrepare), with the banner's reserve at the bottom. The test checks it against the pixels.
-struct Layout {
-    float cellX = 0, cellY = 0, cell = 0; // top left corner of cell (0, 0), a cell's side
-    float placeY = 0;                     // centre line of the slots and the holder
-    explicit Layout(const Screen& s) {
-        constexpr float kBanner = 120;
-        const float frame = s.logicalHeight - kBanner;
-        // The board plate (1000 square, wells from 20 in) fits the box between the top and the slots.
-        const float boxH = frame - 410 - 510;
-        const float scale = std::min(1.0f, boxH / 1000.0f);
-        const float left = 40 + (1000 - 1000 * scale) / 2, top = 410 + (boxH - 1000 * scale) / 2;
-        cellX = left + 20 * scale;
-        cellY = top + 20 * scale;
-        cell = 96 * scale;
-        placeY = 1430 + (frame - 1920) + 140;
-    }
-    float CentreX(float x) const { return cellX + (x + 0.5f) * cell; }
-    float CentreY(float y) const { return cellY + (y + 0.5f) * cell; }
-    // Slots 0..2, then the holder.
-    float PlaceX(int place) const {
-        static constexpr float kX[] = {144, 400, 656, 933};
-        return kX[place];
-    }
-};
+// The game screen's layout with the banner (kbtest::GameLayout); the test checks it against the pixels.
+using Layout = kbtest::GameLayout;
 
 struct Offset {
     float dx, dy; // in cells, from the target cell's centre
@@ -116,13 +93,13 @@ struct Drop {
 // The finger position that puts the shape's reference cell at the target: the dragged shape floats
 // 300 units above the finger, centred on it, at the board's cell size.
 std::string DropLines(const Layout& l, const Shape& s, const Drop& d) {
-    const float refX = l.CentreX(static_cast<float>(d.anchor.x) + d.offset.dx);
-    const float refY = l.CentreY(static_cast<float>(d.anchor.y) + d.offset.dy);
+    const float refX = l.CellX(static_cast<float>(d.anchor.x) + d.offset.dx);
+    const float refY = l.CellY(static_cast<float>(d.anchor.y) + d.offset.dy);
     const float fx = refX + static_cast<float>(s.minX + s.maxX) / 2 * l.cell;
-    const float fy = refY + static_cast<float>(s.minY + s.maxY) / 2 * l.cell + 300;
+    const float fy = refY + static_cast<float>(s.minY + s.maxY) / 2 * l.cell + Layout::kLift;
     char buf[256];
     std::snprintf(buf, sizeof buf, "drag %.3f %.3f %.3f %.3f 0.12 hold\nwait 0.05\nup %.3f %.3f\nwait 0.15\n",
-                  l.PlaceX(d.place), l.placeY, fx, fy, fx, fy);
+                  Layout::SlotX(d.place), l.trayY, fx, fy, fx, fy);
     return buf;
 }
 
@@ -196,25 +173,17 @@ std::vector<AppRunPlan> PlanRuns(const std::vector<int>& shapes, bool everyOffse
 
 // A returning player in the middle of a game with an empty board and the given waiting shapes.
 void WriteGame(const TempDir& data, kb::GameType type, const std::vector<int>& ids) {
-    Kestro::Prefs::PrefsManager::Destroy();
-    Kestro::Prefs::PrefsManager::SetDataFolder(data.str());
-    Kestro::Prefs::PrefsHelper::Init();
-    auto& user = kb::UserDataMgr::Instance();
-    user.ResetForTests();
-    user.Init();
-    user.Prefs().HasFinishGuide = true;
-    auto game = std::make_shared<kb::SingleGameData>();
-    game->puzzlePanelLst = std::make_shared<kb::BlockBoard>(10, kb::BlockRow(10, kb::BlockInfo{}));
-    game->puzzlePrepareList = std::make_shared<kb::SlotList>(ids.begin(), ids.end());
-    auto all = std::make_shared<kb::BlockGameData>();
-    all->gameType = type;
-    all->gameDataDic.emplace();
-    (*all->gameDataDic)[type] = game;
-    user.Prefs().mGameData = all;
-    user.Save(false);
-    Kestro::Prefs::PrefsManager::Instance().ManualySave();
-    user.ResetForTests();
-    Kestro::Prefs::PrefsManager::Destroy();
+    kbtest::WriteSave(data, [&](kb::UserDataMgr& user) {
+        user.Prefs().HasFinishGuide = true;
+        auto game = std::make_shared<kb::SingleGameData>();
+        game->puzzlePanelLst = std::make_shared<kb::BlockBoard>(10, kb::BlockRow(10, kb::BlockInfo{}));
+        game->puzzlePrepareList = std::make_shared<kb::SlotList>(ids.begin(), ids.end());
+        auto all = std::make_shared<kb::BlockGameData>();
+        all->gameType = type;
+        all->gameDataDic.emplace();
+        (*all->gameDataDic)[type] = game;
+        user.Prefs().mGameData = all;
+    });
     // The shipped ad settings, unchanged: the banner shows under the game.
     std::ofstream(data.path() / "localAdNetwork.json") << "{}";
 }
@@ -304,7 +273,7 @@ TEST_P(DragSnap, EveryDropWithinHalfACellLandsWholeAndOnePastItOverTheEdgeIsRefu
     const auto& cat = Catalogue();
     ASSERT_FALSE(cat.empty() || group.shapes.empty())
         << "the build's catalogue (generated/assets/GameConfig) reads";
-    const Layout layout(*group.screen);
+    const Layout layout(group.screen->logicalHeight);
     const bool hell = cat[static_cast<size_t>(group.shapes.front())].onlyHell;
     const kb::GameType type = hell ? kb::GameType::Hell : kb::GameType::Normal;
 
@@ -343,11 +312,11 @@ TEST_P(DragSnap, EveryDropWithinHalfACellLandsWholeAndOnePastItOverTheEdgeIsRefu
         // where the layout puts it, the same colour, with the plate's darker gaps between.
         Picture empty(before.string());
         ASSERT_TRUE(empty.ok());
-        const auto well = empty.At(layout.CentreX(0), layout.CentreY(0));
+        const auto well = empty.At(layout.CellX(0), layout.CellY(0));
         for (int y = 0; y < 10; ++y)
             for (int x = 0; x < 10; ++x) {
-                const float cx = layout.CentreX(static_cast<float>(x)),
-                            cy = layout.CentreY(static_cast<float>(y));
+                const float cx = layout.CellX(static_cast<float>(x)),
+                            cy = layout.CellY(static_cast<float>(y));
                 ASSERT_TRUE(Near(empty.At(cx, cy), well, 6)) << "well " << x << "," << y;
                 ASSERT_FALSE(
                     Near(empty.At(layout.cellX + static_cast<float>(x) * layout.cell + 1, cy), well, 6))
@@ -377,9 +346,8 @@ TEST_P(DragSnap, EveryDropWithinHalfACellLandsWholeAndOnePastItOverTheEdgeIsRefu
         std::vector<std::string> seen(10, std::string(10, '.'));
         for (int y = 0; y < 10; ++y)
             for (int x = 0; x < 10; ++x)
-                if (!Near(
-                        shot.At(layout.CentreX(static_cast<float>(x)), layout.CentreY(static_cast<float>(y))),
-                        well, 10))
+                if (!Near(shot.At(layout.CellX(static_cast<float>(x)), layout.CellY(static_cast<float>(y))),
+                          well, 10))
                     seen[static_cast<size_t>(y)][static_cast<size_t>(x)] = '#';
         EXPECT_EQ(BoardText(seen), BoardText(want)) << "board on screen";
     }
@@ -389,7 +357,7 @@ TEST_P(DragSnap, EveryDropWithinHalfACellLandsWholeAndOnePastItOverTheEdgeIsRefu
 // on the default window with the banner: a drop 0.45 of a cell off the answer is taken and the next
 // step's board comes up; 0.55 below it is past the board's edge and refused.
 TEST(DragSnapTutorial, TheFirstStepTakesADropNearItsAnswer) {
-    const Layout l(kScreens[0]);
+    const Layout l(kScreens[0].logicalHeight);
     struct Case {
         const char* name;
         Offset offset;
@@ -415,9 +383,9 @@ TEST(DragSnapTutorial, TheFirstStepTakesADropNearItsAnswer) {
         ASSERT_TRUE(p.ok());
         // Step 1's two bottom rows are ##......## over ###...####, step 2's #...#....# over
         // #..###...# (the answer's cells are highlighted, so cells off them are compared).
-        const auto well = p.At(l.CentreX(4), l.CentreY(0));
-        const bool sixFree = Near(p.At(l.CentreX(6), l.CentreY(9)), well, 10);
-        const bool fourFree = Near(p.At(l.CentreX(4), l.CentreY(8)), well, 10);
+        const auto well = p.At(l.CellX(4), l.CellY(0));
+        const bool sixFree = Near(p.At(l.CellX(6), l.CellY(9)), well, 10);
+        const bool fourFree = Near(p.At(l.CellX(4), l.CellY(8)), well, 10);
         EXPECT_EQ(sixFree, c.taken) << "step 2's board is up";
         EXPECT_EQ(fourFree, !c.taken) << "step 1's board is still there";
     }

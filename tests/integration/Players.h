@@ -1,5 +1,7 @@
 #pragma once
 // Profiles for runs of the real app, written and read by the game's own save store.
+#include <functional>
+
 #include "TempDir.h"
 #include "player/PrefsHelper.h"
 #include "player/PrefsManager.h"
@@ -20,20 +22,27 @@ inline kb::PrefsInfo ReadProfile(const TempDir& data) {
     return copy;
 }
 
-// A player who finished the tutorial (and holds 7 stars unless told), so a start lands on the home screen.
-inline void WriteReturningPlayer(const TempDir& data, float stars = 7) {
+// Writes the data folder's save through the game's own profile: `fill` sets up a fresh player.
+inline void WriteSave(const TempDir& data, const std::function<void(kb::UserDataMgr&)>& fill) {
     Kestro::Prefs::PrefsManager::Destroy();
     Kestro::Prefs::PrefsManager::SetDataFolder(data.str());
     Kestro::Prefs::PrefsHelper::Init();
     auto& user = kb::UserDataMgr::Instance();
     user.ResetForTests();
     user.Init();
-    user.Prefs().HasFinishGuide = true;
-    user.SetItem(kb::ItemType::Star, stars, false);
+    fill(user);
     user.Save(false);
     Kestro::Prefs::PrefsManager::Instance().ManualySave();
     user.ResetForTests();
     Kestro::Prefs::PrefsManager::Destroy();
+}
+
+// A player who finished the tutorial (and holds 7 stars unless told), so a start lands on the home screen.
+inline void WriteReturningPlayer(const TempDir& data, float stars = 7) {
+    WriteSave(data, [stars](kb::UserDataMgr& user) {
+        user.Prefs().HasFinishGuide = true;
+        user.SetItem(kb::ItemType::Star, stars, false);
+    });
 }
 
 } // namespace kbtest
