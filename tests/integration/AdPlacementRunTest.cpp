@@ -1,15 +1,18 @@
 // Ads never cover play or a hand, in the real app headless with the banner on: the banner sits across
 // the bottom of the visible area under the tray at 9:16, 9:20 and landscape, also after live resizes;
 // the tutorial's holder hand ends on the holder, above the banner, follows the layout through a resize
-// and is out of sight while a dialog is over the game.
+// and is out of sight while a dialog is over the game. A full-screen ad follows live resizes too, headless
+// and in a real window under Xvfb.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -240,6 +243,99 @@ TEST(AdPlacementRun, AHeldShapeStaysUnderTheFingerThroughATurnToLandscape) {
     ASSERT_GT(n, 100) << "no held shape beside the board";
     EXPECT_NEAR(static_cast<float>(sx) / n, 270, 30) << "the shape is off the finger";
     EXPECT_NEAR(static_cast<float>(sy) / n, 600 - 300 * 720.0f / 1920, 40) << "the shape is off the finger";
+}
+
+// A full-screen ad on show while the window is stretched to 9:20 and turned to landscape: each time it
+// is made again over the whole new screen (its night background reaches every edge), its label, its
+// countdown and then its close button inside the screen at the top corners; the close, tapped where it
+// now is, ends the ad as on any screen.
+struct FullScreenShape {
+    const char* tag;
+    int w, h;
+    float scale; // pixels per design unit
+    bool closeShown;
+};
+const FullScreenShape kAdShapes[] = {{"tall", 1080, 2400, 1.0f, false},
+                                     {"land", 1280, 720, 720.0f / 1920, true}};
+
+bool AdNight(SDL_Color c) {
+    return Near(c, 27, 33, 64, 4);
+}
+
+void ExpectFullScreenAd(const fs::path& png, const FullScreenShape& shape) {
+    Pixels p(png);
+    ASSERT_NE(p.s, nullptr) << png;
+    ASSERT_EQ(p.w(), shape.w) << png;
+    ASSERT_EQ(p.h(), shape.h) << png;
+    auto px = [&](float design) { return static_cast<int>(design * shape.scale); };
+    // The background along the bottom row and down both side edges: nothing of the screen under it shows.
+    int bottom = 0, sides = 0, n = 0, m = 0;
+    for (int x = 0; x < p.w(); x += 3, ++n)
+        bottom += AdNight(p.At(x, p.h() - 1 - px(20)));
+    for (int y = px(200); y < p.h(); y += 3, ++m)
+        sides += AdNight(p.At(1, y)) + AdNight(p.At(p.w() - 2, y));
+    EXPECT_GT(bottom, n * 97 / 100) << png << ": the ad stops short of the bottom";
+    EXPECT_GT(sides, m * 2 * 9 / 10) << png << ": the ad stops short of a side";
+    // The yellow "Test ad" label in the top left corner.
+    SDL_Color tag = p.At(px(70), px(105));
+    EXPECT_TRUE(tag.r > 230 && tag.g > 170 && tag.b < 100) << png << ": no label at the top left";
+    // The close button's white ring, left of its "X", in the top right corner once the countdown ended.
+    const bool ring = Near(p.At(p.w() - px(130), px(105)), 255, 255, 255, 8);
+    EXPECT_EQ(ring, shape.closeShown) << png << ": the close button " << (ring ? "shows" : "is missing");
+}
+
+// From home, the shop's video for magnets; the ad's 2 s countdown runs through the first resize.
+std::string FullScreenAdScript(const fs::path& dir) {
+    // Landscape at 1280 x 720 is 3413 units wide, the design column from 1166.67: the close's centre
+    // (95 units in from the right edge, 105 down) is at script x 3413.33 - 95 - 1166.67.
+    return "wait 4.5\ntap 540 1565\nwait 1.5\ntap 800 1768\nwait 1.3\n"
+           "resize 1080 2400\nwait 0.2\nshot " +
+           (dir / "tall.png").string() + "\nwait 2\nresize 1280 720\nwait 0.2\nshot " +
+           (dir / "land.png").string() + "\nwait 0.1\ntap 2151.7 105\nwait 1.5\nwindows\nquit\n";
+}
+
+void SlowRewardedAds(const TempDir& data) {
+    std::ofstream(data.path() / "localAdNetwork.json")
+        << R"({"latency":0,"fillRate":1,"rewardedSeconds":2,"interstitialSeconds":1,"seed":7})";
+}
+
+TEST(AdPlacementRun, AFullScreenAdFillsEachNewShapeWithItsControlsOnScreen) {
+    TempDir data;
+    kbtest::WriteReturningPlayer(data);
+    SlowRewardedAds(data);
+    auto run = kbtest::RunScript(data, FullScreenAdScript(data.path()));
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    ASSERT_TRUE(run.Logged("local ad network: rewarded test ad test-rewarded on screen")) << run.log;
+    for (const FullScreenShape& shape : kAdShapes)
+        ExpectFullScreenAd(data.path() / (std::string(shape.tag) + ".png"), shape);
+    EXPECT_TRUE(run.Logged("local ad network: test ad closed")) << "the close was not where it shows";
+    EXPECT_EQ(run.Windows(), "ShopMain RewardGet") << run.log;
+}
+
+// The same in a real window under Xvfb, resized through the window system.
+TEST(AdPlacementRun, AFullScreenAdFollowsARealWindowResizedUnderXvfb) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run is not installed";
+    TempDir data;
+    kbtest::WriteReturningPlayer(data);
+    SlowRewardedAds(data);
+    const fs::path script = data.path() / "run.script", log = data.path() / "run.log";
+    std::ofstream(script) << FullScreenAdScript(data.path());
+    const std::string cmd =
+        "KB_DEBUG_LOG=1 xvfb-run -a -s '-screen 0 2560x2560x24' env ASAN_OPTIONS=detect_leaks=0 "
+        "SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy " +
+        kbtest::BuildDir() + "/bin/kestro-blocks --window 540x960 --data-dir " + data.str() + " --script " +
+        script.string() + " >" + log.string() + " 2>&1";
+    const int rc = std::system(cmd.c_str());
+    std::ifstream in(log);
+    kbtest::RunResult run{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1,
+                          {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}};
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    ASSERT_TRUE(run.Logged("local ad network: rewarded test ad test-rewarded on screen")) << run.log;
+    for (const FullScreenShape& shape : kAdShapes)
+        ExpectFullScreenAd(data.path() / (std::string(shape.tag) + ".png"), shape);
+    EXPECT_TRUE(run.Logged("local ad network: test ad closed")) << "the close was not where it shows";
+    EXPECT_EQ(run.Windows(), "ShopMain RewardGet") << run.log;
 }
 
 } // namespace

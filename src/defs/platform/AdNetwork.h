@@ -7,6 +7,13 @@
 
 namespace kb::platform {
 
+// A network that draws its banner and MREC with the game's UI puts them in the UI's top layer, in its
+// child named kAdViewLayer (made at the layer's bottom). The window framework's tips draw in the child
+// kTipLayer right above it, so a tip is read over a banner; what goes on the top layer later (hands, a
+// held shape, flying icons, a full-screen ad) draws above both.
+inline constexpr const char* kAdViewLayer = "adLayer";
+inline constexpr const char* kTipLayer = "tipLayer";
+
 // What the network says about an ad with each notification.
 struct AdInfo {
     double revenue = 0;

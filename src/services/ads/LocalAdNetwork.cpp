@@ -89,6 +89,17 @@ Area Visible() {
     ScreenSize s = ScreenInfo::Get();
     return {0, 0, s.width, s.height};
 }
+
+// Banner and MREC go in the top layer's ad view layer, under the tips and whatever else is put there.
+ui::GComponent* AdViewLayer(ui::GRoot* root) {
+    ui::GComponent* top = root->topLayer();
+    if (auto* layer = top->GetChild(platform::kAdViewLayer); layer && layer->As<ui::GComponent>())
+        return layer->As<ui::GComponent>();
+    auto* layer = new ui::GComponent();
+    layer->SetName(platform::kAdViewLayer);
+    top->AddChildAt(layer, 0);
+    return layer;
+}
 } // namespace
 
 LocalAdNetwork::LocalAdNetwork(LocalAdSettings settings)
@@ -267,7 +278,8 @@ ui::GComponent* LocalAdNetwork::BuildView(AdFormat format, int creative) {
     tag(v, 40, 60, 260, 90, 44);
     bool rewarded = format == AdFormat::Reward;
     ui::GComponent* card = new ui::GComponent();
-    card->SetPosition((a.w - 900) / 2, 260);
+    // On a taller screen than 9:16 the creative stays in the middle of the extra height.
+    card->SetPosition((a.w - 900) / 2, 260 + std::max(0.0f, (a.h - 1920) / 2));
     card->SetSize(900, 1240);
     v->AddChild(card);
     ui::GGraph* cardBg = Rect(card, 0, 0, 900, 1240, kPanel, 48);
@@ -320,9 +332,11 @@ void LocalAdNetwork::OpenFullScreen(AdFormat format, const std::string& unit) {
     previousTimeScale_ = engine::Time::timeScale();
     engine::Time::SetTimeScale(0);
     if (ui::GRoot* root = ui::GRoot::inst()) {
-        ui::GComponent* v = BuildView(format, creative_++);
+        fullCreative_ = creative_++;
+        ui::GComponent* v = BuildView(format, fullCreative_);
         root->topLayer()->AddChild(v);
         fullView_ = v;
+        WatchResize(root);
     }
     Kestro::LogUtil::LogFormat("local ad network: {0} test ad {1} on screen for {2} s",
                                format == AdFormat::Reward ? "rewarded" : "interstitial", unit, secondsLeft_);
@@ -399,7 +413,7 @@ void LocalAdNetwork::ShowView(AdFormat format, const std::string& unit) {
     if (ui::GRoot* root = ui::GRoot::inst()) {
         viewCreative_[key] = creative_;
         ui::GComponent* v = BuildView(format, creative_++);
-        root->topLayer()->AddChildAt(v, 0);
+        AdViewLayer(root)->AddChild(v);
         views_[key] = v;
         WatchResize(root);
     }
@@ -410,8 +424,10 @@ void LocalAdNetwork::WatchResize(ui::GRoot* root) {
         return;
     std::weak_ptr<bool> alive = alive_;
     resizeListener_ = root->AddResizeListener([this, alive](float, float) {
-        if (!alive.expired())
-            ReanchorViews();
+        if (alive.expired())
+            return;
+        ReanchorViews();
+        RelayoutFullScreen();
     });
     watchedRoot_ = ui::ObjRef(root);
 }
@@ -428,9 +444,24 @@ void LocalAdNetwork::ReanchorViews() {
         old->Dispose();
         ui::GComponent* v = BuildView(key.first, viewCreative_[key]);
         v->SetVisible(shown);
-        root->topLayer()->AddChildAt(v, 0);
+        AdViewLayer(root)->AddChild(v);
         ref = v;
     }
+}
+
+void LocalAdNetwork::RelayoutFullScreen() {
+    ui::GRoot* root = ui::GRoot::inst();
+    ui::GObject* old = fullView_.get();
+    if (!fullShowing_ || !root || !old)
+        return;
+    // It keeps its place among what else is on the top layer.
+    ui::GComponent* layer = root->topLayer();
+    const int at = old->parent() == layer ? layer->GetChildIndex(old) : layer->numChildren();
+    old->Dispose();
+    ui::GComponent* v = BuildView(fullFormat_, fullCreative_);
+    layer->AddChildAt(v, std::min(at, layer->numChildren()));
+    fullView_ = v;
+    Tick(); // the countdown's text and, once it has ended, the close button; the reward is not paid again
 }
 
 void LocalAdNetwork::HideView(AdFormat format, const std::string& unit) {

@@ -68,6 +68,9 @@ private:
     // Banner and MREC views are made again for the new screen size, in their places at the bottom of
     // what is visible, with the same creative and visibility.
     void ReanchorViews();
+    // The full-screen ad on show is made again for the new screen size, with its creative, countdown
+    // and close button as they were, so it fills the new screen and its controls stay on it.
+    void RelayoutFullScreen();
     void WatchResize(ui::GRoot* root);
 
     LocalAdSettings settings_;
@@ -89,6 +92,7 @@ private:
     std::string fullUnit_;
     bool fullShowing_ = false;
     bool rewardGiven_ = false;
+    int fullCreative_ = 0;
     int secondsLeft_ = 0;
     float previousTimeScale_ = 1;
     ui::ObjRef fullView_;

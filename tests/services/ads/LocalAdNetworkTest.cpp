@@ -3,6 +3,7 @@
 // which the game's time stands still; banner and MREC drawn at the bottom.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "TempDir.h"
@@ -110,8 +111,13 @@ protected:
             root->Tick(step);
         }
     }
+    // A full-screen ad on the top layer, or a banner or MREC in its ad view layer.
     kb::ui::GComponent* View(const std::string& name) {
-        return dynamic_cast<kb::ui::GComponent*>(root->topLayer()->GetChild(name));
+        kb::ui::GComponent* top = root->topLayer();
+        if (auto* v = dynamic_cast<kb::ui::GComponent*>(top->GetChild(name)))
+            return v;
+        auto* layer = dynamic_cast<kb::ui::GComponent*>(top->GetChild(kb::platform::kAdViewLayer));
+        return layer ? dynamic_cast<kb::ui::GComponent*>(layer->GetChild(name)) : nullptr;
     }
     static std::string AllText(kb::ui::GComponent* c) {
         std::string out;
@@ -257,6 +263,67 @@ TEST_F(LocalAdNetworkTest, BannerAndMrecFollowTheScreenThroughResizes) {
     }
     net.reset();
     root->SetDesignSize(1080, 2400); // no listener of the gone network is called
+    kb::ScreenInfo::SetProvider({});
+}
+
+// An interstitial on show while the screen is stretched, turned, then stretched again after its
+// countdown: each time it covers the new visible area, keeps its place above what was on the top layer,
+// its close button hidden during the countdown and shown after it, inside the screen; the closed ad
+// leaves nothing behind and the reward of a rewarded ad is never paid twice.
+TEST_F(LocalAdNetworkTest, AFullScreenAdIsMadeAgainForEveryNewScreenSize) {
+    kb::ScreenSize screen{1080, 1920};
+    kb::ScreenInfo::SetProvider([&] { return screen; });
+    LocalAdSettings s;
+    s.latency = 0;
+    s.interstitialSeconds = 1;
+    s.rewardedSeconds = 1;
+    Make(s);
+    net->CreateView(AdFormat::Banner, "bn", kb::platform::AdPosition::BottomCenter);
+    net->Load(AdFormat::Interstitial, "i1");
+    net->Load(AdFormat::Reward, "rw");
+    Pass(0.05f);
+    net->ShowView(AdFormat::Banner, "bn");
+    auto* hand = new kb::ui::GComponent(); // something put on the top layer before the ad, as a hand
+    root->topLayer()->AddChild(hand);
+    net->Show(AdFormat::Interstitial, "i1");
+    const std::string headline = AllText(View("localAdInterstitial"));
+    const struct {
+        kb::ScreenSize visible;
+        float pass;
+        bool closeShown;
+    } steps[] = {{{1080, 2400}, 0, false}, {{3413.33f, 1920}, 1.05f, true}, {{1080, 2400}, 0, true}};
+    for (const auto& step : steps) {
+        Pass(step.pass);
+        screen = step.visible;
+        root->SetDesignSize(step.visible.width, step.visible.height);
+        kb::ui::GComponent* ad = View("localAdInterstitial");
+        ASSERT_NE(ad, nullptr);
+        EXPECT_EQ(root->topLayer()->GetChildIndex(ad), root->topLayer()->numChildren() - 1);
+        EXPECT_FLOAT_EQ(ad->width(), step.visible.width);
+        EXPECT_FLOAT_EQ(ad->height(), step.visible.height);
+        const std::string text = AllText(ad);
+        const size_t creative = headline.find("house ad|");
+        ASSERT_NE(creative, std::string::npos) << headline;
+        EXPECT_EQ(text.substr(0, creative), headline.substr(0, creative)) << "the same creative";
+        EXPECT_EQ(text.find("Close in 1|") != std::string::npos, !step.closeShown) << text;
+        kb::ui::GObject* close = ad->GetChild("closeAd");
+        ASSERT_NE(close, nullptr);
+        EXPECT_EQ(close->visible(), step.closeShown);
+        EXPECT_LE(close->x() + close->width(), step.visible.width);
+        EXPECT_GE(close->y(), 0);
+    }
+    kbtest::TapCentre(root.get(), View("localAdInterstitial")->GetChild("closeAd"));
+    Pass(0.05f);
+    EXPECT_EQ(got.back(), "int hidden i1");
+    EXPECT_EQ(View("localAdInterstitial"), nullptr);
+    EXPECT_FLOAT_EQ(kb::engine::Time::timeScale(), 1);
+
+    net->Show(AdFormat::Reward, "rw");
+    Pass(1.05f);
+    root->SetDesignSize(1080, 1920);
+    root->SetDesignSize(1080, 2400);
+    EXPECT_EQ(std::count(got.begin(), got.end(), "reward granted rw"), 1);
+    net.reset();
     kb::ScreenInfo::SetProvider({});
 }
 
