@@ -252,6 +252,7 @@ void BaseWindowCore::OnShown() {
 }
 
 void BaseWindowCore::OnHide() {
+    WindowExtend::OnHide();
     std::string name(ToString(windowId()));
     auto& ads = platform::AdService::Get();
     if (!ignoreAd) {

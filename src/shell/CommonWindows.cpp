@@ -72,6 +72,7 @@ TipWindow::TipWindow(const WinValues& values) {
     duration_ = WinValue<float>(values, 1, 2.0f, "TipWindow");
     fitType = FitType::FullScreen;
     ignoreAd = true;
+    aboveAds = true;
 }
 
 void TipWindow::OnInit() {
@@ -138,6 +139,7 @@ void InputWindow::OnInit() {
 LoadingTipWindow::LoadingTipWindow() {
     fitType = FitType::FullScreen;
     ignoreAd = true;
+    aboveAds = true;
 }
 
 void LoadingTipWindow::OnInit() {
@@ -153,6 +155,7 @@ void LoadingTipWindow::OnInit() {
 ADLoadingTipWindow::ADLoadingTipWindow() {
     fitType = FitType::FullScreen;
     ignoreAd = true;
+    aboveAds = true;
 }
 
 void ADLoadingTipWindow::OnInit() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "defs/platform/AdNetwork.h"
 #include "engine/Screen.h"
 #include "shell/WindowManager.h"
 #include "ui/UIPackage.h"
@@ -32,6 +33,19 @@ bool Pressable(const ui::GObject* obj, const ui::GObject* window) {
     return true;
 }
 
+// The top layer's tip layer, made right above the ad view layer (or at the bottom, where an ad view
+// layer made later goes under it).
+ui::GComponent* TipLayer(ui::GRoot* root) {
+    ui::GComponent* top = root->topLayer();
+    if (auto* layer = top->GetChild(platform::kTipLayer); layer && layer->As<ui::GComponent>())
+        return layer->As<ui::GComponent>();
+    auto* layer = new ui::GComponent();
+    layer->SetName(platform::kTipLayer);
+    ui::GObject* ads = top->GetChild(platform::kAdViewLayer);
+    top->AddChildAt(layer, ads ? top->GetChildIndex(ads) + 1 : 0);
+    return layer;
+}
+
 ui::GObject* FindPressable(ui::GComponent* comp, const std::string& lowerName, const ui::GObject* window) {
     for (ui::GObject* child : comp->children()) {
         if (Lower(child->name()) == lowerName && Pressable(child, window))
@@ -45,7 +59,78 @@ ui::GObject* FindPressable(ui::GComponent* comp, const std::string& lowerName, c
 } // namespace
 
 WindowExtend::WindowExtend() = default;
-WindowExtend::~WindowExtend() = default;
+
+WindowExtend::~WindowExtend() {
+    // Gone while shown without a hide (the toolkit's teardown): the content in the tip layer goes too.
+    if (ui::GObject* content = lifted_.get(); content && content->parent() != this)
+        content->Dispose();
+}
+
+void WindowExtend::Dispose() {
+    DropContent();
+    Window::Dispose();
+}
+
+void WindowExtend::LiftContent() {
+    ui::GComponent* content = contentPane();
+    ui::GRoot* r = ui::GRoot::inst();
+    if (!aboveAds || !content || !r || !isShowing())
+        return;
+    ui::GComponent* layer = TipLayer(r);
+    if (content->parent() != layer)
+        layer->AddChild(content);
+    // The tip layer lies over the root unmoved, so the window's place on the root is the content's.
+    content->SetPosition(x(), y());
+    lifted_ = content;
+}
+
+void WindowExtend::OnHide() {
+    DropContent();
+    RestackTips();
+}
+
+void WindowExtend::Update(float dt) {
+    if (aboveAds)
+        RestackTips(); // a window brought to the front over a tip since the last frame
+    Window::Update(dt);
+}
+
+void WindowExtend::RestackTips() {
+    ui::GRoot* r = ui::GRoot::inst();
+    if (!r)
+        return;
+    // A tip draws above the ads only while no other window lies over it: a window opened over a tip
+    // (a dialog over a loading tip) stays above it, under the banner, as before.
+    std::vector<WindowExtend*> tips;
+    std::vector<bool> under;
+    bool windowAbove = false;
+    const std::vector<ui::Window*> windows = r->Windows();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        auto* w = dynamic_cast<WindowExtend*>(*it);
+        if (w && w->aboveAds) {
+            tips.push_back(w);
+            under.push_back(windowAbove);
+        } else if ((*it)->internalVisible()) {
+            windowAbove = true;
+        }
+    }
+    // Bottom first, so tips lifted together keep their order in the tip layer.
+    for (size_t i = tips.size(); i-- > 0;) {
+        if (under[i])
+            tips[i]->DropContent();
+        else
+            tips[i]->LiftContent();
+    }
+}
+
+void WindowExtend::DropContent() {
+    ui::GObject* content = lifted_.get();
+    lifted_.reset();
+    if (!content || content != contentPane() || content->parent() == this)
+        return;
+    AddChildAt(content, 0);
+    content->SetPosition(0, 0);
+}
 
 WindowId WindowExtend::windowId() const {
     return windowInfo_ ? windowInfo_->windowId : WindowId::NONE;
@@ -137,6 +222,8 @@ void WindowExtend::ApplyFit() {
         engine::Rect frame = engine::Screen::FrameFor({rw, rh});
         SetPosition(frame.x, frame.y);
         SetSize(frame.width, frame.height);
+        if (ui::GObject* lifted = lifted_.get()) // before the coverings, which follow its place
+            lifted->SetPosition(x(), y());
         if (ui::GComponent* content = contentPane()) {
             content->SetSize(frame.width, frame.height - bottomReserve);
             // Coverings follow the root even when the frame kept its size (a landscape window widened).
@@ -148,6 +235,8 @@ void WindowExtend::ApplyFit() {
         Kestro::LogUtil::LogWarningFormat("@WindowExtend unhandle fitType {0}", static_cast<int>(fitType));
         break;
     }
+    if (ui::GObject* content = lifted_.get())
+        content->SetPosition(x(), y());
 }
 
 void WindowExtend::DoShowAnimation() {
@@ -155,6 +244,7 @@ void WindowExtend::DoShowAnimation() {
     // code gave it after its first fit stays.
     if (ui::GRoot* r = ui::GRoot::inst(); r && r->size() != fittedFor_)
         ApplyFit();
+    RestackTips();
     if (modalAlpha >= 0)
         if (ui::GRoot* r = root())
             r->SetModalAlpha(modalAlpha);

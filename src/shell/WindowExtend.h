@@ -59,6 +59,13 @@ public:
     std::string openAudio;
     std::string closeAudio;
     bool onlyHideWhenClose = false;
+    // Tips and loading tips: while shown with no other window over them, the content draws in the top
+    // layer's tip layer, above the banner and the MREC (which draw above every window), instead of in the
+    // window's place among the windows. The window stays where the manager and the back key see it.
+    bool aboveAds = false;
+    // Lifts every tip on the root with no other window over it into the tip layer and gives the others
+    // back their place among the windows.
+    static void RestackTips();
     WindowEvent onOpened; // after the window has been shown
     WindowEvent onClosed; // after it has been hidden
 
@@ -84,6 +91,9 @@ protected:
     void DoShowAnimation() override;
     void DoHideAnimation() override;
     void OnRootResized() override { ApplyFit(); }
+    void OnHide() override;
+    void Dispose() override;
+    void Update(float dt) override;
     // The content: the registered component of the registered package.
     virtual ui::GComponent* CreateContent();
     // Called right before onOpened / onClosed fire; the game's base sends the window messages here.
@@ -99,6 +109,9 @@ private:
     void Attach(const WindowInfo* info, std::string uuid);
     void FinishShow();
     void FinishHide();
+    void LiftContent();
+    void DropContent();
+    ui::ObjRef lifted_; // the content, while it draws in the tip layer
     std::string uuid_;
     const WindowInfo* windowInfo_ = nullptr;
     ui::Vec2 fittedFor_; // the root size of the last fit
