@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "AppRun.h"
+#include "DamagedAssets.h"
 #include "Players.h"
 #include "Shot.h"
 
@@ -94,7 +95,17 @@ struct ScriptDemo {
     const char* profile;
     const char* args;
     std::function<void(const Ran&)> check;
+    // Run against a copy of the streaming assets whose Shop package cannot load (a damaged install).
+    bool brokenShop = false;
 };
+
+// The banner lies across the bottom of a shot at 9:16: its panel colour fills the strip between its
+// small board and its label.
+void ExpectBannerIn(const fs::path& png) {
+    kbtest::Shot shot(png.string());
+    ASSERT_TRUE(shot.ok()) << png;
+    EXPECT_GT(shot.Share({48, 57, 107}, 6, 140, 1804, 1080, 1916), 0.4) << png << ": no banner at the bottom";
+}
 
 const char* kReturning = "scripts/demo/returning-player.sh DIR";
 const char* kClock = "--clock 1773144000000";
@@ -162,11 +173,30 @@ const ScriptDemo kScriptDemos[] = {
      }},
     {"shop-unavailable.script", kReturning, "",
      [](const Ran& r) {
-         // A whole install: the tap reaches the shop button, and the shop opens (WindowFlowTest.cpp runs the
-         // same taps against a damaged Shop package and checks the tip).
+         // A whole install: the tap reaches the shop button, and the shop opens.
          EXPECT_TRUE(r.run.Logged("Call Click obj:BtnShop")) << "the tap missed the shop button";
          EXPECT_EQ(r.run.Windows(), "ShopMain");
      }},
+    {"shop-unavailable.script", kReturning, "",
+     [](const Ran& r) {
+         // The damaged install the demo is about: home stays, the tip says so over it, then goes.
+         EXPECT_TRUE(r.run.Logged("Call Click obj:BtnShop")) << "the tap missed the shop button";
+         EXPECT_TRUE(r.run.Logged(
+             "@WindowManager cannot open ShopMain: its package Shop could not be loaded; HOME stays open"));
+         EXPECT_EQ(WindowLines(r.run.log), (std::vector<std::string>{"HOME TIPS", "HOME"}));
+         kbtest::Shot before((r.shots / "home-before-shop.png").string()),
+             tip((r.shots / "home-shop-tip.png").string());
+         ASSERT_TRUE(before.ok() && tip.ok());
+         // Home's blue stays around the tip's dark panel across the middle, which home alone does not show.
+         auto homeBlue = [](kbtest::Rgb c) { return c.b > c.r + 60 && c.b > c.g + 40; };
+         auto tipPanel = [](kbtest::Rgb c) { return c.r < 50 && c.g < 50 && c.b < 90; };
+         EXPECT_GT(tip.ShareWhere(homeBlue), 0.5) << "home is gone behind the tip";
+         EXPECT_LT(before.ShareWhere(tipPanel, 100, 1190, 980, 1300), 0.1);
+         EXPECT_GT(tip.ShareWhere(tipPanel, 100, 1190, 980, 1300), 0.5) << "no tip on screen";
+         ExpectBannerIn(r.shots / "home-before-shop.png");
+         ExpectBannerIn(r.shots / "home-shop-tip.png");
+     },
+     true},
     {"shop.txt", kReturning, "",
      [](const Ran& r) {
          kb::PrefsInfo profile = kbtest::ReadProfile(r.data);
@@ -198,7 +228,7 @@ void Replace(std::string& text, const std::string& what, const std::string& with
 }
 
 void PrintTo(const ScriptDemo& demo, std::ostream* os) {
-    *os << demo.file;
+    *os << demo.file << (demo.brokenShop ? " (damaged Shop package)" : "");
 }
 
 class DemoScript : public testing::TestWithParam<ScriptDemo> {};
@@ -222,8 +252,10 @@ TEST_P(DemoScript, ReachesItsStatedEndWithTheShippedAds) {
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     const fs::path script = data.path().parent_path() / (data.path().filename().string() + ".script");
     std::ofstream(script) << LocalShots(text, shots);
+    TempDir assets;
+    const std::string damaged = demo.brokenShop ? " " + kbtest::WithBrokenShop(assets) : std::string();
     Ran ran{data, shots,
-            kbtest::RunApp(data, "--frames 100000 --script " + script.string() + " " + demo.args)};
+            kbtest::RunApp(data, "--frames 100000 --script " + script.string() + " " + demo.args + damaged)};
     fs::remove(script);
     ASSERT_EQ(ran.run.exitCode, 0) << ran.run.log;
     EXPECT_TRUE(ran.run.Logged("EventMap: AD_Show_Banner")) << "the banner showed";
@@ -236,7 +268,7 @@ std::string DemoName(const testing::TestParamInfo<ScriptDemo>& info) {
     std::string name;
     for (const char* c = info.param.file; *c; ++c)
         name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    return name;
+    return info.param.brokenShop ? name + "_damagedShop" : name;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDemo, DemoScript, testing::ValuesIn(kScriptDemos), DemoName);

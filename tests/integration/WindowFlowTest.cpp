@@ -12,62 +12,21 @@
 #include <iterator>
 
 #include "AppRun.h"
+#include "DamagedAssets.h"
 #include "Players.h"
 #include "Shot.h"
 #include "config/GameConfig.h"
-#include "engine/AssetBundle.h"
-#include "engine/SafeStream.h"
-#include "util/MD5Util.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using kbtest::ReadAll;
+using kbtest::ReplaceEntry;
 using kbtest::Rgb;
 using kbtest::RunScript;
 using kbtest::Shot;
 using kbtest::TempDir;
-
-std::vector<uint8_t> ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-void WriteAll(const fs::path& p, const std::vector<uint8_t>& bytes) {
-    std::ofstream(p, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-// Replaces one entry of a bundle of the streaming assets and records its new hash in the manifest, as
-// the bundler would have: a sound package whose content is what the test wants.
-void ReplaceEntry(const fs::path& streaming, const std::string& bundle, const std::string& entry,
-                  const std::vector<uint8_t>& content) {
-    const fs::path dir = streaming / "Android";
-    auto scrambled = ReadAll(dir / bundle);
-    Kestro::SafeStream::Unscramble(scrambled.data(), scrambled.size());
-    auto b = kb::engine::AssetBundle::LoadFromMemory(scrambled, bundle);
-    ASSERT_TRUE(b);
-    std::vector<kb::engine::BundleEntry> entries;
-    for (const auto& name : b->GetAllAssetNames()) {
-        auto asset = b->LoadAsset<kb::engine::TextAsset>(name);
-        entries.push_back({name, name == entry ? content : asset->bytes()});
-    }
-    auto archive = kb::engine::EncodeBundle(entries);
-    const std::string hash = Kestro::MD5Util::MD5Hex(std::string(archive.begin(), archive.end()));
-    Kestro::SafeStream::Scramble(archive.data(), archive.size());
-    WriteAll(dir / bundle, archive);
-
-    auto manifestBundle = kb::engine::AssetBundle::LoadFromFile((dir / "Android").string());
-    ASSERT_TRUE(manifestBundle);
-    auto manifest = manifestBundle->LoadAsset<kb::engine::AssetBundleManifest>(
-        kb::engine::AssetBundleManifest::kAssetName);
-    ASSERT_TRUE(manifest);
-    auto records = manifest->records();
-    for (auto& r : records)
-        if (r.name == bundle)
-            r.hash = hash;
-    std::string text = kb::engine::AssetBundleManifest::Encode(records);
-    WriteAll(dir / "Android", kb::engine::EncodeBundle({{kb::engine::AssetBundleManifest::kAssetName,
-                                                         std::vector<uint8_t>(text.begin(), text.end())}}));
-}
+using kbtest::WithBrokenShop;
 
 // The shipped configuration with `change` applied, compressed as the game ships it.
 std::vector<uint8_t> ChangedConfig(const std::function<void(kestro::GameConfigAll&)>& change) {
@@ -99,25 +58,17 @@ void Keep(const fs::path& png, const std::string& name) {
 const std::string kHomeShop =
     "tap 540 " + std::to_string(1685 - static_cast<int>(kbtest::kBannerReserve)) + "\n";
 
-// A copy of the streaming assets whose Shop package cannot load, so every way into the shop must keep the
-// current window; returns the --assets-dir argument.
-std::string WithBrokenShop(const TempDir& assets) {
-    const fs::path streaming = kbtest::CopyOfStreamingAssets(assets);
-    ReplaceEntry(streaming, "shop", "Shop.uipkg", {'n', 'o'});
-    return "--assets-dir " + streaming.string();
-}
-
 TEST(WindowFlow, AShopThatCannotLoadKeepsTheHomeScreenAndShowsATip) {
     TempDir data, assets;
     kbtest::WriteReturningPlayer(data);
     const fs::path home = data.path() / "home.png", tip = data.path() / "tip.png";
-    auto run = RunScript(data, "wait 4.5\nshot " + home.string() + "\n" + kHomeShop +
-                                   "wait 1.2\nwindows\nshot " + tip.string() + "\nwait 3\nwindows\nquit\n",
+    auto run = RunScript(data,
+                         "wait 4.5\nshot " + home.string() + "\n" + kHomeShop + "wait 1.2\nwindows\nshot " +
+                             tip.string() + "\nwait 3\nwindows\nquit\n",
                          WithBrokenShop(assets));
     ASSERT_EQ(run.exitCode, 0) << run.log;
-    EXPECT_TRUE(
-        run.Logged("@WindowManager cannot open ShopMain: its package Shop could not be loaded; HOME "
-                   "stays open"))
+    EXPECT_TRUE(run.Logged("@WindowManager cannot open ShopMain: its package Shop could not be loaded; HOME "
+                           "stays open"))
         << run.log;
     // The tip is gone after its time; home is still the screen.
     EXPECT_EQ(run.Windows(), "HOME");
@@ -152,14 +103,14 @@ TEST(WindowFlow, AShopThatCannotLoadKeepsTheGameAndShowsATip) {
     kbtest::WriteReturningPlayer(data);
     const fs::path game = data.path() / "game.png";
     // Home's Play opens an endless game; its magnet "+" asks for the shop.
-    auto run = RunScript(data, "wait 4.5\ntap 540 1220\nwait 1.5\nshot " + game.string() +
-                                   "\ntap 402 1746\nwait 1.2\nwindows\nquit\n",
+    auto run = RunScript(data,
+                         "wait 4.5\ntap 540 1220\nwait 1.5\nshot " + game.string() +
+                             "\ntap 402 1746\nwait 1.2\nwindows\nquit\n",
                          WithBrokenShop(assets));
     Keep(game, "flow-game.png");
     ASSERT_EQ(run.exitCode, 0) << run.log;
-    EXPECT_TRUE(
-        run.Logged("@WindowManager cannot open ShopMain: its package Shop could not be loaded; GAME "
-                   "stays open"))
+    EXPECT_TRUE(run.Logged("@WindowManager cannot open ShopMain: its package Shop could not be loaded; GAME "
+                           "stays open"))
         << run.log;
     EXPECT_EQ(run.Windows(), "GAME TIPS");
 }
@@ -168,8 +119,8 @@ TEST(WindowFlow, AShopThatCannotLoadKeepsTheGameAndShowsATip) {
 // write), with a saved Normal game where one bar clears the bottom row and then nothing fits.
 void WriteEndgamePlayer(const TempDir& data) {
     auto cell = [](bool filled) {
-        return std::string(R"({"life":)") + (filled ? "1" : "0") + R"(,"icon":"","type":)" + (filled ? "0" : "4") +
-               "}";
+        return std::string(R"({"life":)") + (filled ? "1" : "0") + R"(,"icon":"","type":)" +
+               (filled ? "0" : "4") + "}";
     };
     std::string rows = "[";
     for (int y = 0; y < 10; ++y) {
@@ -179,10 +130,11 @@ void WriteEndgamePlayer(const TempDir& data) {
         rows += "]";
     }
     rows += "]";
-    std::string prefs = R"({"appOpenCnt":5,"HasFinishGuide":true,"HasInitCheck":true,"EnableSelectMode":false,)"
-                        R"("UserItemDic":{"1":3.0,"2":2.0,"3":7.0},"mGameData":{"gameType":0,"gameDataDic":{"0":)"
-                        R"({"puzzlePanelLst":)" +
-                        rows + R"(,"puzzlePrepareList":[1,9,10,-1],"score":150}}}})";
+    std::string prefs =
+        R"({"appOpenCnt":5,"HasFinishGuide":true,"HasInitCheck":true,"EnableSelectMode":false,)"
+        R"("UserItemDic":{"1":3.0,"2":2.0,"3":7.0},"mGameData":{"gameType":0,"gameDataDic":{"0":)"
+        R"({"puzzlePanelLst":)" +
+        rows + R"(,"puzzlePrepareList":[1,9,10,-1],"score":150}}}})";
     std::string escaped;
     for (char c : prefs)
         escaped += c == '"' ? std::string("\\\"") : std::string(1, c);
