@@ -19,6 +19,7 @@
 
 #include "AppRun.h"
 #include "Players.h"
+#include "engine/PlayerPrefs.h"
 
 namespace {
 
@@ -336,6 +337,55 @@ TEST(AdPlacementRun, AFullScreenAdFollowsARealWindowResizedUnderXvfb) {
         ExpectFullScreenAd(data.path() / (std::string(shape.tag) + ".png"), shape);
     EXPECT_TRUE(run.Logged("local ad network: test ad closed")) << "the close was not where it shows";
     EXPECT_EQ(run.Windows(), "ShopMain RewardGet") << run.log;
+}
+
+// The game opened with ten minutes of play behind the player: the interstitial's loading tip comes up
+// over the game and its banner. The tip's dimming draws over the banner too: the banner draws above every
+// window, the tips above the banner.
+TEST(AdPlacementRun, TheAdLoadingTipDrawsOverTheBanner) {
+    TempDir data;
+    kbtest::WriteReturningPlayer(data);
+    {
+        using kb::engine::PlayerPrefs;
+        PlayerPrefs::SetFilePath((data.path() / PlayerPrefs::kFileName).string());
+        PlayerPrefs::SetFloat("KEY_GAME_PLAY_TIME", 600.0f);
+        PlayerPrefs::SetString("KEY_LIFE_CNT_UNLOCK", "True");
+        PlayerPrefs::Save();
+    }
+    const int shots = 16;
+    std::string script = "wait 4.5\ntap 540 1170\n";
+    for (int i = 0; i < shots; ++i)
+        script +=
+            "wait 0.15\nwindows\nshot " + (data.path() / ("t" + std::to_string(i) + ".png")).string() + "\n";
+    script += "wait 5\nquit\n";
+    auto run = kbtest::RunScript(data, script, "--seed 7");
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    std::vector<std::string> lists;
+    const std::string key = "script: windows: ";
+    for (size_t at = run.log.find(key); at != std::string::npos; at = run.log.find(key, at + 1))
+        lists.push_back(run.log.substr(at + key.size(), run.log.find('\n', at) - at - key.size()));
+    ASSERT_EQ(lists.size(), static_cast<size_t>(shots)) << run.log;
+    // The banner's panel strip right of its small board, as it is and under the tip's 40 % night dimming.
+    auto panelShare = [&](const Pixels& p, int r, int g, int b) {
+        const int y = p.h() - static_cast<int>(60 * k540.scale);
+        int hit = 0, n = 0;
+        for (int x = static_cast<int>(140 * k540.scale); x < static_cast<int>(700 * k540.scale); x += 2, ++n)
+            for (int dy = -20; dy <= 20; dy += 10)
+                hit += Near(p.At(x, y + dy), r, g, b, 4);
+        return static_cast<double>(hit) / (n * 5);
+    };
+    int underTip = 0;
+    for (int i = 0; i < shots; ++i) {
+        if (lists[static_cast<size_t>(i)] != "GAME AD_LOADING_TIP")
+            continue;
+        ++underTip;
+        Pixels p(data.path() / ("t" + std::to_string(i) + ".png"));
+        ASSERT_NE(p.s, nullptr);
+        EXPECT_LT(panelShare(p, 48, 57, 107), 0.05) << "frame " << i << ": the banner draws over the tip";
+        EXPECT_GT(panelShare(p, 33, 41, 83), 0.3) << "frame " << i << ": no dimmed banner under the tip";
+    }
+    EXPECT_GE(underTip, 2) << "the ad loading tip was not seen over the game:\n" << run.log;
+    EXPECT_TRUE(run.Logged("local ad network: interstitial test ad")) << "no interstitial after the tip";
 }
 
 } // namespace

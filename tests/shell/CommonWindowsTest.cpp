@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "TempDir.h"
+#include "defs/platform/AdNetwork.h"
 #include "engine/Application.h"
 #include "engine/Jobs.h"
 #include "shell/CommonWindows.h"
@@ -134,6 +135,54 @@ TEST_F(CommonWindowsTest, TwoTipsShowAtOnceAndCloseAfterTheirTime) {
     EXPECT_EQ(wm().GetWindowsCount(WindowId::TIPS), 1);
     Run(1.0f);
     EXPECT_EQ(wm().GetWindowsCount(WindowId::TIPS), 0);
+}
+
+// A tip draws above the ad views (the top layer's ad view layer, as the ad network makes it) and under
+// what was put on the top layer before it (a hand); a dialog opened over the tip covers it as a window
+// does, and the tip comes back above the ads when the dialog goes. It follows a resize, is hit by no tap,
+// and leaves nothing on the top layer when it closes.
+TEST_F(CommonWindowsTest, ATipDrawsAboveTheAdViewsUnlessAWindowOpensOverIt) {
+    kb::ui::GComponent* top = root->topLayer();
+    auto* hand = new kb::ui::GComponent();
+    top->AddChild(hand);
+    auto* ads = new kb::ui::GComponent();
+    ads->SetName(kb::platform::kAdViewLayer);
+    top->AddChildAt(ads, 0);
+    auto* banner = new kb::ui::GGraph();
+    banner->SetSize(1080, 120);
+    banner->SetPosition(0, 1800);
+    banner->DrawRect(1080, 120, {48, 57, 107, 255});
+    ads->AddChild(banner);
+
+    WinTool::ShowTips("plain words", 2.0f);
+    auto* tip = dynamic_cast<kb::TipWindow*>(wm().GetWindow(WindowId::TIPS));
+    ASSERT_NE(tip, nullptr);
+    kb::ui::GComponent* content = tip->contentPane();
+    kb::ui::GObject* layer = top->GetChild(kb::platform::kTipLayer);
+    ASSERT_NE(layer, nullptr);
+    auto lifted = [&] { return content->parent() == layer; };
+    EXPECT_TRUE(lifted());
+    EXPECT_EQ(top->GetChildIndex(layer), top->GetChildIndex(ads) + 1) << "right above the ad views";
+    EXPECT_GT(top->GetChildIndex(hand), top->GetChildIndex(layer)) << "a hand stays above the tip";
+    EXPECT_EQ(root->HitTest({540, 1230}), nullptr) << "a tip takes no tap";
+    EXPECT_EQ(root->HitTest({540, 1860}), banner) << "the banner under a tip still takes its taps";
+
+    WinTool::ShowDialog("func_txt_info", "keyBack_info", DialogType::YesNo, "confirm", {}, "cancel", {});
+    Run(0.4f);
+    EXPECT_EQ(content->parent(), tip) << "a dialog opened over the tip lies over it";
+    wm().Close(WindowId::DIALOG, false);
+    Run(0.4f);
+    EXPECT_TRUE(lifted()) << "the tip is back above the ads";
+
+    root->SetDesignSize(1080, 2400);
+    kb::ui::GObject* text = tip->uiPanel->contextTxt;
+    const kb::ui::Rect seen = text->LocalToGlobalRect({0, 0, text->width(), text->height()});
+    EXPECT_NEAR(seen.y + seen.h / 2, 1230 + 240, 0.5) << "the tip stays in the middle of the taller screen";
+    root->SetDesignSize(1080, 1920);
+
+    Run(2.8f);
+    EXPECT_EQ(wm().GetWindowsCount(WindowId::TIPS), 0);
+    EXPECT_EQ(layer->As<kb::ui::GComponent>()->numChildren(), 0) << "the closed tip left its content";
 }
 
 TEST_F(CommonWindowsTest, TheInputDialogHandsBackWhatWasTyped) {
