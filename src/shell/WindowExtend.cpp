@@ -77,6 +77,8 @@ void WindowExtend::LiftContent() {
     if (!aboveAds || !content || !r || !isShowing())
         return;
     ui::GComponent* layer = TipLayer(r);
+    if (content->parent() == layer && content->x() == x() && content->y() == y())
+        return;
     if (content->parent() != layer)
         layer->AddChild(content);
     // The tip layer lies over the root unmoved, so the window's place on the root is the content's.
