@@ -125,74 +125,59 @@ const char* kToHolderStep = "wait 5\n"
                             "drag 400 1450 751 1530 0.5\nwait 2.5\n"
                             "drag 144 1450 498 1150 0.5\nwait 2.5\n";
 
-// The three shapes one run passes through (540 x 960, stretched to 1080 x 2400, turned to landscape):
-// a case each, side by side. Every case plays the same script up to its own shape, where the other
-// cases' shots are waits of the same length, so each shape's frames are those of the one long run.
-class HolderHandAtEveryShape : public testing::TestWithParam<int> {};
-
-TEST_P(HolderHandAtEveryShape, TheHolderHandEndsOnTheHolderAboveTheBanner) {
-    const int phase = GetParam();
+TEST(AdPlacementRun, TheHolderHandEndsOnTheHolderAboveTheBannerAtEveryShape) {
     TempDir data;
     BannerOn(data);
     const int frames = 32;
     std::string script = kToHolderStep;
-    const char* const tags[] = {"a", "b", "c"};
-    auto shots = [&](int k) {
+    auto shots = [&](const std::string& tag) {
         for (int i = 0; i < frames; ++i)
-            script +=
-                (k == phase ? "shot " + (data.path() / (tags[k] + std::to_string(i) + ".png")).string() + "\n"
-                            : std::string()) +
-                "wait 0.07\n";
+            script += "shot " + (data.path() / (tag + std::to_string(i) + ".png")).string() + "\nwait 0.07\n";
     };
-    shots(0);
-    if (phase >= 1) {
-        script += "resize 1080 2400\nwait 0.5\n";
-        shots(1);
-    }
-    if (phase >= 2) {
-        script += "resize 1280 720\nwait 0.5\n";
-        shots(2);
-        script += "key back\nwait 0.6\nwindows\n";
-        for (int i = 0; i < 8; ++i)
-            script += "shot " + (data.path() / ("d" + std::to_string(i) + ".png")).string() + "\nwait 0.25\n";
-    }
+    shots("a");
+    script += "resize 1080 2400\nwait 0.5\n";
+    shots("b");
+    script += "resize 1280 720\nwait 0.5\n";
+    shots("c");
+    script += "key back\nwait 0.6\nwindows\n";
+    for (int i = 0; i < 8; ++i)
+        script += "shot " + (data.path() / ("d" + std::to_string(i) + ".png")).string() + "\nwait 0.25\n";
     script += "quit\n";
     auto run = kbtest::RunScript(data, script, "--seed 7");
     ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_EQ(run.Windows(), "GAME DIALOG") << run.log;
 
-    const std::string tag = tags[phase];
-    const Layout* const layouts[] = {&k540, &k2400, &kLand};
-    const Layout& l = *layouts[phase];
-    ExpectBannerUnderThePlay(data.path() / (tag + "0.png"), l);
-    // The band of the tray, from slot 0 to the holder, over the few frames of one pass.
-    float lowest = 0, best = -1e9f;
-    std::pair<float, float> end{};
-    int seen = 0;
-    for (int i = 0; i < frames; ++i) {
-        Pixels p(data.path() / (tag + std::to_string(i) + ".png"));
-        ASSERT_NE(p.s, nullptr);
-        auto tip = Fingertip(p, l, 260, l.holderY0 - 150, 1080, l.h / l.scale - 120, &lowest);
-        if (!tip)
-            continue;
-        ++seen;
-        if (tip->first > best) {
-            best = tip->first;
-            end = *tip;
+    for (auto [tag, layout] : {std::pair{"a", &k540}, std::pair{"b", &k2400}, std::pair{"c", &kLand}}) {
+        const Layout& l = *layout;
+        ExpectBannerUnderThePlay(data.path() / (std::string(tag) + "0.png"), l);
+        // The band of the tray, from slot 0 to the holder, over the few frames of one pass.
+        float lowest = 0, best = -1e9f;
+        std::pair<float, float> end{};
+        int seen = 0;
+        for (int i = 0; i < frames; ++i) {
+            Pixels p(data.path() / (std::string(tag) + std::to_string(i) + ".png"));
+            ASSERT_NE(p.s, nullptr);
+            auto tip = Fingertip(p, l, 260, l.holderY0 - 150, 1080, l.h / l.scale - 120, &lowest);
+            if (!tip)
+                continue;
+            ++seen;
+            if (tip->first > best) {
+                best = tip->first;
+                end = *tip;
+            }
         }
+        ASSERT_GT(seen, frames / 2) << l.name << ": no hand in the tray";
+        EXPECT_GE(end.first, l.holderX0) << l.name << ": the hand stops short of the holder";
+        EXPECT_LE(end.first, l.holderX1) << l.name;
+        EXPECT_GE(end.second, l.holderY0) << l.name << ": the hand ends above the holder";
+        EXPECT_LE(end.second, l.holderY1) << l.name << ": the hand ends below the holder, at " << end.second;
+        // The hand's art is 170 units from its fingertip's top to its cuff.
+        EXPECT_LT(end.second - 12 + 170, l.h / l.scale - 120)
+            << l.name << ": the hand reaches into the banner";
     }
-    ASSERT_GT(seen, frames / 2) << l.name << ": no hand in the tray";
-    EXPECT_GE(end.first, l.holderX0) << l.name << ": the hand stops short of the holder";
-    EXPECT_LE(end.first, l.holderX1) << l.name;
-    EXPECT_GE(end.second, l.holderY0) << l.name << ": the hand ends above the holder";
-    EXPECT_LE(end.second, l.holderY1) << l.name << ": the hand ends below the holder, at " << end.second;
-    // The hand's art is 170 units from its fingertip's top to its cuff.
-    EXPECT_LT(end.second - 12 + 170, l.h / l.scale - 120) << l.name << ": the hand reaches into the banner";
 
-    if (phase < 2)
-        return;
     // The exit question is over the game: the hand is out of sight wherever it is on its pass (the
     // parts of its band that neither the dialog nor its MREC cover).
-    EXPECT_EQ(run.Windows(), "GAME DIALOG") << run.log;
     for (int i = 0; i < 8; ++i) {
         Pixels p(data.path() / ("d" + std::to_string(i) + ".png"));
         ASSERT_NE(p.s, nullptr);
@@ -202,13 +187,6 @@ TEST_P(HolderHandAtEveryShape, TheHolderHandEndsOnTheHolderAboveTheBanner) {
         EXPECT_FALSE(left || right) << "frame " << i << ": the hand is drawn over the exit question";
     }
 }
-
-INSTANTIATE_TEST_SUITE_P(AdPlacementRun, HolderHandAtEveryShape, testing::Values(0, 1, 2),
-                         [](const testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == 0   ? "Window540x960"
-                                                : info.param == 1 ? "StretchedTo1080x2400"
-                                                                  : "TurnedTo1280x720");
-                         });
 
 // A returning player's game opened at 540 x 960, then turned and stretched live: the banner follows
 // to the bottom of every new shape, under the tray.
