@@ -372,15 +372,15 @@ bool ScriptRunner::Step(const ScriptCommand& c) {
         Kestro::LogUtil::LogFormat("script: windows: {0}", WindowLister() ? WindowLister()() : "none known");
         return true;
     case K::Until: {
-        const std::string now_on = WindowLister() ? WindowLister()() : "none known";
-        if (now_on == c.path) {
+        const std::string showing = WindowLister() ? WindowLister()() : "none known";
+        if (showing == c.path) {
             Kestro::LogUtil::LogFormat("script: until: {0} after {1} s", c.path, now - start_);
             return true;
         }
         phase_ = 1;
         if (now - start_ >= kUntilLimitSeconds) {
             Kestro::LogUtil::LogWarningFormat("script line {0}: still '{1}' after {2} s, not '{3}'", c.line,
-                                              now_on, kUntilLimitSeconds, c.path);
+                                              showing, kUntilLimitSeconds, c.path);
             return true;
         }
         return false;

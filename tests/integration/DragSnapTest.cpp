@@ -291,15 +291,15 @@ void PrintTo(const RunCase& c, std::ostream* os) {
 class DragSnap : public ::testing::TestWithParam<RunCase> {};
 
 TEST_P(DragSnap, EveryDropWithinHalfACellLandsWholeAndOnePastItOverTheEdgeIsRefused) {
-    const RunCase& group = GetParam();
+    const RunCase& runCase = GetParam();
     const auto& cat = Catalogue();
-    ASSERT_FALSE(cat.empty() || group.shapes.empty())
+    ASSERT_FALSE(cat.empty() || runCase.shapes.empty())
         << "the build's catalogue (generated/assets/GameConfig) reads";
-    const Layout layout(group.screen->logicalHeight);
-    const bool hell = cat[static_cast<size_t>(group.shapes.front())].onlyHell;
+    const Layout layout(runCase.screen->logicalHeight);
+    const bool hell = cat[static_cast<size_t>(runCase.shapes.front())].onlyHell;
     const kb::GameType type = hell ? kb::GameType::Hell : kb::GameType::Normal;
 
-    const AppRunPlan& run = group.run;
+    const AppRunPlan& run = runCase.run;
     TempDir data;
     std::vector<int> ids;
     for (int p : run.places)
@@ -308,12 +308,12 @@ TEST_P(DragSnap, EveryDropWithinHalfACellLandsWholeAndOnePastItOverTheEdgeIsRefu
     std::string what = "shapes";
     for (int id : ids)
         what += " " + std::to_string(id);
-    SCOPED_TRACE(std::string(group.screen->name) + ", " + what);
+    SCOPED_TRACE(std::string(runCase.screen->name) + ", " + what);
 
     const auto before = data.path() / "before.png";
     const auto after = data.path() / "after.png";
     // Home's play button is centred on the screen's height.
-    const float playY = 1200 + (group.screen->logicalHeight - 1920) / 2;
+    const float playY = 1200 + (runCase.screen->logicalHeight - 1920) / 2;
     std::string script =
         "wait 4.5\ntap 540 " + std::to_string(playY) + "\nwait 1.2\nshot " + before.string() + "\n";
     for (const Drop& d : run.refused)
@@ -324,7 +324,7 @@ TEST_P(DragSnap, EveryDropWithinHalfACellLandsWholeAndOnePastItOverTheEdgeIsRefu
     const auto file = data.path() / "drops.script";
     std::ofstream(file) << script;
     char window[32];
-    std::snprintf(window, sizeof window, "%dx%d", group.screen->width, group.screen->height);
+    std::snprintf(window, sizeof window, "%dx%d", runCase.screen->width, runCase.screen->height);
     auto result = kbtest::RunApp(data, std::string("--frames 100000 --window ") + window +
                                            " --seed 5 --script " + file.string());
     ASSERT_EQ(result.exitCode, 0) << result.log;
