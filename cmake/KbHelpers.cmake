@@ -6,11 +6,13 @@ function(kb_library name)
   target_link_libraries(${name} PUBLIC ${A_LINKS} PRIVATE kb_warnings)
 endfunction()
 
-# kb_test(NAME SOURCES ... LINKS ... [SLOW filter]): one GoogleTest executable registered with ctest.
+# kb_test(NAME SOURCES ... LINKS ... [SLOW filter] [COST n]): one GoogleTest executable registered with ctest.
 # SLOW is a GoogleTest filter of the cases that carry the ctest label "slow" (left out of `make test`,
-# run by `make test-slow`).
+# run by `make test-slow`). COST gives the cases ctest's COST property: a clean build folder has no
+# timings of an earlier run, so cases that start the real program say here that they are long, and
+# `ctest -j` starts them before the quick ones instead of last.
 function(kb_test name)
-  cmake_parse_arguments(A "" "SLOW" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(A "" "SLOW;COST" "SOURCES;LINKS" ${ARGN})
   add_executable(${name} ${A_SOURCES} ${PROJECT_SOURCE_DIR}/tests/TestMain.cpp)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests
                              ${CMAKE_BINARY_DIR}/generated)
@@ -19,13 +21,19 @@ function(kb_test name)
   target_compile_definitions(${name} PRIVATE KB_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KB_BUILD_DIR="${CMAKE_BINARY_DIR}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   include(GoogleTest)
+  set(cost)
+  set(costProperties)
+  if(A_COST)
+    set(cost COST ${A_COST})
+    set(costProperties PROPERTIES COST ${A_COST})
+  endif()
   if(A_SLOW)
     gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60
-                         TEST_FILTER "-${A_SLOW}")
+                         TEST_FILTER "-${A_SLOW}" ${costProperties})
     gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60
-                         TEST_FILTER "${A_SLOW}" PROPERTIES LABELS slow)
+                         TEST_FILTER "${A_SLOW}" PROPERTIES LABELS slow ${cost})
   else()
-    gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60 ${costProperties})
   endif()
 endfunction()
 

@@ -132,6 +132,14 @@ bool ParseLine(const std::vector<std::string>& w, int line, ScriptCommand& c, st
             return Fail(error, line, "'windows' takes nothing");
         return true;
     }
+    if (cmd == "until") {
+        c.kind = K::Until;
+        if (w.size() < 2)
+            return Fail(error, line, "'until' takes the windows to wait for");
+        for (size_t i = 1; i < w.size(); ++i)
+            c.path += (i > 1 ? " " : "") + w[i];
+        return true;
+    }
     if (cmd == "stats") {
         c.kind = K::Stats;
         if (w.size() != 1)
@@ -259,10 +267,12 @@ void ScriptRunner::Update() {
     while (next_ < script_.commands.size()) {
         const ScriptCommand& c = script_.commands[next_];
         if (!Step(c)) {
-            // The loop sleeps through a wait and wakes for its end; other commands act every frame.
-            Engine::WakeIn(c.kind == ScriptCommand::Kind::Wait
-                               ? std::max(0.0, start_ + c.seconds - Time::unscaledTime())
-                               : 0.0);
+            // The loop sleeps through a wait and wakes for its end, looks again at the windows a poll
+            // later for "until"; other commands act every frame.
+            if (c.kind == ScriptCommand::Kind::Wait)
+                Engine::WakeIn(std::max(0.0, start_ + c.seconds - Time::unscaledTime()));
+            else
+                Engine::WakeIn(c.kind == ScriptCommand::Kind::Until ? Engine::kRoutinePollSeconds : 0.0);
             return;
         }
         ++next_;
@@ -361,6 +371,20 @@ bool ScriptRunner::Step(const ScriptCommand& c) {
     case K::Windows:
         Kestro::LogUtil::LogFormat("script: windows: {0}", WindowLister() ? WindowLister()() : "none known");
         return true;
+    case K::Until: {
+        const std::string showing = WindowLister() ? WindowLister()() : "none known";
+        if (showing == c.path) {
+            Kestro::LogUtil::LogFormat("script: until: {0} after {1} s", c.path, now - start_);
+            return true;
+        }
+        phase_ = 1;
+        if (now - start_ >= kUntilLimitSeconds) {
+            Kestro::LogUtil::LogWarningFormat("script line {0}: still '{1}' after {2} s, not '{3}'", c.line,
+                                              showing, kUntilLimitSeconds, c.path);
+            return true;
+        }
+        return false;
+    }
     case K::Stats:
         if (Engine* e = Engine::Current())
             e->stats().Reset();

@@ -13,6 +13,9 @@
 //   key back                   the back key, down and up
 //   shot FILE.png              the next rendered frame saved as PNG (window or headless)
 //   windows                    logs "script: windows: A B ..." (the windows on screen, oldest first)
+//   until A B ...              waits until the windows on screen are exactly A B ... (as "windows"
+//                              names them), checked every frame; after 60 s of frame time it logs a
+//                              warning and goes on (a run under load waits for what it needs, not a time)
 //   stats                      the frame figures --stats prints start over from here
 //   frames                     logs "script: frames: S s, P presented, L loop steps" since the last
 //                              "stats" or "frames" (game-independent frame time; headless, the loop
@@ -46,6 +49,7 @@ struct ScriptCommand {
         KeyBack,
         Shot,
         Windows,
+        Until,
         Stats,
         Frames,
         Memory,
@@ -55,7 +59,7 @@ struct ScriptCommand {
     float x1 = 0, y1 = 0, x2 = 0, y2 = 0, seconds = 0;
     bool hold = false; // a drag that keeps the pointer down at its end (released by a later "up X Y")
     bool here = false; // "up" without coordinates
-    std::string path;
+    std::string path;  // shot: the file; until: the windows awaited, one space apart
     int line = 0;
 };
 
@@ -76,6 +80,8 @@ public:
     static void SetWindowLister(std::function<std::string()> lister);
     // What "memory" adds after the process figures ("objects 812, pictures 9 ..."); set by the UI layer.
     static void SetMemoryReporter(std::function<std::string()> reporter);
+    // How long "until" waits for its windows before it gives up, in seconds of frame time.
+    static constexpr double kUntilLimitSeconds = 60;
     bool finished() const { return next_ >= script_.commands.size() && phase_ == 0; }
     size_t executed() const { return next_; }
 

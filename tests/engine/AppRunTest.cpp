@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -46,8 +47,8 @@ TEST(App, HeadlessRunCopiesTheBundlesAndExitsCleanly) {
     kbtest::TempDir data;
     std::string cmd = Program() + " --headless --frames 5 --seed 7 --data-dir " + data.str() + " 2>/dev/null";
     ASSERT_EQ(Shell(cmd), 0);
-    for (auto& b : {"appinit", "audio", "common", "data", "game", "home", "preload", "puzzle", "shop",
-                    "anim", "anim_shared", "fonts"}) {
+    for (auto& b : {"appinit", "audio", "common", "data", "game", "home", "preload", "puzzle", "shop", "anim",
+                    "anim_shared", "fonts"}) {
         EXPECT_TRUE(fs::exists(data.path() / "Android" / b)) << b;
         EXPECT_TRUE(fs::exists(data.path() / "Android" / (std::string(b) + ".manifest"))) << b;
     }
@@ -61,19 +62,21 @@ TEST(App, OpensAWindowUnderXvfbAndRendersFrames) {
     if (Shell("command -v xvfb-run >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "xvfb-run is not installed";
     kbtest::TempDir data;
-    const char* build = std::getenv("KB_BUILD_DIR") ? std::getenv("KB_BUILD_DIR") : KB_TEST_BUILD_DIR;
-    std::string shot = std::string(build ? build : ".") + "/engine-window.png";
-    fs::remove(shot);
+    const std::string shot = (data.path() / "engine-window.png").string();
+    // A real window runs on the wall clock: the run goes on until the preload screen is up (however long
+    // a loaded machine takes over the start), then ends, and its last frame is the shot.
+    const std::string script = (data.path() / "run.script").string();
+    std::ofstream(script) << "until PRELOAD\nwait 0.2\nquit\n";
     // The X server's GL driver is loaded and unloaded by the renderer and leaves allocations the leak
     // checker cannot attribute; our own code's leaks are checked by the headless run above.
     std::string cmd = "xvfb-run -a -s '-screen 0 1280x1024x24' env ASAN_OPTIONS=detect_leaks=0 "
                       "SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy " +
-                      Program() + " --frames 30 --window 540x960 --data-dir " + data.str() +
-                      " --screenshot " + shot + " 2>/dev/null";
+                      Program() + " --frames 100000 --window 540x960 --data-dir " + data.str() +
+                      " --script " + script + " --screenshot " + shot + " 2>/dev/null";
     ASSERT_EQ(Shell(cmd), 0);
     ASSERT_TRUE(fs::exists(shot));
     EXPECT_GT(Colours(shot), 3u) << "the window showed a blank frame";
-    // Either the boot picture or the preload screen: blue over most of the window, not a flat colour.
+    // The preload screen: blue over most of the window, not a flat colour.
     kbtest::Shot picture(shot);
     ASSERT_TRUE(picture.ok());
     EXPECT_EQ(picture.width(), 540);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "AppRun.h"
+#include "CaseName.h"
 #include "Shot.h"
 
 namespace {
@@ -114,7 +115,7 @@ struct Case {
     const char* clock; // --clock, for the challenges' day
 };
 
-TEST(AtRestRun, EachScreenPresentsNothingOrItsDecorativeRateAtRestAndTheLoopSleeps) {
+std::vector<Case> Cases() {
     const Profile plain;
     Profile fullBox;
     fullBox.stars = 7;
@@ -126,7 +127,7 @@ TEST(AtRestRun, EachScreenPresentsNothingOrItsDecorativeRateAtRestAndTheLoopSlee
     puzzleList.puzzleOpen = true;
     Profile puzzleLevel = puzzleList;
     puzzleLevel.inChallenge = true;
-    const std::vector<Case> cases = {
+    return {
         // The game screen is still: no frame, and the loop wakes only for the script's own timer.
         {"game screen", plain, kToGame, "GAME", 0, 3, true, nullptr},
         // The full star box wiggles by design, at 10 frames a second at most.
@@ -146,32 +147,45 @@ TEST(AtRestRun, EachScreenPresentsNothingOrItsDecorativeRateAtRestAndTheLoopSlee
         {"puzzle list over home", puzzleList, kToPuzzleList, "PuzzlePromote", 0, 4, false, "1773144000000"},
         {"puzzle level over home", puzzleLevel, "wait 8\n", "PuzzleGame", 0, 3, false, "1773144000000"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TempDir data;
-        WriteProfile(data, c.profile);
-        const auto shot = data.path().parent_path() / (data.path().filename().string() + "-rest.png");
-        auto run = kbtest::RunScript(
-            data, c.reach + "windows\nstats\nwait 3\nframes\nshot " + shot.string() + "\nquit\n",
-            c.clock ? std::string("--clock ") + c.clock : std::string());
-        ASSERT_EQ(run.exitCode, 0) << run.log;
-        ASSERT_EQ(TopWindow(run.Windows()), c.top) << run.Windows();
-        const Frames f = ReadFrames(run.log);
-        ASSERT_GE(f.presented, 0) << run.log;
-        EXPECT_NEAR(f.seconds, 3.0, 0.05);
-        EXPECT_LE(f.presented, c.maxPresented);
-        if (c.maxSteps >= 0) {
-            EXPECT_LE(f.steps, c.maxSteps);
-        }
-        kbtest::Shot s(shot.string());
-        std::filesystem::remove(shot);
-        ASSERT_TRUE(s.ok());
-        if (c.banner) { // the banner's yellow "Test ad" button at the foot of the screen
-            EXPECT_GT(s.ShareWhere([](kbtest::Rgb p) { return p.r > 200 && p.g > 150 && p.b < 120; }, 860,
-                                   1820, 1060, 1900),
-                      0.2);
-        }
+}
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.what;
+}
+
+// One case a screen, so the screens run side by side.
+class AtRestRun : public testing::TestWithParam<Case> {};
+
+TEST_P(AtRestRun, EachScreenPresentsNothingOrItsDecorativeRateAtRestAndTheLoopSleeps) {
+    const Case& c = GetParam();
+    TempDir data;
+    WriteProfile(data, c.profile);
+    const auto shot = data.path().parent_path() / (data.path().filename().string() + "-rest.png");
+    auto run = kbtest::RunScript(
+        data, c.reach + "windows\nstats\nwait 3\nframes\nshot " + shot.string() + "\nquit\n",
+        c.clock ? std::string("--clock ") + c.clock : std::string());
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    ASSERT_EQ(TopWindow(run.Windows()), c.top) << run.Windows();
+    const Frames f = ReadFrames(run.log);
+    ASSERT_GE(f.presented, 0) << run.log;
+    EXPECT_NEAR(f.seconds, 3.0, 0.05);
+    EXPECT_LE(f.presented, c.maxPresented);
+    if (c.maxSteps >= 0) {
+        EXPECT_LE(f.steps, c.maxSteps);
+    }
+    kbtest::Shot s(shot.string());
+    std::filesystem::remove(shot);
+    ASSERT_TRUE(s.ok());
+    if (c.banner) { // the banner's yellow "Test ad" button at the foot of the screen
+        EXPECT_GT(s.ShareWhere([](kbtest::Rgb p) { return p.r > 200 && p.g > 150 && p.b < 120; }, 860, 1820,
+                               1060, 1900),
+                  0.2);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EachScreen, AtRestRun, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<Case>& info) {
+                             return kbtest::CaseName(info.param.what);
+                         });
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "AppRun.h"
+#include "CaseName.h"
 #include "Shot.h"
 #include "engine/AssetBundle.h"
 #include "util/MD5Util.h"
@@ -59,46 +60,58 @@ void ExpectTutorialBoard(const fs::path& png) {
     EXPECT_GT(cell.b, cell.r + 20) << "the board's cells are dark blue: " << ToText(cell);
 }
 
-TEST(BadBundle, ADamagedPrivateCopyIsCopiedAgainAndTheGameStartsAsUsual) {
-    struct Case {
-        const char* bundle;
-        const char* how;
-        std::function<void(const fs::path&)> damage;
-    };
-    const Case cases[] = {
-        {"data", "cut to 7000 bytes", [](const fs::path& p) { Truncate(p, 7000); }},
-        {"data", "one byte altered", AlterMiddle},
-        {"common", "cut in half", [](const fs::path& p) { Truncate(p, fs::file_size(p) / 2); }},
-        {"fonts", "cut to 9000 bytes", [](const fs::path& p) { Truncate(p, 9000); }},
-        {"fonts", "one byte altered", AlterMiddle},
-        {"game", "removed", [](const fs::path& p) { fs::remove(p); }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.bundle) + ", " + c.how);
-        TempDir data;
-        auto first = RunScript(data, "wait 5\nquit\n");
-        ASSERT_EQ(first.exitCode, 0) << first.log;
-        const fs::path copy = data.path() / "Android" / c.bundle;
-        const fs::path package = fs::path(kbtest::BuildDir()) / "bin/StreamingAssets/Android" / c.bundle;
-        ASSERT_EQ(Bytes(copy), Bytes(package));
-        c.damage(copy);
+struct Damage {
+    const char* bundle;
+    const char* how;
+    std::function<void(const fs::path&)> damage;
+};
+const Damage kDamages[] = {
+    {"data", "cut to 7000 bytes", [](const fs::path& p) { Truncate(p, 7000); }},
+    {"data", "one byte altered", AlterMiddle},
+    {"common", "cut in half", [](const fs::path& p) { Truncate(p, fs::file_size(p) / 2); }},
+    {"fonts", "cut to 9000 bytes", [](const fs::path& p) { Truncate(p, 9000); }},
+    {"fonts", "one byte altered", AlterMiddle},
+    {"game", "removed", [](const fs::path& p) { fs::remove(p); }},
+};
 
-        const fs::path png = data.path() / "landing.png";
-        auto second = RunScript(data, LandingScript(png));
-        ASSERT_EQ(second.exitCode, 0) << second.log;
-        EXPECT_TRUE(second.Logged("private copy of bundle '" + std::string(c.bundle) + "' cannot be trusted"))
-            << second.log;
-        EXPECT_FALSE(second.Logged("start-up stopped")) << second.log;
-        EXPECT_TRUE(second.Logged("start-up: a new player starts the tutorial")) << second.log;
-        EXPECT_EQ(second.Windows(), "GAME");
-        EXPECT_EQ(Bytes(copy), Bytes(package)) << "the private copy was not repaired";
-        ExpectTutorialBoard(png);
-
-        // The repaired copy is trusted again at the start after.
-        auto third = RunScript(data, "wait 1\nquit\n");
-        EXPECT_FALSE(third.Logged("cannot be trusted")) << third.log;
-    }
+void PrintTo(const Damage& d, std::ostream* os) {
+    *os << d.bundle << ", " << d.how;
 }
+
+// One case a damage, so they run side by side.
+class DamagedCopy : public testing::TestWithParam<Damage> {};
+
+TEST_P(DamagedCopy, ADamagedPrivateCopyIsCopiedAgainAndTheGameStartsAsUsual) {
+    const Damage& c = GetParam();
+    TempDir data;
+    auto first = RunScript(data, "wait 5\nquit\n");
+    ASSERT_EQ(first.exitCode, 0) << first.log;
+    const fs::path copy = data.path() / "Android" / c.bundle;
+    const fs::path package = fs::path(kbtest::BuildDir()) / "bin/StreamingAssets/Android" / c.bundle;
+    ASSERT_EQ(Bytes(copy), Bytes(package));
+    c.damage(copy);
+
+    const fs::path png = data.path() / "landing.png";
+    auto second = RunScript(data, LandingScript(png));
+    ASSERT_EQ(second.exitCode, 0) << second.log;
+    EXPECT_TRUE(second.Logged("private copy of bundle '" + std::string(c.bundle) + "' cannot be trusted"))
+        << second.log;
+    EXPECT_FALSE(second.Logged("start-up stopped")) << second.log;
+    EXPECT_TRUE(second.Logged("start-up: a new player starts the tutorial")) << second.log;
+    EXPECT_EQ(second.Windows(), "GAME");
+    EXPECT_EQ(Bytes(copy), Bytes(package)) << "the private copy was not repaired";
+    ExpectTutorialBoard(png);
+
+    // The repaired copy is trusted again at the start after.
+    auto third = RunScript(data, "wait 1\nquit\n");
+    EXPECT_FALSE(third.Logged("cannot be trusted")) << third.log;
+}
+
+INSTANTIATE_TEST_SUITE_P(BadBundle, DamagedCopy, testing::ValuesIn(kDamages),
+                         [](const testing::TestParamInfo<Damage>& info) {
+                             return kbtest::CaseName(
+                                 (std::string(info.param.bundle) + " " + info.param.how).c_str());
+                         });
 
 TEST(BadBundle, ADamagedAppPackageBundleStopsStartUpAndItsRepairIsPickedUpAtTheNextStart) {
     TempDir data, assets;

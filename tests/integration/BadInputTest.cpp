@@ -24,6 +24,7 @@
 #include <nlohmann/json.hpp>
 
 #include "AppRun.h"
+#include "CaseName.h"
 #include "config/GameConfig.h"
 #include "player/PrefsHelper.h"
 #include "player/PrefsManager.h"
@@ -548,12 +549,21 @@ const Row kRows[] = {
      }},
 };
 
-TEST(BadInput, TheSaveStoreLosesNothingAndSaysWhatWentWrong) {
-    for (const Row& row : kRows) {
-        SCOPED_TRACE(row.name);
-        TempDir data;
-        row.run(data);
-    }
+void PrintTo(const Row& row, std::ostream* os) {
+    *os << row.name;
 }
+
+// One case a row, so the rows run side by side.
+class BadInput : public testing::TestWithParam<Row> {};
+
+TEST_P(BadInput, TheSaveStoreLosesNothingAndSaysWhatWentWrong) {
+    TempDir data;
+    GetParam().run(data);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRow, BadInput, testing::ValuesIn(kRows),
+                         [](const testing::TestParamInfo<Row>& info) {
+                             return kbtest::CaseName(info.param.name);
+                         });
 
 } // namespace

@@ -347,26 +347,35 @@ TEST(DemoShell, SaveFailedTipShowsOverHomeWhenTheDataFolderIsReadOnly) {
     EXPECT_TRUE(Has(out, "start-up: the save-failure tip is on screen")) << out;
 }
 
-// Home, the settings, the exit dialog and a game on four screen shapes in a real window; the demo writes
-// into docs/screenshots beside it, so it runs from a copy of its folders here.
-TEST(DemoShell, ScreenShapesTakesEveryScreenOnEveryShape) {
+// Home, the settings, the exit dialog and a game on each of the four screen shapes in a real window (a
+// case a shape, side by side); the demo writes into docs/screenshots beside it, so it runs from a copy
+// of its folders here.
+class ScreenShapesDemo : public testing::TestWithParam<const char*> {};
+
+TEST_P(ScreenShapesDemo, TakesEveryScreen) {
     if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "xvfb-run is not installed";
+    const std::string size = GetParam();
     TempDir tree;
     fs::create_directories(tree.path() / "scripts/demo");
     fs::create_directories(tree.path() / "docs/screenshots");
     fs::copy_file(Source("scripts/demo/screen-shapes.sh"), tree.path() / "scripts/demo/screen-shapes.sh");
     std::string out;
-    ASSERT_EQ(Shell("bash " + (tree.path() / "scripts/demo/screen-shapes.sh").string() + " " + Program(),
+    ASSERT_EQ(Shell("bash " + (tree.path() / "scripts/demo/screen-shapes.sh").string() + " " + Program() +
+                        " " + size,
                     tree.path() / "run.log", &out),
               0)
         << out;
-    for (const char* size : {"1080x2400", "1200x1600", "1280x720", "540x960"})
-        for (const char* screen : {"home", "settings", "dialog", "game"}) {
-            const fs::path png =
-                tree.path() / "docs/screenshots" / (std::string("shape-") + size + "-" + screen + ".png");
-            EXPECT_TRUE(kbtest::Shot(png.string()).ok()) << png;
-        }
+    for (const char* screen : {"home", "settings", "dialog", "game"}) {
+        const fs::path png = tree.path() / "docs/screenshots" / ("shape-" + size + "-" + screen + ".png");
+        EXPECT_TRUE(kbtest::Shot(png.string()).ok()) << png;
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(DemoShell, ScreenShapesDemo,
+                         testing::Values("1080x2400", "1200x1600", "1280x720", "540x960"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string("Window") + info.param;
+                         });
 
 } // namespace

@@ -262,136 +262,159 @@ std::vector<Group> Groups() {
     return out;
 }
 
-void PrintTo(const Group& g, std::ostream* os) {
-    *os << g.name;
+// One app run of a group: a case of its own, so the runs go side by side.
+struct RunCase {
+    const Screen* screen = nullptr;
+    std::vector<int> shapes; // the group's, catalogue indices
+    AppRunPlan run;
+    std::string name;
+};
+
+std::vector<RunCase> RunCases() {
+    std::vector<RunCase> out;
+    for (const Group& g : Groups()) {
+        if (g.shapes.empty()) {
+            out.push_back({g.screen, {}, {}, g.name});
+            continue;
+        }
+        const std::vector<AppRunPlan> runs = PlanRuns(g.shapes, g.screen->everyOffset);
+        for (size_t k = 0; k < runs.size(); ++k)
+            out.push_back({g.screen, g.shapes, runs[k], g.name + "_Run" + std::to_string(k)});
+    }
+    return out;
 }
 
-class DragSnap : public ::testing::TestWithParam<Group> {};
+void PrintTo(const RunCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DragSnap : public ::testing::TestWithParam<RunCase> {};
 
 TEST_P(DragSnap, EveryDropWithinHalfACellLandsWholeAndOnePastItOverTheEdgeIsRefused) {
-    const Group& group = GetParam();
+    const RunCase& runCase = GetParam();
     const auto& cat = Catalogue();
-    ASSERT_FALSE(cat.empty() || group.shapes.empty())
+    ASSERT_FALSE(cat.empty() || runCase.shapes.empty())
         << "the build's catalogue (generated/assets/GameConfig) reads";
-    const Layout layout(group.screen->logicalHeight);
-    const bool hell = cat[static_cast<size_t>(group.shapes.front())].onlyHell;
+    const Layout layout(runCase.screen->logicalHeight);
+    const bool hell = cat[static_cast<size_t>(runCase.shapes.front())].onlyHell;
     const kb::GameType type = hell ? kb::GameType::Hell : kb::GameType::Normal;
 
-    for (const AppRunPlan& run : PlanRuns(group.shapes, group.screen->everyOffset)) {
-        TempDir data;
-        std::vector<int> ids;
-        for (int p : run.places)
-            ids.push_back(p < 0 ? -1 : cat[static_cast<size_t>(p)].id);
-        WriteGame(data, type, ids);
-        std::string what = "shapes";
-        for (int id : ids)
-            what += " " + std::to_string(id);
-        SCOPED_TRACE(std::string(group.screen->name) + ", " + what);
+    const AppRunPlan& run = runCase.run;
+    TempDir data;
+    std::vector<int> ids;
+    for (int p : run.places)
+        ids.push_back(p < 0 ? -1 : cat[static_cast<size_t>(p)].id);
+    WriteGame(data, type, ids);
+    std::string what = "shapes";
+    for (int id : ids)
+        what += " " + std::to_string(id);
+    SCOPED_TRACE(std::string(runCase.screen->name) + ", " + what);
 
-        const auto before = data.path() / "before.png";
-        const auto after = data.path() / "after.png";
-        // Home's play button is centred on the screen's height.
-        const float playY = 1200 + (group.screen->logicalHeight - 1920) / 2;
-        std::string script =
-            "wait 4.5\ntap 540 " + std::to_string(playY) + "\nwait 1.2\nshot " + before.string() + "\n";
-        for (const Drop& d : run.refused)
-            script += DropLines(layout, cat[static_cast<size_t>(d.shape)], d);
-        for (const Drop& d : run.accepted)
-            script += DropLines(layout, cat[static_cast<size_t>(d.shape)], d);
-        script += "wait 0.5\nshot " + after.string() + "\nwindows\nquit\n";
-        const auto file = data.path() / "drops.script";
-        std::ofstream(file) << script;
-        char window[32];
-        std::snprintf(window, sizeof window, "%dx%d", group.screen->width, group.screen->height);
-        auto result = kbtest::RunApp(data, std::string("--frames 100000 --window ") + window +
-                                               " --seed 5 --script " + file.string());
-        ASSERT_EQ(result.exitCode, 0) << result.log;
-        ASSERT_EQ(result.Windows(), "GAME") << "the game stays on top through every drop";
+    const auto before = data.path() / "before.png";
+    const auto after = data.path() / "after.png";
+    // Home's play button is centred on the screen's height.
+    const float playY = 1200 + (runCase.screen->logicalHeight - 1920) / 2;
+    std::string script =
+        "wait 4.5\ntap 540 " + std::to_string(playY) + "\nwait 1.2\nshot " + before.string() + "\n";
+    for (const Drop& d : run.refused)
+        script += DropLines(layout, cat[static_cast<size_t>(d.shape)], d);
+    for (const Drop& d : run.accepted)
+        script += DropLines(layout, cat[static_cast<size_t>(d.shape)], d);
+    script += "wait 0.5\nshot " + after.string() + "\nwindows\nquit\n";
+    const auto file = data.path() / "drops.script";
+    std::ofstream(file) << script;
+    char window[32];
+    std::snprintf(window, sizeof window, "%dx%d", runCase.screen->width, runCase.screen->height);
+    auto result = kbtest::RunApp(data, std::string("--frames 100000 --window ") + window +
+                                           " --seed 5 --script " + file.string());
+    ASSERT_EQ(result.exitCode, 0) << result.log;
+    ASSERT_EQ(result.Windows(), "GAME") << "the game stays on top through every drop";
 
-        // The layout the drops were aimed with is the one on screen: every well of the empty board
-        // where the layout puts it, the same colour, with the plate's darker gaps between.
-        Picture empty(before.string());
-        ASSERT_TRUE(empty.ok());
-        const auto well = empty.At(layout.CellX(0), layout.CellY(0));
-        for (int y = 0; y < 10; ++y)
-            for (int x = 0; x < 10; ++x) {
-                const float cx = layout.CellX(static_cast<float>(x)),
-                            cy = layout.CellY(static_cast<float>(y));
-                ASSERT_TRUE(Near(empty.At(cx, cy), well, 6)) << "well " << x << "," << y;
-                ASSERT_FALSE(
-                    Near(empty.At(layout.cellX + static_cast<float>(x) * layout.cell + 1, cy), well, 6))
-                    << "the gap left of well " << x << "," << y;
-            }
+    // The layout the drops were aimed with is the one on screen: every well of the empty board
+    // where the layout puts it, the same colour, with the plate's darker gaps between.
+    Picture empty(before.string());
+    ASSERT_TRUE(empty.ok());
+    const auto well = empty.At(layout.CellX(0), layout.CellY(0));
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) {
+            const float cx = layout.CellX(static_cast<float>(x)), cy = layout.CellY(static_cast<float>(y));
+            ASSERT_TRUE(Near(empty.At(cx, cy), well, 6)) << "well " << x << "," << y;
+            ASSERT_FALSE(Near(empty.At(layout.cellX + static_cast<float>(x) * layout.cell + 1, cy), well, 6))
+                << "the gap left of well " << x << "," << y;
+        }
 
-        std::vector<std::string> want(10, std::string(10, '.'));
-        for (const Drop& d : run.accepted)
-            for (const kb::ShapePos& p : cat[static_cast<size_t>(d.shape)].cells)
-                want[static_cast<size_t>(d.anchor.y + p.y)][static_cast<size_t>(d.anchor.x + p.x)] = '#';
+    std::vector<std::string> want(10, std::string(10, '.'));
+    for (const Drop& d : run.accepted)
+        for (const kb::ShapePos& p : cat[static_cast<size_t>(d.shape)].cells)
+            want[static_cast<size_t>(d.anchor.y + p.y)][static_cast<size_t>(d.anchor.x + p.x)] = '#';
 
-        // The save: exactly the accepted shapes' cells.
-        kb::PrefsInfo profile = kbtest::ReadProfile(data);
-        ASSERT_TRUE(profile.mGameData && profile.mGameData->gameDataDic);
-        auto game = (*profile.mGameData->gameDataDic)[type];
-        ASSERT_TRUE(game && game->puzzlePanelLst);
-        std::vector<std::string> saved(10, std::string(10, '.'));
-        for (size_t y = 0; y < std::min<size_t>(10, game->puzzlePanelLst->size()); ++y)
-            for (size_t x = 0; x < std::min<size_t>(10, (*game->puzzlePanelLst)[y].size()); ++x)
-                if ((*game->puzzlePanelLst)[y][x].type == kb::BlockType::normal)
-                    saved[y][x] = '#';
-        EXPECT_EQ(BoardText(saved), BoardText(want)) << "saved board";
+    // The save: exactly the accepted shapes' cells.
+    kb::PrefsInfo profile = kbtest::ReadProfile(data);
+    ASSERT_TRUE(profile.mGameData && profile.mGameData->gameDataDic);
+    auto game = (*profile.mGameData->gameDataDic)[type];
+    ASSERT_TRUE(game && game->puzzlePanelLst);
+    std::vector<std::string> saved(10, std::string(10, '.'));
+    for (size_t y = 0; y < std::min<size_t>(10, game->puzzlePanelLst->size()); ++y)
+        for (size_t x = 0; x < std::min<size_t>(10, (*game->puzzlePanelLst)[y].size()); ++x)
+            if ((*game->puzzlePanelLst)[y][x].type == kb::BlockType::normal)
+                saved[y][x] = '#';
+    EXPECT_EQ(BoardText(saved), BoardText(want)) << "saved board";
 
-        // The screen: a filled cell where the save has one, the empty well everywhere else.
-        Picture shot(after.string());
-        ASSERT_TRUE(shot.ok());
-        std::vector<std::string> seen(10, std::string(10, '.'));
-        for (int y = 0; y < 10; ++y)
-            for (int x = 0; x < 10; ++x)
-                if (!Near(shot.At(layout.CellX(static_cast<float>(x)), layout.CellY(static_cast<float>(y))),
-                          well, 10))
-                    seen[static_cast<size_t>(y)][static_cast<size_t>(x)] = '#';
-        EXPECT_EQ(BoardText(seen), BoardText(want)) << "board on screen";
-    }
+    // The screen: a filled cell where the save has one, the empty well everywhere else.
+    Picture shot(after.string());
+    ASSERT_TRUE(shot.ok());
+    std::vector<std::string> seen(10, std::string(10, '.'));
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            if (!Near(shot.At(layout.CellX(static_cast<float>(x)), layout.CellY(static_cast<float>(y))), well,
+                      10))
+                seen[static_cast<size_t>(y)][static_cast<size_t>(x)] = '#';
+    EXPECT_EQ(BoardText(seen), BoardText(want)) << "board on screen";
 }
 
 // A new player's first tutorial step (the bar of three into the gap of the bottom row, columns 3 to 5)
 // on the default window with the banner: a drop 0.45 of a cell off the answer is taken and the next
 // step's board comes up; 0.55 below it is past the board's edge and refused.
-TEST(DragSnapTutorial, TheFirstStepTakesADropNearItsAnswer) {
+struct TutorialDrop {
+    const char* name;
+    Offset offset;
+    bool taken;
+};
+const TutorialDrop kTutorialDrops[] = {{"RightAndUp045", {0.45f, -0.45f}, true},
+                                       {"LeftAndDown045", {-0.45f, 0.45f}, true},
+                                       {"Down055", {0, 0.55f}, false}};
+
+class DragSnapTutorial : public ::testing::TestWithParam<TutorialDrop> {};
+
+TEST_P(DragSnapTutorial, TheFirstStepTakesADropNearItsAnswer) {
     const Layout l(kScreens[0].logicalHeight);
-    struct Case {
-        const char* name;
-        Offset offset;
-        bool taken;
-    };
-    for (const Case& c :
-         {Case{"0.45 right and up", {0.45f, -0.45f}, true}, Case{"0.45 left and down", {-0.45f, 0.45f}, true},
-          Case{"0.55 down", {0, 0.55f}, false}}) {
-        SCOPED_TRACE(c.name);
-        TempDir data;
-        std::ofstream(data.path() / "localAdNetwork.json") << "{}";
-        const auto shot = data.path() / "step.png";
-        Shape bar3{3, false, {{0, 0}, {1, 0}, {2, 0}}, 0, 2, 0, 0};
-        const Drop d{0, 0, {3, 9}, c.offset};
-        const std::string script =
-            "wait 4.5\n" + DropLines(l, bar3, d) + "wait 2.5\nshot " + shot.string() + "\nwindows\nquit\n";
-        const auto file = data.path() / "tutorial.script";
-        std::ofstream(file) << script;
-        auto result = kbtest::RunApp(data, "--frames 100000 --window 540x960 --script " + file.string());
-        ASSERT_EQ(result.exitCode, 0) << result.log;
-        ASSERT_EQ(result.Windows(), "GAME");
-        Picture p(shot.string());
-        ASSERT_TRUE(p.ok());
-        // Step 1's two bottom rows are ##......## over ###...####, step 2's #...#....# over
-        // #..###...# (the answer's cells are highlighted, so cells off them are compared).
-        const auto well = p.At(l.CellX(4), l.CellY(0));
-        const bool sixFree = Near(p.At(l.CellX(6), l.CellY(9)), well, 10);
-        const bool fourFree = Near(p.At(l.CellX(4), l.CellY(8)), well, 10);
-        EXPECT_EQ(sixFree, c.taken) << "step 2's board is up";
-        EXPECT_EQ(fourFree, !c.taken) << "step 1's board is still there";
-    }
+    const TutorialDrop& c = GetParam();
+    TempDir data;
+    std::ofstream(data.path() / "localAdNetwork.json") << "{}";
+    const auto shot = data.path() / "step.png";
+    Shape bar3{3, false, {{0, 0}, {1, 0}, {2, 0}}, 0, 2, 0, 0};
+    const Drop d{0, 0, {3, 9}, c.offset};
+    const std::string script =
+        "wait 4.5\n" + DropLines(l, bar3, d) + "wait 2.5\nshot " + shot.string() + "\nwindows\nquit\n";
+    const auto file = data.path() / "tutorial.script";
+    std::ofstream(file) << script;
+    auto result = kbtest::RunApp(data, "--frames 100000 --window 540x960 --script " + file.string());
+    ASSERT_EQ(result.exitCode, 0) << result.log;
+    ASSERT_EQ(result.Windows(), "GAME");
+    Picture p(shot.string());
+    ASSERT_TRUE(p.ok());
+    // Step 1's two bottom rows are ##......## over ###...####, step 2's #...#....# over
+    // #..###...# (the answer's cells are highlighted, so cells off them are compared).
+    const auto well = p.At(l.CellX(4), l.CellY(0));
+    const bool sixFree = Near(p.At(l.CellX(6), l.CellY(9)), well, 10);
+    const bool fourFree = Near(p.At(l.CellX(4), l.CellY(8)), well, 10);
+    EXPECT_EQ(sixFree, c.taken) << "step 2's board is up";
+    EXPECT_EQ(fourFree, !c.taken) << "step 1's board is still there";
 }
 
-// Numbered cases: ctest names each after its group (the printed parameter).
-INSTANTIATE_TEST_SUITE_P(Catalogue, DragSnap, ::testing::ValuesIn(Groups()));
+// Numbered cases: ctest names each after its group and run (the printed parameter).
+INSTANTIATE_TEST_SUITE_P(Catalogue, DragSnap, ::testing::ValuesIn(RunCases()));
+INSTANTIATE_TEST_SUITE_P(FirstStep, DragSnapTutorial, ::testing::ValuesIn(kTutorialDrops),
+                         [](const ::testing::TestParamInfo<TutorialDrop>& info) { return info.param.name; });
 
 } // namespace

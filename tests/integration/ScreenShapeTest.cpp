@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 
 #include "AppRun.h"
@@ -88,45 +89,53 @@ const ShapeCase kShapes[] = {
     {"540x960", 0.5f, 1920, 0, 40, 900, 1240},
 };
 
-TEST(ScreenShape, TheGameFillsEveryScreenShapeWithTheBoardTrayAndTopBarInPlace) {
-    for (const ShapeCase& c : kShapes) {
-        SCOPED_TRACE(c.window);
-        TempDir data;
-        WritePlainReturningPlayer(data);
-        auto png = data.path() / "game.png";
-        auto run = RunAtSize(data, c.window,
-                             "wait 4.5\ntap 540 " + std::to_string(c.playY) + "\nwait 1.5\nshot " +
-                                 png.string() + "\nquit\n");
-        ASSERT_EQ(run.exitCode, 0) << run.log;
-        Shot shot(png);
-        ASSERT_NE(shot.s, nullptr) << run.log;
-        auto at = [&](float dx, float dy) {
-            return shot.At(static_cast<int>(dx * c.scale), static_cast<int>(dy * c.scale));
-        };
-        // No bars: every corner of the screen above the banner shows the game's background.
-        const int aboveBanner = shot.s->h - 3 - static_cast<int>(kbtest::kBannerReserve * c.scale);
-        for (auto [x, y] :
-             {std::pair{2, 2}, {shot.s->w - 3, 2}, {2, aboveBanner}, {shot.s->w - 3, aboveBanner}})
-            EXPECT_TRUE(NearBackground(shot.At(x, y)))
-                << std::hex << shot.At(x, y) << " at " << x << "," << y;
-        // The board: its plate inside, the background just outside each edge.
-        const float bx = c.BoardX(), by = c.BoardY(), bs = c.BoardSize();
-        EXPECT_FALSE(NearBackground(at(bx + 30, by + 30)));
-        EXPECT_FALSE(NearBackground(at(bx + bs - 30, by + bs - 30)));
-        EXPECT_TRUE(NearBackground(at(bx - 15, by + bs / 2)));
-        EXPECT_TRUE(NearBackground(at(bx + bs + 15, by + bs / 2)));
-        EXPECT_TRUE(NearBackground(at(bx + bs / 2, by - 15)));
-        EXPECT_TRUE(NearBackground(at(bx + bs / 2, by + bs + 10)));
-        // The top bar: home at its left, settings at its right, the background beside them.
-        EXPECT_FALSE(NearBackground(at(c.homeX + 70, 120)));
-        EXPECT_TRUE(NearBackground(at(c.homeX - 25, 120)));
-        EXPECT_FALSE(NearBackground(at(c.settingsX + 70, 120)));
-        EXPECT_TRUE(NearBackground(at(c.settingsX + 140 + 15, 120)));
-        // The tray: slot 0's plate, the background just above the tray.
-        EXPECT_FALSE(NearBackground(at(c.TrayX() + 24 + 10, c.TrayY() + 20 + 10)));
-        EXPECT_TRUE(NearBackground(at(c.TrayX() + 144, c.TrayY() - 8)));
-    }
+void PrintTo(const ShapeCase& c, std::ostream* os) {
+    *os << c.window;
 }
+
+// One case a shape, so the four runs go side by side.
+class EveryShape : public testing::TestWithParam<ShapeCase> {};
+
+TEST_P(EveryShape, TheGameFillsTheScreenWithTheBoardTrayAndTopBarInPlace) {
+    const ShapeCase& c = GetParam();
+    TempDir data;
+    WritePlainReturningPlayer(data);
+    auto png = data.path() / "game.png";
+    auto run = RunAtSize(data, c.window,
+                         "wait 4.5\ntap 540 " + std::to_string(c.playY) + "\nwait 1.5\nshot " + png.string() +
+                             "\nquit\n");
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    Shot shot(png);
+    ASSERT_NE(shot.s, nullptr) << run.log;
+    auto at = [&](float dx, float dy) {
+        return shot.At(static_cast<int>(dx * c.scale), static_cast<int>(dy * c.scale));
+    };
+    // No bars: every corner of the screen above the banner shows the game's background.
+    const int aboveBanner = shot.s->h - 3 - static_cast<int>(kbtest::kBannerReserve * c.scale);
+    for (auto [x, y] : {std::pair{2, 2}, {shot.s->w - 3, 2}, {2, aboveBanner}, {shot.s->w - 3, aboveBanner}})
+        EXPECT_TRUE(NearBackground(shot.At(x, y))) << std::hex << shot.At(x, y) << " at " << x << "," << y;
+    // The board: its plate inside, the background just outside each edge.
+    const float bx = c.BoardX(), by = c.BoardY(), bs = c.BoardSize();
+    EXPECT_FALSE(NearBackground(at(bx + 30, by + 30)));
+    EXPECT_FALSE(NearBackground(at(bx + bs - 30, by + bs - 30)));
+    EXPECT_TRUE(NearBackground(at(bx - 15, by + bs / 2)));
+    EXPECT_TRUE(NearBackground(at(bx + bs + 15, by + bs / 2)));
+    EXPECT_TRUE(NearBackground(at(bx + bs / 2, by - 15)));
+    EXPECT_TRUE(NearBackground(at(bx + bs / 2, by + bs + 10)));
+    // The top bar: home at its left, settings at its right, the background beside them.
+    EXPECT_FALSE(NearBackground(at(c.homeX + 70, 120)));
+    EXPECT_TRUE(NearBackground(at(c.homeX - 25, 120)));
+    EXPECT_FALSE(NearBackground(at(c.settingsX + 70, 120)));
+    EXPECT_TRUE(NearBackground(at(c.settingsX + 140 + 15, 120)));
+    // The tray: slot 0's plate, the background just above the tray.
+    EXPECT_FALSE(NearBackground(at(c.TrayX() + 24 + 10, c.TrayY() + 20 + 10)));
+    EXPECT_TRUE(NearBackground(at(c.TrayX() + 144, c.TrayY() - 8)));
+}
+
+INSTANTIATE_TEST_SUITE_P(ScreenShape, EveryShape, testing::ValuesIn(kShapes),
+                         [](const testing::TestParamInfo<ShapeCase>& info) {
+                             return std::string("Window") + info.param.window;
+                         });
 
 // The board as the run saved it: one character per cell, "#" filled.
 std::string SavedBoard(const TempDir& data) {
@@ -158,27 +167,31 @@ TEST(ScreenShape, ADragHeldThroughAResizeLandsWhereTheFingerIs) {
     // Slot 0 sits on the tray's line of each size, above the banner.
     const int tray960 = static_cast<int>(kbtest::GameLayout(1920).trayY);
     const int tray2400 = static_cast<int>(kbtest::GameLayout(2400).trayY);
-    TempDir resized;
+    TempDir resized, direct, stale;
     WritePlainReturningPlayer(resized);
-    auto run = RunAtSize(resized, "540x960",
+    WritePlainReturningPlayer(direct);
+    WritePlainReturningPlayer(stale);
+    // The three runs are independent of each other, so they go side by side.
+    auto afterResizeRun = std::async(std::launch::async, [&] {
+        return RunAtSize(resized, "540x960",
                          "wait 4.5\ntap 540 1240\nwait 1.5\n" + Pick(tray960) +
                              "move 540 1400 0.4\nwait 0.2\nresize 720 1600\nwait 0.3\nup\nwait 1\nquit\n");
-    ASSERT_EQ(run.exitCode, 0) << run.log;
-
-    TempDir direct;
-    WritePlainReturningPlayer(direct);
-    run = RunAtSize(direct, "720x1600",
-                    "wait 4.5\ntap 540 1480\nwait 1.5\n" + Pick(tray2400) +
-                        "move 405 1050 0.4\nup\nwait 1\nquit\n");
-    ASSERT_EQ(run.exitCode, 0) << run.log;
-
+    });
+    auto directRun = std::async(std::launch::async, [&] {
+        return RunAtSize(direct, "720x1600",
+                         "wait 4.5\ntap 540 1480\nwait 1.5\n" + Pick(tray2400) +
+                             "move 405 1050 0.4\nup\nwait 1\nquit\n");
+    });
     // Where the piece would land if it kept its old design place on the moved board.
-    TempDir stale;
-    WritePlainReturningPlayer(stale);
-    run = RunAtSize(stale, "720x1600",
-                    "wait 4.5\ntap 540 1480\nwait 1.5\n" + Pick(tray2400) +
-                        "move 540 1400 0.4\nup\nwait 1\nquit\n");
-    ASSERT_EQ(run.exitCode, 0) << run.log;
+    auto staleRun = std::async(std::launch::async, [&] {
+        return RunAtSize(stale, "720x1600",
+                         "wait 4.5\ntap 540 1480\nwait 1.5\n" + Pick(tray2400) +
+                             "move 540 1400 0.4\nup\nwait 1\nquit\n");
+    });
+    for (auto* run : {&afterResizeRun, &directRun, &staleRun}) {
+        const kbtest::RunResult r = run->get();
+        ASSERT_EQ(r.exitCode, 0) << r.log;
+    }
 
     std::string afterResize = SavedBoard(resized), atThatSize = SavedBoard(direct);
     ASSERT_NE(afterResize.find('#'), std::string::npos) << "nothing was placed:\n" << afterResize;
@@ -214,15 +227,22 @@ TEST(ScreenShape, AWindowResizedUnderXvfbRelayoutsTheGame) {
     WritePlainReturningPlayer(data);
     auto png = data.path() / "landscape.png";
     auto script = data.path() / "run.script";
-    std::ofstream(script) << "wait 4.5\ntap 540 1240\nwait 1.5\nresize 1280 720\nwait 0.5\nshot "
-                          << png.string() << "\nwait 0.1\nquit\n";
+    auto log = data.path() / "run.log";
+    // A real window runs on the wall clock, and a loaded machine may take longer than usual over the
+    // start: the script waits for home and for the game, and only the opening motions by time.
+    std::ofstream(script) << "until HOME\nwait 1\ntap 540 1240\nuntil GAME\nwait 1.5\nresize 1280 720\n"
+                             "wait 0.5\nshot "
+                          << png.string() << "\nwindows\nwait 0.1\nquit\n";
     std::string cmd =
         "xvfb-run -a -s '-screen 0 1600x1200x24' env ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=x11 "
         "SDL_AUDIODRIVER=dummy " +
         kbtest::BuildDir() + "/bin/kestro-blocks --seed 7 --window 540x960 --data-dir " + data.str() +
-        " --script " + script.string() + " >/dev/null 2>&1";
+        " --script " + script.string() + " >" + log.string() + " 2>&1";
     int rc = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0);
+    std::ifstream in(log);
+    const std::string said{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << said;
+    ASSERT_NE(said.find("script: windows: GAME"), std::string::npos) << "the game is on top:\n" << said;
     Shot shot(png);
     ASSERT_NE(shot.s, nullptr);
     EXPECT_EQ(shot.s->w, 1280);

@@ -57,11 +57,13 @@ TEST(Script, ReadsEveryCommandAndSkipsBlankAndCommentLines) {
     EXPECT_EQ(resized->commands[3].kind, K::Up);
     EXPECT_TRUE(resized->commands[3].here);
     EXPECT_FALSE(held->commands[1].here);
-    auto windows = Script::Parse("windows\nframes\nmemory\n");
+    auto windows = Script::Parse("windows\nframes\nmemory\nuntil HOME  DIALOG\n");
     ASSERT_TRUE(windows);
     EXPECT_EQ(windows->commands.at(0).kind, K::Windows);
     EXPECT_EQ(windows->commands.at(1).kind, K::Frames);
     EXPECT_EQ(windows->commands.at(2).kind, K::Memory);
+    EXPECT_EQ(windows->commands.at(3).kind, K::Until);
+    EXPECT_EQ(windows->commands.at(3).path, "HOME DIALOG") << "the windows as 'windows' names them";
 }
 
 TEST(Script, RefusesBadLinesNamingTheLine) {
@@ -83,6 +85,7 @@ TEST(Script, RefusesBadLinesNamingTheLine) {
         {"resize 0 720", "line 1: a window size is two whole numbers of pixels from 1 to 16384"},
         {"resize 1280.5 720", "line 1: a window size is two whole numbers of pixels from 1 to 16384"},
         {"windows now", "line 1: 'windows' takes nothing"},
+        {"until", "line 1: 'until' takes the windows to wait for"},
         {"key home", "line 1: the only key is 'back'"},
         {"shot picture.jpg", "line 1: a shot is saved as .png"},
         {"shot", "line 1: 'shot' takes one file name"},
@@ -187,6 +190,53 @@ TEST(Script, AShotInARealWindowUnderXvfb) {
     kbtest::Shot picture(shot.string());
     EXPECT_GT(picture.ShareWhere([](kbtest::Rgb c) { return c.b > c.r + 40 && c.b > c.g + 30; }), 0.5)
         << "the window does not show the game's blue";
+}
+
+} // namespace
+
+namespace {
+
+// "until" holds the script frame after frame until the windows on screen are the ones named, then
+// goes on in that same frame; windows that never come give up after the limit, and the script goes on.
+TEST(Script, UntilWaitsForTheNamedWindowsNotATime) {
+    kbtest::TempDir data;
+    kb::engine::EngineConfig config;
+    config.headless = true;
+    config.audio = false;
+    config.dataDir = data.str();
+    kb::engine::Engine engine;
+    ASSERT_TRUE(engine.Init(config));
+    std::vector<kb::engine::PointerEvent> pointer;
+    kb::engine::UiHost::SetPointer([&](const kb::engine::PointerEvent& e) { pointer.push_back(e); });
+    // HOME comes up at frame 40, then a dialog over it at frame 90.
+    kb::engine::ScriptRunner::SetWindowLister([&engine] {
+        return std::string(engine.frames() < 40 ? "PRELOAD" : engine.frames() < 90 ? "HOME" : "HOME DIALOG");
+    });
+    auto script =
+        Script::Parse("until HOME\ntap 1 1\nuntil HOME DIALOG\ntap 2 2\nuntil GAME\ntap 3 3\nquit\n");
+    ASSERT_TRUE(script);
+    auto* runner = kb::engine::ScriptRunner::Start(std::move(*script));
+    std::vector<uint64_t> tapFrames;
+    kb::engine::UiHost::SetPointer([&](const kb::engine::PointerEvent& e) {
+        pointer.push_back(e);
+        if (e.kind == kb::engine::PointerEvent::Kind::Down)
+            tapFrames.push_back(engine.frames());
+    });
+    engine.Run(10000);
+    EXPECT_TRUE(runner->finished());
+    kb::engine::Application::ResetQuitRequest();
+    engine.Shutdown();
+    kb::engine::UiHost::Clear();
+    kb::engine::ScriptRunner::SetWindowLister({});
+
+    ASSERT_EQ(tapFrames.size(), 3u);
+    // Each tap reaches the UI in the input phase of the frame after the one that found the windows.
+    EXPECT_EQ(tapFrames[0], 41u);
+    EXPECT_EQ(tapFrames[1], 91u);
+    // GAME never comes: the third tap follows the limit's worth of frames at 60 a second.
+    const auto limitFrames = static_cast<uint64_t>(kb::engine::ScriptRunner::kUntilLimitSeconds * 60);
+    EXPECT_GE(tapFrames[2], tapFrames[1] + limitFrames - 2);
+    EXPECT_LE(tapFrames[2], tapFrames[1] + limitFrames + 4);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <map>
 
@@ -216,8 +217,11 @@ TEST_F(ShippedTables, ChecksOnThreadsComeBackInTheLevelsOrder) {
     levels.push_back(levels[3]);
     levels.push_back(levels[5]);
     levels.back().answer.pop_back();
-    const auto one = kb::puzzlegen::CheckLevels(levels, 1);
+    // The one-thread reference is worked out beside the threaded check.
+    auto reference =
+        std::async(std::launch::async, [&levels] { return kb::puzzlegen::CheckLevels(levels, 1); });
     const auto many = kb::puzzlegen::CheckLevels(levels, 5);
+    const auto one = reference.get();
     ASSERT_EQ(many.size(), levels.size());
     Solver solver(kb::puzzlegen::FullCatalogue());
     for (size_t i = 0; i < levels.size(); ++i) {
@@ -233,6 +237,9 @@ TEST_F(ShippedTables, ChecksOnThreadsComeBackInTheLevelsOrder) {
 }
 
 namespace {
+// Bands of the shipped levels: each type and difficulty the tables name.
+constexpr int kBands = 10;
+
 void ExpectGradedAsMeasured(Solver& solver, const Level& l) {
     SCOPED_TRACE("level " + std::to_string(l.id));
     const auto m = solver.Count(l);
@@ -243,19 +250,23 @@ void ExpectGradedAsMeasured(Solver& solver, const Level& l) {
 } // namespace
 
 // The full count is the costly part: the default run grades the first level (by id) of every band of
-// both types, so each band's bounds are checked against a real count on every run.
-TEST_F(ShippedTables, TheFirstLevelOfEveryBandIsGradedAsTheSolverMeasures) {
+// both types, so each band's bounds are checked against a real count on every run; a case a band, so
+// the counts run side by side.
+class FirstLevelOfEveryBand : public ShippedTables, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FirstLevelOfEveryBand, IsGradedAsTheSolverMeasures) {
     std::map<std::pair<int, int>, Level> first;
     for (const Level& l : kb::puzzlegen::ConfiguredLevels()) {
         auto [it, added] = first.try_emplace({l.type, l.difficulty}, l);
         if (!added && l.id < it->second.id)
             it->second = l;
     }
-    EXPECT_EQ(first.size(), 10u);
+    ASSERT_EQ(first.size(), static_cast<size_t>(kBands));
     Solver solver(kb::puzzlegen::FullCatalogue());
-    for (const auto& [band, l] : first)
-        ExpectGradedAsMeasured(solver, l);
+    ExpectGradedAsMeasured(solver, std::next(first.begin(), GetParam())->second);
 }
+
+INSTANTIATE_TEST_SUITE_P(ShippedTables, FirstLevelOfEveryBand, ::testing::Range(0, kBands));
 
 // Runs with the "slow" label only (`make test-slow`): a full count of every shipped level.
 namespace {
