@@ -141,8 +141,7 @@ TEST(GamePlay, AScriptPlaysAWholeNormalGameToGameOver) {
     auto replay = RunApp(data, "--replay " + recordFile.string());
     ASSERT_EQ(replay.exitCode, 0) << replay.log;
     EXPECT_NE(replay.log.find(", game over\n"), std::string::npos) << replay.log;
-    EXPECT_NE(replay.log.find("score " + std::to_string(best->score) + "\n"), std::string::npos)
-        << replay.log;
+    EXPECT_NE(replay.log.find("score " + std::to_string(best->score) + "\n"), std::string::npos) << replay.log;
 
     // On screen: the corner turned and placed at the top left, the board greyed, the failure window.
     Picture turned((shots / "game-rotated.png").string());

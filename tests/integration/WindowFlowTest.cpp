@@ -111,13 +111,13 @@ TEST(WindowFlow, AShopThatCannotLoadKeepsTheHomeScreenAndShowsATip) {
     TempDir data, assets;
     kbtest::WriteReturningPlayer(data);
     const fs::path home = data.path() / "home.png", tip = data.path() / "tip.png";
-    auto run = RunScript(data,
-                         "wait 4.5\nshot " + home.string() + "\n" + kHomeShop + "wait 1.2\nwindows\nshot " +
-                             tip.string() + "\nwait 3\nwindows\nquit\n",
+    auto run = RunScript(data, "wait 4.5\nshot " + home.string() + "\n" + kHomeShop +
+                                   "wait 1.2\nwindows\nshot " + tip.string() + "\nwait 3\nwindows\nquit\n",
                          WithBrokenShop(assets));
     ASSERT_EQ(run.exitCode, 0) << run.log;
-    EXPECT_TRUE(run.Logged("@WindowManager cannot open ShopMain: its package Shop could not be loaded; HOME "
-                           "stays open"))
+    EXPECT_TRUE(
+        run.Logged("@WindowManager cannot open ShopMain: its package Shop could not be loaded; HOME "
+                   "stays open"))
         << run.log;
     // The tip is gone after its time; home is still the screen.
     EXPECT_EQ(run.Windows(), "HOME");
@@ -152,14 +152,14 @@ TEST(WindowFlow, AShopThatCannotLoadKeepsTheGameAndShowsATip) {
     kbtest::WriteReturningPlayer(data);
     const fs::path game = data.path() / "game.png";
     // Home's Play opens an endless game; its magnet "+" asks for the shop.
-    auto run = RunScript(data,
-                         "wait 4.5\ntap 540 1220\nwait 1.5\nshot " + game.string() +
-                             "\ntap 402 1746\nwait 1.2\nwindows\nquit\n",
+    auto run = RunScript(data, "wait 4.5\ntap 540 1220\nwait 1.5\nshot " + game.string() +
+                                   "\ntap 402 1746\nwait 1.2\nwindows\nquit\n",
                          WithBrokenShop(assets));
     Keep(game, "flow-game.png");
     ASSERT_EQ(run.exitCode, 0) << run.log;
-    EXPECT_TRUE(run.Logged("@WindowManager cannot open ShopMain: its package Shop could not be loaded; GAME "
-                           "stays open"))
+    EXPECT_TRUE(
+        run.Logged("@WindowManager cannot open ShopMain: its package Shop could not be loaded; GAME "
+                   "stays open"))
         << run.log;
     EXPECT_EQ(run.Windows(), "GAME TIPS");
 }
@@ -168,8 +168,8 @@ TEST(WindowFlow, AShopThatCannotLoadKeepsTheGameAndShowsATip) {
 // write), with a saved Normal game where one bar clears the bottom row and then nothing fits.
 void WriteEndgamePlayer(const TempDir& data) {
     auto cell = [](bool filled) {
-        return std::string(R"({"life":)") + (filled ? "1" : "0") + R"(,"icon":"","type":)" +
-               (filled ? "0" : "4") + "}";
+        return std::string(R"({"life":)") + (filled ? "1" : "0") + R"(,"icon":"","type":)" + (filled ? "0" : "4") +
+               "}";
     };
     std::string rows = "[";
     for (int y = 0; y < 10; ++y) {
@@ -179,11 +179,10 @@ void WriteEndgamePlayer(const TempDir& data) {
         rows += "]";
     }
     rows += "]";
-    std::string prefs =
-        R"({"appOpenCnt":5,"HasFinishGuide":true,"HasInitCheck":true,"EnableSelectMode":false,)"
-        R"("UserItemDic":{"1":3.0,"2":2.0,"3":7.0},"mGameData":{"gameType":0,"gameDataDic":{"0":)"
-        R"({"puzzlePanelLst":)" +
-        rows + R"(,"puzzlePrepareList":[1,9,10,-1],"score":150}}}})";
+    std::string prefs = R"({"appOpenCnt":5,"HasFinishGuide":true,"HasInitCheck":true,"EnableSelectMode":false,)"
+                        R"("UserItemDic":{"1":3.0,"2":2.0,"3":7.0},"mGameData":{"gameType":0,"gameDataDic":{"0":)"
+                        R"({"puzzlePanelLst":)" +
+                        rows + R"(,"puzzlePrepareList":[1,9,10,-1],"score":150}}}})";
     std::string escaped;
     for (char c : prefs)
         escaped += c == '"' ? std::string("\\\"") : std::string(1, c);
