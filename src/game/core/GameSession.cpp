@@ -395,6 +395,11 @@ GameSession::Ended GameSession::EndGame() {
     return e;
 }
 
+void GameSession::GuideStepDone() {
+    if (TutorialRunning())
+        BlockGameMgr::Instance().FinishCurrentGuide();
+}
+
 SessionResult GameSession::NextGuideStep() {
     auto& mgr = BlockGameMgr::Instance();
     mgr.ShowNextGuide();

@@ -124,6 +124,8 @@ public:
     // The tutorial: the current step is finished and the next one built (or the tutorial ends and a
     // fresh endless game is made; the screen then restarts into it).
     SessionResult NextGuideStep();
+    // The tutorial step's goal is met: it is saved as done now, before its pause and the next step.
+    void GuideStepDone();
 
     bool IsPuzzle() const { return puzzleType_ > 0; }
     bool TutorialRunning() const;

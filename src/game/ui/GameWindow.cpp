@@ -1218,6 +1218,7 @@ void GameWindow::CheckGuide(bool showNext) {
     if (ShowHint(showNext))
         return;
     completedGuideId_ = guide->id();
+    session_->GuideStepDone();
     SetText(uiPanel->guideTxtInfo, "LB_GUIDE_WELL_DONE");
     HideHand();
     Delay(guide->delayTime(), [this] { ShowNextGuide(); });

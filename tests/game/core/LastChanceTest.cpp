@@ -158,8 +158,9 @@ TEST_F(LastChanceTest, TheItemThatWouldFreeAShapeIsOffered) {
         st.places = c.places;
         kb::TurnRules rules;
         rules.rotateMode = c.rotateMode;
-        if (c.name == std::string("nothing falls"))
+        if (c.name == std::string("nothing falls")) {
             EXPECT_TRUE(kb::MagnetMoves(st.board).empty());
+        }
         const kb::LastChance got = kb::FindLastChance(st, rules, c.stock, lookup);
         EXPECT_EQ(got.magnetFrees, c.magnetFrees) << c.name;
         EXPECT_EQ(got.rotateFrees, c.rotateFrees) << c.name;

@@ -642,7 +642,15 @@ TEST_F(GameScreenTest, TurningRotateModeOffEndsAGameOnlyATurnCouldSave) {
     Tap(g->rotateButton()->btnUse());
     Run(0.1f);
     EXPECT_FALSE(g->panel().IsRotateMode());
+    // A rotate is still in stock: the game waits on it for a while, then ends.
+    EXPECT_FALSE(g->isFailed());
+    EXPECT_EQ(g->lastChance(), kb::LastChanceItem::Rotate);
+    EXPECT_TRUE(g->rotateButton()->pulsing());
+    EXPECT_TRUE(g->lastChancePrompt());
+    Run(kb::kLastChanceSeconds + 0.1f);
     EXPECT_TRUE(g->isFailed());
+    EXPECT_FALSE(g->rotateButton()->pulsing());
+    EXPECT_FALSE(g->lastChancePrompt());
 }
 
 TEST_F(GameScreenTest, AMagnetThatLeavesNoMoveEndsTheGame) {
