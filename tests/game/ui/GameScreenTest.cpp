@@ -677,7 +677,8 @@ TEST_F(GameScreenTest, TheLastChancePromptFitsEveryLanguageAndItsNoEndsTheGame) 
     kb::ui::GComponent* prompt = g->lastChancePrompt();
     ASSERT_NE(prompt, nullptr);
     // Right of the item buttons, inside the screen, clear of the tray.
-    const kb::ui::Vec2 items = g->magnetButton()->view()->LocalToGlobal({g->magnetButton()->view()->width(), 0});
+    const kb::ui::Vec2 items =
+        g->magnetButton()->view()->LocalToGlobal({g->magnetButton()->view()->width(), 0});
     EXPECT_GE(prompt->LocalToGlobal({0, 0}).x, items.x);
     EXPECT_LE(prompt->LocalToGlobal({prompt->width(), 0}).x, 1080.5f);
     auto* ask = prompt->GetChildAs<kb::ui::GTextField>("txtAsk");
