@@ -114,6 +114,9 @@ shot $out/game-midgame.png
 up 227 1510
 wait 0.12
 shot $out/game-line-clear.png
+wait 1
+shot $out/game-last-chance.png
+tap 752 1729
 wait 7
 windows
 shot $out/game-failed-record.png
@@ -125,6 +128,8 @@ run "$work/leaderboard" "wait 5
 tap 540 1230
 wait 1.5
 drag 144 1450 202 1530 0.5
+wait 1
+tap 752 1729
 wait 7
 windows
 tap 540 1354

@@ -1,5 +1,7 @@
 #pragma once
 // Runs the real program headless in a data folder of its own and keeps what it logged.
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -68,6 +71,48 @@ inline RunResult RunScript(const TempDir& data, const std::string& script, const
     RunResult r = RunApp(data, "--frames 100000 --window 540x960 --script " + file.string() + " " + args);
     std::filesystem::remove(file);
     return r;
+}
+
+// Runs `script` as RunScript does and kills the program with SIGKILL once `ready()` holds (polled every
+// 10 ms, for at most a minute). True when it was killed so; `log` gets what it had logged.
+inline bool RunScriptAndKillWhen(const TempDir& data, const std::string& script,
+                                 const std::function<bool()>& ready, std::string& log,
+                                 const std::string& args = {}) {
+    const std::string base = data.path().parent_path() / data.path().filename();
+    const std::filesystem::path file = base + ".kill.script", logFile = base + ".kill.log";
+    std::ofstream(file) << script;
+    const std::string cmd = "KB_DEBUG_LOG=1 exec " + BuildDir() +
+                            "/bin/kestro-blocks --headless --data-dir " + data.str() +
+                            " --frames 100000 --window 540x960 --script " + file.string() + " " + args +
+                            " >" + logFile.string() + " 2>&1";
+    const pid_t child = fork();
+    if (child == 0) {
+        execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    bool killed = false;
+    for (int i = 0; i < 6000 && !killed; ++i) {
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child)
+            break; // it ended by itself
+        if (ready()) {
+            kill(child, SIGKILL);
+            killed = true;
+        } else {
+            usleep(10'000);
+        }
+    }
+    if (!killed)
+        kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    std::ifstream in(logFile);
+    std::stringstream s;
+    s << in.rdbuf();
+    log = s.str();
+    std::filesystem::remove(logFile);
+    std::filesystem::remove(file);
+    return killed && WIFSIGNALED(status);
 }
 
 // The shipped banner's height: full screens that show it (home, the endless game) keep these design units

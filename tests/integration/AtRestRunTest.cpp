@@ -100,7 +100,8 @@ std::string TopWindow(const std::string& windows) {
 
 // Design coordinates with the banner at the foot of the screen.
 constexpr const char* kToGame = "wait 5\ntap 540 1170\nwait 3\n";
-constexpr const char* kToGameOver = "wait 5\ntap 540 1170\nwait 1.5\ndrag 144 1450 205 1520 0.5\nwait 7\n";
+constexpr const char* kToGameOver =
+    "wait 5\ntap 540 1170\nwait 1.5\ndrag 144 1450 205 1520 0.5\nwait 1\ntap 752 1729\nwait 7\n";
 constexpr const char* kToPuzzleList =
     "wait 6\ntap 790 700\nwait 2\ntap 540 1254\nwait 2\ntap 790 700\nwait 2\n";
 

@@ -210,7 +210,8 @@ TEST(BackKeyRun, BackOnTheGameOverWindowAsksToQuitAndBackAgainCancels) {
     WriteEndgamePlayer(data);
     BannerOn(data);
     const std::vector<Step> steps = {
-        {"wait 5\ntap 540 1170\nwait 1.5\ndrag 144 1450 202 1530 0.5\nwait 7", "GAME InputMask GAME_FAILED"},
+        {"wait 5\ntap 540 1170\nwait 1.5\ndrag 144 1450 202 1530 0.5\nwait 1\ntap 752 1729\nwait 7",
+         "GAME InputMask GAME_FAILED"},
         {"key back\nwait 0.8", "GAME InputMask GAME_FAILED DIALOG"},
         {"key back\nwait 0.8", "GAME InputMask GAME_FAILED"},
     };

@@ -69,7 +69,7 @@ TEST(LeaderboardRun, ANewBestTopsTheAllTimePageFromEveryLeaderboardButton) {
     const kbtest::GameLayout game; // the bar of two in slot 0 drops onto row 9's two free cells
     std::ofstream(data.path() / "run.script")
         << "wait 5\ntap 540 1230\nwait 1.5\ndrag " << game.Slot(0) << " " << game.Finger(0.5, 9)
-        << " 0.5\nwait 7\ntap 540 1354\nwait 1.5\n"
+        << " 0.5\nwait 1\ntap 752 1729\nwait 7\ntap 540 1354\nwait 1.5\n"
         << "tap 970 114\nwait 1\ntap 808 1200\nwait 1\nshot " << inGame.string() << "\n"
         << "tap 960 240\nwait 0.5\ntap 268 1200\nwait 2\ntap 868 1644\nwait 1\nshot " << home.string() << "\n"
         << "tap 960 240\nwait 0.5\ntap 210 1644\nwait 1\ntap 538 1200\nwait 1\nshot " << homeSettings.string()

@@ -148,12 +148,12 @@ TEST(WindowFlow, AShopThatCannotLoadKeepsTheGameOverWindowAndShowsATip) {
     TempDir data, assets;
     WriteEndgamePlayer(data);
     const fs::path over = data.path() / "over.png";
-    // Play, drop the bar of two (slot 0) that clears the bottom row; nothing fits afterwards and the game
-    // is over.
+    // Play, drop the bar of two (slot 0) that clears the bottom row; nothing fits afterwards but the
+    // magnet, whose last chance is declined, and the game is over.
     const kbtest::GameLayout game;
     auto run = RunScript(data,
                          "wait 5\ntap 540 1230\nwait 1.5\ndrag " + game.Slot(0) + " " + game.Finger(0.5, 9) +
-                             " 0.5\nwait 7\nwindows\nshot " + over.string() +
+                             " 0.5\nwait 1\ntap 752 1729\nwait 7\nwindows\nshot " + over.string() +
                              "\ntap 830 1156\nwait 1.2\nwindows\nquit\n",
                          WithBrokenShop(assets));
     ASSERT_EQ(run.exitCode, 0) << run.log;

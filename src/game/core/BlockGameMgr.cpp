@@ -3,6 +3,7 @@
 #include "game/core/BlockGuideMgr.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "analytics/GameAnalyticsManager.h"
 #include "config/GameConfig.h"
@@ -35,7 +36,27 @@ std::shared_ptr<BlockBoard> EmptyBoard() {
 // ---- tutorial steps
 // -----------------------------------------------------------------------------------------
 GuideMgrSteps::GuideMgrSteps() {
-    BlockGuideMgr::Instance().Init();
+    auto& guides = BlockGuideMgr::Instance();
+    guides.Init();
+    auto& user = UserDataMgr::Instance();
+    if (!user.hasInit() || user.Prefs().HasFinishGuide)
+        return;
+    const std::string text = user.GetValue<std::string>(KEY_GUIDE_FINISHED, "");
+    std::vector<int> done;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = std::min(text.find(',', at), text.size());
+        int id = 0;
+        const auto [ptr, ec] = std::from_chars(text.data() + at, text.data() + end, id);
+        if (ec != std::errc() || ptr != text.data() + end) {
+            Kestro::LogUtil::LogWarningFormat("BlockGameMgr: the finished tutorial steps \"{0}\" cannot be "
+                                              "read; the tutorial starts again from its first step",
+                                              text);
+            return;
+        }
+        done.push_back(id);
+        at = end + 1;
+    }
+    guides.GuideFinishList = std::move(done);
 }
 
 std::shared_ptr<GuideStep> GuideMgrSteps::GetNextGuideInfo() {
@@ -51,7 +72,15 @@ std::shared_ptr<GuideStep> GuideMgrSteps::GetNextGuideInfo() {
 }
 
 void GuideMgrSteps::FinishGuide(int guideID) {
-    BlockGuideMgr::Instance().FinishGuide(guideID);
+    auto& guides = BlockGuideMgr::Instance();
+    guides.FinishGuide(guideID);
+    auto& user = UserDataMgr::Instance();
+    if (!user.hasInit())
+        return;
+    std::string text;
+    for (int id : guides.GuideFinishList)
+        text += (text.empty() ? "" : ",") + std::to_string(id);
+    user.SetValue<std::string>(KEY_GUIDE_FINISHED, text);
 }
 
 void GuideMgrSteps::ResetGuide(int guideID) {
@@ -214,7 +243,9 @@ void BlockGameMgr::RestartGame() {
 
 void BlockGameMgr::RestartGuideStep() {
     IGuideSteps& steps = GuideSteps();
-    steps.ResetGuide(CurrendGuide->id);
+    const int left = CurrendGuide->id;
+    steps.ResetGuide(left);
+    // The step left is the next one again, unless its goal was met before it was left.
     CurrendGuide = steps.GetNextGuideInfo();
     if (!CurrendGuide) {
         ShowNextGuide();
@@ -222,6 +253,13 @@ void BlockGameMgr::RestartGuideStep() {
     }
     SetpuzzlePanelLst(CurrendGuide->board);
     SetpuzzlePrepareList(CurrendGuide->shapes);
+    if (CurrendGuide->id != left)
+        GameAnalyticsManager::Instance().SendEventGuide(true, CurrendGuide->id);
+}
+
+void BlockGameMgr::FinishCurrentGuide() {
+    if (CurrendGuide)
+        GuideSteps().FinishGuide(CurrendGuide->id);
 }
 
 void BlockGameMgr::ShowNextGuide() {

@@ -32,10 +32,15 @@ public:
 };
 
 // The steps of BlockGuideMgr (the configuration's guides table). A step's board and shapes are the
-// GuideInfo's own lists, so playing a step changes them, as the tutorial expects.
+// GuideInfo's own lists, so playing a step changes them, as the tutorial expects. The finished steps are
+// kept in the save ("KEY_GUIDE_FINISHED"), so a tutorial left mid-way, even by a kill, goes on at the
+// step it was in, from that step's own board.
 class GuideMgrSteps : public IGuideSteps {
 public:
-    GuideMgrSteps(); // rebuilds the manager's steps from the configuration loaded now
+    static constexpr const char* KEY_GUIDE_FINISHED = "KEY_GUIDE_FINISHED";
+    // Rebuilds the manager's steps from the configuration loaded now and takes the finished ones from
+    // the save.
+    GuideMgrSteps();
     std::shared_ptr<GuideStep> GetNextGuideInfo() override;
     void FinishGuide(int guideID) override;
     void ResetGuide(int guideID) override;
@@ -71,6 +76,9 @@ public:
     void Init();
     void RestartGame();
     void ShowNextGuide();
+    // The current step's goal is met (the placement that completes it): it counts as done from now on,
+    // also when the app ends before the next step is shown.
+    void FinishCurrentGuide();
     // The current step again from its own start (the tutorial left half played and entered again).
     void RestartGuideStep();
     void SyncPrepareBlock(const std::vector<int>& blocks);

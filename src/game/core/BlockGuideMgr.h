@@ -1,7 +1,7 @@
 #pragma once
 // The tutorial's steps (one GuideInfo per `guides` row, in file order) and which of them the player
-// has finished. The finished list lives in memory only: a restart during the tutorial begins again
-// with the first step. Main thread only.
+// has finished. The list itself is memory; the game's steps (GuideMgrSteps) keep it in the save, so a
+// restart during the tutorial goes on at the step it was in. Main thread only.
 #include <functional>
 #include <memory>
 #include <vector>

@@ -215,6 +215,17 @@ SessionResult GameSession::Judge() const {
     return r;
 }
 
+LastChance GameSession::LastChanceNow() const {
+    if (IsPuzzle() || TutorialRunning())
+        return {};
+    auto& user = UserDataMgr::Instance();
+    ItemStock stock;
+    if (user.Level() >= user.limits().UnlockMagnetLevelLimit)
+        stock.magnets = static_cast<int>(user.Magnet());
+    stock.rotates = static_cast<int>(user.BlockRotate());
+    return FindLastChance(panel_.State(), panel_.Rules(), stock, BlockFactory::Instance().Lookup());
+}
+
 std::optional<LevelHint> GameSession::PuzzleHint(const std::vector<Answer>& answers) const {
     const GameState st = panel_.State();
     const ShapeLookup lookup = BlockFactory::Instance().Lookup();
@@ -382,6 +393,11 @@ GameSession::Ended GameSession::EndGame() {
     recording_ = false;
     mgr.RestartGame();
     return e;
+}
+
+void GameSession::GuideStepDone() {
+    if (TutorialRunning())
+        BlockGameMgr::Instance().FinishCurrentGuide();
 }
 
 SessionResult GameSession::NextGuideStep() {

@@ -15,6 +15,7 @@
 #include "game/core/GamePanel.h"
 #include "game/core/GameRecord.h"
 #include "game/core/GuideInfo.h"
+#include "game/core/LastChance.h"
 #include "game/core/Placement.h"
 #include "game/core/Turn.h"
 #include "player/PlayerRecords.h"
@@ -123,6 +124,8 @@ public:
     // The tutorial: the current step is finished and the next one built (or the tutorial ends and a
     // fresh endless game is made; the screen then restarts into it).
     SessionResult NextGuideStep();
+    // The tutorial step's goal is met: it is saved as done now, before its pause and the next step.
+    void GuideStepDone();
 
     bool IsPuzzle() const { return puzzleType_ > 0; }
     bool TutorialRunning() const;
@@ -135,6 +138,10 @@ public:
     std::vector<int> SlotIds() const;
     // The verdict now, with the game-over judgement.
     SessionResult Judge() const;
+    // A stuck endless game's last chance: the item in stock (a magnet only once its button is
+    // unlocked) that would free a shape. None in the tutorial and in puzzle levels, whose shapes are
+    // the level's own and whose end is the goal.
+    LastChance LastChanceNow() const;
 
     // The record of the endless game being played (none in the tutorial and in puzzle levels).
     bool Recording() const { return recording_; }

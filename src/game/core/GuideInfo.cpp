@@ -118,7 +118,9 @@ std::vector<Answer> GuideInfo::ParseAnswer(std::string_view text, int guideId) {
 }
 
 const Answer* GuideInfo::NextAnswer(int& answerIndex, bool showNext) const {
-    if (!showNext)
+    // Never before the first answer: a drop refused before any hint was shown (a tap on the shape as
+    // the screen opens) shows the first answer, and must not read as a step with nothing left to do.
+    if (!showNext && answerIndex > 0)
         --answerIndex;
     if (answer.empty())
         return nullptr;

@@ -56,8 +56,8 @@ public:
     void Reset();
 
     // The answer the hint shows now, advancing `answerIndex` past it. After a refused drop
-    // (`showNext` false) the index first steps back, so the same answer is shown again. nullptr: the
-    // step has no answer left, which completes it.
+    // (`showNext` false) the index first steps back (never below the first answer), so the same answer
+    // is shown again. nullptr: the step has no answer left, which completes it.
     const Answer* NextAnswer(int& answerIndex, bool showNext) const;
 
     // Faulty texts are logged and read as far as they go: a short board or a bad digit leaves empty

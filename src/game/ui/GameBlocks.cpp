@@ -808,5 +808,26 @@ void UIBtnRotate::PlayIconFade() {
     if (ui::Transition* t = v ? v->GetTransition("iconFade") : nullptr)
         t->Play();
 }
+void UIBtnRotate::SetPulse(bool on) {
+    if (pulsing_ == on)
+        return;
+    pulsing_ = on;
+    PulseItemFace(view(), on);
+}
+
+void PulseItemFace(ui::GComponent* itemButton, bool on) {
+    ui::GObject* face = itemButton ? itemButton->GetChild("btnUse") : nullptr;
+    if (!face)
+        return;
+    ui::GTween::Kill(face, false, ui::TweenProp::Scale);
+    if (!on) {
+        face->SetScale(1, 1);
+        face->SetPivot(0, 0);
+        return;
+    }
+    // About its centre: the face grows out of its place, not away to the lower right.
+    face->SetPivot(0.5f, 0.5f);
+    face->TweenScale({1.14f, 1.14f}, 0.4f).SetEase(ui::EaseType::SineInOut).SetRepeat(-1, true);
+}
 
 } // namespace kb

@@ -198,10 +198,17 @@ public:
     bool selected() const;
     void SetSelected(bool on);
     void PlayIconFade();
+    // The last chance's call to use the item: the face swells and shrinks until stopped.
+    void SetPulse(bool on);
+    bool pulsing() const { return pulsing_; }
 
 private:
     ui::ObjRef view_;
     int count_ = 0;
+    bool pulsing_ = false;
 };
+
+// Swells and shrinks an item button's face (its "btnUse") about its centre, or puts it back.
+void PulseItemFace(ui::GComponent* itemButton, bool on);
 
 } // namespace kb

@@ -571,6 +571,7 @@ void GameWindow::KeepHandsUnderDialogs() {
 
 void GameWindow::OnRootResized() {
     BaseWindow::OnRootResized();
+    PlaceLastChancePrompt();
     // The hand's path was taken from the old layout: the same answer is shown again from the new one.
     if (handShown() && !UserDataMgr::Instance().Prefs().HasFinishGuide)
         Delay(0, [this] {
@@ -620,6 +621,10 @@ void GameWindow::OnInit() {
         [](BlockShapeInfo& record) -> BlockShapePtr { return UIBlockShape::CreateBlock(record); });
     InitGame();
     InitView();
+    // A saved game that is already stuck ends at once, or waits on its last chance (the buttons are
+    // there by now).
+    if (startedStuck_)
+        CheckGameResult();
     platform::AdService::Get().showInterstitial(page, {}, [](const std::string&) {});
 }
 
@@ -680,9 +685,7 @@ void GameWindow::InitGame() {
         session_->StartEndless({creaters_[0].get(), creaters_[1].get(), creaters_[2].get()}, holder_.get());
     board_->RefreshAll();
     CheckShowHint(true);
-    // A saved game that is already stuck ends at once.
-    if (r.stuck)
-        CheckGameResult();
+    startedStuck_ = r.stuck;
 }
 
 void GameWindow::InitView() {
@@ -839,7 +842,7 @@ void GameWindow::UseMagent() {
             RefreshScore(true);
         magnetRunning_ = false;
         CheckShowHint(true);
-        if (stuck)
+        if (stuck || lastChance_ != LastChanceItem::None)
             CheckGameResult();
     });
     if (btnMagnet_)
@@ -932,8 +935,8 @@ void GameWindow::SetRotateMode(bool isEnable) {
     if (auto s = holder_->GetBlockShape())
         s->SetRotateMode(isEnable);
     // A shape still being dragged keeps its mode until it lands.
-    // Without turns a board may have no way out left.
-    if (r.stuck)
+    // Without turns a board may have no way out left; with them a last chance may be taken.
+    if (r.stuck || lastChance_ != LastChanceItem::None)
         CheckGameResult();
 }
 
@@ -948,6 +951,7 @@ void GameWindow::OnPuzzleStart() {
 }
 
 void GameWindow::ResetGame() {
+    EndLastChance();
     isFailed_ = false;
     auto& mgr = BlockGameMgr::Instance();
     completedGuideId_ = -1;
@@ -987,6 +991,12 @@ void UIBtnMagnet::PlayIconFade() {
     if (ui::Transition* t = v ? v->GetTransition("iconFade") : nullptr)
         t->Play();
 }
+void UIBtnMagnet::SetPulse(bool on) {
+    if (pulsing_ == on)
+        return;
+    pulsing_ = on;
+    PulseItemFace(view(), on);
+}
 
 // ---- game over --------------------------------------------------------------------------------------
 
@@ -1001,11 +1011,143 @@ void GameWindow::CheckGameResult() {
         return;
     const SessionResult r = session_->Judge();
     CheckShowHint(false);
-    if (r.stuck) {
-        isFailed_ = true;
-        GameAnalyticsManager::Instance().SendEventGameFinish();
-        GameFailed();
+    if (!r.stuck) {
+        EndLastChance(); // the item was used: the game goes on
+        return;
     }
+    if (const LastChance chance = session_->LastChanceNow()) {
+        OfferLastChance(chance.offered);
+        return;
+    }
+    EndGameNow();
+}
+
+void GameWindow::EndGameNow() {
+    EndLastChance();
+    isFailed_ = true;
+    GameAnalyticsManager::Instance().SendEventGameFinish();
+    GameFailed();
+}
+
+void GameWindow::DeclineLastChance() {
+    if (lastChance_ == LastChanceItem::None || isFailed_)
+        return;
+    Kestro::LogUtil::LogFormat("GameWindow: the last chance ({0}) is not taken; the game ends",
+                               LastChanceName(lastChance_));
+    EndGameNow();
+}
+
+ui::GComponent* GameWindow::lastChancePrompt() const {
+    return AsCom(lastChancePrompt_.get());
+}
+
+void GameWindow::OfferLastChance(LastChanceItem item) {
+    if (item == lastChance_)
+        return; // already waiting on it; its time runs on
+    EndLastChance();
+    lastChance_ = item;
+    const int run = ++lastChanceRun_;
+    Kestro::LogUtil::LogFormat(
+        "GameWindow: the board is stuck and the {0} would free a shape; offered for {1} s",
+        LastChanceName(item), kLastChanceSeconds);
+    if (item == LastChanceItem::Magnet && btnMagnet_)
+        btnMagnet_->SetPulse(true);
+    if (item == LastChanceItem::Rotate && btnRotate_)
+        btnRotate_->SetPulse(true);
+
+    // The prompt beside the item buttons: the question and a plain way to say no.
+    auto* box = new ui::GComponent();
+    box->SetName("lastChance");
+    auto* bg = new ui::GGraph();
+    bg->SetName("bg");
+    bg->SetTouchable(false);
+    box->AddChild(bg);
+    auto* txt = new ui::GTextField();
+    txt->SetName("txtAsk");
+    txt->SetFontSize(46);
+    txt->SetColor(ui::Color{38, 46, 92, 255});
+    txt->SetAlign(ui::AlignType::Center);
+    txt->SetVerticalAlign(ui::VertAlignType::Middle);
+    txt->SetSingleLine(true);
+    txt->SetAutoSize(ui::AutoSizeType::Shrink);
+    txt->SetTouchable(false);
+    box->AddChild(txt);
+    SetText(txt, item == LastChanceItem::Magnet ? "LB_LAST_CHANCE_MAGNET" : "LB_LAST_CHANCE_ROTATE");
+    ui::GObject* no = ui::UIPackage::CreateObject("Common", "BtnSecondary");
+    if (no) {
+        no->SetName("btnNo");
+        box->AddChild(no);
+        SetText(no, "LB_LAST_CHANCE_NO");
+        std::weak_ptr<bool> alive = alive_;
+        ExtendGObject::SetOnClick(no, page, [this, alive] {
+            if (!alive.expired())
+                DeclineLastChance();
+        });
+    }
+    uiPanel->AddChild(box);
+    lastChancePrompt_ = ui::ObjRef(box);
+    PlaceLastChancePrompt();
+
+    ArmLastChanceTimer(run);
+}
+
+void GameWindow::ArmLastChanceTimer(int run) {
+    Delay(kLastChanceSeconds, [this, run] {
+        if (run != lastChanceRun_ || lastChance_ == LastChanceItem::None || isFailed_)
+            return;
+        // A window over the game (settings, the shop) holds the offer: the time counts only while
+        // the player can see it.
+        if (ReturnKeyControl::TopWindow() != this) {
+            ArmLastChanceTimer(run);
+            return;
+        }
+        Kestro::LogUtil::LogFormat("GameWindow: the last chance ({0}) timed out; the game ends",
+                                   LastChanceName(lastChance_));
+        EndGameNow();
+    });
+}
+
+void GameWindow::PlaceLastChancePrompt() {
+    ui::GComponent* box = lastChancePrompt();
+    ui::GObject* items = uiPanel ? uiPanel->itemGroup : nullptr;
+    if (!box || !items)
+        return;
+    // To the right of the two item buttons, as tall as they are, over the mode's name.
+    constexpr float kGap = 20, kRight = 40;
+    const float x = items->x() + items->width() + kGap;
+    const float w = std::max(200.0f, uiPanel->width() - kRight - x);
+    const float h = items->height();
+    box->SetPosition(x, items->y());
+    box->SetSize(w, h);
+    if (auto* bg = box->GetChildAs<ui::GGraph>("bg")) {
+        bg->SetSize(w, h);
+        bg->DrawRect(w, h, ui::Color{255, 246, 222, 255}, 36);
+    }
+    ui::GObject* no = box->GetChild("btnNo");
+    const float noScale = 0.6f;
+    const float noH = no ? no->height() * noScale : 0;
+    if (ui::GObject* txt = box->GetChild("txtAsk")) {
+        txt->SetPosition(24, 8);
+        txt->SetSize(w - 48, h - noH - 16);
+    }
+    if (no) {
+        no->SetScale(noScale, noScale);
+        no->SetPosition((w - no->width() * noScale) / 2, h - noH - 6);
+    }
+}
+
+void GameWindow::EndLastChance() {
+    if (lastChance_ == LastChanceItem::None)
+        return;
+    lastChance_ = LastChanceItem::None;
+    ++lastChanceRun_;
+    if (btnMagnet_)
+        btnMagnet_->SetPulse(false);
+    if (btnRotate_)
+        btnRotate_->SetPulse(false);
+    if (ui::GObject* box = lastChancePrompt_.get())
+        box->Dispose();
+    lastChancePrompt_ = {};
 }
 
 void GameWindow::ShowGameFailedEff(std::function<void()> onFinish) {
@@ -1076,6 +1218,7 @@ void GameWindow::CheckGuide(bool showNext) {
     if (ShowHint(showNext))
         return;
     completedGuideId_ = guide->id();
+    session_->GuideStepDone();
     SetText(uiPanel->guideTxtInfo, "LB_GUIDE_WELL_DONE");
     HideHand();
     Delay(guide->delayTime(), [this] { ShowNextGuide(); });

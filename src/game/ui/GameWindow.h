@@ -141,10 +141,14 @@ public:
     // The button may have been left checked by a tap; a push never stays so.
     void Release();
     void PlayIconFade();
+    // The last chance's call to use the item: the face swells and shrinks until stopped.
+    void SetPulse(bool on);
+    bool pulsing() const { return pulsing_; }
 
 private:
     ui::ObjRef view_;
     int count_ = 0;
+    bool pulsing_ = false;
 };
 
 // The level bar with its three star boxes and the queue of experience animations.
@@ -211,6 +215,9 @@ public:
     // Where the tutorial hand's move ends (screen coordinates).
     ui::Vec2 handTarget() const { return handTarget_; }
     bool holderHintShown() const;
+    // The last chance a stuck game waits on (None when it does not wait), and its prompt.
+    LastChanceItem lastChance() const { return lastChance_; }
+    ui::GComponent* lastChancePrompt() const;
 
     void SyncPrepareData();
     bool CheckShowHint(bool showHint);
@@ -224,6 +231,8 @@ public:
     void BackToHome();
     void ResetGame();
     void CheckGameResult();
+    // The last chance not taken (its "no" button or its time ran out): the game ends as without it.
+    void DeclineLastChance();
     bool CheckBlockCanPutWithRotate();
     void GameFailed();
     void ShowGameFailedEff(std::function<void()> onFinish);
@@ -258,6 +267,14 @@ private:
     void KeepHandsUnderDialogs();
     void OnRootResized() override;
     void Delay(float seconds, std::function<void()> fn);
+    // A stuck game with an item that would free a shape waits: the item's button pulses and the prompt
+    // asks; using the item goes on with the game, the "no" or the time out ends it.
+    void OfferLastChance(LastChanceItem item);
+    void EndLastChance();
+    void ArmLastChanceTimer(int run);
+    void PlaceLastChancePrompt();
+    // The game is over: the greying, the tip and the failure window.
+    void EndGameNow();
 
     std::unique_ptr<UIGamePanel> board_;
     std::unique_ptr<GameSession> session_;
@@ -272,6 +289,10 @@ private:
     ui::Vec2 handTarget_;
     bool isFailed_ = false;
     bool magnetRunning_ = false;
+    bool startedStuck_ = false;
+    LastChanceItem lastChance_ = LastChanceItem::None;
+    int lastChanceRun_ = 0; // the offer a time-out belongs to
+    ui::ObjRef lastChancePrompt_;
     int answerIndex_ = 0;
     // The step whose completion is already under way: later drops during its pause must not finish
     // it a second time.

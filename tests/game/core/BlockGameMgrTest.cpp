@@ -169,6 +169,48 @@ TEST_F(BlockGameMgrTest, TheTutorialWalksItsStepsThenLeavesAFreshNormalGame) {
     EXPECT_EQ(mgr().gameType(), GameType::Normal);
 }
 
+// The app ended (or killed) mid-tutorial comes back at the step it was in, from that step's own board:
+// a step counts as done once its goal is met, and not before.
+TEST_F(BlockGameMgrTest, ATutorialLeftMidWayGoesOnAtItsStepAfterARelaunch) {
+    kestro::GameConfigAll root;
+    for (int id : {1, 2, 3}) {
+        auto* g = root.add_guides();
+        g->set_id(id);
+        std::string board(100, '0');
+        board[10 * 9 + id] = '1';
+        g->set_board(board);
+        g->set_shapes("[5,-1,-1]");
+    }
+    LoadConfig(root);
+    auto relaunchInto = [&] {
+        NextFrame();
+        Relaunch();
+        kb::BlockGuideMgr::Destroy(); // nothing of the tutorial stays in memory
+        LoadConfig(root);
+        mgr().SetgameType(GameType::Guide);
+        mgr().StartGame();
+        return mgr().CurrendGuide ? mgr().CurrendGuide->id : -1;
+    };
+    mgr().SetgameType(GameType::Guide);
+    mgr().StartGame();
+    ASSERT_EQ(mgr().CurrendGuide->id, 1);
+    (*mgr().puzzlePanelLst())[0][0] = kb::BlockInfo{1, "", BlockType::normal};
+    EXPECT_EQ(relaunchInto(), 1) << "half played: the same step";
+    EXPECT_EQ((*mgr().puzzlePanelLst())[0][0].type, BlockType::empty) << "from its own board";
+
+    mgr().FinishCurrentGuide(); // the placement that meets step 1's goal
+    EXPECT_EQ(relaunchInto(), 2) << "step 1 was done, before its pause ended";
+    EXPECT_EQ((*mgr().puzzlePanelLst())[9][2].type, BlockType::normal);
+    EXPECT_EQ((*mgr().puzzlePanelLst())[9][1].type, BlockType::empty);
+    EXPECT_EQ(relaunchInto(), 2) << "step 2 not played: still step 2";
+
+    mgr().FinishCurrentGuide();
+    mgr().ShowNextGuide(); // the pause ended: step 3, which is not done
+    EXPECT_EQ(mgr().CurrendGuide->id, 3);
+    EXPECT_EQ(relaunchInto(), 3);
+    EXPECT_EQ(EventsNamed("Guide_Pass").size(), 2u) << "each step passed once";
+}
+
 TEST_F(BlockGameMgrTest, WithoutTutorialStepsStartingTheTutorialEndsItAtOnce) {
     mgr().SetgameType(GameType::Guide);
     mgr().StartGame();

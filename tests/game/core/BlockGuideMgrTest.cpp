@@ -291,14 +291,16 @@ TEST_F(BlockGuideMgrTest, AnAnswerTheBoardCannotShowEndsTheStep) {
         EXPECT_FALSE(panel.hasBlockHighlight()) << c.what; // nothing half-shown
     }
 
-    // Past the end or before the start of the list: no answer.
+    // Past the end of the list: no answer, the step is complete.
     GuideInfo info(kestro::GameConfigGuide{});
     info.answer = {{5, 2, 7}};
     int index = 1;
     EXPECT_EQ(info.NextAnswer(index, true), nullptr);
+    // A drop refused before any hint was shown (a tap on the shape as the screen opens) shows the
+    // first answer: the step is not complete before its placement was made.
     index = 0;
-    EXPECT_EQ(info.NextAnswer(index, false), nullptr);
-    EXPECT_EQ(index, 0);
+    EXPECT_EQ(info.NextAnswer(index, false), &info.answer[0]);
+    EXPECT_EQ(index, 1);
 }
 
 } // namespace

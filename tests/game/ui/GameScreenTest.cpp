@@ -3,6 +3,11 @@
 // a restart; rotate mode and its item; going home and back.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
 #include "GameUiFixture.h"
 #include "defs/Messages.h"
 #include "defs/MsgType.h"
@@ -14,6 +19,7 @@
 #include "shell/WindowManager.h"
 #include "ui/Controller.h"
 #include "ui/Effects.h"
+#include "ui/Text.h"
 #include "ui/Transition.h"
 #include "ui/UIPackage.h"
 #include "util/Message.h"
@@ -642,7 +648,72 @@ TEST_F(GameScreenTest, TurningRotateModeOffEndsAGameOnlyATurnCouldSave) {
     Tap(g->rotateButton()->btnUse());
     Run(0.1f);
     EXPECT_FALSE(g->panel().IsRotateMode());
+    // A rotate is still in stock: the game waits on it for a while, then ends.
+    EXPECT_FALSE(g->isFailed());
+    EXPECT_EQ(g->lastChance(), kb::LastChanceItem::Rotate);
+    EXPECT_TRUE(g->rotateButton()->pulsing());
+    EXPECT_TRUE(g->lastChancePrompt());
+    Run(kb::kLastChanceSeconds + 0.1f);
     EXPECT_TRUE(g->isFailed());
+    EXPECT_FALSE(g->rotateButton()->pulsing());
+    EXPECT_FALSE(g->lastChancePrompt());
+}
+
+// A stuck game whose magnet would free a square: the prompt beside the item buttons, whose question
+// and "no" fit their boxes in every language (longer texts shrink, still legible); "No thanks" ends the
+// game and keeps the magnet.
+TEST_F(GameScreenTest, TheLastChancePromptFitsEveryLanguageAndItsNoEndsTheGame) {
+    const std::vector<std::string> gaps = {
+        ".########.", ".#.#.#.#.#", ".####.####", "..########", ".#.#.#.#.#",
+        ".##.######", "..########", ".#.#.#.#.#", ".######.##", ".#########",
+    };
+    UserDataMgr::Instance().SetMagnet(1);
+    UserDataMgr::Instance().SetBlockRotate(0);
+    StartNormal(gaps, {9, 9, 9, -1});
+    auto* g = game();
+    ASSERT_EQ(g->lastChance(), kb::LastChanceItem::Magnet);
+    EXPECT_TRUE(g->magnetButton()->pulsing());
+    EXPECT_FALSE(g->rotateButton()->pulsing());
+    kb::ui::GComponent* prompt = g->lastChancePrompt();
+    ASSERT_NE(prompt, nullptr);
+    // Right of the item buttons, inside the screen, clear of the tray.
+    const kb::ui::Vec2 items =
+        g->magnetButton()->view()->LocalToGlobal({g->magnetButton()->view()->width(), 0});
+    EXPECT_GE(prompt->LocalToGlobal({0, 0}).x, items.x);
+    EXPECT_LE(prompt->LocalToGlobal({prompt->width(), 0}).x, 1080.5f);
+    auto* ask = prompt->GetChildAs<kb::ui::GTextField>("txtAsk");
+    auto* no = prompt->GetChildAs<kb::ui::GButton>("btnNo");
+    ASSERT_TRUE(ask && no);
+    auto* noTitle = no->GetChildAs<kb::ui::GTextField>("title");
+    ASSERT_NE(noTitle, nullptr);
+
+    int checked = 0;
+    for (const auto& file :
+         std::filesystem::directory_iterator(std::string(std::getenv("KB_SOURCE_DIR")) + "/assets/lang")) {
+        if (file.path().filename() == "languages.json")
+            continue;
+        std::ifstream in(file.path());
+        const auto texts = nlohmann::json::parse(in, nullptr, true, true);
+        for (const char* key : {"LB_LAST_CHANCE_MAGNET", "LB_LAST_CHANCE_ROTATE", "LB_LAST_CHANCE_NO"}) {
+            ASSERT_TRUE(texts.contains(key)) << file.path().filename() << " " << key;
+            kb::ui::GTextField* field = std::string(key) == "LB_LAST_CHANCE_NO" ? noTitle : ask;
+            const int authored = field->fontSize();
+            field->SetText(texts[key].get<std::string>());
+            EXPECT_LE(field->layout().width, field->width() + 0.5f) << file.path().filename() << " " << key;
+            EXPECT_LE(field->layout().height, field->height() + 0.5f) << file.path().filename() << " " << key;
+            EXPECT_GE(field->shownFontSize() * 2, authored) << file.path().filename() << " " << key;
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 27);
+
+    Tap(no);
+    Run(0.1f);
+    EXPECT_TRUE(g->isFailed());
+    EXPECT_FALSE(g->lastChancePrompt());
+    EXPECT_FALSE(g->magnetButton()->pulsing());
+    ASSERT_TRUE(RunUntil([&] { return Opened(WindowId::GAME_FAILED); }, 6.0f));
+    EXPECT_FLOAT_EQ(UserDataMgr::Instance().Magnet(), 1);
 }
 
 TEST_F(GameScreenTest, AMagnetThatLeavesNoMoveEndsTheGame) {
