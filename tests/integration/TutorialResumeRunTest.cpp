@@ -1,6 +1,7 @@
 // The tutorial through the real program, headless, with the shipped ad settings (banner shown): a new
-// player's tutorial killed mid-way comes back at the step it was in, from that step's own board. A
-// step counts as done at the placement that meets its goal, not before.
+// player's tutorial killed mid-way begins again at its first step, from step 1's own board, whatever it
+// had reached (the finished steps live in memory only). A step counts as done at the placement that
+// meets its goal, not before.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -45,22 +46,20 @@ struct Case {
     std::string play; // after the tutorial has opened; ends with the shot that lets the kill go
     int killedIn;     // the step on screen at the kill
     int passed;       // the steps reported passed before it
-    int resumedAt;
 };
 
-TEST(TutorialResumeRun, KilledMidWayItResumesAtTheStepItWasInFromThatStepsBoard) {
+TEST(TutorialResumeRun, KilledMidWayItBeginsAgainAtStepOne) {
     const GameLayout g;
     const std::string step1 = "drag " + g.Slot(0) + " " + g.Finger(4, 9) + " 0.4\nwait 3\n";
     const std::string step2Half = "drag " + g.Slot(0) + " " + g.Finger(1.5f, 9) + " 0.4\nwait 1\n";
     const std::string step2Rest = "drag " + g.Slot(1) + " " + g.Finger(7, 9) + " 0.4\nwait 0.3\n";
     const std::vector<Case> cases = {
         // The shape of step 1 lifted and held over the board: nothing placed.
-        {"step 1 held mid-drag", "drag " + g.Slot(0) + " " + g.Finger(4, 5) + " 0.4 hold\nwait 0.5\n", 1, 0,
-         1},
+        {"step 1 held mid-drag", "drag " + g.Slot(0) + " " + g.Finger(4, 5) + " 0.4 hold\nwait 0.5\n", 1, 0},
         // Step 1 done, step 2 half played (one of its two placements).
-        {"step 2 half played", step1 + step2Half, 2, 1, 2},
+        {"step 2 half played", step1 + step2Half, 2, 1},
         // Step 2's second placement meets its goal; killed in the pause before step 3 shows.
-        {"step 2 done, in its pause", step1 + step2Half + step2Rest, 2, 2, 3},
+        {"step 2 done, in its pause", step1 + step2Half + step2Rest, 2, 2},
     };
     for (const Case& c : cases) {
         TempDir data; // a new player: the game opens in the tutorial
@@ -86,8 +85,8 @@ TEST(TutorialResumeRun, KilledMidWayItResumesAtTheStepItWasInFromThatStepsBoard)
         EXPECT_EQ(run.Windows(), "GAME") << c.name;
         const Shot a(after.string());
         ASSERT_TRUE(a.ok()) << c.name;
-        EXPECT_EQ(StepShown(a), c.resumedAt) << c.name;
-        EXPECT_TRUE(run.Logged("source:guide_" + std::to_string(c.resumedAt))) << c.name << "\n" << run.log;
+        EXPECT_EQ(StepShown(a), 1) << c.name;
+        EXPECT_TRUE(run.Logged("source:guide_1")) << c.name << "\n" << run.log;
         EXPECT_EQ(Count(run.log, "EventMap: Guide_Pass"), 0) << c.name << ": nothing passes by itself";
     }
 }

@@ -3,7 +3,7 @@
 #include "game/core/BlockGuideMgr.h"
 
 #include <algorithm>
-#include <charconv>
+
 
 #include "analytics/GameAnalyticsManager.h"
 #include "config/GameConfig.h"
@@ -35,29 +35,7 @@ std::shared_ptr<BlockBoard> EmptyBoard() {
 
 // ---- tutorial steps
 // -----------------------------------------------------------------------------------------
-GuideMgrSteps::GuideMgrSteps() {
-    auto& guides = BlockGuideMgr::Instance();
-    guides.Init();
-    auto& user = UserDataMgr::Instance();
-    if (!user.hasInit() || user.Prefs().HasFinishGuide)
-        return;
-    const std::string text = user.GetValue<std::string>(KEY_GUIDE_FINISHED, "");
-    std::vector<int> done;
-    for (size_t at = 0; at < text.size();) {
-        size_t end = std::min(text.find(',', at), text.size());
-        int id = 0;
-        const auto [ptr, ec] = std::from_chars(text.data() + at, text.data() + end, id);
-        if (ec != std::errc() || ptr != text.data() + end) {
-            Kestro::LogUtil::LogWarningFormat("BlockGameMgr: the finished tutorial steps \"{0}\" cannot be "
-                                              "read; the tutorial starts again from its first step",
-                                              text);
-            return;
-        }
-        done.push_back(id);
-        at = end + 1;
-    }
-    guides.GuideFinishList = std::move(done);
-}
+GuideMgrSteps::GuideMgrSteps() { BlockGuideMgr::Instance().Init(); }
 
 std::shared_ptr<GuideStep> GuideMgrSteps::GetNextGuideInfo() {
     std::shared_ptr<GuideInfo> info = BlockGuideMgr::Instance().GetNextGuideInfo();
@@ -71,17 +49,7 @@ std::shared_ptr<GuideStep> GuideMgrSteps::GetNextGuideInfo() {
     return step;
 }
 
-void GuideMgrSteps::FinishGuide(int guideID) {
-    auto& guides = BlockGuideMgr::Instance();
-    guides.FinishGuide(guideID);
-    auto& user = UserDataMgr::Instance();
-    if (!user.hasInit())
-        return;
-    std::string text;
-    for (int id : guides.GuideFinishList)
-        text += (text.empty() ? "" : ",") + std::to_string(id);
-    user.SetValue<std::string>(KEY_GUIDE_FINISHED, text);
-}
+void GuideMgrSteps::FinishGuide(int guideID) { BlockGuideMgr::Instance().FinishGuide(guideID); }
 
 void GuideMgrSteps::ResetGuide(int guideID) {
     for (auto& info : BlockGuideMgr::Instance().GuideInfos)

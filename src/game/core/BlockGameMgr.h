@@ -32,14 +32,12 @@ public:
 };
 
 // The steps of BlockGuideMgr (the configuration's guides table). A step's board and shapes are the
-// GuideInfo's own lists, so playing a step changes them, as the tutorial expects. The finished steps are
-// kept in the save ("KEY_GUIDE_FINISHED"), so a tutorial left mid-way, even by a kill, goes on at the
-// step it was in, from that step's own board.
+// GuideInfo's own lists, so playing a step changes them, as the tutorial expects. The finished steps
+// live in memory only: a tutorial left for home goes on at the step it was in, from that step's own
+// board; after an app restart it begins again at its first step.
 class GuideMgrSteps : public IGuideSteps {
 public:
-    static constexpr const char* KEY_GUIDE_FINISHED = "KEY_GUIDE_FINISHED";
-    // Rebuilds the manager's steps from the configuration loaded now and takes the finished ones from
-    // the save.
+    // Rebuilds the manager's steps from the configuration loaded now.
     GuideMgrSteps();
     std::shared_ptr<GuideStep> GetNextGuideInfo() override;
     void FinishGuide(int guideID) override;

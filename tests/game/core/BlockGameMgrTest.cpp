@@ -169,9 +169,9 @@ TEST_F(BlockGameMgrTest, TheTutorialWalksItsStepsThenLeavesAFreshNormalGame) {
     EXPECT_EQ(mgr().gameType(), GameType::Normal);
 }
 
-// The app ended (or killed) mid-tutorial comes back at the step it was in, from that step's own board:
-// a step counts as done once its goal is met, and not before.
-TEST_F(BlockGameMgrTest, ATutorialLeftMidWayGoesOnAtItsStepAfterARelaunch) {
+// The finished steps live in memory only: the app ended (or killed) mid-tutorial begins it again at its
+// first step, from that step's own board, whatever step it had reached.
+TEST_F(BlockGameMgrTest, ATutorialLeftMidWayBeginsAgainAtItsFirstStepAfterARelaunch) {
     kestro::GameConfigAll root;
     for (int id : {1, 2, 3}) {
         auto* g = root.add_guides();
@@ -191,24 +191,24 @@ TEST_F(BlockGameMgrTest, ATutorialLeftMidWayGoesOnAtItsStepAfterARelaunch) {
         mgr().StartGame();
         return mgr().CurrendGuide ? mgr().CurrendGuide->id : -1;
     };
+    auto onStepOnesBoard = [&] {
+        return (*mgr().puzzlePanelLst())[9][1].type == BlockType::normal &&
+               (*mgr().puzzlePanelLst())[9][2].type == BlockType::empty &&
+               (*mgr().puzzlePanelLst())[0][0].type == BlockType::empty;
+    };
     mgr().SetgameType(GameType::Guide);
     mgr().StartGame();
     ASSERT_EQ(mgr().CurrendGuide->id, 1);
     (*mgr().puzzlePanelLst())[0][0] = kb::BlockInfo{1, "", BlockType::normal};
-    EXPECT_EQ(relaunchInto(), 1) << "half played: the same step";
-    EXPECT_EQ((*mgr().puzzlePanelLst())[0][0].type, BlockType::empty) << "from its own board";
+    EXPECT_EQ(relaunchInto(), 1) << "half played";
+    EXPECT_TRUE(onStepOnesBoard());
 
     mgr().FinishCurrentGuide(); // the placement that meets step 1's goal
-    EXPECT_EQ(relaunchInto(), 2) << "step 1 was done, before its pause ended";
-    EXPECT_EQ((*mgr().puzzlePanelLst())[9][2].type, BlockType::normal);
-    EXPECT_EQ((*mgr().puzzlePanelLst())[9][1].type, BlockType::empty);
-    EXPECT_EQ(relaunchInto(), 2) << "step 2 not played: still step 2";
-
-    mgr().FinishCurrentGuide();
-    mgr().ShowNextGuide(); // the pause ended: step 3, which is not done
-    EXPECT_EQ(mgr().CurrendGuide->id, 3);
-    EXPECT_EQ(relaunchInto(), 3);
-    EXPECT_EQ(EventsNamed("Guide_Pass").size(), 2u) << "each step passed once";
+    mgr().ShowNextGuide();
+    EXPECT_EQ(mgr().CurrendGuide->id, 2);
+    EXPECT_EQ(relaunchInto(), 1) << "step 1 was done in the run that ended";
+    EXPECT_TRUE(onStepOnesBoard());
+    EXPECT_EQ(EventsNamed("Guide_Pass").size(), 1u) << "a step passes once, when its goal is met";
 }
 
 TEST_F(BlockGameMgrTest, WithoutTutorialStepsStartingTheTutorialEndsItAtOnce) {
