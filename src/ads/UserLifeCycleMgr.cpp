@@ -89,8 +89,11 @@ void UserLifeCycleMgr::Tick(float dt) {
     if (!isStart || !HasLifeCntReport() || !ads.hasInit())
         return;
     gameplayTime += dt;
+    // Reported once per install: after that the configuration is not copied every frame.
+    if (HasReport())
+        return;
     std::optional<AdConfig> cfg = ads.adConfig();
-    if (cfg && gameplayTime >= static_cast<float>(cfg->IntAdStartTime) && !HasReport()) {
+    if (cfg && gameplayTime >= static_cast<float>(cfg->IntAdStartTime)) {
         SetHasReport(true);
         AnalyticsTool::inst().EventBuild("AD_UNLOCK_Interstitial", nullptr);
     }
