@@ -90,8 +90,9 @@ void UserLifeCycleMgr::Tick(float dt) {
         return;
     gameplayTime += dt;
     // Reported once per install: after that the configuration is not copied every frame.
-    if (HasReport())
+    if (HasReport() || gameplayTime < nextConfigCheck_)
         return;
+    nextConfigCheck_ = gameplayTime + 1.0f;
     std::optional<AdConfig> cfg = ads.adConfig();
     if (cfg && gameplayTime >= static_cast<float>(cfg->IntAdStartTime)) {
         SetHasReport(true);

@@ -33,6 +33,8 @@ public:
     void OnQuit();
 
     float gameplayTime = 0;
+    // The configuration is parsed JSON: it is read at most once a second of play, not every frame.
+    float nextConfigCheck_ = 0;
     bool isStart = false;
     bool IsNeedShowResumeAd = false;
     int64_t pauseTime = 0; // Clock milliseconds of the last pause
