@@ -174,7 +174,7 @@ private:
     Vec2 dragOffset_;
     ObjRef focus_;
     RenderStats stats_;
-    DrawList shown_, next_;
+    DrawList shown_, next_, verify_;
     float decorativeFps_ = 0;
     engine::ViewTransform preparedView_;
     bool prepared_ = false;
