@@ -272,8 +272,7 @@ engine::FrameChange GRoot::Prepare(const engine::ViewTransform& view) {
         // vertex for vertex (so pixel for pixel).
         RenderContext ctx(verify_, view);
         Walk(ctx);
-        if (verify_.Compare(next_) != FrameDiff::Same || verify_.commandCount() != next_.commandCount() ||
-            verify_.vertexCount() != next_.vertexCount()) {
+        if (!verify_.Identical(next_)) {
             DrawCaching::CountMismatch();
             Kestro::LogUtil::LogErrorFormat(
                 "@GRoot reused drawing differs from a full walk: {0} commands, {1} "

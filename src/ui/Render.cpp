@@ -164,16 +164,58 @@ void DrawCaching::CountMismatch() {
 
 // ---- recorded frames --------------------------------------------------------------------------------
 
+namespace {
+// Logs whose vectors keep their capacity from frame to frame: one nobody else holds is free. A frame
+// allocating its log afresh paid for growing a quarter of a megabyte of vertices in page faults.
+constexpr size_t kPooledLogs = 6;
+std::vector<std::shared_ptr<FrameLog>>& LogPool() {
+    static auto* pool = new std::vector<std::shared_ptr<FrameLog>>();
+    return *pool;
+}
+size_t FreeLogs() {
+    size_t n = 0;
+    for (auto& l : LogPool())
+        n += l.use_count() == 1;
+    return n;
+}
+} // namespace
+
 void DrawList::Clear() {
     commands_.clear();
     // The log is reused unless a cache still reads from it (it holds an older frame's drawing).
-    if (log_ && log_.use_count() == 1) {
-        log_->steps.clear();
-        log_->vertices.clear();
-    } else {
-        log_ = std::make_shared<FrameLog>();
+    const long holders = log_ ? log_.use_count() - (log_->pooled ? 1 : 0) : 0;
+    if (holders != 1) {
+        log_.reset();
+        for (auto& l : LogPool())
+            if (l.use_count() == 1) {
+                log_ = l;
+                break;
+            }
+        if (!log_) {
+            log_ = std::make_shared<FrameLog>();
+            if (LogPool().size() < kPooledLogs) {
+                log_->pooled = true;
+                LogPool().push_back(log_);
+            }
+        }
     }
+    log_->steps.clear();
+    log_->vertices.clear();
     epoch_ = TextureCache::Epoch();
+}
+
+bool DrawList::Identical(const DrawList& o) const {
+    if (commands_.size() != o.commands_.size() || vertexCount() != o.vertexCount())
+        return false;
+    for (size_t i = 0; i < commands_.size(); ++i) {
+        const Command &a = commands_[i], &b = o.commands_[i];
+        if (a.kind != b.kind || a.decorativeFps != b.decorativeFps || a.surface != b.surface ||
+            a.first != b.first || a.count != b.count || a.clip.x != b.clip.x || a.clip.y != b.clip.y ||
+            a.clip.w != b.clip.w || a.clip.h != b.clip.h)
+            return false;
+    }
+    return vertexCount() == 0 || std::memcmp(log_->vertices.data(), o.log_->vertices.data(),
+                                             vertexCount() * sizeof(SDL_Vertex)) == 0;
 }
 
 FrameDiff DrawList::Compare(const DrawList& o, float* decorativeFps) const {
@@ -264,7 +306,7 @@ void RenderContext::SetCaching(bool on) {
         return;
     GlobalState now{TextureCache::Epoch(),       view_.scale, view_.offsetX, view_.offsetY,
                     PackageItem::pictureScale(), headless()};
-    if (!(now == g_state) || FrameLog::LiveCount() > kMaxLiveLogs) {
+    if (!(now == g_state) || FrameLog::LiveCount() - FreeLogs() > kMaxLiveLogs) {
         g_state = now;
         DrawCaching::InvalidateAll();
     }
@@ -307,6 +349,10 @@ void RenderContext::EndRecording(const Recording& r, bool keep, std::unique_ptr<
 }
 
 bool RenderContext::Reuse(DrawCache& c, const Affine& parent, float parentAlpha) {
+    // A surface freed during this walk (a page decoded through a temporary) may have left its address
+    // to another: from then on nothing drawn before is trusted.
+    if (TextureCache::Epoch() != g_state.epoch)
+        return false;
     if (!c.valid || c.generation != generation_ || c.parentAlpha != parentAlpha || c.grayed != grayed ||
         c.skipDecorative != skipDecorative || !(c.parent == parent))
         return false;

@@ -64,6 +64,7 @@ struct FrameLog {
     FrameLog& operator=(const FrameLog&) = delete;
     std::vector<Step> steps;
     std::vector<SDL_Vertex> vertices;
+    bool pooled = false; // kept for reuse by the draw lists (ui/Render.cpp)
     static size_t LiveCount();
 };
 
@@ -111,6 +112,8 @@ public:
     // DecorativeOnly: every difference lies in batches drawn by decorative objects; `decorativeFps`
     // then receives the lowest rate among them.
     FrameDiff Compare(const DrawList& other, float* decorativeFps = nullptr) const;
+    // The same commands over the same vertices, byte for byte (whatever the texture epoch).
+    bool Identical(const DrawList& other) const;
     // Sends the list to the renderer; returns the number of geometry calls.
     int Submit(SDL_Renderer* renderer) const;
     size_t vertexCount() const { return log_ ? log_->vertices.size() : 0; }
