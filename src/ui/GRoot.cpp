@@ -307,6 +307,14 @@ void GRoot::Submit(SDL_Renderer* renderer) {
     prepared_ = false;
 }
 
+void GRoot::SubmitFullWalk(SDL_Renderer* renderer, const engine::ViewTransform& view) {
+    {
+        RenderContext ctx(verify_, view);
+        Walk(ctx);
+    }
+    verify_.Submit(renderer);
+}
+
 double GRoot::NextWake() {
     return UITime::NextWake();
 }
