@@ -225,7 +225,8 @@ FrameDiff DrawList::Compare(const DrawList& o, float* decorativeFps) const {
     float fps = 0;
     const SDL_Vertex* va = log_ ? log_->vertices.data() : nullptr;
     const SDL_Vertex* vb = o.log_ ? o.log_->vertices.data() : nullptr;
-    for (size_t i = 0; i < commands_.size(); ++i) {
+    // From the end: what moves (a dragged shape, a popup) is drawn late, and one change settles it.
+    for (size_t i = commands_.size(); i-- > 0;) {
         const Command &a = commands_[i], &b = o.commands_[i];
         bool same = a.kind == b.kind && a.decorativeFps == b.decorativeFps && a.surface == b.surface &&
                     a.count == b.count && a.clip.x == b.clip.x && a.clip.y == b.clip.y &&
