@@ -155,20 +155,35 @@ TEST_F(DrawCacheTest, EverySetterOfADrawnPropertyMarksTheObjectAndItsAncestorsOn
         {"visible", t.a, [&] { t.a->SetVisible(false); }},
         {"grayed", t.a, [&] { t.a->SetGrayed(true); }},
         {"pivot", t.a, [&] { t.a->SetPivot(0.5f, 0.5f); }},
-        {"graph colour", t.b, [&] { t.b->SetColor({9, 9, 9, 255}); }},
-        {"graph shape", t.b, [&] { t.b->DrawEllipse(100, 100, {0, 0, 255, 255}); }},
+        {"graph colour", t.b,
+         [&] {
+             t.b->SetColor({9, 9, 9, 255});
+         }},
+        {"graph shape", t.b,
+         [&] {
+             t.b->DrawEllipse(100, 100, {0, 0, 255, 255});
+         }},
         {"text", text, [&] { text->SetText("345"); }},
-        {"text colour", text, [&] { text->SetColor({200, 0, 0, 255}); }},
+        {"text colour", text,
+         [&] {
+             text->SetColor({200, 0, 0, 255});
+         }},
         {"font size", text, [&] { text->SetFontSize(40); }},
         {"picture", image, [&] { image->SetItem(UIPackage::GetItemByURL("ui://Demo/bg")); }},
         {"picture fill", image, [&] { image->SetFillAmount(0.5f); }},
-        {"picture tint", image, [&] { image->SetColor({10, 200, 10, 255}); }},
+        {"picture tint", image,
+         [&] {
+             image->SetColor({10, 200, 10, 255});
+         }},
         {"loader address", loader, [&] { loader->SetURL("ui://Demo/star"); }},
         {"sort order", t.row, [&] { t.row->SetChildIndex(t.a, 1); }},
         {"child added", t.row, [&] { t.row->AddChild(new GGraph()); }},
         {"child removed", t.row, [&] { t.row->RemoveChild(t.b, true); }},
         {"clipping", t.row, [&] { t.row->SetClipping(true); }},
-        {"content offset", t.row, [&] { t.row->SetContentOffset({0, -20}); }},
+        {"content offset", t.row,
+         [&] {
+             t.row->SetContentOffset({0, -20});
+         }},
         {"controller page", gated, [&] { c.SetSelectedIndex(1); }},
         {"decorative", t.a, [&] { t.a->SetDecorative(true); }},
     };
