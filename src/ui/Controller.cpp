@@ -62,8 +62,10 @@ void Controller::Select(int index, bool notify) {
         return;
     previous_ = selected_;
     selected_ = index;
-    if (parent_)
+    if (parent_) {
+        parent_->MarkChanged();
         parent_->ApplyController(this);
+    }
     if (!notify)
         return;
     CallbackScope scope;

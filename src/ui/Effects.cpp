@@ -102,12 +102,15 @@ void GParticleEffect::Play() {
     emitting_ = true;
     emitted_ = 0;
     elapsed_ = 0;
+    MarkChanged();
 }
 
 void GParticleEffect::Stop(bool clear) {
     emitting_ = false;
-    if (clear)
+    if (clear && !particles_.empty()) {
         particles_.clear();
+        MarkChanged();
+    }
 }
 
 void GParticleEffect::Update(float dt) {
@@ -143,7 +146,10 @@ void GParticleEffect::Update(float dt) {
         p.pos = p.pos + p.vel * dt;
         p.rotation += config.spin * dt;
     }
+    const bool hadParticles = !particles_.empty();
     std::erase_if(particles_, [](const Particle& p) { return p.age >= p.life; });
+    if (hadParticles)
+        MarkChanged(); // they moved, or the last went
     // Particles move in this Update only: the loop is asked for the next frame while any live.
     if ((emitting_ || !particles_.empty()) && internalVisible())
         if (const double pace = RestPace(); pace >= 0)

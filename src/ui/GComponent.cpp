@@ -55,6 +55,9 @@ GObject* GComponent::AddChildAt(GObject* child, int index) {
     index = std::clamp(index, 0, numChildren());
     children_.insert(children_.begin() + index, child);
     child->parent_ = this;
+    child->HasOwnUpdate();
+    AddUpdaters(child->updatingObjects());
+    MarkChanged();
     if (onStage())
         child->DispatchEvent(EventType::AddedToStage);
     return child;
@@ -74,6 +77,8 @@ GObject* GComponent::RemoveChildAt(int index, bool dispose) {
     bool wasOnStage = onStage();
     children_.erase(children_.begin() + index);
     child->parent_ = nullptr;
+    AddUpdaters(-child->updatingObjects());
+    MarkChanged();
     if (wasOnStage && !child->disposed_)
         child->DispatchEvent(EventType::RemovedFromStage);
     if (dispose) {
@@ -138,12 +143,22 @@ void GComponent::SetChildIndex(GObject* child, int index) {
         return;
     children_.erase(children_.begin() + old);
     children_.insert(children_.begin() + index, child);
+    MarkChanged();
 }
 
 void GComponent::SwapChildren(GObject* a, GObject* b) {
     int i = GetChildIndex(a), j = GetChildIndex(b);
-    if (i >= 0 && j >= 0)
+    if (i >= 0 && j >= 0 && i != j) {
         std::swap(children_[static_cast<size_t>(i)], children_[static_cast<size_t>(j)]);
+        MarkChanged();
+    }
+}
+
+void GComponent::AddUpdaters(int n) {
+    if (n == 0)
+        return;
+    for (GObject* o = this; o; o = o->parent_)
+        o->updaters_ += n;
 }
 
 bool GComponent::IsAncestorOf(const GObject* obj) const {
@@ -228,9 +243,13 @@ GObject* GComponent::HitTest(const Affine& parentGlobal, Vec2 p) {
 }
 
 void GComponent::Update(float dt) {
-    for (size_t i = 0; i < children_.size(); ++i)
-        if (!(updatingCovered_ && children_[i]->decorative()))
-            children_[i]->Update(dt);
+    if (updaters_ == 0)
+        return; // nothing below animates itself
+    for (size_t i = 0; i < children_.size(); ++i) {
+        GObject* c = children_[i];
+        if (c->updatingObjects() > 0 && !(updatingCovered_ && c->decorative()))
+            c->Update(dt);
+    }
 }
 
 void GComponent::OnResizedBy(float dw, float dh) {

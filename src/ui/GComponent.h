@@ -54,13 +54,23 @@ public:
 
     // Children outside the component's rectangle are cut off and cannot be hit.
     bool clipping() const { return clipping_; }
-    void SetClipping(bool c) { clipping_ = c; }
+    void SetClipping(bool c) {
+        if (c != clipping_) {
+            clipping_ = c;
+            MarkChanged();
+        }
+    }
     // An opaque component takes touches on its empty area; a transparent one only through children.
     bool opaque() const { return opaque_; }
     void SetOpaque(bool o) { opaque_ = o; }
     // Offset of the children (scrolled content).
     Vec2 contentOffset() const { return contentOffset_; }
-    void SetContentOffset(Vec2 o) { contentOffset_ = o; }
+    void SetContentOffset(Vec2 o) {
+        if (!(o == contentOffset_)) {
+            contentOffset_ = o;
+            MarkChanged();
+        }
+    }
 
     // "ui://Package/Item" of the item this component was created from (empty for code-made ones).
     const std::string& resourceURL() const { return resourceURL_; }
@@ -88,6 +98,8 @@ protected:
     void DrawChildren(RenderContext& ctx, const Affine& global, float alpha) override;
     void OnResizedBy(float dw, float dh) override;
     Affine ChildSpace(const Affine& global) const;
+    // Keeps the ancestors' counts of updating objects (GObject::updatingObjects) in step.
+    void AddUpdaters(int n);
 
     std::vector<GObject*> children_;
     std::vector<std::unique_ptr<Controller>> controllers_;

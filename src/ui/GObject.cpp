@@ -4,13 +4,16 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <typeinfo>
 
 #include <pugixml.hpp>
 
 #include "ui/Controller.h"
+#include "ui/Effects.h"
 #include "ui/GComponent.h"
 #include "ui/GRoot.h"
 #include "ui/Render.h"
+#include "ui/Text.h"
 #include "ui/UIPackage.h"
 #include "ui/Widgets.h"
 #include "util/LogUtil.h"
@@ -68,11 +71,35 @@ GObject::~GObject() {
         parent_->RemoveChild(this);
 }
 
+void GObject::MarkChanged() {
+    // Always up to the root: a subtree that was not drawn (hidden) may keep an older mark below a
+    // parent recorded since, so a mark already set says nothing about the ancestors.
+    for (GObject* o = this; o; o = o->parent_)
+        o->changed_ = true;
+}
+
+bool GObject::HasOwnUpdate() {
+    if (ownUpdate_ < 0) {
+        // The toolkit's kinds that animate nothing themselves; any other kind (particles, the game's
+        // classes) may, so it is walked.
+        const std::type_info& t = typeid(*this);
+        const bool none = t == typeid(GObject) || t == typeid(GImage) || t == typeid(GGraph) ||
+                          t == typeid(GGroup) || t == typeid(GTextField) || t == typeid(GRichTextField) ||
+                          t == typeid(GTextInput) || t == typeid(GLoader) || t == typeid(GComponent) ||
+                          t == typeid(GLabel) || t == typeid(GButton) || t == typeid(GProgressBar) ||
+                          t == typeid(GComboBox) || t == typeid(GList) || t == typeid(UISkeletalAnim) ||
+                          t == typeid(Window);
+        ownUpdate_ = none ? 0 : 1;
+    }
+    return ownUpdate_ > 0;
+}
+
 void GObject::SetPosition(float x, float y) {
     if (x == x_ && y == y_)
         return;
     x_ = x;
     y_ = y;
+    MarkChanged();
     OnPositionChanged();
 }
 
@@ -84,8 +111,46 @@ void GObject::SetSize(float w, float h) {
     float dw = w - width_, dh = h - height_;
     width_ = w;
     height_ = h;
+    MarkChanged();
     OnSizeChanged();
     OnResizedBy(dw, dh);
+}
+
+void GObject::SetScale(float sx, float sy) {
+    if (sx == scaleX_ && sy == scaleY_)
+        return;
+    scaleX_ = sx;
+    scaleY_ = sy;
+    MarkChanged();
+}
+
+void GObject::SetRotation(float degrees) {
+    if (degrees == rotation_)
+        return;
+    rotation_ = degrees;
+    MarkChanged();
+}
+
+void GObject::SetDecorative(bool d, float fps) {
+    const float v = d && fps > 0 ? fps : 0;
+    if (v == decorativeFps_)
+        return;
+    decorativeFps_ = v;
+    MarkChanged();
+}
+
+void GObject::SetGrayed(bool g) {
+    if (g == grayed_)
+        return;
+    grayed_ = g;
+    MarkChanged();
+}
+
+void GObject::SetGroup(GGroup* g) {
+    if (g == group_)
+        return;
+    group_ = g;
+    MarkChanged();
 }
 
 void GObject::SetRelations(std::optional<Relations> relations) {
@@ -192,16 +257,26 @@ void GObject::CoverRoot() {
 }
 
 void GObject::SetPivot(float px, float py, bool asAnchor) {
+    if (pivot_ == Vec2{px, py} && pivotAsAnchor_ == asAnchor)
+        return;
     pivot_ = {px, py};
     pivotAsAnchor_ = asAnchor;
+    MarkChanged();
 }
 
 void GObject::SetAlpha(float a) {
-    alpha_ = std::clamp(a, 0.0f, 1.0f);
+    a = std::clamp(a, 0.0f, 1.0f);
+    if (a == alpha_)
+        return;
+    alpha_ = a;
+    MarkChanged();
 }
 
 void GObject::SetVisible(bool v) {
+    if (v == visible_)
+        return;
     visible_ = v;
+    MarkChanged();
 }
 
 bool GObject::internalVisible() const {
@@ -458,8 +533,11 @@ Gear& GObject::EnsureGear(GearType type) {
 
 void GObject::HandleControllerChanged(Controller* c) {
     for (auto& g : gears_)
-        if (g && g->controller() == c)
+        if (g && g->controller() == c) {
+            // A display gear is read when drawn, not applied: the page change itself is the change.
+            MarkChanged();
             g->Apply();
+        }
 }
 
 double GObject::RestPace() const {
@@ -488,7 +566,16 @@ void GObject::Render(RenderContext& ctx, const Affine& parentGlobal, float paren
     float a = parentAlpha * alpha_;
     if (a <= 0.001f || scaleX_ == 0 || scaleY_ == 0)
         return;
+    const bool caching = ctx.caching();
+    if (caching && !changed_ && drawCache_ && ctx.Reuse(*drawCache_, parentGlobal, parentAlpha))
+        return;
+    RenderContext::Recording rec;
+    if (caching) {
+        changed_ = false; // a mark during the walk (a text laid out anew) keeps it for the next frame
+        rec = ctx.BeginRecording();
+    }
     ++ctx.stats.objects;
+    ++ctx.stats.walked;
     Affine global = parentGlobal * LocalTransform();
     bool wasGrayed = ctx.grayed;
     if (grayed_)
@@ -500,6 +587,8 @@ void GObject::Render(RenderContext& ctx, const Affine& parentGlobal, float paren
     if (decorativeFps_ > 0)
         ctx.LeaveDecorative();
     ctx.grayed = wasGrayed;
+    if (caching)
+        ctx.EndRecording(rec, !changed_, drawCache_, parentGlobal, parentAlpha);
 }
 
 bool GObject::HitSelf(const Affine& parentGlobal, Vec2 p) const {

@@ -23,6 +23,7 @@ class GRoot;
 class Gear;
 class Controller;
 class RenderContext;
+struct DrawCache;
 class UIPackage;
 struct BuildContext;
 
@@ -85,13 +86,10 @@ public:
     float scaleX() const { return scaleX_; }
     float scaleY() const { return scaleY_; }
     Vec2 scale() const { return {scaleX_, scaleY_}; }
-    void SetScale(float sx, float sy) {
-        scaleX_ = sx;
-        scaleY_ = sy;
-    }
+    void SetScale(float sx, float sy);
     void SetScale(float s) { SetScale(s, s); }
     float rotation() const { return rotation_; } // degrees, clockwise on screen
-    void SetRotation(float degrees) { rotation_ = degrees; }
+    void SetRotation(float degrees);
     float alpha() const { return alpha_; }
     void SetAlpha(float a);
     bool visible() const { return visible_; }
@@ -106,13 +104,13 @@ public:
     static constexpr float kDecorativeFps = 20;
     bool decorative() const { return decorativeFps_ > 0; }
     float decorativeFps() const { return decorativeFps_; }
-    void SetDecorative(bool d, float fps = kDecorativeFps) { decorativeFps_ = d && fps > 0 ? fps : 0; }
+    void SetDecorative(bool d, float fps = kDecorativeFps);
     // Seconds of UI time an animation of this object may wait between frames at rest: 0 every frame,
     // the decorative interval inside a decorative subtree, < 0 when nothing of it is seen (decorative
     // under a covering window, or off the stage).
     double RestPace() const;
     bool grayed() const { return grayed_; }
-    virtual void SetGrayed(bool g) { grayed_ = g; }
+    virtual void SetGrayed(bool g);
 
     bool draggable() const { return draggable_; }
     void SetDraggable(bool d);
@@ -125,7 +123,7 @@ public:
     Rect dragBounds;
 
     GGroup* group() const { return group_; }
-    void SetGroup(GGroup* g) { group_ = g; }
+    void SetGroup(GGroup* g);
     GComponent* parent() const { return parent_; }
     // The root this object is on, or nullptr.
     GRoot* root() const;
@@ -192,6 +190,13 @@ public:
     template <class T> T* As() { return dynamic_cast<T*>(this); }
     template <class T> const T* As() const { return dynamic_cast<const T*>(this); }
 
+    // Change marks: what this object draws, or something under it draws, changed since its drawing was
+    // last recorded. Every setter of a drawn property marks the object and its ancestors; a frame reuses
+    // the last drawing of a subtree that is not marked (ui/Render.h, DrawCache). Code that changes what
+    // an object draws by other means calls MarkChanged itself.
+    void MarkChanged();
+    bool changed() const { return changed_; }
+
     // Rendering and hit testing walk the tree from the root with the parent's transform.
     void Render(RenderContext& ctx, const Affine& parentGlobal, float parentAlpha);
     virtual GObject* HitTest(const Affine& parentGlobal, Vec2 globalPoint);
@@ -201,6 +206,9 @@ public:
     virtual void SetupAfterAdd(const pugi::xml_node& node, BuildContext& ctx);
 
     virtual void Update(float dt) {} // per frame, for objects that animate themselves
+    // Objects in this subtree (itself included) whose kind has its own Update: a subtree without any is
+    // not walked by the update pass. Kinds made outside the toolkit are counted as having one.
+    int updatingObjects() const { return updaters_ + (ownUpdate_ > 0 ? 1 : 0); }
 
 protected:
     virtual void DrawContent(RenderContext& ctx, const Affine& global, float alpha) {}
@@ -228,6 +236,13 @@ protected:
     std::array<std::unique_ptr<Gear>, static_cast<size_t>(GearType::Count)> gears_;
     std::shared_ptr<GObject*> self_;
     std::unique_ptr<Relations> relations_;
+    bool changed_ = true;
+    int8_t ownUpdate_ = -1; // unknown until first added to a parent
+    int updaters_ = 0;      // descendants with their own Update
+    std::unique_ptr<DrawCache> drawCache_;
+
+private:
+    bool HasOwnUpdate();
 
     friend class GComponent;
     friend class ObjRef;

@@ -213,6 +213,8 @@ void GRoot::Tick(float dt) {
     UITime::Advance(dt);
     UpdateCoverage();
     for (size_t i = 0; i < children_.size(); ++i) {
+        if (children_[i]->updatingObjects() == 0)
+            continue;
         const auto* w = children_[i]->As<Window>();
         updatingCovered_ = w && w->covered();
         children_[i]->Update(dt);
@@ -239,6 +241,7 @@ void GRoot::Render(SDL_Renderer* renderer, const engine::ViewTransform& view) {
         UIPackage::ReleaseUnused();
         // Headless: the walk and the text layout happen, nothing is recorded.
         RenderContext ctx(nullptr, view);
+        ctx.SetCaching(true);
         Walk(ctx);
         stats_ = ctx.stats;
         return;
@@ -252,12 +255,30 @@ void GRoot::Render(SDL_Renderer* renderer, const engine::ViewTransform& view) {
 }
 
 engine::FrameChange GRoot::Prepare(const engine::ViewTransform& view) {
-    FontManager::Get().TrimRuns();
+    FontManager& fonts = FontManager::Get();
+    fonts.TrimRuns();
+    // Glyph runs are aged by the walks that draw them: before the runs are aged, one walk draws all.
+    if (fonts.AgesAtNextTrim())
+        DrawCaching::InvalidateAll();
     UIPackage::ReleaseUnused(); // pictures whose last window went, removed packages nobody uses
     {
         RenderContext ctx(next_, view);
+        ctx.SetCaching(true);
         Walk(ctx);
         stats_ = ctx.stats;
+    }
+    if (DrawCaching::mode() == DrawCaching::Mode::Verify) {
+        // The same frame walked in full must be the one drawn from the caches, command for command and
+        // vertex for vertex (so pixel for pixel).
+        RenderContext ctx(verify_, view);
+        Walk(ctx);
+        if (!verify_.Identical(next_)) {
+            DrawCaching::CountMismatch();
+            Kestro::LogUtil::LogErrorFormat(
+                "@GRoot reused drawing differs from a full walk: {0} commands, {1} "
+                "vertices against {2}, {3}",
+                next_.commandCount(), next_.vertexCount(), verify_.commandCount(), verify_.vertexCount());
+        }
     }
     preparedView_ = view;
     prepared_ = true;
@@ -284,6 +305,14 @@ void GRoot::Submit(SDL_Renderer* renderer) {
     stats_.drawCalls = next_.Submit(renderer);
     std::swap(shown_, next_);
     prepared_ = false;
+}
+
+void GRoot::SubmitFullWalk(SDL_Renderer* renderer, const engine::ViewTransform& view) {
+    {
+        RenderContext ctx(verify_, view);
+        Walk(ctx);
+    }
+    verify_.Submit(renderer);
 }
 
 double GRoot::NextWake() {

@@ -88,6 +88,9 @@ public:
     engine::FrameChange Prepare(const engine::ViewTransform& view);
     // Draws the prepared frame and keeps it as the one on screen.
     void Submit(SDL_Renderer* renderer);
+    // Walks the whole tree without reusing any drawing and draws that (what Submit would show if no
+    // drawing were reused): a check for tests and the verify mode. The frame on screen is untouched.
+    void SubmitFullWalk(SDL_Renderer* renderer, const engine::ViewTransform& view);
     // Seconds of real time until UI time next has work (0 while tweens or transitions run).
     static double NextWake();
     // Uniform fit of the design size into a target of pixelW x pixelH, centred.
@@ -174,7 +177,7 @@ private:
     Vec2 dragOffset_;
     ObjRef focus_;
     RenderStats stats_;
-    DrawList shown_, next_;
+    DrawList shown_, next_, verify_;
     float decorativeFps_ = 0;
     engine::ViewTransform preparedView_;
     bool prepared_ = false;

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string_view>
 #include <utility>
+
+#include "ui/UIPackage.h"
 
 namespace kb::ui {
 
@@ -71,12 +75,147 @@ uint64_t TextureCache::Epoch() {
     return g_epoch;
 }
 
+// ---- reused drawing ---------------------------------------------------------------------------------
+
+namespace {
+size_t g_liveLogs = 0;
+DrawCache* g_caches = nullptr; // every cache, linked
+uint64_t g_generation = 1;
+uint64_t g_mismatches = 0;
+bool g_modeRead = false;
+DrawCaching::Mode g_mode = DrawCaching::Mode::On;
+// What every cache was drawn under besides its own key: a change walks everything again.
+struct GlobalState {
+    uint64_t epoch = ~0ull;
+    float scale = 0, offsetX = 0, offsetY = 0, pictureScale = 0;
+    bool headless = false;
+    bool operator==(const GlobalState&) const = default;
+};
+GlobalState g_state;
+// Logs kept alive by caches (each about one frame of vertices): past this every cache lets go.
+constexpr size_t kMaxLiveLogs = 6;
+} // namespace
+
+FrameLog::FrameLog() {
+    ++g_liveLogs;
+}
+FrameLog::~FrameLog() {
+    --g_liveLogs;
+}
+size_t FrameLog::LiveCount() {
+    return g_liveLogs;
+}
+
+DrawCache::DrawCache() : next(g_caches) {
+    if (g_caches)
+        g_caches->prev = this;
+    g_caches = this;
+}
+
+DrawCache::~DrawCache() {
+    if (prev)
+        prev->next = next;
+    else
+        g_caches = next;
+    if (next)
+        next->prev = prev;
+}
+
+DrawCaching::Mode DrawCaching::mode() {
+    if (!g_modeRead) {
+        g_modeRead = true;
+        if (const char* v = std::getenv("KB_UI_DRAW_CACHE")) {
+            const std::string_view s = v;
+            if (s == "off" || s == "0")
+                g_mode = Mode::Off;
+            else if (s == "verify")
+                g_mode = Mode::Verify;
+        }
+    }
+    return g_mode;
+}
+
+void DrawCaching::SetMode(Mode m) {
+    g_modeRead = true;
+    if (m != g_mode)
+        InvalidateAll();
+    g_mode = m;
+}
+
+void DrawCaching::InvalidateAll() {
+    ++g_generation;
+    for (DrawCache* c = g_caches; c; c = c->next) {
+        c->valid = false;
+        c->log.reset();
+    }
+}
+
+uint64_t DrawCaching::generation() {
+    return g_generation;
+}
+
+uint64_t DrawCaching::mismatches() {
+    return g_mismatches;
+}
+
+void DrawCaching::CountMismatch() {
+    ++g_mismatches;
+}
+
 // ---- recorded frames --------------------------------------------------------------------------------
+
+namespace {
+// Logs whose vectors keep their capacity from frame to frame: one nobody else holds is free. A frame
+// allocating its log afresh paid for growing a quarter of a megabyte of vertices in page faults.
+constexpr size_t kPooledLogs = 6;
+std::vector<std::shared_ptr<FrameLog>>& LogPool() {
+    static auto* pool = new std::vector<std::shared_ptr<FrameLog>>();
+    return *pool;
+}
+size_t FreeLogs() {
+    size_t n = 0;
+    for (auto& l : LogPool())
+        n += l.use_count() == 1;
+    return n;
+}
+} // namespace
 
 void DrawList::Clear() {
     commands_.clear();
-    vertices_.clear();
+    // The log is reused unless a cache still reads from it (it holds an older frame's drawing).
+    const long holders = log_ ? log_.use_count() - (log_->pooled ? 1 : 0) : 0;
+    if (holders != 1) {
+        log_.reset();
+        for (auto& l : LogPool())
+            if (l.use_count() == 1) {
+                log_ = l;
+                break;
+            }
+        if (!log_) {
+            log_ = std::make_shared<FrameLog>();
+            if (LogPool().size() < kPooledLogs) {
+                log_->pooled = true;
+                LogPool().push_back(log_);
+            }
+        }
+    }
+    log_->steps.clear();
+    log_->vertices.clear();
     epoch_ = TextureCache::Epoch();
+}
+
+bool DrawList::Identical(const DrawList& o) const {
+    if (commands_.size() != o.commands_.size() || vertexCount() != o.vertexCount())
+        return false;
+    for (size_t i = 0; i < commands_.size(); ++i) {
+        const Command &a = commands_[i], &b = o.commands_[i];
+        if (a.kind != b.kind || a.decorativeFps != b.decorativeFps || a.surface != b.surface ||
+            a.first != b.first || a.count != b.count || a.clip.x != b.clip.x || a.clip.y != b.clip.y ||
+            a.clip.w != b.clip.w || a.clip.h != b.clip.h)
+            return false;
+    }
+    return vertexCount() == 0 || std::memcmp(log_->vertices.data(), o.log_->vertices.data(),
+                                             vertexCount() * sizeof(SDL_Vertex)) == 0;
 }
 
 FrameDiff DrawList::Compare(const DrawList& o, float* decorativeFps) const {
@@ -84,14 +223,16 @@ FrameDiff DrawList::Compare(const DrawList& o, float* decorativeFps) const {
         return FrameDiff::Changed;
     FrameDiff result = FrameDiff::Same;
     float fps = 0;
-    for (size_t i = 0; i < commands_.size(); ++i) {
+    const SDL_Vertex* va = log_ ? log_->vertices.data() : nullptr;
+    const SDL_Vertex* vb = o.log_ ? o.log_->vertices.data() : nullptr;
+    // From the end: what moves (a dragged shape, a popup) is drawn late, and one change settles it.
+    for (size_t i = commands_.size(); i-- > 0;) {
         const Command &a = commands_[i], &b = o.commands_[i];
         bool same = a.kind == b.kind && a.decorativeFps == b.decorativeFps && a.surface == b.surface &&
                     a.count == b.count && a.clip.x == b.clip.x && a.clip.y == b.clip.y &&
                     a.clip.w == b.clip.w && a.clip.h == b.clip.h;
         if (same && a.kind == Kind::Geometry && a.count > 0)
-            same = std::memcmp(vertices_.data() + a.first, o.vertices_.data() + b.first,
-                               a.count * sizeof(SDL_Vertex)) == 0;
+            same = std::memcmp(va + a.first, vb + b.first, a.count * sizeof(SDL_Vertex)) == 0;
         if (same)
             continue;
         if (!(a.decorativeFps > 0 && b.decorativeFps > 0 && a.kind == Kind::Geometry &&
@@ -126,8 +267,8 @@ int DrawList::Submit(SDL_Renderer* renderer) const {
             SDL_Texture* tex = c.surface ? TextureCache::Get(renderer, c.surface) : nullptr;
             if (c.surface && !tex)
                 break;
-            SDL_RenderGeometry(renderer, tex, vertices_.data() + c.first, static_cast<int>(c.count), nullptr,
-                               0);
+            SDL_RenderGeometry(renderer, tex, log_->vertices.data() + c.first, static_cast<int>(c.count),
+                               nullptr, 0);
             ++calls;
             break;
         }
@@ -157,6 +298,107 @@ RenderContext::RenderContext(SDL_Renderer* renderer, const engine::ViewTransform
 RenderContext::RenderContext(DrawList& list, const engine::ViewTransform& view)
     : renderer_(nullptr), list_(&list), view_(view) {
     list.Clear();
+    log_ = list.log_.get();
+}
+
+void RenderContext::SetCaching(bool on) {
+    caching_ = on && (list_ || headless()) && DrawCaching::enabled();
+    if (!caching_)
+        return;
+    GlobalState now{TextureCache::Epoch(),       view_.scale, view_.offsetX, view_.offsetY,
+                    PackageItem::pictureScale(), headless()};
+    if (!(now == g_state) || FrameLog::LiveCount() - FreeLogs() > kMaxLiveLogs) {
+        g_state = now;
+        DrawCaching::InvalidateAll();
+    }
+    generation_ = g_generation;
+}
+
+RenderContext::Recording RenderContext::BeginRecording() {
+    stepBoundary_ = true;
+    return {log_ ? static_cast<uint32_t>(log_->steps.size()) : 0u, volatile_, stats.objects, stats.triangles};
+}
+
+void RenderContext::EndRecording(const Recording& r, bool keep, std::unique_ptr<DrawCache>& cache,
+                                 const Affine& parent, float parentAlpha) {
+    stepBoundary_ = true;
+    if (!keep || volatile_ != r.volatileCount) {
+        if (cache) {
+            cache->valid = false;
+            cache->log.reset();
+        }
+        return;
+    }
+    if (!cache)
+        cache = std::make_unique<DrawCache>();
+    DrawCache& c = *cache;
+    // Headless contexts keep no log: what they reuse is the walk itself.
+    if (log_)
+        c.log = list_->log_;
+    else
+        c.log.reset();
+    c.begin = r.step;
+    c.end = log_ ? static_cast<uint32_t>(log_->steps.size()) : 0u;
+    c.valid = true;
+    c.generation = generation_;
+    c.parent = parent;
+    c.parentAlpha = parentAlpha;
+    c.grayed = grayed;
+    c.skipDecorative = skipDecorative;
+    c.objects = stats.objects - r.objects;
+    c.triangles = stats.triangles - r.triangles;
+}
+
+bool RenderContext::Reuse(DrawCache& c, const Affine& parent, float parentAlpha) {
+    // A surface freed during this walk (a page decoded through a temporary) may have left its address
+    // to another: from then on nothing drawn before is trusted.
+    if (TextureCache::Epoch() != g_state.epoch)
+        return false;
+    if (!c.valid || c.generation != generation_ || c.parentAlpha != parentAlpha || c.grayed != grayed ||
+        c.skipDecorative != skipDecorative || !(c.parent == parent))
+        return false;
+    if (log_ && !c.log)
+        return false;
+    stepBoundary_ = true;
+    const uint32_t begin = log_ ? static_cast<uint32_t>(log_->steps.size()) : 0u;
+    if (log_) {
+        const FrameLog& src = *c.log;
+        for (uint32_t i = c.begin; i < c.end; ++i) {
+            const FrameLog::Step& st = src.steps[i];
+            switch (st.kind) {
+            case FrameLog::Kind::Geometry: {
+                Begin(st.surface);
+                std::vector<SDL_Vertex>& out = log_->vertices;
+                const size_t first = out.size();
+                out.insert(out.end(), src.vertices.begin() + st.first,
+                           src.vertices.begin() + st.first + st.count);
+                NoteGeometry(first);
+                break;
+            }
+            case FrameLog::Kind::PushClip:
+                PushClip(st.clip);
+                break;
+            case FrameLog::Kind::PopClip:
+                PopClip();
+                break;
+            case FrameLog::Kind::EnterDecorative:
+                EnterDecorative(st.fps);
+                break;
+            case FrameLog::Kind::LeaveDecorative:
+                LeaveDecorative();
+                break;
+            }
+        }
+        // The cache now reads from this frame's log, so older logs can go.
+        c.log = list_->log_;
+        c.begin = begin;
+        c.end = static_cast<uint32_t>(log_->steps.size());
+    }
+    stepBoundary_ = true;
+    stats.objects += c.objects;
+    stats.triangles += c.triangles;
+    ++stats.reused;
+    return true;
 }
 
 RenderContext::~RenderContext() {
@@ -182,6 +424,36 @@ void RenderContext::Begin(SDL_Surface* texture) {
     }
 }
 
+void RenderContext::AddStep(const FrameLog::Step& step) {
+    if (log_)
+        log_->steps.push_back(step);
+    stepBoundary_ = false;
+}
+
+void RenderContext::NoteGeometry(size_t first) {
+    if (!log_)
+        return;
+    const auto count = static_cast<uint32_t>(log_->vertices.size() - first);
+    if (count == 0)
+        return;
+    auto& steps = log_->steps;
+    // A step grows while the same object (no recording began or ended) draws with the same surface.
+    if (!stepBoundary_ && !steps.empty()) {
+        FrameLog::Step& last = steps.back();
+        if (last.kind == FrameLog::Kind::Geometry && last.surface == batchSurface_ &&
+            last.first + last.count == first) {
+            last.count += count;
+            return;
+        }
+    }
+    FrameLog::Step st;
+    st.kind = FrameLog::Kind::Geometry;
+    st.surface = batchSurface_;
+    st.first = static_cast<uint32_t>(first);
+    st.count = count;
+    AddStep(st);
+}
+
 void RenderContext::DrawQuad(SDL_Surface* texture, const Vec2 q[4], float u0, float v0, float u1, float v1,
                              Color c) {
     ++stats.triangles;
@@ -197,7 +469,10 @@ void RenderContext::DrawQuad(SDL_Surface* texture, const Vec2 q[4], float u0, fl
         v->position.x = std::round(v->position.x);
         v->position.y = std::round(v->position.y);
     }
-    vertices_.insert(vertices_.end(), {a, b, d, a, d, e});
+    std::vector<SDL_Vertex>& out = Out();
+    const size_t first = out.size();
+    out.insert(out.end(), {a, b, d, a, d, e});
+    NoteGeometry(first);
 }
 
 void RenderContext::DrawRect(SDL_Surface* texture, const Affine& m, const Rect& r, float u0, float v0,
@@ -212,8 +487,11 @@ void RenderContext::DrawTriangle(SDL_Surface* texture, const Vec2 p[3], const Ve
     if (headless() || c.a == 0)
         return;
     Begin(texture);
+    std::vector<SDL_Vertex>& out = Out();
+    const size_t first = out.size();
     for (int i = 0; i < 3; ++i)
-        vertices_.push_back(Vertex(p[i], uv[i].x, uv[i].y, c));
+        out.push_back(Vertex(p[i], uv[i].x, uv[i].y, c));
+    NoteGeometry(first);
 }
 
 void RenderContext::DrawFan(const std::vector<Vec2>& pts, Color c) {
@@ -223,25 +501,32 @@ void RenderContext::DrawFan(const std::vector<Vec2>& pts, Color c) {
     if (headless() || c.a == 0)
         return;
     Begin(nullptr);
+    std::vector<SDL_Vertex>& out = Out();
+    const size_t first = out.size();
     const SDL_Vertex center = Vertex(pts[0], 0, 0, c);
     SDL_Vertex prev = Vertex(pts[1], 0, 0, c);
     for (size_t i = 1; i + 1 < pts.size(); ++i) {
         const SDL_Vertex next = Vertex(pts[i + 1], 0, 0, c);
-        vertices_.insert(vertices_.end(), {center, prev, next});
+        out.insert(out.end(), {center, prev, next});
         prev = next;
     }
+    NoteGeometry(first);
 }
 
 void RenderContext::Flush() {
-    if (list_ && !vertices_.empty()) {
-        DrawList::Command cmd;
-        cmd.decorativeFps = decorative_.empty() ? 0 : decorative_.back();
-        cmd.surface = batchSurface_;
-        cmd.first = static_cast<uint32_t>(list_->vertices_.size());
-        cmd.count = static_cast<uint32_t>(vertices_.size());
-        list_->vertices_.insert(list_->vertices_.end(), vertices_.begin(), vertices_.end());
-        list_->commands_.push_back(cmd);
-        ++stats.drawCalls;
+    if (list_) {
+        const size_t end = log_->vertices.size();
+        if (end > batchStart_) {
+            DrawList::Command cmd;
+            cmd.decorativeFps = decorative_.empty() ? 0 : decorative_.back();
+            cmd.surface = batchSurface_;
+            cmd.first = static_cast<uint32_t>(batchStart_);
+            cmd.count = static_cast<uint32_t>(end - batchStart_);
+            list_->commands_.push_back(cmd);
+            ++stats.drawCalls;
+        }
+        batchStart_ = end;
+        return;
     }
     if (!renderer_ || vertices_.empty()) {
         vertices_.clear();
@@ -257,6 +542,10 @@ void RenderContext::Flush() {
 
 // The batch under way is flushed before the mark changes, so it keeps the mark it was drawn under.
 void RenderContext::EnterDecorative(float fps) {
+    FrameLog::Step st;
+    st.kind = FrameLog::Kind::EnterDecorative;
+    st.fps = fps;
+    AddStep(st);
     const float rate = decorative_.empty() ? fps : std::min(fps, decorative_.back());
     if (decorative_.empty() || rate != decorative_.back())
         Flush();
@@ -266,6 +555,9 @@ void RenderContext::EnterDecorative(float fps) {
 void RenderContext::LeaveDecorative() {
     if (decorative_.empty())
         return;
+    FrameLog::Step st;
+    st.kind = FrameLog::Kind::LeaveDecorative;
+    AddStep(st);
     const float rate = decorative_.back();
     if (decorative_.size() == 1 || rate != decorative_[decorative_.size() - 2])
         Flush(); // under the mark it was drawn with
@@ -290,6 +582,10 @@ void RenderContext::SetClip(const Rect* c) {
 }
 
 void RenderContext::PushClip(const Rect& r) {
+    FrameLog::Step st;
+    st.kind = FrameLog::Kind::PushClip;
+    st.clip = r;
+    AddStep(st);
     Flush();
     Rect c = clips_.empty() ? r : clips_.back().Intersect(r);
     clips_.push_back(c);
@@ -297,6 +593,9 @@ void RenderContext::PushClip(const Rect& r) {
 }
 
 void RenderContext::PopClip() {
+    FrameLog::Step st;
+    st.kind = FrameLog::Kind::PopClip;
+    AddStep(st);
     Flush();
     if (!clips_.empty())
         clips_.pop_back();

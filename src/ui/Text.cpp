@@ -740,6 +740,7 @@ void GTextField::SetText(const std::string& t) {
         return;
     text_ = t;
     dirty_ = true;
+    MarkChanged();
     if (autoSize_ == AutoSizeType::Both || autoSize_ == AutoSizeType::Height)
         Rebuild();
 }
@@ -750,6 +751,7 @@ void GTextField::SetFontSize(int s) {
         return;
     fontSize_ = s;
     dirty_ = true;
+    MarkChanged();
     if (autoSize_ == AutoSizeType::Both || autoSize_ == AutoSizeType::Height)
         Rebuild();
 }
@@ -757,6 +759,7 @@ void GTextField::SetFontSize(int s) {
 void GTextField::SetAutoSize(AutoSizeType a) {
     autoSize_ = a;
     dirty_ = true;
+    MarkChanged();
     Rebuild();
 }
 
@@ -976,6 +979,8 @@ void GTextInput::Setup(const pugi::xml_node& node, BuildContext& ctx) {
 }
 
 void GTextInput::DrawContent(RenderContext& ctx, const Affine& global, float alpha) {
+    // The caret follows the clock and the focus, the dots the public `password`: never reused.
+    ctx.MarkVolatile();
     if (text_.empty() && !prompt_.empty()) {
         std::vector<TextSpan> sp;
         PushText(sp, prompt_, StyleState{});

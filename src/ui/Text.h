@@ -56,6 +56,8 @@ public:
     static constexpr uint64_t kRunAgeWalks = 600;
     size_t cachedRunBytes() const { return runBytes_; }
     void TrimRuns();
+    // The next TrimRuns ages the runs: the walk before it must stamp every run shown.
+    bool AgesAtNextTrim() const { return (walk_ + 1) % kRunAgeWalks == 0; }
     size_t cachedMeasures() const { return measures_.size(); }
     size_t openFonts() const { return fonts_.size(); }
     size_t measureMisses = 0;
@@ -128,30 +130,42 @@ public:
     int fontSize() const { return fontSize_; }
     void SetFontSize(int s);
     Color color() const override { return color_; }
-    void SetColor(Color c) override { color_ = c; }
+    void SetColor(Color c) override {
+        if (!(c == color_)) {
+            color_ = c;
+            MarkChanged();
+        }
+    }
     AlignType align() const { return align_; }
     void SetAlign(AlignType a) {
         align_ = a;
         dirty_ = true;
+        MarkChanged();
     }
     VertAlignType verticalAlign() const { return valign_; }
-    void SetVerticalAlign(VertAlignType a) { valign_ = a; }
+    void SetVerticalAlign(VertAlignType a) {
+        valign_ = a;
+        MarkChanged();
+    }
     AutoSizeType autoSize() const { return autoSize_; }
     void SetAutoSize(AutoSizeType a);
     bool singleLine() const { return singleLine_; }
     void SetSingleLine(bool s) {
         singleLine_ = s;
         dirty_ = true;
+        MarkChanged();
     }
     float lineSpacing() const { return lineSpacing_; }
     void SetLineSpacing(float s) {
         lineSpacing_ = s;
         dirty_ = true;
+        MarkChanged();
     }
     bool ubbEnabled() const { return ubb_; }
     void SetUbbEnabled(bool u) {
         ubb_ = u;
         dirty_ = true;
+        MarkChanged();
     }
     // Size the text needs (before shrinking).
     Vec2 textSize();
@@ -198,7 +212,10 @@ class GTextInput : public GTextField {
 public:
     GTextInput();
     const std::string& promptText() const { return prompt_; }
-    void SetPromptText(std::string p) { prompt_ = std::move(p); }
+    void SetPromptText(std::string p) {
+        prompt_ = std::move(p);
+        MarkChanged();
+    }
     int maxLength = 0; // characters; 0 = unlimited
     bool password = false;
     bool editable = true;

@@ -17,7 +17,9 @@ Rect Rect::Intersect(const Rect& o) const {
     return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
 }
 
-static int HexDigit(char c) { return Kestro::ColorUtil::HexDigit(c); }
+static int HexDigit(char c) {
+    return Kestro::ColorUtil::HexDigit(c);
+}
 
 bool Color::Parse(std::string_view text, Color& out) {
     if (text.empty() || text[0] != '#')

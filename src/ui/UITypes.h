@@ -49,6 +49,7 @@ struct Affine {
     static Affine Translate(float x, float y) { return {1, 0, 0, 1, x, y}; }
     static Affine Scale(float sx, float sy) { return {sx, 0, 0, sy, 0, 0}; }
     static Affine Rotate(float degrees);
+    bool operator==(const Affine&) const = default;
 };
 
 enum class EaseType {

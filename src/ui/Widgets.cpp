@@ -76,13 +76,19 @@ std::vector<Vec2> RoundRectOutline(float w, float h, float r) {
 // ---- GImage --------------------------------------------------------------------------------------
 
 void GImage::SetItem(const PackageItem* item) {
+    if (item_ != item)
+        MarkChanged();
     item_ = PictureRef(item);
     if (item_ && width_ == 0 && height_ == 0)
         SetSize(static_cast<float>(item_->width()), static_cast<float>(item_->height()));
 }
 
 void GImage::SetFillAmount(float a) {
-    fillAmount_ = std::clamp(a, 0.0f, 1.0f);
+    a = std::clamp(a, 0.0f, 1.0f);
+    if (a != fillAmount_) {
+        fillAmount_ = a;
+        MarkChanged();
+    }
 }
 
 void GImage::Setup(const pugi::xml_node& node, BuildContext& ctx) {
@@ -188,6 +194,7 @@ void GImage::DrawContent(RenderContext& ctx, const Affine& global, float alpha) 
 // ---- GGraph --------------------------------------------------------------------------------------
 
 void GGraph::DrawRect(float w, float h, Color fill, float cornerRadius) {
+    MarkChanged();
     SetSize(w, h);
     fill_ = fill;
     radius_ = cornerRadius;
@@ -195,12 +202,14 @@ void GGraph::DrawRect(float w, float h, Color fill, float cornerRadius) {
 }
 
 void GGraph::DrawEllipse(float w, float h, Color fill) {
+    MarkChanged();
     SetSize(w, h);
     fill_ = fill;
     shape_ = Shape::Ellipse;
 }
 
 void GGraph::DrawStar(float w, float h, Color fill) {
+    MarkChanged();
     SetSize(w, h);
     fill_ = fill;
     shape_ = Shape::Star;
@@ -310,6 +319,7 @@ void GGroup::SetPosition(float x, float y) {
 // ---- GLoader -------------------------------------------------------------------------------------
 
 void GLoader::Clear() {
+    MarkChanged();
     if (component_)
         RemoveChild(component_, true);
     component_ = nullptr;
@@ -372,6 +382,7 @@ void GLoader::Layout() {
                : verticalAlign == Align::Center ? (height_ - h) / 2
                                                 : height_ - h;
     contentPos_ = {px, py};
+    MarkChanged();
     if (component_) {
         component_->SetPosition(px, py);
         component_->SetScale(sx, sy);
@@ -395,7 +406,11 @@ void GLoader::DrawContent(RenderContext& ctx, const Affine& global, float alpha)
 }
 
 void GLoader::SetFillAmount(float a) {
-    fillAmount_ = std::clamp(a, 0.0f, 1.0f);
+    a = std::clamp(a, 0.0f, 1.0f);
+    if (a != fillAmount_) {
+        fillAmount_ = a;
+        MarkChanged();
+    }
 }
 
 GObject* GLoader::HitTest(const Affine& parentGlobal, Vec2 p) {
@@ -933,7 +948,7 @@ void GList::RemoveChildrenToPool() {
         Unwire(c);
         ReturnToPool(c);
     }
-    contentOffset_ = {};
+    SetContentOffset({});
     ArrangeItems();
 }
 
@@ -1030,10 +1045,6 @@ void GList::ResizeToFit(int itemCount) {
     SetSize(w, h);
 }
 
-void GList::Update(float dt) {
-    GComponent::Update(dt);
-}
-
 void GList::Setup(const pugi::xml_node& node, BuildContext& ctx) {
     GComponent::Setup(node, ctx);
     std::string l = node.attribute("layout").as_string("column");
@@ -1084,7 +1095,7 @@ void GList::Setup(const pugi::xml_node& node, BuildContext& ctx) {
                 off.x = std::clamp(off.x + cur.x - prev.x, std::min(0.0f, width_ - contentW), 0.0f);
             else
                 off.y = std::clamp(off.y + cur.y - prev.y, std::min(0.0f, height_ - contentH), 0.0f);
-            contentOffset_ = off;
+            SetContentOffset(off);
         });
     }
     ArrangeItems();

@@ -25,16 +25,27 @@ public:
     void SetItem(const PackageItem* item);
     const PackageItem* item() const { return item_.get(); }
     Color color() const override { return color_; }
-    void SetColor(Color c) override { color_ = c; }
+    void SetColor(Color c) override {
+        if (!(c == color_)) {
+            color_ = c;
+            MarkChanged();
+        }
+    }
     // Nine-slice border widths (left, top, right, bottom) in the picture's pixels; all 0 = stretch.
     void SetScale9(float l, float t, float r, float b) {
         s9_[0] = l;
         s9_[1] = t;
         s9_[2] = r;
         s9_[3] = b;
+        MarkChanged();
     }
     FillMethod fillMethod() const { return fillMethod_; }
-    void SetFillMethod(FillMethod m) { fillMethod_ = m; }
+    void SetFillMethod(FillMethod m) {
+        if (m != fillMethod_) {
+            fillMethod_ = m;
+            MarkChanged();
+        }
+    }
     float fillAmount() const { return fillAmount_; }
     void SetFillAmount(float a);
     void Setup(const pugi::xml_node& node, BuildContext& ctx) override;
@@ -59,11 +70,17 @@ public:
     void DrawStar(float w, float h, Color fill);
     Shape shape() const { return shape_; }
     Color color() const override { return fill_; }
-    void SetColor(Color c) override { fill_ = c; }
+    void SetColor(Color c) override {
+        if (!(c == fill_)) {
+            fill_ = c;
+            MarkChanged();
+        }
+    }
     float cornerRadius() const { return radius_; }
     void SetLine(float size, Color c) {
         lineSize_ = size;
         lineColor_ = c;
+        MarkChanged();
     }
     void Setup(const pugi::xml_node& node, BuildContext& ctx) override;
     GObject* HitTest(const Affine& parentGlobal, Vec2 p) override;
@@ -107,10 +124,20 @@ public:
     Align align = Align::Center;
     Align verticalAlign = Align::Center;
     Color color() const override { return color_; }
-    void SetColor(Color c) override { color_ = c; }
+    void SetColor(Color c) override {
+        if (!(c == color_)) {
+            color_ = c;
+            MarkChanged();
+        }
+    }
     // Partial fill of a picture (the loading tip's turning icon).
     FillMethod fillMethod() const { return fillMethod_; }
-    void SetFillMethod(FillMethod m) { fillMethod_ = m; }
+    void SetFillMethod(FillMethod m) {
+        if (m != fillMethod_) {
+            fillMethod_ = m;
+            MarkChanged();
+        }
+    }
     float fillAmount() const { return fillAmount_; }
     void SetFillAmount(float a);
     void Setup(const pugi::xml_node& node, BuildContext& ctx) override;
@@ -292,7 +319,6 @@ public:
     // Scrolling: drags inside a clipped list move its content.
     bool scrollable = false;
     void Setup(const pugi::xml_node& node, BuildContext& ctx) override;
-    void Update(float dt) override;
 
 private:
     void Wire(GObject* item);
