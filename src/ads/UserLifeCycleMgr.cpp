@@ -89,12 +89,15 @@ void UserLifeCycleMgr::Tick(float dt) {
     if (!isStart || !HasLifeCntReport() || !ads.hasInit())
         return;
     gameplayTime += dt;
-    // Reported once per install: after that the configuration is not copied every frame.
-    if (HasReport() || gameplayTime < nextConfigCheck_)
+    // Reported once per install: after that the configuration is not read again.
+    if (HasReport())
         return;
-    nextConfigCheck_ = gameplayTime + 1.0f;
-    std::optional<AdConfig> cfg = ads.adConfig();
-    if (cfg && gameplayTime >= static_cast<float>(cfg->IntAdStartTime)) {
+    if (gameplayTime >= nextConfigCheck_) {
+        nextConfigCheck_ = gameplayTime + 1.0f;
+        std::optional<AdConfig> cfg = ads.adConfig();
+        unlockAt_ = cfg ? std::optional<float>(static_cast<float>(cfg->IntAdStartTime)) : std::nullopt;
+    }
+    if (unlockAt_ && gameplayTime >= *unlockAt_) {
         SetHasReport(true);
         AnalyticsTool::inst().EventBuild("AD_UNLOCK_Interstitial", nullptr);
     }

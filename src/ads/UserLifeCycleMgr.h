@@ -3,6 +3,7 @@
 // from the background. Driven by the engine's end-of-frame, pause and quit notices once Attach() ran;
 // tests call Tick / OnPause / OnQuit directly. Values live in the engine's preference store.
 #include <cstdint>
+#include <optional>
 
 namespace kb::ads {
 
@@ -33,8 +34,10 @@ public:
     void OnQuit();
 
     float gameplayTime = 0;
-    // The configuration is parsed JSON: it is read at most once a second of play, not every frame.
+    // The configuration is parsed JSON: its unlock time is read at most once a second of play and
+    // compared every frame.
     float nextConfigCheck_ = 0;
+    std::optional<float> unlockAt_;
     bool isStart = false;
     bool IsNeedShowResumeAd = false;
     int64_t pauseTime = 0; // Clock milliseconds of the last pause

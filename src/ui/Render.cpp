@@ -503,11 +503,15 @@ void RenderContext::DrawFan(const std::vector<Vec2>& pts, Color c) {
     Begin(nullptr);
     std::vector<SDL_Vertex>& out = Out();
     const size_t first = out.size();
+    out.resize(first + 3 * (pts.size() - 2));
+    SDL_Vertex* v = out.data() + first;
     const SDL_Vertex center = Vertex(pts[0], 0, 0, c);
     SDL_Vertex prev = Vertex(pts[1], 0, 0, c);
     for (size_t i = 1; i + 1 < pts.size(); ++i) {
         const SDL_Vertex next = Vertex(pts[i + 1], 0, 0, c);
-        out.insert(out.end(), {center, prev, next});
+        *v++ = center;
+        *v++ = prev;
+        *v++ = next;
         prev = next;
     }
     NoteGeometry(first);

@@ -237,8 +237,9 @@ TEST_F(DrawCacheTest, TweensTransitionsAndControllerPagesShowUpInTheNextFrame) {
     for (int i = 0; i < 40; ++i) {
         Run(1.0f / 60);
         const RenderStats s = Frame("tween frame " + std::to_string(i));
-        if (i < 29)
+        if (i < 29) {
             EXPECT_GT(s.walked, 0) << i; // the tween moved it, so it is drawn anew
+        }
     }
     EXPECT_FLOAT_EQ(t.b->x(), 500);
     EXPECT_EQ(Frame("tween over").walked, 0);
