@@ -289,14 +289,6 @@ void BaseWindowCore::CallFuncDelay(float delay, std::function<void()> func) {
     });
 }
 
-void BaseWindowCore::PauseGame() {
-    Kestro::Message::Send(MsgType::GAME_PLAY_STATE, Kestro::MsgPayload(MsgSubType::GAME_PAUSE));
-}
-
-void BaseWindowCore::ResumeGame() {
-    Kestro::Message::Send(MsgType::GAME_PLAY_STATE, Kestro::MsgPayload(MsgSubType::GAME_RESUME));
-}
-
 bool BaseWindowCore::IsCutOutScreen(int width, int height, float safeAreaHeight, bool notch) {
     if ((width == 1125 && height == 2436) || (width == 828 && height == 1792) ||
         (width == 1242 && height == 2688))

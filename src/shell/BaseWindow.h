@@ -68,8 +68,6 @@ public:
 
     // `func` after `delay` seconds of UI time; dropped when the window goes away first.
     void CallFuncDelay(float delay, std::function<void()> func);
-    static void PauseGame();
-    static void ResumeGame();
 
     // Cut-out screens: 1125 x 2436, 828 x 1792, 1242 x 2688 pixels, a reported notch, or a safe area
     // shorter than the screen.

@@ -55,14 +55,12 @@ void DialogWindow::Answer() {
 void DialogWindow::OnShown() {
     BaseWindow::OnShown();
     ApplyInfo();
-    PauseGame();
 }
 
 void DialogWindow::OnHide() {
     BaseWindow::OnHide();
     if (!answered_ && info_.onNoAction)
         info_.onNoAction();
-    ResumeGame();
 }
 
 // ---- tip --------------------------------------------------------------------------------------------

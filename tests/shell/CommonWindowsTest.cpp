@@ -87,12 +87,7 @@ TEST_F(CommonWindowsTest, ThreeDialogsShowOneAfterAnotherInRequestOrder) {
     EXPECT_EQ(events, (std::vector<std::string>{"yes 1", "no 2", "no 3"}));
 }
 
-TEST_F(CommonWindowsTest, AOneButtonDialogPausesTheGameWhileShown) {
-    std::vector<kb::MsgSubType> states;
-    Kestro::MsgListener l(this, "state", [&](const Kestro::MsgPayload& p) {
-        states.push_back(std::any_cast<kb::MsgSubType>(p));
-    });
-    Kestro::Message::AddListener(kb::MsgType::GAME_PLAY_STATE, l);
+TEST_F(CommonWindowsTest, AOneButtonDialogShowsItsPageAndOneButton) {
     bool yes = false;
     WinTool::ShowDialog(
         "func_txt_info", "keyBack_info", DialogType::Yes, "confirm", [&] { yes = true; }, "No", {},
@@ -105,12 +100,9 @@ TEST_F(CommonWindowsTest, AOneButtonDialogPausesTheGameWhileShown) {
     EXPECT_TRUE(d->uiPanel->btnCenter->internalVisible());
     EXPECT_FALSE(d->uiPanel->btnOK->internalVisible());
     EXPECT_EQ(d->uiPanel->txtContent->text(), "Do you want to quit the game?");
-    EXPECT_EQ(states, std::vector<kb::MsgSubType>{kb::MsgSubType::GAME_PAUSE});
     Tap(d->uiPanel->btnCenter);
     Run(0.4f);
     EXPECT_TRUE(yes);
-    EXPECT_EQ(states, (std::vector<kb::MsgSubType>{kb::MsgSubType::GAME_PAUSE, kb::MsgSubType::GAME_RESUME}));
-    Kestro::Message::RemoveListener(kb::MsgType::GAME_PLAY_STATE, l);
 }
 
 TEST_F(CommonWindowsTest, TwoTipsShowAtOnceAndCloseAfterTheirTime) {

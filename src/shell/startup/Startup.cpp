@@ -802,12 +802,10 @@ void Core::Update() {
 }
 
 void Core::Pause() {
-    Kestro::Message::Send(MsgType::GAME_PLAY_STATE, Kestro::MsgPayload(MsgSubType::GAME_PAUSE));
     IsPlayState = false;
 }
 
 void Core::Resume() {
-    Kestro::Message::Send(MsgType::GAME_PLAY_STATE, Kestro::MsgPayload(MsgSubType::GAME_RESUME));
     engine::Time::SetTimeScale(1);
     IsPlayState = true;
 }
