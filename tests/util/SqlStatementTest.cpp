@@ -46,7 +46,7 @@ TEST_F(SqlStatementTest, BindsStepsAndReadsColumnsAgainAfterFresh) {
 }
 
 TEST_F(SqlStatementTest, AStatementThatDoesNotPrepareIsFalseAndStepsToMisuse) {
-    SqlStatement bad(db, "SELECT nothing FROM nowhere");
+    SqlStatement bad(db, "SELECT n FROM nowhere");
     EXPECT_FALSE(bad);
     EXPECT_NE(bad.error().find("nowhere"), std::string::npos) << bad.error();
     EXPECT_EQ(bad.Bind(1, 3).Step(), SQLITE_MISUSE);
