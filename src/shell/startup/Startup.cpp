@@ -37,13 +37,13 @@
 #include "engine/Application.h"
 #include "engine/AssetBundleUtils.h"
 #include "engine/ObjectTemplate.h"
+#include "engine/PackageFile.h"
 #include "engine/Scene.h"
 #include "engine/Screen.h"
 #include "engine/ScriptRunner.h"
 #include "engine/Time.h"
 #include "engine/UiHost.h"
 #include "engine/UnhandledFailure.h"
-#include "engine/WebRequest.h"
 #include "game/core/BlockFactory.h"
 #include "game/core/BlockGameMgr.h"
 #include "game/core/ScoreMgr.h"
@@ -195,8 +195,8 @@ void ApplyAppConfig();
 // the thresholds applied whenever a configuration is installed.
 void WireConfiguration() {
     ConfigResources::SetReader([](const std::string& name) -> std::optional<std::string> {
-        auto r = engine::WebRequest::GetNow(engine::Application::streamingAssetsPath() + "/resources/" +
-                                            name + ".txt");
+        auto r = engine::PackageFile::Read(engine::Application::streamingAssetsPath() + "/resources/" + name +
+                                           ".txt");
         if (r.isError)
             return std::nullopt;
         return std::string(r.data.begin(), r.data.end());
