@@ -6,6 +6,7 @@
 #include "config/GameConfig.h"
 #include "defs/MsgType.h"
 #include "defs/WinTool.h"
+#include "defs/WindowArgs.h"
 #include "game/core/BlockFactory.h"
 #include "game/core/ScoreMgr.h"
 #include "player/RewardUtils.h"
@@ -311,7 +312,7 @@ void PuzzleMgr::StartPuzzle(const std::shared_ptr<PuzzleItem>& item) {
     }
     BlockFactory::Instance().SetGameType(GameType::Hell);
     // The level screen is drawn from both packages: the board views of "Game" and its own frame.
-    WinTool::OpenWindow(WindowId::PuzzleGame, {item}, {"Game", "Puzzle"});
+    WinTool::OpenWindow(PuzzleGameArgs{item}, {"Game", "Puzzle"});
     Kestro::Message::Send(MsgType::PuzzleStart);
     mPuzzleData().PuzzleInChallanging = item;
     GameAnalyticsManager::Instance().SendEventPuzzleStart(item->cfgId, item->infoId);
@@ -350,7 +351,7 @@ void PuzzleMgr::OpenPuzzleReward(const std::shared_ptr<PuzzleItem>& item) {
         Kestro::Message::Send(MsgType::Back2Home, true);
         return;
     }
-    WinTool::OpenWindow(WindowId::PuzzleReward, {item}, {"Puzzle"});
+    WinTool::OpenWindow(PuzzleRewardArgs{item}, {"Puzzle"});
 }
 
 void PuzzleMgr::ClaimReward(const PuzzleItem& item, const std::vector<RewardInfo>& rwInfos) {
@@ -389,12 +390,9 @@ void PuzzleMgr::OpenPuzzlePush() {
         return;
     SetPuzzleHasPushed(true);
     auto offer = FirstPlayableOffer();
-    WinValues values;
-    if (offer)
-        values.push_back(offer);
     // The push comes unasked, often right as a placement lifts the best past the unlock: it waits for
     // the move and its effects to end.
-    WinTool::OpenWindowWhenSettled(WindowId::PuzzlePush, values, {"Puzzle"});
+    WinTool::OpenWindowWhenSettled(WindowId::PuzzlePush, PuzzlePushArgs{offer}, {"Puzzle"});
 }
 
 bool PuzzleMgr::CheckOpenUI() {

@@ -9,7 +9,7 @@
 //
 //   class HomeWindow : public kb::BaseWindow<UIHomeFrame> {
 //   public:
-//       explicit HomeWindow(const kb::WinValues& values) {}      // the values of OpenWindow
+//       explicit HomeWindow(const kb::WinArgs& args) {}        // what OpenWindow was given
 //   protected:
 //       void OnInit() override {
 //           BaseWindow::OnInit();                                  // first: content, walk, texts

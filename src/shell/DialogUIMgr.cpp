@@ -13,7 +13,7 @@ DialogUIMgr::~DialogUIMgr() {
     Kestro::Message::RemoveListener(MsgType::CLOSE_UI, Kestro::MsgListener(this, &DialogUIMgr::OnCloseUI));
 }
 
-void DialogUIMgr::Enqueue(WindowId windowId, WinValues values) {
+void DialogUIMgr::Enqueue(WindowId windowId, WinArgs values) {
     uiQueue.emplace_back(windowId, std::move(values));
     if (curShowWindowId_ == WindowId::NONE)
         ShowNext();

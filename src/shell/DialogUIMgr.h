@@ -15,7 +15,7 @@ class DialogUIMgr : public Kestro::Singleton<DialogUIMgr> {
 
 public:
     ~DialogUIMgr();
-    void Enqueue(WindowId windowId, WinValues values);
+    void Enqueue(WindowId windowId, WinArgs values);
     void ShowDialog(const DialogInfo& info) { Enqueue(WindowId::DIALOG, {info}); }
     WindowId curShowWindowId() const { return curShowWindowId_; }
     size_t queued() const { return uiQueue.size(); }
@@ -26,7 +26,7 @@ private:
     DialogUIMgr();
     void ShowNext();
     void OnCloseUI(const Kestro::MsgPayload& payload);
-    std::deque<std::pair<WindowId, WinValues>> uiQueue;
+    std::deque<std::pair<WindowId, WinArgs>> uiQueue;
     WindowId curShowWindowId_ = WindowId::NONE;
 };
 

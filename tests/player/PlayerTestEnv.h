@@ -61,8 +61,8 @@ public:
     std::vector<Switch> switches;
     std::vector<kb::DialogInfo> dialogs;
     void RegisterWindows() override {}
-    void OpenWindow(kb::WindowId, const kb::WinValues&, const std::vector<std::string>&) override {}
-    void SwitchWindow(const std::string& packageName, kb::WindowId windowId, const kb::WinValues&) override {
+    void OpenWindow(kb::WindowId, const kb::WinArgs&, const std::vector<std::string>&) override {}
+    void SwitchWindow(const std::string& packageName, kb::WindowId windowId, const kb::WinArgs&) override {
         switches.push_back({packageName, windowId});
     }
     void CloseWindow(kb::WindowId) override {}

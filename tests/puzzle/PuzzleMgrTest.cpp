@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "PlayerTestEnv.h"
+#include "defs/WindowArgs.h"
 #include "game/core/ScoreMgr.h"
 #include "puzzle/PuzzleMgr.h"
 #include "shell/lang/LangProxy.h"
@@ -21,9 +22,9 @@ using kb::WindowId;
 class PuzzleWindows : public kbtest::RecordingWinTool {
 public:
     std::vector<WindowId> opened;
-    std::vector<kb::WinValues> values;
+    std::vector<kb::WinArgs> values;
     std::vector<std::string> tips;
-    void OpenWindow(WindowId id, const kb::WinValues& v, const std::vector<std::string>&) override {
+    void OpenWindow(WindowId id, const kb::WinArgs& v, const std::vector<std::string>&) override {
         opened.push_back(id);
         values.push_back(v);
     }
@@ -111,7 +112,7 @@ TEST_F(PuzzleMgrTest, TheBestScoreUnlocksAtTheThresholdMakesTheFirstSetAndPushes
     EXPECT_EQ(data().ActiveCnt, 1);
     EXPECT_EQ(OfferLevels(), (std::vector<int>{11})) << "only the first set's rows";
     ASSERT_EQ(pw->opened, (std::vector<WindowId>{WindowId::PuzzlePush}));
-    ASSERT_EQ(pw->values[0].size(), 1u) << "the push carries the playable offer";
+    ASSERT_TRUE(pw->values[0].Get<kb::PuzzlePushArgs>().item) << "the push carries the playable offer";
     EXPECT_TRUE(mgr().puzzleHasPushed());
     EXPECT_EQ(mgr().GetNewPuzzleCnt(), 1);
 
@@ -319,7 +320,8 @@ TEST_F(PuzzleMgrTest, TheHomeCheckTakesTheUnfinishedLevelBackThenPushesOncePerDa
     pw->opened.clear();
     EXPECT_TRUE(mgr().CheckOpenUI());
     ASSERT_EQ(pw->opened, (std::vector<WindowId>{WindowId::PuzzlePush}));
-    EXPECT_TRUE(pw->values[0].empty()) << "nothing playable yet: the push opens without an offer";
+    EXPECT_FALSE(pw->values[0].Get<kb::PuzzlePushArgs>().item)
+        << "nothing playable yet: the push opens without an offer";
 }
 
 TEST_F(PuzzleMgrTest, StoredOffersWhoseRowsAreGoneAreDropped) {

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "TempDir.h"
+#include "defs/WindowArgs.h"
 #include "engine/Application.h"
 #include "engine/Jobs.h"
 #include "shell/CommonWindows.h"
@@ -198,7 +199,7 @@ TEST_F(CommonWindowsTest, AWindowThatCannotBeMadeKeepsTheCurrentOneAndShowsATip)
          "@WindowManager cannot open ShopMain: no window class is bound (ShopMainWindow); HOME stays open"},
         {"open a window without a class",
          [] {
-             WinTool::OpenWindow(WindowId::ShopMain, {1});
+             WinTool::OpenWindow(kb::ShopMainArgs{true});
              return false;
          },
          "@WindowManager cannot open ShopMain: no window class is bound (ShopMainWindow); HOME stays open"},
@@ -277,7 +278,7 @@ TEST_F(CommonWindowsTest, ASwitchWhosePackageCannotLoadBringsBackTheWindowItLeft
 
 TEST_F(CommonWindowsTest, SwitchWindowOpensTheTargetUnderItsFadeAndCloses) {
     ASSERT_TRUE(wm().SetWindowClass<ProbeWindow>(WindowId::GAME));
-    WinTool::SwitchWindow("Common", WindowId::GAME, {std::string("x")});
+    WinTool::SwitchWindow("Common", WindowId::GAME);
     EXPECT_EQ(wm().GetWindowsCount(WindowId::SwitchWindow), 1);
     EXPECT_FALSE(WinTool::IsShowing(WindowId::GAME));
     Run(0.35f); // fadeIn done and the package is there

@@ -13,7 +13,7 @@ using Level = Kestro::LogUtil::Level;
 
 class FadingProbe : public ProbeWindow {
 public:
-    explicit FadingProbe(const kb::WinValues& v) : ProbeWindow(v) {
+    explicit FadingProbe(const kb::WinArgs& v) : ProbeWindow(v) {
         fadeWhenShow = true;
         fadeWhenHide = true;
     }

@@ -7,6 +7,7 @@
 #include "defs/Messages.h"
 #include "defs/MsgType.h"
 #include "defs/WinTool.h"
+#include "defs/WindowArgs.h"
 #include "defs/platform/AdService.h"
 #include "game/core/BlockFactory.h"
 #include "game/core/BlockGameMgr.h"
@@ -522,7 +523,7 @@ void GameWindow::SetPuzzleDialogOpener(std::function<void()> opener) {
     PuzzleDialogSlot() = std::move(opener);
 }
 
-GameWindow::GameWindow(const WinValues&) {
+GameWindow::GameWindow(const WinArgs&) {
     fitType = FitType::FullScreen;
     isAdBanner = true;
 }
@@ -705,7 +706,7 @@ void GameWindow::InitView() {
     });
     ExtendGObject::SetOnClick(uiPanel->btnHighScore, page, [] { WinTool::OpenWindow(WindowId::HIGH_SCORE); });
     ExtendGObject::SetOnClick(uiPanel->btnSetting, page, {}, AD_TYPE::Interstitial,
-                              [] { WinTool::OpenWindow(WindowId::SETTING, {true}); });
+                              [] { WinTool::OpenWindow(SettingArgs{true}); });
     ExtendGObject::SetOnClick(uiPanel->btnGiftBox, page, [] {
         if (StarBoxSlot())
             StarBoxSlot()(std::string(ToString(WindowId::GAME)));
@@ -1032,7 +1033,7 @@ void GameWindow::GameFailed() {
             auto& mgr = BlockGameMgr::Instance();
             const int score = mgr.score();
             const bool record = mgr.highScoreType == HighScoreType::LifeHighScore;
-            WinTool::OpenWindow(WindowId::GAME_FAILED, {score, record});
+            WinTool::OpenWindow(GameFailedArgs{score, record});
             if (session_)
                 session_->EndGame();
             else
@@ -1233,14 +1234,13 @@ void GameWindow::OnFlyReward(const Kestro::MsgPayload& message) {
 
 // ---- GameFaildWindow --------------------------------------------------------------------------------
 
-GameFaildWindow::GameFaildWindow(const WinValues& values) {
+GameFaildWindow::GameFaildWindow(const WinArgs& values) {
     fitType = FitType::Center;
     modal = true;
-    if (values.size() >= 2) {
-        if (const int* s = std::any_cast<int>(&values[0]))
-            score_ = *s;
-        if (const bool* r = std::any_cast<bool>(&values[1]))
-            newRecord_ = *r;
+    if (!values.empty()) {
+        const auto args = values.Get<GameFailedArgs>();
+        score_ = args.score;
+        newRecord_ = args.record;
     } else {
         score_ = BlockGameMgr::Instance().score();
         newRecord_ = BlockGameMgr::Instance().highScoreType == HighScoreType::LifeHighScore;

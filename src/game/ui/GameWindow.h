@@ -191,7 +191,7 @@ public:
     static void SetStarBoxOpener(std::function<void(const std::string& source)> opener);
     static void SetPuzzleDialogOpener(std::function<void()> opener);
 
-    explicit GameWindow(const WinValues& values = {});
+    explicit GameWindow(const WinArgs& values = {});
     ~GameWindow() override;
 
     // Lifecycle and state the tests and the start-up script read.
@@ -302,8 +302,8 @@ protected:
 
 class GameFaildWindow : public BaseWindow<UIGameFailedFrame> {
 public:
-    // values: [score (int), new all-time record (bool)]; without them the current game is read.
-    explicit GameFaildWindow(const WinValues& values = {});
+    // Arguments: GameFailedArgs; without them the current game is read.
+    explicit GameFaildWindow(const WinArgs& values = {});
     int score() const { return score_; }
     bool newRecord() const { return newRecord_; }
     void PlayTitleAnim(const std::string& animName, bool isLoop, std::function<void()> OnFinish);

@@ -3,6 +3,7 @@
 #include "BuildSettings.h"
 
 #include "analytics/GameAnalyticsManager.h"
+#include "defs/WindowArgs.h"
 #include "defs/platform/GamesServices.h"
 #include "game/core/ScoreMgr.h"
 #include "shell/CommonWindows.h"
@@ -15,8 +16,8 @@
 
 namespace kb {
 
-SettingWindow::SettingWindow(const WinValues& values) {
-    isInGame_ = WinValue<bool>(values, 0, false, "SettingWindow");
+SettingWindow::SettingWindow(const WinArgs& values) {
+    isInGame_ = values.Get<SettingArgs>().isInGame;
     fitType = FitType::Center;
     modal = true;
     fadeWhenShow = true;

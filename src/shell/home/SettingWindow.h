@@ -13,7 +13,7 @@ class SettingWindow : public BaseWindow<UISettingFrame> {
 public:
     static constexpr const char* kLangRowBack = "ui://Common/Setting_image_LanguageBack";
 
-    explicit SettingWindow(const WinValues& values);
+    explicit SettingWindow(const WinArgs& values);
     bool isInGame() const { return isInGame_; }
 
     // Switch titles and icons from the current states, and the language row from the current language.

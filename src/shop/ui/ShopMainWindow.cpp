@@ -1,6 +1,7 @@
 #include "shop/ui/ShopMainWindow.h"
 
 #include "defs/Messages.h"
+#include "defs/WindowArgs.h"
 #include "defs/WindowId.h"
 #include "defs/platform/AdService.h"
 #include "player/UserDataMgr.h"
@@ -27,8 +28,8 @@ std::string AmountText(const std::vector<RewardInfo>& rewards) {
 }
 } // namespace
 
-ShopMainWindow::ShopMainWindow(const WinValues& values) {
-    isInGame = WinValue<bool>(values, 0, false, "ShopMainWindow");
+ShopMainWindow::ShopMainWindow(const WinArgs& values) {
+    isInGame = values.Get<ShopMainArgs>().isInGame;
 }
 
 void ShopMainWindow::Install() {

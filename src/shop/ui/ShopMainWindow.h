@@ -15,7 +15,7 @@ public:
     static constexpr const char* kVideoIcon = "<img src='ui://Common/Normal_image_ADSPlay'>";
     static constexpr float kBannerShrink = 200;
 
-    explicit ShopMainWindow(const WinValues& values);
+    explicit ShopMainWindow(const WinArgs& values);
     bool isInGame = false;
 
     // The item bar from the current stocks, and the list from the shop's entries.

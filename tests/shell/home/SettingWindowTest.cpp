@@ -1,4 +1,5 @@
 #include "HomeTestSupport.h"
+#include "defs/WindowArgs.h"
 
 #include "engine/PlayerPrefs.h"
 #include "game/core/ScoreMgr.h"
@@ -16,7 +17,7 @@ namespace {
 class SettingWindowTest : public HomeTest {
 protected:
     kb::SettingWindow* OpenSettings(bool inGame) {
-        kb::WinTool::OpenWindow(kb::WindowId::SETTING, {inGame});
+        kb::WinTool::OpenWindow(kb::SettingArgs{inGame});
         Run(0.5f);
         auto* w = Window<kb::SettingWindow>(kb::WindowId::SETTING);
         EXPECT_NE(w, nullptr);

@@ -50,10 +50,10 @@ public:
     std::vector<std::string> calls;
     std::vector<DialogInfo> dialogs;
     void RegisterWindows() override {}
-    void OpenWindow(WindowId id, const WinValues&, const std::vector<std::string>&) override {
+    void OpenWindow(WindowId id, const WinArgs&, const std::vector<std::string>&) override {
         calls.push_back("open " + std::string(ToString(id)));
     }
-    void SwitchWindow(const std::string& pkg, WindowId id, const WinValues&) override {
+    void SwitchWindow(const std::string& pkg, WindowId id, const WinArgs&) override {
         calls.push_back("switch " + pkg + " " + std::string(ToString(id)));
     }
     void CloseWindow(WindowId id) override { calls.push_back("close " + std::string(ToString(id))); }
