@@ -93,12 +93,11 @@ void PuzzleMgr::Init() {
         for (const auto& row : GameConfig::getConfig().puzzles())
             catalogue_[row.type()][row.difficulty()].push_back(std::make_shared<PuzzleInfo>(row));
     if (!inited_) {
-        Kestro::Message::AddListener(MsgType::ScoreGet, Kestro::MsgListener(this, &PuzzleMgr::OnScoreGet));
+        Kestro::Message::AddListener<MsgType::ScoreGet>(this, &PuzzleMgr::OnScoreGet);
         inited_ = true;
     }
     if (!IsUnlock() && !listeningHighScore_) {
-        Kestro::Message::AddListener(MsgType::HighScoreUpdate,
-                                     Kestro::MsgListener(this, &PuzzleMgr::OnHighScoreUpdate));
+        Kestro::Message::AddListener<MsgType::HighScoreUpdate>(this, &PuzzleMgr::OnHighScoreUpdate);
         listeningHighScore_ = true;
     }
     Relink();
@@ -133,16 +132,14 @@ void PuzzleMgr::Relink() {
 // ---- messages
 // -----------------------------------------------------------------------------------------------
 
-void PuzzleMgr::OnScoreGet(const Kestro::MsgPayload& payload) {
-    const int* v = std::any_cast<int>(&payload);
-    if (!v || !UserDataMgr::Instance().Prefs().HasFinishGuide)
+void PuzzleMgr::OnScoreGet(int points) {
+    if (!UserDataMgr::Instance().Prefs().HasFinishGuide)
         return;
-    SetScoreGet(ScoreGet() + *v);
+    SetScoreGet(ScoreGet() + points);
 }
 
-void PuzzleMgr::OnHighScoreUpdate(const Kestro::MsgPayload& payload) {
-    const HighScoreType* t = std::any_cast<HighScoreType>(&payload);
-    if (!t || *t != HighScoreType::LifeHighScore)
+void PuzzleMgr::OnHighScoreUpdate(HighScoreType type) {
+    if (type != HighScoreType::LifeHighScore)
         return;
     if (ScoreMgr::Instance().LifeHighScore() < PuzzleUnlockScore())
         return;
@@ -150,8 +147,7 @@ void PuzzleMgr::OnHighScoreUpdate(const Kestro::MsgPayload& payload) {
     CreatePuzzleInfo();
     Save();
     OpenPuzzlePush();
-    Kestro::Message::RemoveListener(MsgType::HighScoreUpdate,
-                                    Kestro::MsgListener(this, &PuzzleMgr::OnHighScoreUpdate));
+    Kestro::Message::RemoveListener<MsgType::HighScoreUpdate>(this, &PuzzleMgr::OnHighScoreUpdate);
     listeningHighScore_ = false;
 }
 
@@ -313,7 +309,7 @@ void PuzzleMgr::StartPuzzle(const std::shared_ptr<PuzzleItem>& item) {
     BlockFactory::Instance().SetGameType(GameType::Hell);
     // The level screen is drawn from both packages: the board views of "Game" and its own frame.
     WinTool::OpenWindow(PuzzleGameArgs{item}, {"Game", "Puzzle"});
-    Kestro::Message::Send(MsgType::PuzzleStart);
+    Kestro::Message::Send<MsgType::PuzzleStart>();
     mPuzzleData().PuzzleInChallanging = item;
     GameAnalyticsManager::Instance().SendEventPuzzleStart(item->cfgId, item->infoId);
     Save();
@@ -348,7 +344,7 @@ void PuzzleMgr::OpenPuzzleReward(const std::shared_ptr<PuzzleItem>& item) {
         return;
     auto h = GetPuzzleHistory(item->infoId);
     if (h && h->rwGet) {
-        Kestro::Message::Send(MsgType::Back2Home, true);
+        Kestro::Message::Send<MsgType::Back2Home>(true);
         return;
     }
     WinTool::OpenWindow(PuzzleRewardArgs{item}, {"Puzzle"});
@@ -425,9 +421,8 @@ std::string PuzzleMgr::GetLeftTime() {
 }
 
 void PuzzleMgr::ResetForTests() {
-    Kestro::Message::RemoveListener(MsgType::ScoreGet, Kestro::MsgListener(this, &PuzzleMgr::OnScoreGet));
-    Kestro::Message::RemoveListener(MsgType::HighScoreUpdate,
-                                    Kestro::MsgListener(this, &PuzzleMgr::OnHighScoreUpdate));
+    Kestro::Message::RemoveListener<MsgType::ScoreGet>(this, &PuzzleMgr::OnScoreGet);
+    Kestro::Message::RemoveListener<MsgType::HighScoreUpdate>(this, &PuzzleMgr::OnHighScoreUpdate);
     catalogue_.clear();
     inited_ = false;
     listeningHighScore_ = false;

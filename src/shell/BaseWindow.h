@@ -48,8 +48,13 @@ public:
     ui::Vec2 OriginWindowSize;
 
     // Registers on the message bus; every pair is removed again when the window is disposed.
+    // Registered now and removed with the window.
     void AddMessageListener(MsgType msgType, Kestro::MsgListener listener);
-    void AddMessageListener(MsgType msgType, std::function<void(const Kestro::MsgPayload&)> fn);
+    // fn(payload) or fn(), as Kestro::Message::Listener; removed with the window.
+    template <MsgType M, class Fn> void AddMessageListener(Fn fn) {
+        AddMessageListener(
+            M, Kestro::Message::Listener<M>(this, "fn#" + std::to_string(nextListenerTag_++), std::move(fn)));
+    }
     size_t messageListenerCount() const;
 
     // Shows `text` in `field`; see the .cpp for the "|" parts, SpecialFlags and "%size%".
@@ -81,7 +86,7 @@ public:
     static constexpr float kBottomSafeOffset = 102;
 
     void Close();
-    virtual void OnlanguageChanged(const Kestro::MsgPayload& obj);
+    virtual void OnlanguageChanged();
     void Dispose() override;
 
 protected:

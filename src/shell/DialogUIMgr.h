@@ -4,6 +4,7 @@
 #include <deque>
 #include <utility>
 
+#include "defs/MsgType.h"
 #include "defs/WinTool.h"
 #include "util/Message.h"
 #include "util/Singleton.h"
@@ -25,7 +26,7 @@ public:
 private:
     DialogUIMgr();
     void ShowNext();
-    void OnCloseUI(const Kestro::MsgPayload& payload);
+    void OnCloseUI(const MsgWindowsChange& msg);
     std::deque<std::pair<WindowId, WinArgs>> uiQueue;
     WindowId curShowWindowId_ = WindowId::NONE;
 };

@@ -68,7 +68,7 @@ double& LastPlacement() {
     return at;
 }
 
-void OnPlacement(const Kestro::MsgPayload&) {
+void OnPlacement() {
     LastPlacement() = ui::UITime::Now();
 }
 
@@ -134,8 +134,7 @@ void WindowFramework::Install() {
     MsgWindowsChange::SetPageEventHook([](bool isOpen, const std::string& page) {
         platform::AnalyticsHub::Get().SendEventPage(isOpen, page);
     });
-    Kestro::Message::AddListener(MsgType::ScoreGet,
-                                 Kestro::MsgListener(&LastPlacement(), "settle", OnPlacement));
+    Kestro::Message::AddListener<MsgType::ScoreGet>(&LastPlacement(), "settle", OnPlacement);
 }
 
 void WindowFramework::Uninstall() {
@@ -148,8 +147,7 @@ void WindowFramework::Uninstall() {
     platform::Links::SetOpener({});
     WindowExtend::SetSoundPlayer({});
     MsgWindowsChange::SetPageEventHook({});
-    Kestro::Message::RemoveListener(MsgType::ScoreGet,
-                                    Kestro::MsgListener(&LastPlacement(), "settle", OnPlacement));
+    Kestro::Message::RemoveListener<MsgType::ScoreGet>(&LastPlacement(), "settle");
     LastPlacement() = -1e9;
 }
 

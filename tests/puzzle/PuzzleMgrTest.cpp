@@ -90,7 +90,7 @@ protected:
         return out;
     }
     void Unlock() { kb::ScoreMgr::Instance().RecordScore(PuzzleMgr::PuzzleUnlockScore()); }
-    void Score(int v) { Kestro::Message::Send(kb::MsgType::ScoreGet, v); }
+    void Score(int v) { Kestro::Message::Send<kb::MsgType::ScoreGet>(v); }
 
     kestro::GameConfigAll root;
     std::shared_ptr<PuzzleWindows> pw;
@@ -288,12 +288,12 @@ TEST_F(PuzzleMgrTest, PlaySolveRewardAndClaimOnce) {
     EXPECT_TRUE(kb::UserDataMgr::Instance().OwedList().empty()) << "a box opened is paid, not left owed";
     EXPECT_TRUE(mgr().HasPuzzleRwGet(11));
 
-    kbtest::MsgRecorder back(kb::MsgType::Back2Home);
+    kbtest::MsgRecorder<kb::MsgType::Back2Home> back;
     pw->opened.clear();
     mgr().OpenPuzzleReward(offer);
     EXPECT_TRUE(pw->opened.empty()) << "a claimed reward does not open again";
     ASSERT_EQ(back.count(), 1u);
-    EXPECT_EQ(std::any_cast<bool>(back.payloads[0]), true);
+    EXPECT_EQ(back.payloads[0], true);
 
     // Saved and read back.
     Relaunch();

@@ -188,7 +188,7 @@ TEST_F(ReturnKeyTest, AWindowOpenedWhenSettledWaitsForTheFingerAndThePlacementsE
     EXPECT_EQ(wm().GetWindowsCount(WindowId::TIPS), 1) << "nothing was played: it opens at once";
     Frames(0.1f);
 
-    Kestro::Message::Send(kb::MsgType::ScoreGet, Kestro::MsgPayload(12));
+    Kestro::Message::Send<kb::MsgType::ScoreGet>(12);
     engine.InjectPointer({kb::engine::PointerEvent::Kind::Down, 0, 540, 1500});
     engine.Step(1.0f / 60);
     kb::WinTool::OpenWindowWhenSettled(WindowId::TIPS, tip);
@@ -198,7 +198,7 @@ TEST_F(ReturnKeyTest, AWindowOpenedWhenSettledWaitsForTheFingerAndThePlacementsE
     Frames(0.5f);
     EXPECT_EQ(wm().GetWindowsCount(WindowId::TIPS), 2);
 
-    Kestro::Message::Send(kb::MsgType::ScoreGet, Kestro::MsgPayload(12));
+    Kestro::Message::Send<kb::MsgType::ScoreGet>(12);
     kb::WinTool::OpenWindowWhenSettled(WindowId::TIPS, tip);
     Frames(0.8f);
     EXPECT_EQ(wm().GetWindowsCount(WindowId::TIPS), 2) << "opened while the placement's effects run";

@@ -202,14 +202,12 @@ TEST_F(WindowManagerTest, OnlyHiddenWindowsComeBackAndMultiOpenOnesAreAlwaysDisp
 TEST_F(WindowManagerTest, WindowsAnnounceOpenAndCloseAndDropTheirListenersWhenDisposed) {
     ASSERT_TRUE(wm().SetWindowClass<ProbeWindow>(WindowId::GAME));
     std::vector<std::pair<kb::MsgType, WindowId>> seen;
-    Kestro::MsgListener onOpen(this, "open", [&](const Kestro::MsgPayload& p) {
-        seen.emplace_back(kb::MsgType::OPEN_UI, kb::MsgWindowsChange::From(p)->windowId);
+    Kestro::Message::AddListener<kb::MsgType::OPEN_UI>(this, "open", [&](const kb::MsgWindowsChange& m) {
+        seen.emplace_back(kb::MsgType::OPEN_UI, m.windowId);
     });
-    Kestro::MsgListener onClose(this, "close", [&](const Kestro::MsgPayload& p) {
-        seen.emplace_back(kb::MsgType::CLOSE_UI, kb::MsgWindowsChange::From(p)->windowId);
+    Kestro::Message::AddListener<kb::MsgType::CLOSE_UI>(this, "close", [&](const kb::MsgWindowsChange& m) {
+        seen.emplace_back(kb::MsgType::CLOSE_UI, m.windowId);
     });
-    Kestro::Message::AddListener(kb::MsgType::OPEN_UI, onOpen);
-    Kestro::Message::AddListener(kb::MsgType::CLOSE_UI, onClose);
     auto langKey = Kestro::Message::KeyOf(kb::MsgType::LANGUAGE_CHANGED);
     size_t before = Kestro::Message::ListenerCount(langKey);
 
@@ -218,19 +216,19 @@ TEST_F(WindowManagerTest, WindowsAnnounceOpenAndCloseAndDropTheirListenersWhenDi
     ASSERT_NE(win, nullptr);
     EXPECT_EQ(win->page, "GAME");
     int got = 0;
-    win->AddMessageListener(kb::MsgType::ScoreGet, [&](const Kestro::MsgPayload&) { ++got; });
+    win->AddMessageListener<kb::MsgType::ScoreGet>([&](int points) { got += points; });
     EXPECT_EQ(Kestro::Message::ListenerCount(langKey), before + 1);
-    Kestro::Message::Send(kb::MsgType::ScoreGet);
+    Kestro::Message::Send<kb::MsgType::ScoreGet>(1);
     EXPECT_EQ(got, 1);
 
     wm().Close(WindowId::GAME);
-    Kestro::Message::Send(kb::MsgType::ScoreGet);
+    Kestro::Message::Send<kb::MsgType::ScoreGet>(1);
     EXPECT_EQ(got, 1);
     EXPECT_EQ(Kestro::Message::ListenerCount(langKey), before);
     EXPECT_EQ(seen, (std::vector<std::pair<kb::MsgType, WindowId>>{{kb::MsgType::OPEN_UI, WindowId::GAME},
                                                                    {kb::MsgType::CLOSE_UI, WindowId::GAME}}));
-    Kestro::Message::RemoveListener(kb::MsgType::OPEN_UI, onOpen);
-    Kestro::Message::RemoveListener(kb::MsgType::CLOSE_UI, onClose);
+    Kestro::Message::RemoveListener<kb::MsgType::OPEN_UI>(this, "open");
+    Kestro::Message::RemoveListener<kb::MsgType::CLOSE_UI>(this, "close");
 }
 
 TEST_F(WindowManagerTest, ShowAndHideAnimationsScaleFromTheCentreWithTouchesOff) {

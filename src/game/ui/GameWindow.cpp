@@ -328,15 +328,13 @@ void UIGameFailedFrame::OnConstruct() {
 UIGameLvLoading::UIGameLvLoading(ui::GComponent* view) : view_(view) {
     static int nextTag = 0;
     listenerTag_ = ++nextTag;
-    Kestro::Message::AddListener(
-        MsgType::ExpUpdate, Kestro::MsgListener(this, "lv" + std::to_string(listenerTag_),
-                                                [this](const Kestro::MsgPayload& p) { OnExpUpdate(p); }));
+    Kestro::Message::AddListener<MsgType::ExpUpdate>(this, "lv" + std::to_string(listenerTag_),
+                                                     [this](const MsgExpChange& m) { OnExpUpdate(m); });
     ShowCurrent();
 }
 
 UIGameLvLoading::~UIGameLvLoading() {
-    Kestro::Message::RemoveListener(MsgType::ExpUpdate,
-                                    Kestro::MsgListener(this, "lv" + std::to_string(listenerTag_), {}));
+    Kestro::Message::RemoveListener<MsgType::ExpUpdate>(this, "lv" + std::to_string(listenerTag_));
     if (ui::GProgressBar* b = bar())
         ui::GTween::Kill(b);
 }
@@ -368,10 +366,8 @@ void UIGameLvLoading::ShowCurrent() {
     }
 }
 
-void UIGameLvLoading::OnExpUpdate(const Kestro::MsgPayload& payload) {
-    auto* m = MsgExpChange::From(payload);
-    if (!m)
-        return;
+void UIGameLvLoading::OnExpUpdate(const MsgExpChange& msg) {
+    const MsgExpChange* m = &msg;
     expAnimList.push_back({m->targetExp, m->expRewards});
     if (!running_)
         StartNext();
@@ -726,13 +722,13 @@ void GameWindow::InitView() {
     RefreshHighScore();
     RefreshGiftBox();
 
-    AddMessageListener(MsgType::Back2Home, [this](const Kestro::MsgPayload&) { BackToHome(); });
-    AddMessageListener(MsgType::ITEM_CHANGE, [this](const Kestro::MsgPayload&) { RefreshItem(); });
-    AddMessageListener(MsgType::HighScoreUpdate, [this](const Kestro::MsgPayload&) { RefreshHighScore(); });
-    AddMessageListener(MsgType::GAME_RESTART, [this](const Kestro::MsgPayload&) { ResetGame(); });
-    AddMessageListener(MsgType::FLY_REWARD, [this](const Kestro::MsgPayload& p) { OnFlyReward(p); });
-    AddMessageListener(MsgType::PuzzleStart, [this](const Kestro::MsgPayload&) { OnPuzzleStart(); });
-    AddMessageListener(MsgType::OnLevelUp, [this](const Kestro::MsgPayload&) { RefreshMagnetVisible(); });
+    AddMessageListener<MsgType::Back2Home>([this] { BackToHome(); });
+    AddMessageListener<MsgType::ITEM_CHANGE>([this] { RefreshItem(); });
+    AddMessageListener<MsgType::HighScoreUpdate>([this] { RefreshHighScore(); });
+    AddMessageListener<MsgType::GAME_RESTART>([this] { ResetGame(); });
+    AddMessageListener<MsgType::FLY_REWARD>([this](const MsgFlyReward& m) { OnFlyReward(m); });
+    AddMessageListener<MsgType::PuzzleStart>([this] { OnPuzzleStart(); });
+    AddMessageListener<MsgType::OnLevelUp>([this] { RefreshMagnetVisible(); });
     FitTopSafeArea(uiPanel->topGroup);
 }
 
@@ -1165,7 +1161,7 @@ void GameWindow::ShowNextGuide() {
     auto after = [this] {
         Delay(1.5f, [this] {
             CheckGuide(true);
-            Kestro::Message::Send(MsgType::GAME_RESTART);
+            Kestro::Message::Send<MsgType::GAME_RESTART>();
         });
     };
     ui::Transition* t = hint ? hint->GetTransition("show") : nullptr;
@@ -1183,8 +1179,8 @@ void GameWindow::ShowNextGuide() {
 
 // ---- flying rewards ---------------------------------------------------------------------------------
 
-void GameWindow::OnFlyReward(const Kestro::MsgPayload& message) {
-    auto* m = MsgFlyReward::From(message);
+void GameWindow::OnFlyReward(const MsgFlyReward& message) {
+    const MsgFlyReward* m = &message;
     if (!m)
         return;
     std::function<void()> finish = m->OnFlyFinish;
@@ -1276,7 +1272,7 @@ void GameFaildWindow::OnInit() {
     ExtendGObject::SetOnClick(uiPanel->btnRestart, page, [this] {
         Close();
         GameAnalyticsManager::Instance().SendEventGameReStart();
-        Kestro::Message::Send(MsgType::GAME_RESTART);
+        Kestro::Message::Send<MsgType::GAME_RESTART>();
     });
 }
 

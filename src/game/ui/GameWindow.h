@@ -155,7 +155,7 @@ public:
     ~UIGameLvLoading();
     ui::GProgressBar* bar() const;
     void ShowCurrent();
-    void OnExpUpdate(const Kestro::MsgPayload& payload);
+    void OnExpUpdate(const MsgExpChange& msg);
     bool animating() const { return running_; }
     size_t queued() const { return expAnimList.size(); }
     // The box-opening animation; tests and the failure window reuse the bar.
@@ -232,7 +232,7 @@ public:
     void ShowHand(ui::Vec2 from, ui::Vec2 to);
     void HideHand();
     void ShowNextGuide();
-    void OnFlyReward(const Kestro::MsgPayload& message);
+    void OnFlyReward(const MsgFlyReward& message);
 
 protected:
     void OnInit() override;

@@ -147,9 +147,9 @@ void PuzzleGameWindow::OnInit() {
     RefreshHintButton();
     HideHand();
 
-    AddMessageListener(MsgType::FlyPuzzleTarget, [this](const Kestro::MsgPayload& p) { OnFlyTarget(p); });
-    AddMessageListener(MsgType::GAME_RESTART, [this](const Kestro::MsgPayload&) { ResetGame(); });
-    AddMessageListener(MsgType::Back2Home, [this](const Kestro::MsgPayload& p) { BackToHome(p); });
+    AddMessageListener<MsgType::FlyPuzzleTarget>([this](const MsgFlyPuzzleTarget& m) { OnFlyTarget(m); });
+    AddMessageListener<MsgType::GAME_RESTART>([this] { ResetGame(); });
+    AddMessageListener<MsgType::Back2Home>([this](bool fromPuzzle) { BackToHome(fromPuzzle); });
     ShowTarget({});
 
     FitTopSafeArea(Child("topGroup"));
@@ -213,10 +213,10 @@ void PuzzleGameWindow::ShowTarget(std::function<void()> onFinish) {
     });
 }
 
-void PuzzleGameWindow::OnFlyTarget(const Kestro::MsgPayload& payload) {
+void PuzzleGameWindow::OnFlyTarget(const MsgFlyPuzzleTarget& message) {
     ui::GObject* target = Child("iconTarget");
-    const auto* msg = MsgFlyPuzzleTarget::From(payload);
-    if (!target || !msg)
+    const auto* msg = &message;
+    if (!target)
         return;
     // A flower flies from the cleared cell to the goal icon; on arrival the sound and the icon's pulse.
     auto* icon = AsCom(ui::UIPackage::CreateObject("Common", "FlyIcon"));
@@ -331,13 +331,11 @@ void PuzzleGameWindow::ResetGame() {
     GameAnalyticsManager::Instance().SendEventPuzzleRestart(item_->cfgId, item_->infoId);
 }
 
-void PuzzleGameWindow::BackToHome(const Kestro::MsgPayload& payload) {
-    const bool* reopen = std::any_cast<bool>(&payload);
-    if (!reopen)
-        return; // a Back2Home without its flag is not meant for this screen
+void PuzzleGameWindow::BackToHome(bool fromPuzzle) {
+    if (!fromPuzzle)
+        return; // the settings' way home is not meant for this screen
     BlockGameMgr::Instance().StartGame();
-    if (*reopen)
-        ui::GTween::DelayedCall(1.0f).OnComplete([] { PuzzleMgr::Instance().OpenPuzzleDialog(); });
+    ui::GTween::DelayedCall(1.0f).OnComplete([] { PuzzleMgr::Instance().OpenPuzzleDialog(); });
     WinTool::CloseWindow(WindowId::PuzzleGame);
 }
 
@@ -600,9 +598,9 @@ void PuzzleFaliedWindow::OnInit() {
         look->On(ui::EventType::TouchEnd, [this](ui::EventContext&) { SetLook(false); });
     }
     ExtendGObject::SetOnClick(uiPanel->GetChild("btnRestart"), page,
-                              [this] { CloseThen([] { Kestro::Message::Send(MsgType::GAME_RESTART); }); });
+                              [this] { CloseThen([] { Kestro::Message::Send<MsgType::GAME_RESTART>(); }); });
     ExtendGObject::SetOnClick(uiPanel->GetChild("btnBack"), page,
-                              [this] { CloseThen([] { Kestro::Message::Send(MsgType::Back2Home, true); }); });
+                              [this] { CloseThen([] { Kestro::Message::Send<MsgType::Back2Home>(true); }); });
 }
 
 // ---- PuzzleRewardWindow -----------------------------------------------------------------------------------
@@ -669,7 +667,7 @@ void PuzzleRewardWindow::OnInit() {
             if (continued_)
                 return;
             continued_ = true;
-            Kestro::Message::Send(MsgType::Back2Home, true);
+            Kestro::Message::Send<MsgType::Back2Home>(true);
             Close();
         });
     }

@@ -38,7 +38,7 @@ public:
     void ShowHint();
     void OpenHintOffer();
     void ResetGame();
-    void BackToHome(const Kestro::MsgPayload& payload);
+    void BackToHome(bool fromPuzzle);
     void CheckGameResult();
 
 protected:
@@ -46,7 +46,7 @@ protected:
 
 private:
     void OnTurn(BlockAction action, const SessionResult* result);
-    void OnFlyTarget(const Kestro::MsgPayload& payload);
+    void OnFlyTarget(const MsgFlyPuzzleTarget& message);
     void ShowHand(ui::Vec2 from, ui::Vec2 to);
     void HideHand();
     void RefreshHintButton();

@@ -102,8 +102,8 @@ void HomeWindow::OnInit() {
     ExtendGObject::SetOnClick(
         ui.BtnRank, page, [] { platform::GamesServices::OpenRankUI(ScoreMgr::Instance().LifeHighScore()); });
 
-    AddMessageListener(MsgType::ITEM_CHANGE, [this](const Kestro::MsgPayload&) { RefreshStarBox(); });
-    AddMessageListener(MsgType::PuzzleStart, [this](const Kestro::MsgPayload&) { Close(); });
+    AddMessageListener<MsgType::ITEM_CHANGE>([this] { RefreshStarBox(); });
+    AddMessageListener<MsgType::PuzzleStart>([this] { Close(); });
 }
 
 void HomeWindow::OnShown() {

@@ -18,7 +18,7 @@ public:
 
     // Switch titles and icons from the current states, and the language row from the current language.
     void RefreshLabels();
-    void OnlanguageChanged(const Kestro::MsgPayload& obj) override;
+    void OnlanguageChanged() override;
 
 protected:
     void OnInit() override;

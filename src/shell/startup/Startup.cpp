@@ -769,21 +769,19 @@ void GameInit::OnUncaught(const std::string& sender, const std::string& what) {
 // ---- "Preload" and "Main" ---------------------------------------------------------------------------
 
 void PreloadStart::Start() {
-    Kestro::Message::AddListener(MsgType::GAME_INITIALIZED,
-                                 Kestro::MsgListener(this, &PreloadStart::OnGameInitialized));
+    Kestro::Message::AddListener<MsgType::GAME_INITIALIZED>(this, &PreloadStart::OnGameInitialized);
     WinTool::CloseWindow(WindowId::INIT);
     WinTool::OpenWindow(WindowId::PRELOAD);
 }
 
 void PreloadStart::OnDestroy() {
-    Kestro::Message::RemoveListener(MsgType::GAME_INITIALIZED,
-                                    Kestro::MsgListener(this, &PreloadStart::OnGameInitialized));
+    Kestro::Message::RemoveListener<MsgType::GAME_INITIALIZED>(this, &PreloadStart::OnGameInitialized);
 }
 
 void PreloadStart::OnGameInitialized() {}
 
 void GameStart::Start() {
-    Kestro::Message::Send(MsgType::GAME_INITIALIZED);
+    Kestro::Message::Send<MsgType::GAME_INITIALIZED>();
 }
 
 // ---- Core -------------------------------------------------------------------------------------------

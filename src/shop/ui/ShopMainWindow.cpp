@@ -49,8 +49,8 @@ void ShopMainWindow::OnInit() {
     }
     RefreshItems();
     RefreshList();
-    AddMessageListener(MsgType::ITEM_CHANGE, [this](const Kestro::MsgPayload&) { RefreshItems(); });
-    AddMessageListener(MsgType::FLY_REWARD, [this](const Kestro::MsgPayload& p) { OnFlyReward(p); });
+    AddMessageListener<MsgType::ITEM_CHANGE>([this] { RefreshItems(); });
+    AddMessageListener<MsgType::FLY_REWARD>([this](const MsgFlyReward& m) { OnFlyReward(m); });
     FitTopSafeArea(uiPanel->topGroup);
 }
 
@@ -111,8 +111,8 @@ void ShopMainWindow::RefreshList() {
     }
 }
 
-void ShopMainWindow::OnFlyReward(const Kestro::MsgPayload& payload) {
-    auto* m = MsgFlyReward::From(payload);
+void ShopMainWindow::OnFlyReward(const MsgFlyReward& msg) {
+    const MsgFlyReward* m = &msg;
     if (!m)
         return;
     std::function<void()> finish = m->OnFlyFinish;

@@ -29,7 +29,7 @@ protected:
     void OnShown() override;
 
 private:
-    void OnFlyReward(const Kestro::MsgPayload& payload);
+    void OnFlyReward(const MsgFlyReward& msg);
     void OnClose();
     UIrewardItemList* _itemList = nullptr;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

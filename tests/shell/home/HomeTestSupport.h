@@ -102,14 +102,15 @@ public:
 };
 
 // Records every message of one type while alive.
-class MsgCount {
+template <kb::MsgType M> class MsgCount {
 public:
-    explicit MsgCount(kb::MsgType type);
-    ~MsgCount();
+    MsgCount() {
+        Kestro::Message::AddListener<M>(this, "count", [this] { ++count; });
+    }
+    ~MsgCount() { Kestro::Message::RemoveListener<M>(this, "count"); }
+    MsgCount(const MsgCount&) = delete;
+    MsgCount& operator=(const MsgCount&) = delete;
     int count = 0;
-
-private:
-    kb::MsgType type_;
 };
 
 class HomeTest : public ::testing::Test {

@@ -200,7 +200,7 @@ TEST_F(HomeWindowTest, PuzzleCardLockedAndUnlocked) {
 
 TEST_F(HomeWindowTest, PuzzleStartClosesHome) {
     ASSERT_NE(OpenHome(), nullptr);
-    Kestro::Message::Send(kb::MsgType::PuzzleStart);
+    Kestro::Message::Send<kb::MsgType::PuzzleStart>();
     Run(0.1f);
     EXPECT_FALSE(kb::WindowManager::Instance().IsOpened(kb::WindowId::HOME));
 }

@@ -140,7 +140,7 @@ TEST_F(SettingWindowTest, LanguageSelectorSwitchesAtRunTimeAndTextsFollow) {
 }
 
 TEST_F(SettingWindowTest, HomeSendsBack2HomeAndCloses) {
-    MsgCount back{kb::MsgType::Back2Home};
+    MsgCount<kb::MsgType::Back2Home> back;
     kb::SettingWindow* w = OpenSettings(true);
     ASSERT_NE(w, nullptr);
     Tap(w->uiPanel->btnHome);
@@ -150,7 +150,7 @@ TEST_F(SettingWindowTest, HomeSendsBack2HomeAndCloses) {
 }
 
 TEST_F(SettingWindowTest, RestartAsksFirstAndRestartsOnConfirm) {
-    MsgCount restart{kb::MsgType::GAME_RESTART};
+    MsgCount<kb::MsgType::GAME_RESTART> restart;
     kb::SettingWindow* w = OpenSettings(true);
     ASSERT_NE(w, nullptr);
     Tap(w->uiPanel->btnRestart);
@@ -174,7 +174,7 @@ TEST_F(SettingWindowTest, RestartAsksFirstAndRestartsOnConfirm) {
 }
 
 TEST_F(SettingWindowTest, RestartCancelledKeepsTheGame) {
-    MsgCount restart{kb::MsgType::GAME_RESTART};
+    MsgCount<kb::MsgType::GAME_RESTART> restart;
     kb::SettingWindow* w = OpenSettings(true);
     ASSERT_NE(w, nullptr);
     Tap(w->uiPanel->btnRestart);

@@ -159,7 +159,7 @@ TEST_F(StartupTest, TheBarFinishesItsTwentyStepsButTheSwitchWaitsForPackagesAndT
 
 TEST_F(StartupTest, PackagesThatFinishEarlyStillSeeTheWholeBar) {
     engine::SceneManager::RegisterScene(Startup::kMainScene,
-                                        [] { Kestro::Message::Send(MsgType::GAME_INITIALIZED); });
+                                        [] { Kestro::Message::Send<MsgType::GAME_INITIALIZED>(); });
     UserDataMgr::Instance().Prefs().HasFinishGuide = true;
     auto state = std::make_shared<PreloadState>();
     state->isLoadingFinish = true;
