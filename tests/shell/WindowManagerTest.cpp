@@ -3,6 +3,7 @@
 #include "shell/CommonWindows.h"
 
 #include "defs/Messages.h"
+#include "defs/WindowArgs.h"
 #include "shell/WindowFramework.h"
 
 namespace kbtest {
@@ -17,6 +18,16 @@ public:
         fadeWhenShow = true;
         fadeWhenHide = true;
     }
+};
+
+// Keeps what it was opened with.
+class ArgsProbe : public ProbeWindow {
+public:
+    explicit ArgsProbe(const kb::WinArgs& args) : ProbeWindow(args) {
+        given = !args.empty();
+        inGame = args.Get<kb::SettingArgs>().isInGame;
+    }
+    static inline bool given = false, inGame = false;
 };
 
 using WindowManagerTest = ShellTest;
@@ -102,6 +113,20 @@ TEST_F(WindowManagerTest, AWindowWithoutItsClassOrRegistrationOpensNothing) {
     EXPECT_EQ(CountLog(Level::Error, "@WindowManager no UI root to show GAME"), 1u);
     EXPECT_EQ(ProbeWindow::made, 0);
     EXPECT_FALSE(wm().IsOpening(WindowId::GAME));
+}
+
+TEST_F(WindowManagerTest, AWindowGetsItsOwnArgumentsAndNeverAnotherWindows) {
+    ASSERT_TRUE(wm().SetWindowClass<ArgsProbe>(WindowId::SETTING));
+    ASSERT_TRUE(wm().SetWindowClass<ArgsProbe>(WindowId::GAME));
+    EXPECT_NE(wm().Open(WindowId::SETTING, kb::SettingArgs{true}), "");
+    EXPECT_TRUE(ArgsProbe::given);
+    EXPECT_TRUE(ArgsProbe::inGame);
+    EXPECT_NE(wm().Open(WindowId::GAME, kb::SettingArgs{true}), "");
+    EXPECT_FALSE(ArgsProbe::given) << "the settings' arguments are not handed to the game window";
+    EXPECT_FALSE(ArgsProbe::inGame);
+    EXPECT_EQ(CountLog(Level::Error,
+                       "@WindowManager GAME was given the arguments of SETTING; it opens with its defaults"),
+              1u);
 }
 
 TEST_F(WindowManagerTest, SecondOpenOfHomeIsRefusedWhileOpeningAndOnceShown) {
