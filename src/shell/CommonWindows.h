@@ -1,7 +1,6 @@
 #pragma once
 // The framework's own windows: dialog, tip, input dialog, the two loading tips, the input mask and the
 // transition window. Their arguments (defs/WindowArgs.h) are named with each class.
-#include <any>
 #include <functional>
 #include <string>
 
