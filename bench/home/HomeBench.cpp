@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "config/GameConfig.h"
+#include "defs/WindowArgs.h"
 #include "player/PrefsHelper.h"
 #include "player/PrefsManager.h"
 #include "player/UserDataMgr.h"
@@ -97,7 +98,7 @@ BENCHMARK(BM_HomeFrame);
 void BM_SettingsOpenClose(benchmark::State& state) {
     Setup s;
     for (auto _ : state) {
-        kb::WinTool::OpenWindow(kb::WindowId::SETTING, {false});
+        kb::WinTool::OpenWindow(kb::SettingArgs{false});
         for (int i = 0; i < 19; ++i)
             s.root->Tick(1.0f / 60);
         kb::WindowManager::Instance().Close(kb::WindowId::SETTING);

@@ -15,6 +15,7 @@
 #include "util/Clock.h"
 #include "util/LogUtil.h"
 #include "util/Loom.h"
+#include "util/SqlStatement.h"
 
 namespace {
 
@@ -39,28 +40,28 @@ void Fill(const fs::path& dir, int rows, int days) {
     LeaderboardStore(file.string()).Count(kBoard); // the file with its tables
     sqlite3* db = nullptr;
     sqlite3_open(file.string().c_str(), &db);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* add = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO scores (board, score, time, local_time) VALUES (?, ?, ?, ?)", -1,
-                       &add, nullptr);
-    const int64_t now = Kestro::Clock::LocalMillis();
-    for (int i = 0; i < rows; ++i) {
-        const int64_t local = now - static_cast<int64_t>(i % days) * kDay - (i / days) * 1000;
-        sqlite3_bind_text(add, 1, kBoard.c_str(), -1, SQLITE_STATIC);
-        sqlite3_bind_int64(add, 2, 100 + (i * 7919) % 100000);
-        sqlite3_bind_int64(add, 3, local);
-        sqlite3_bind_int64(add, 4, local);
-        sqlite3_step(add);
-        sqlite3_reset(add);
+    {
+        Kestro::SqlTransaction tx(db);
+        Kestro::SqlStatement add(db,
+                                 "INSERT INTO scores (board, score, time, local_time) VALUES (?, ?, ?, ?)");
+        const int64_t now = Kestro::Clock::LocalMillis();
+        for (int i = 0; i < rows; ++i) {
+            const int64_t local = now - static_cast<int64_t>(i % days) * kDay - (i / days) * 1000;
+            add.Fresh()
+                .Bind(1, kBoard)
+                .Bind(2, 100 + (i * 7919) % 100000)
+                .Bind(3, local)
+                .Bind(4, local)
+                .Step();
+        }
+        Kestro::SqlExec(
+            db, "INSERT OR REPLACE INTO day_best (board, day, score, run, time, local_time)"
+                " SELECT board, day, score, id, time, local_time FROM (SELECT board, local_time / "
+                "86400000 AS day, score, id, time, local_time, ROW_NUMBER() OVER (PARTITION BY board,"
+                " local_time / 86400000 ORDER BY score DESC, local_time ASC, id ASC) AS n FROM scores)"
+                " WHERE n = 1");
+        tx.Commit();
     }
-    sqlite3_finalize(add);
-    sqlite3_exec(
-        db,
-        "INSERT OR REPLACE INTO day_best (board, day, score, run, time, local_time)"
-        " SELECT board, day, score, id, time, local_time FROM (SELECT board, local_time / 86400000 AS day,"
-        " score, id, time, local_time, ROW_NUMBER() OVER (PARTITION BY board, local_time / 86400000"
-        " ORDER BY score DESC, local_time ASC, id ASC) AS n FROM scores) WHERE n = 1; COMMIT",
-        nullptr, nullptr, nullptr);
     sqlite3_close(db);
 }
 

@@ -49,19 +49,22 @@ void BM_DecryptPlainJson(benchmark::State& state) {
 BENCHMARK(BM_DecryptPlainJson);
 
 enum class BenchMsg { Score = 0 };
+} // namespace
+template <> struct Kestro::MsgPayloadOf<BenchMsg::Score> { using type = int; };
+namespace {
 struct Sink {
     int64_t total = 0;
-    void On(const Kestro::MsgPayload& p) { total += std::any_cast<int>(p); }
+    void On(int points) { total += points; }
 };
 
 void BM_MessageSend(benchmark::State& state) {
     std::vector<Sink> sinks(static_cast<size_t>(state.range(0)));
     for (auto& s : sinks)
-        Kestro::Message::AddListener(BenchMsg::Score, Kestro::MsgListener(&s, &Sink::On));
+        Kestro::Message::AddListener<BenchMsg::Score>(&s, &Sink::On);
     for (auto _ : state)
-        Kestro::Message::Send(BenchMsg::Score, 16);
+        Kestro::Message::Send<BenchMsg::Score>(16);
     for (auto& s : sinks)
-        Kestro::Message::RemoveListener(BenchMsg::Score, Kestro::MsgListener(&s, &Sink::On));
+        Kestro::Message::RemoveListener<BenchMsg::Score>(&s, &Sink::On);
     benchmark::DoNotOptimize(sinks.front().total);
 }
 BENCHMARK(BM_MessageSend)->Arg(1)->Arg(4)->Arg(16);

@@ -326,11 +326,11 @@ void AdManager::ListenInterstitial() {
     };
     l.displayed = [this, fmt](const std::string& unit, const AdInfo& info) {
         SendDataReport(interstitialSource_, AdEvents::AD_SHOW, fmt, unit, &info, nullptr);
-        Kestro::Message::Send(AdMsgType::AddRevenue, info.revenue);
+        Kestro::Message::Send<AdMsgType::AddRevenue>(info.revenue);
     };
     l.clicked = [this, fmt](const std::string& unit, const AdInfo& info) {
         SendDataReport(interstitialSource_, AdEvents::AD_CLICK, fmt, unit, &info, nullptr);
-        Kestro::Message::Send(AdMsgType::InterstitialAdClicked);
+        Kestro::Message::Send<AdMsgType::InterstitialAdClicked>();
     };
     l.hidden = [this, fmt](const std::string& unit, const AdInfo& info) {
         lastIntAdTime_ = Kestro::Clock::UtcMillis();
@@ -386,7 +386,7 @@ void AdManager::ListenBanner() {
     };
     l.clicked = [this](const std::string& unit, const AdInfo& info) {
         SendDataReport(bannerSource_, AdEvents::AD_CLICK, AdEvents::Banner, unit, &info, nullptr);
-        Kestro::Message::Send(AdMsgType::BannerAdClicked);
+        Kestro::Message::Send<AdMsgType::BannerAdClicked>();
     };
     network_->SetListener(AdFormat::Banner, std::move(l));
 }
@@ -449,7 +449,7 @@ void AdManager::ListenMrec() {
     };
     l.clicked = [this, fmt](const std::string& unit, const AdInfo& info) {
         SendDataReport(nativeSource_, AdEvents::AD_CLICK, fmt, unit, &info, nullptr);
-        Kestro::Message::Send(AdMsgType::AddRevenue, info.revenue);
+        Kestro::Message::Send<AdMsgType::AddRevenue>(info.revenue);
     };
     network_->SetListener(AdFormat::MREC, std::move(l));
 }

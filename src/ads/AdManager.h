@@ -11,11 +11,19 @@
 
 #include "ads/AdConfig.h"
 #include "defs/platform/AdNetwork.h"
+#include "util/Message.h"
 
 namespace kb::ads {
 
 // Messages this manager posts on the bus.
 enum class AdMsgType : int { BannerAdClicked = 0, AddRevenue = 1, InterstitialAdClicked = 2 };
+
+} // namespace kb::ads
+
+// AddRevenue carries the ad's revenue; the others nothing.
+template <> struct Kestro::MsgPayloadOf<kb::ads::AdMsgType::AddRevenue> { using type = double; };
+
+namespace kb::ads {
 
 // Event vocabulary of the ad reports.
 struct AdEvents {

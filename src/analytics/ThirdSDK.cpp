@@ -7,9 +7,9 @@
 #include "defs/platform/DeviceBridge.h"
 #include "engine/Application.h"
 #include "engine/PlayerPrefs.h"
+#include "util/Http.h"
 #include "util/LogUtil.h"
 #include "util/Loom.h"
-#include "util/WebRequestUtil.h"
 
 namespace kb {
 namespace {
@@ -219,7 +219,7 @@ void ThinkSDK::Init(std::function<void()> onInitFinish) {
         engine::PlayerPrefs::SetInt(kFirstOpenKey, 1);
         engine::PlayerPrefs::Save();
         if (config_.SetFirstCountryOnInit && !keys.GeoIpUrl.empty()) {
-            Kestro::WebRequestUtil::RequestText(keys.GeoIpUrl, [device](const std::string& reply) mutable {
+            Kestro::Http::GetText(keys.GeoIpUrl, [device](const std::string& reply) mutable {
                 auto country = GeoIpCountry(reply);
                 if (!country) {
                     LogUtil::LogWarning("IP geolocation: the reply holds no country");

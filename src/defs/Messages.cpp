@@ -23,7 +23,10 @@ void MsgWindowsChange::Send(bool isOpen, WindowId id, std::string_view customPag
         std::string page(customPage.empty() ? ToString(id) : customPage);
         PageHook()(isOpen, page);
     }
-    Send(isOpen ? MsgType::OPEN_UI : MsgType::CLOSE_UI);
+    if (isOpen)
+        Kestro::Message::Send<MsgType::OPEN_UI>(*this);
+    else
+        Kestro::Message::Send<MsgType::CLOSE_UI>(*this);
 }
 
 void MsgExpChange::Send(int from, int target, int oldLevel, std::map<std::string, RewardInfo> rewards) {
@@ -31,7 +34,7 @@ void MsgExpChange::Send(int from, int target, int oldLevel, std::map<std::string
     targetExp = target;
     OldLevel = oldLevel;
     expRewards = std::move(rewards);
-    Send(MsgType::ExpUpdate);
+    Kestro::Message::Send<MsgType::ExpUpdate>(*this);
 }
 
 void MsgFlyReward::Send(int type, float value, std::function<void()> onFlyFinish) {
@@ -44,12 +47,12 @@ void MsgFlyReward::Send(int type, float value, Kestro::Vector3 pos, std::functio
     rwValue = value;
     fromPos = pos;
     OnFlyFinish = std::move(onFlyFinish);
-    Send(MsgType::FLY_REWARD);
+    Kestro::Message::Send<MsgType::FLY_REWARD>(*this);
 }
 
 void MsgFlyPuzzleTarget::Send(Kestro::Vector3 pos) {
     fromPos = pos;
-    Send(MsgType::FlyPuzzleTarget);
+    Kestro::Message::Send<MsgType::FlyPuzzleTarget>(*this);
 }
 
 } // namespace kb

@@ -15,7 +15,6 @@ namespace kb {
 // A window has opened (OPEN_UI) or closed (CLOSE_UI).
 class MsgWindowsChange : public MsgBase<MsgWindowsChange> {
 public:
-    using MsgBase::Send;
     // Reports a page view to analytics: (isOpen, page name). Installed by the analytics layer; until
     // then nothing is reported.
     using PageEventHook = std::function<void(bool isOpen, const std::string& page)>;
@@ -35,7 +34,6 @@ private:
 // Experience was gained (ExpUpdate).
 class MsgExpChange : public MsgBase<MsgExpChange> {
 public:
-    using MsgBase::Send;
     int fromExp = 0;                              // experience before the gain
     int targetExp = 0;                            // experience after it
     int OldLevel = 0;                             // level before the gain
@@ -51,7 +49,6 @@ private:
 // A reward should fly to its counter (FLY_REWARD).
 class MsgFlyReward : public MsgBase<MsgFlyReward> {
 public:
-    using MsgBase::Send;
     int rwType = 0;          // an ItemType value
     float rwValue = 0;       // amount
     Kestro::Vector3 fromPos; // screen position the reward flies from
@@ -69,7 +66,6 @@ private:
 // A puzzle target cell was cleared (FlyPuzzleTarget).
 class MsgFlyPuzzleTarget : public MsgBase<MsgFlyPuzzleTarget> {
 public:
-    using MsgBase::Send;
     Kestro::Vector3 fromPos; // screen position of the cleared target
 
     void Send(Kestro::Vector3 fromPos);

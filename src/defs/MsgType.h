@@ -1,22 +1,20 @@
 #pragma once
-// The game's messages on the bus (util/Message.h).
+// The game's messages on the bus (util/Message.h) and what each carries; a message not listed below
+// carries nothing.
+#include "defs/GameTypes.h"
+#include "util/Message.h"
+
 namespace kb {
 
 enum class MsgType : int {
-    ADS_WATCH_CHANGE = 0,
-    CLOSE_LOADING_TIP = 1,
     GAME_INITIALIZED = 2,
-    GAME_PLAY_STATE = 3,
     OPEN_UI = 4,
     CLOSE_UI = 5,
     LANGUAGE_CHANGED = 6,
     ITEM_CHANGE = 7,
     OnLevelUp = 8,
-    GAME_FAILED = 9,
-    GAME_REVIVE = 10,
     GAME_RESTART = 11,
     FLY_REWARD = 12,
-    OnFirstLoad = 13,
     Back2Home = 14,
     HighScoreUpdate = 15,
     ScoreGet = 16,
@@ -25,7 +23,24 @@ enum class MsgType : int {
     FlyPuzzleTarget = 19,
 };
 
-// Payload of GAME_PLAY_STATE sent by windows.
-enum class MsgSubType : int { GAME_PAUSE = 0, GAME_RESUME = 1 };
+class MsgWindowsChange;
+class MsgExpChange;
+class MsgFlyReward;
+class MsgFlyPuzzleTarget;
 
 } // namespace kb
+
+namespace Kestro {
+
+template <> struct MsgPayloadOf<kb::MsgType::OPEN_UI> { using type = kb::MsgWindowsChange; };
+template <> struct MsgPayloadOf<kb::MsgType::CLOSE_UI> { using type = kb::MsgWindowsChange; };
+template <> struct MsgPayloadOf<kb::MsgType::FLY_REWARD> { using type = kb::MsgFlyReward; };
+// true: back to the puzzle mode's own home (from a puzzle window); false: from the settings.
+template <> struct MsgPayloadOf<kb::MsgType::Back2Home> { using type = bool; };
+template <> struct MsgPayloadOf<kb::MsgType::HighScoreUpdate> { using type = kb::HighScoreType; };
+// The points of the placement.
+template <> struct MsgPayloadOf<kb::MsgType::ScoreGet> { using type = int; };
+template <> struct MsgPayloadOf<kb::MsgType::ExpUpdate> { using type = kb::MsgExpChange; };
+template <> struct MsgPayloadOf<kb::MsgType::FlyPuzzleTarget> { using type = kb::MsgFlyPuzzleTarget; };
+
+} // namespace Kestro

@@ -19,6 +19,12 @@ WinToolBackend* Backend(const char* call, WindowId id = WindowId::NONE) {
 }
 } // namespace
 
+void WinArgs::LogMismatch(WindowId reader, const std::type_info& given) {
+    Kestro::LogUtil::LogErrorFormat("window {0} was opened with arguments of another window ({1}); it opens "
+                                    "with its defaults",
+                                    ToString(reader), given.name());
+}
+
 void WinTool::SetBackend(std::shared_ptr<WinToolBackend> backend) {
     Slot() = std::move(backend);
 }
@@ -31,23 +37,22 @@ void WinTool::RegisterWindows() {
         b->RegisterWindows();
 }
 
-void WinTool::OpenWindow(WindowId windowId, const WinValues& values) {
+void WinTool::OpenWindow(WindowId windowId, const WinArgs& values) {
     OpenWindow(windowId, values, {});
 }
 
-void WinTool::OpenWindow(WindowId windowId, const WinValues& values,
-                         const std::vector<std::string>& packages) {
+void WinTool::OpenWindow(WindowId windowId, const WinArgs& values, const std::vector<std::string>& packages) {
     if (auto* b = Backend("OpenWindow", windowId))
         b->OpenWindow(windowId, values, packages);
 }
 
-void WinTool::OpenWindowWhenSettled(WindowId windowId, const WinValues& values,
+void WinTool::OpenWindowWhenSettled(WindowId windowId, const WinArgs& values,
                                     const std::vector<std::string>& packages) {
     if (auto* b = Backend("OpenWindowWhenSettled", windowId))
         b->OpenWindowWhenSettled(windowId, values, packages);
 }
 
-bool WinTool::SwitchWindow(const std::string& packageName, WindowId windowId, const WinValues& values) {
+bool WinTool::SwitchWindow(const std::string& packageName, WindowId windowId, const WinArgs& values) {
     if (auto* b = Backend("SwitchWindow", windowId))
         return b->TrySwitchWindow(packageName, windowId, values);
     return false;

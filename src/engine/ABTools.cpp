@@ -8,7 +8,7 @@
 #include "engine/AssetBundleUtils.h"
 #include "engine/Jobs.h"
 #include "engine/ObjectTemplate.h"
-#include "engine/WebRequest.h"
+#include "engine/PackageFile.h"
 #include "util/DurableFile.h"
 #include "util/LogUtil.h"
 #include "util/Loom.h"
@@ -69,7 +69,7 @@ void Utils::CopySteamToLocal(const std::string& path, std::function<void(bool wr
     std::string uri = SourceUri(path);
     fs::path dest = *checked;
     kb::engine::Jobs::Run([uri, dest, OnFinish = std::move(OnFinish)]() mutable {
-        kb::engine::WebResponse response = kb::engine::WebRequest::GetNow(uri);
+        kb::engine::PackageFileRead response = kb::engine::PackageFile::Read(uri);
         std::string writeError;
         bool written = response.hasData && WriteWhole(dest, response.data, writeError);
         Kestro::Loom::QueueOnMainThread(
@@ -89,7 +89,7 @@ bool Utils::CopySteamToLocalNow(const std::string& path) {
     if (!checked)
         return false;
     std::string uri = SourceUri(path);
-    kb::engine::WebResponse response = kb::engine::WebRequest::GetNow(uri);
+    kb::engine::PackageFileRead response = kb::engine::PackageFile::Read(uri);
     if (response.isError)
         LogUtil::LogErrorFormat("copy of {0} failed: {1}", uri, response.error);
     if (!response.hasData)

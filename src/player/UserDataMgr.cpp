@@ -347,7 +347,7 @@ float UserDataMgr::GetItemValue(int type, float defaultVal) {
 void UserDataMgr::SetItem(int type, float val, bool notifyUI) {
     Prefs().UserItemDic[type] = val;
     if (notifyUI)
-        Kestro::Message::Send(MsgType::ITEM_CHANGE);
+        Kestro::Message::Send<MsgType::ITEM_CHANGE>();
     Save(false);
 }
 
@@ -461,7 +461,7 @@ void UserDataMgr::AddExp(int val) {
         if (Level() >= limits_.UnlockMagnetLevelLimit)
             Prefs().EnableMagnet = true;
         FixCurExp();
-        Kestro::Message::Send(MsgType::OnLevelUp);
+        Kestro::Message::Send<MsgType::OnLevelUp>();
         for (const auto& hook : levelUpHooks_)
             hook(Level());
         GameAnalyticsManager::Instance().SendEventLevelUp(Level());

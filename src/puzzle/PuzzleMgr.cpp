@@ -6,6 +6,7 @@
 #include "config/GameConfig.h"
 #include "defs/MsgType.h"
 #include "defs/WinTool.h"
+#include "defs/WindowArgs.h"
 #include "game/core/BlockFactory.h"
 #include "game/core/ScoreMgr.h"
 #include "player/RewardUtils.h"
@@ -92,12 +93,11 @@ void PuzzleMgr::Init() {
         for (const auto& row : GameConfig::getConfig().puzzles())
             catalogue_[row.type()][row.difficulty()].push_back(std::make_shared<PuzzleInfo>(row));
     if (!inited_) {
-        Kestro::Message::AddListener(MsgType::ScoreGet, Kestro::MsgListener(this, &PuzzleMgr::OnScoreGet));
+        Kestro::Message::AddListener<MsgType::ScoreGet>(this, &PuzzleMgr::OnScoreGet);
         inited_ = true;
     }
     if (!IsUnlock() && !listeningHighScore_) {
-        Kestro::Message::AddListener(MsgType::HighScoreUpdate,
-                                     Kestro::MsgListener(this, &PuzzleMgr::OnHighScoreUpdate));
+        Kestro::Message::AddListener<MsgType::HighScoreUpdate>(this, &PuzzleMgr::OnHighScoreUpdate);
         listeningHighScore_ = true;
     }
     Relink();
@@ -132,16 +132,14 @@ void PuzzleMgr::Relink() {
 // ---- messages
 // -----------------------------------------------------------------------------------------------
 
-void PuzzleMgr::OnScoreGet(const Kestro::MsgPayload& payload) {
-    const int* v = std::any_cast<int>(&payload);
-    if (!v || !UserDataMgr::Instance().Prefs().HasFinishGuide)
+void PuzzleMgr::OnScoreGet(int points) {
+    if (!UserDataMgr::Instance().Prefs().HasFinishGuide)
         return;
-    SetScoreGet(ScoreGet() + *v);
+    SetScoreGet(ScoreGet() + points);
 }
 
-void PuzzleMgr::OnHighScoreUpdate(const Kestro::MsgPayload& payload) {
-    const HighScoreType* t = std::any_cast<HighScoreType>(&payload);
-    if (!t || *t != HighScoreType::LifeHighScore)
+void PuzzleMgr::OnHighScoreUpdate(HighScoreType type) {
+    if (type != HighScoreType::LifeHighScore)
         return;
     if (ScoreMgr::Instance().LifeHighScore() < PuzzleUnlockScore())
         return;
@@ -149,8 +147,7 @@ void PuzzleMgr::OnHighScoreUpdate(const Kestro::MsgPayload& payload) {
     CreatePuzzleInfo();
     Save();
     OpenPuzzlePush();
-    Kestro::Message::RemoveListener(MsgType::HighScoreUpdate,
-                                    Kestro::MsgListener(this, &PuzzleMgr::OnHighScoreUpdate));
+    Kestro::Message::RemoveListener<MsgType::HighScoreUpdate>(this, &PuzzleMgr::OnHighScoreUpdate);
     listeningHighScore_ = false;
 }
 
@@ -311,8 +308,8 @@ void PuzzleMgr::StartPuzzle(const std::shared_ptr<PuzzleItem>& item) {
     }
     BlockFactory::Instance().SetGameType(GameType::Hell);
     // The level screen is drawn from both packages: the board views of "Game" and its own frame.
-    WinTool::OpenWindow(WindowId::PuzzleGame, {item}, {"Game", "Puzzle"});
-    Kestro::Message::Send(MsgType::PuzzleStart);
+    WinTool::OpenWindow(PuzzleGameArgs{item}, {"Game", "Puzzle"});
+    Kestro::Message::Send<MsgType::PuzzleStart>();
     mPuzzleData().PuzzleInChallanging = item;
     GameAnalyticsManager::Instance().SendEventPuzzleStart(item->cfgId, item->infoId);
     Save();
@@ -347,10 +344,10 @@ void PuzzleMgr::OpenPuzzleReward(const std::shared_ptr<PuzzleItem>& item) {
         return;
     auto h = GetPuzzleHistory(item->infoId);
     if (h && h->rwGet) {
-        Kestro::Message::Send(MsgType::Back2Home, true);
+        Kestro::Message::Send<MsgType::Back2Home>(true);
         return;
     }
-    WinTool::OpenWindow(WindowId::PuzzleReward, {item}, {"Puzzle"});
+    WinTool::OpenWindow(PuzzleRewardArgs{item}, {"Puzzle"});
 }
 
 void PuzzleMgr::ClaimReward(const PuzzleItem& item, const std::vector<RewardInfo>& rwInfos) {
@@ -389,12 +386,9 @@ void PuzzleMgr::OpenPuzzlePush() {
         return;
     SetPuzzleHasPushed(true);
     auto offer = FirstPlayableOffer();
-    WinValues values;
-    if (offer)
-        values.push_back(offer);
     // The push comes unasked, often right as a placement lifts the best past the unlock: it waits for
     // the move and its effects to end.
-    WinTool::OpenWindowWhenSettled(WindowId::PuzzlePush, values, {"Puzzle"});
+    WinTool::OpenWindowWhenSettled(WindowId::PuzzlePush, PuzzlePushArgs{offer}, {"Puzzle"});
 }
 
 bool PuzzleMgr::CheckOpenUI() {
@@ -427,9 +421,8 @@ std::string PuzzleMgr::GetLeftTime() {
 }
 
 void PuzzleMgr::ResetForTests() {
-    Kestro::Message::RemoveListener(MsgType::ScoreGet, Kestro::MsgListener(this, &PuzzleMgr::OnScoreGet));
-    Kestro::Message::RemoveListener(MsgType::HighScoreUpdate,
-                                    Kestro::MsgListener(this, &PuzzleMgr::OnHighScoreUpdate));
+    Kestro::Message::RemoveListener<MsgType::ScoreGet>(this, &PuzzleMgr::OnScoreGet);
+    Kestro::Message::RemoveListener<MsgType::HighScoreUpdate>(this, &PuzzleMgr::OnHighScoreUpdate);
     catalogue_.clear();
     inited_ = false;
     listeningHighScore_ = false;

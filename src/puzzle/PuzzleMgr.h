@@ -111,8 +111,8 @@ public:
 
 private:
     PuzzleMgr() = default;
-    void OnScoreGet(const Kestro::MsgPayload& payload);
-    void OnHighScoreUpdate(const Kestro::MsgPayload& payload);
+    void OnScoreGet(int points);
+    void OnHighScoreUpdate(HighScoreType type);
     void Relink();
 
     std::map<int, std::map<int, std::vector<std::shared_ptr<PuzzleInfo>>>> catalogue_;

@@ -70,12 +70,7 @@ void BaseWindowCore::AddMessageListener(MsgType msgType, Kestro::MsgListener lis
     if (std::find(list.begin(), list.end(), listener) != list.end())
         return;
     list.push_back(listener);
-    Kestro::Message::AddListener(msgType, std::move(listener));
-}
-
-void BaseWindowCore::AddMessageListener(MsgType msgType, std::function<void(const Kestro::MsgPayload&)> fn) {
-    AddMessageListener(msgType,
-                       Kestro::MsgListener(this, "fn#" + std::to_string(nextListenerTag_++), std::move(fn)));
+    Kestro::Message::Add(std::move(listener));
 }
 
 size_t BaseWindowCore::messageListenerCount() const {
@@ -88,7 +83,7 @@ size_t BaseWindowCore::messageListenerCount() const {
 void BaseWindowCore::RemoveAllListeners() {
     for (auto& [type, list] : msgDictionary)
         for (auto& l : list)
-            Kestro::Message::RemoveListener(type, l);
+            Kestro::Message::Remove(l);
     msgDictionary.clear();
 }
 
@@ -173,7 +168,7 @@ void BaseWindowCore::SetText(ui::GObject* field, const std::string& text) {
     }
 }
 
-void BaseWindowCore::OnlanguageChanged(const Kestro::MsgPayload&) {
+void BaseWindowCore::OnlanguageChanged() {
     auto entries = txtComDic;
     for (auto& [ptr, rem] : entries) {
         if (ui::GObject* f = rem.field.get())
@@ -194,8 +189,8 @@ void BaseWindowCore::OnInit() {
     txtComDic.clear();
     if (contentPane())
         WalkChildren(contentPane());
-    AddMessageListener(MsgType::LANGUAGE_CHANGED,
-                       Kestro::MsgListener(this, &BaseWindowCore::OnlanguageChanged));
+    AddMessageListener(MsgType::LANGUAGE_CHANGED, Kestro::Message::Listener<MsgType::LANGUAGE_CHANGED>(
+                                                      this, &BaseWindowCore::OnlanguageChanged));
     if (contentPane())
         OriginWindowSize = contentPane()->size();
     if (ui::GRoot* r = ui::GRoot::inst(); r && !r->onModalClick)
@@ -288,14 +283,6 @@ void BaseWindowCore::CallFuncDelay(float delay, std::function<void()> func) {
         if (func)
             func();
     });
-}
-
-void BaseWindowCore::PauseGame() {
-    Kestro::Message::Send(MsgType::GAME_PLAY_STATE, Kestro::MsgPayload(MsgSubType::GAME_PAUSE));
-}
-
-void BaseWindowCore::ResumeGame() {
-    Kestro::Message::Send(MsgType::GAME_PLAY_STATE, Kestro::MsgPayload(MsgSubType::GAME_RESUME));
 }
 
 bool BaseWindowCore::IsCutOutScreen(int width, int height, float safeAreaHeight, bool notch) {

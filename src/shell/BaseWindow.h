@@ -9,7 +9,7 @@
 //
 //   class HomeWindow : public kb::BaseWindow<UIHomeFrame> {
 //   public:
-//       explicit HomeWindow(const kb::WinValues& values) {}      // the values of OpenWindow
+//       explicit HomeWindow(const kb::WinArgs& args) {}        // what OpenWindow was given
 //   protected:
 //       void OnInit() override {
 //           BaseWindow::OnInit();                                  // first: content, walk, texts
@@ -48,8 +48,13 @@ public:
     ui::Vec2 OriginWindowSize;
 
     // Registers on the message bus; every pair is removed again when the window is disposed.
+    // Registered now and removed with the window.
     void AddMessageListener(MsgType msgType, Kestro::MsgListener listener);
-    void AddMessageListener(MsgType msgType, std::function<void(const Kestro::MsgPayload&)> fn);
+    // fn(payload) or fn(), as Kestro::Message::Listener; removed with the window.
+    template <MsgType M, class Fn> void AddMessageListener(Fn fn) {
+        AddMessageListener(
+            M, Kestro::Message::Listener<M>(this, "fn#" + std::to_string(nextListenerTag_++), std::move(fn)));
+    }
     size_t messageListenerCount() const;
 
     // Shows `text` in `field`; see the .cpp for the "|" parts, SpecialFlags and "%size%".
@@ -68,8 +73,6 @@ public:
 
     // `func` after `delay` seconds of UI time; dropped when the window goes away first.
     void CallFuncDelay(float delay, std::function<void()> func);
-    static void PauseGame();
-    static void ResumeGame();
 
     // Cut-out screens: 1125 x 2436, 828 x 1792, 1242 x 2688 pixels, a reported notch, or a safe area
     // shorter than the screen.
@@ -83,7 +86,7 @@ public:
     static constexpr float kBottomSafeOffset = 102;
 
     void Close();
-    virtual void OnlanguageChanged(const Kestro::MsgPayload& obj);
+    virtual void OnlanguageChanged();
     void Dispose() override;
 
 protected:

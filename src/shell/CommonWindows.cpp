@@ -9,8 +9,8 @@ namespace kb {
 
 // ---- dialog -----------------------------------------------------------------------------------------
 
-DialogWindow::DialogWindow(const WinValues& values) {
-    info_ = WinValue<DialogInfo>(values, 0, DialogInfo{}, "DialogWindow");
+DialogWindow::DialogWindow(const WinArgs& values) {
+    info_ = values.Get<DialogInfo>();
     if (values.empty())
         Kestro::LogUtil::LogError("@DialogWindow opened without its DialogInfo");
     modal = true;
@@ -55,21 +55,20 @@ void DialogWindow::Answer() {
 void DialogWindow::OnShown() {
     BaseWindow::OnShown();
     ApplyInfo();
-    PauseGame();
 }
 
 void DialogWindow::OnHide() {
     BaseWindow::OnHide();
     if (!answered_ && info_.onNoAction)
         info_.onNoAction();
-    ResumeGame();
 }
 
 // ---- tip --------------------------------------------------------------------------------------------
 
-TipWindow::TipWindow(const WinValues& values) {
-    content_ = WinValue<std::string>(values, 0, std::string(), "TipWindow");
-    duration_ = WinValue<float>(values, 1, 2.0f, "TipWindow");
+TipWindow::TipWindow(const WinArgs& values) {
+    const auto args = values.Get<TipArgs>();
+    content_ = args.content;
+    duration_ = args.duration;
     fitType = FitType::FullScreen;
     ignoreAd = true;
     aboveAds = true;
@@ -107,16 +106,17 @@ void TipWindow::OnShown() {
 
 // ---- input dialog -----------------------------------------------------------------------------------
 
-InputWindow::InputWindow(const WinValues& values) {
-    title_ = WinValue<std::string>(values, 0, std::string(), "InputWindow");
-    iptValue_ = WinValue<std::string>(values, 1, std::string(), "InputWindow");
-    onFinish_ = WinValue<FinishFn>(values, 2, FinishFn{}, "InputWindow");
+InputWindow::InputWindow(const WinArgs& values) {
+    auto args = values.Get<InputDialogArgs>();
+    title_ = std::move(args.title);
+    iptValue_ = std::move(args.value);
+    onFinish_ = std::move(args.onFinish);
     modal = true;
     fitType = FitType::Center;
 }
 
 void InputWindow::Show(const std::string& title, const std::string& iptValue, FinishFn OnFinish) {
-    WinTool::OpenWindow(WindowId::InputDialog, {title, iptValue, std::move(OnFinish)});
+    WinTool::OpenWindow(InputDialogArgs{title, iptValue, std::move(OnFinish)});
 }
 
 void InputWindow::OnInit() {
@@ -190,10 +190,11 @@ void SwitchWindow::SetFadeObserver(FadeObserver observer) {
     FadeObserverSlot() = std::move(observer);
 }
 
-SwitchWindow::SwitchWindow(const WinValues& values) {
-    packageName_ = WinValue<std::string>(values, 0, std::string(), "SwitchWindow");
-    target_ = WinValue<WindowId>(values, 1, WindowId::NONE, "SwitchWindow");
-    targetValues_ = WinValue<WinValues>(values, 2, WinValues{}, "SwitchWindow");
+SwitchWindow::SwitchWindow(const WinArgs& values) {
+    auto args = values.Get<SwitchArgs>();
+    packageName_ = std::move(args.packageName);
+    target_ = args.target;
+    targetValues_ = std::move(args.targetArgs);
     from_ = WindowManager::Instance().curWindowId();
     fitType = FitType::FullScreen;
     ignoreAd = true;

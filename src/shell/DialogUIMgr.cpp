@@ -6,14 +6,14 @@
 namespace kb {
 
 DialogUIMgr::DialogUIMgr() {
-    Kestro::Message::AddListener(MsgType::CLOSE_UI, Kestro::MsgListener(this, &DialogUIMgr::OnCloseUI));
+    Kestro::Message::AddListener<MsgType::CLOSE_UI>(this, &DialogUIMgr::OnCloseUI);
 }
 
 DialogUIMgr::~DialogUIMgr() {
-    Kestro::Message::RemoveListener(MsgType::CLOSE_UI, Kestro::MsgListener(this, &DialogUIMgr::OnCloseUI));
+    Kestro::Message::RemoveListener<MsgType::CLOSE_UI>(this, &DialogUIMgr::OnCloseUI);
 }
 
-void DialogUIMgr::Enqueue(WindowId windowId, WinValues values) {
+void DialogUIMgr::Enqueue(WindowId windowId, WinArgs values) {
     uiQueue.emplace_back(windowId, std::move(values));
     if (curShowWindowId_ == WindowId::NONE)
         ShowNext();
@@ -30,9 +30,8 @@ void DialogUIMgr::ShowNext() {
     }
 }
 
-void DialogUIMgr::OnCloseUI(const Kestro::MsgPayload& payload) {
-    auto* msg = MsgWindowsChange::From(payload);
-    if (!msg || curShowWindowId_ == WindowId::NONE || msg->windowId != curShowWindowId_)
+void DialogUIMgr::OnCloseUI(const MsgWindowsChange& msg) {
+    if (curShowWindowId_ == WindowId::NONE || msg.windowId != curShowWindowId_)
         return;
     curShowWindowId_ = WindowId::NONE;
     ShowNext();

@@ -4,6 +4,7 @@
 #include <deque>
 #include <utility>
 
+#include "defs/MsgType.h"
 #include "defs/WinTool.h"
 #include "util/Message.h"
 #include "util/Singleton.h"
@@ -15,7 +16,7 @@ class DialogUIMgr : public Kestro::Singleton<DialogUIMgr> {
 
 public:
     ~DialogUIMgr();
-    void Enqueue(WindowId windowId, WinValues values);
+    void Enqueue(WindowId windowId, WinArgs values);
     void ShowDialog(const DialogInfo& info) { Enqueue(WindowId::DIALOG, {info}); }
     WindowId curShowWindowId() const { return curShowWindowId_; }
     size_t queued() const { return uiQueue.size(); }
@@ -25,8 +26,8 @@ public:
 private:
     DialogUIMgr();
     void ShowNext();
-    void OnCloseUI(const Kestro::MsgPayload& payload);
-    std::deque<std::pair<WindowId, WinValues>> uiQueue;
+    void OnCloseUI(const MsgWindowsChange& msg);
+    std::deque<std::pair<WindowId, WinArgs>> uiQueue;
     WindowId curShowWindowId_ = WindowId::NONE;
 };
 

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "defs/Messages.h"
+#include "defs/WindowArgs.h"
 #include "defs/platform/AdService.h"
 #include "defs/platform/AnalyticsHub.h"
 #include "defs/platform/Links.h"
@@ -67,7 +68,7 @@ double& LastPlacement() {
     return at;
 }
 
-void OnPlacement(const Kestro::MsgPayload&) {
+void OnPlacement() {
     LastPlacement() = ui::UITime::Now();
 }
 
@@ -133,8 +134,7 @@ void WindowFramework::Install() {
     MsgWindowsChange::SetPageEventHook([](bool isOpen, const std::string& page) {
         platform::AnalyticsHub::Get().SendEventPage(isOpen, page);
     });
-    Kestro::Message::AddListener(MsgType::ScoreGet,
-                                 Kestro::MsgListener(&LastPlacement(), "settle", OnPlacement));
+    Kestro::Message::AddListener<MsgType::ScoreGet>(&LastPlacement(), "settle", OnPlacement);
 }
 
 void WindowFramework::Uninstall() {
@@ -147,8 +147,7 @@ void WindowFramework::Uninstall() {
     platform::Links::SetOpener({});
     WindowExtend::SetSoundPlayer({});
     MsgWindowsChange::SetPageEventHook({});
-    Kestro::Message::RemoveListener(MsgType::ScoreGet,
-                                    Kestro::MsgListener(&LastPlacement(), "settle", OnPlacement));
+    Kestro::Message::RemoveListener<MsgType::ScoreGet>(&LastPlacement(), "settle");
     LastPlacement() = -1e9;
 }
 
@@ -156,7 +155,7 @@ double WindowFramework::lastPlacementAt() {
     return LastPlacement();
 }
 
-void WindowFramework::OpenWindowWhenSettled(WindowId windowId, const WinValues& values,
+void WindowFramework::OpenWindowWhenSettled(WindowId windowId, const WinArgs& values,
                                             const std::vector<std::string>& packages) {
     auto settled = [] {
         ui::GRoot* root = ui::GRoot::inst();
@@ -233,7 +232,7 @@ void WindowFramework::RegisterWindows() {
 
 // ---- the facade -------------------------------------------------------------------------------------
 
-void WindowFramework::OpenWindow(WindowId windowId, const WinValues& values,
+void WindowFramework::OpenWindow(WindowId windowId, const WinArgs& values,
                                  const std::vector<std::string>& packages) {
     WindowManager& wm = WindowManager::Instance();
     std::string why;
@@ -268,20 +267,19 @@ void WindowFramework::OpenWindow(WindowId windowId, const WinValues& values,
     }
 }
 
-void WindowFramework::SwitchWindow(const std::string& packageName, WindowId windowId,
-                                   const WinValues& values) {
+void WindowFramework::SwitchWindow(const std::string& packageName, WindowId windowId, const WinArgs& values) {
     TrySwitchWindow(packageName, windowId, values);
 }
 
 bool WindowFramework::TrySwitchWindow(const std::string& packageName, WindowId windowId,
-                                      const WinValues& values) {
+                                      const WinArgs& values) {
     WindowManager& wm = WindowManager::Instance();
     std::string why;
     if (windowId != WindowId::NONE && !wm.CanMake(windowId, &why)) {
         wm.RefuseOpen(windowId, why);
         return false;
     }
-    wm.Open(WindowId::SwitchWindow, {packageName, windowId, values});
+    wm.Open(WindowId::SwitchWindow, SwitchArgs{packageName, windowId, values});
     return true;
 }
 
@@ -294,7 +292,7 @@ bool WindowFramework::IsShowing(WindowId windowId) const {
 }
 
 void WindowFramework::ShowTips(const std::string& content, float duration) {
-    WindowManager::Instance().Open(WindowId::TIPS, {content, duration});
+    WindowManager::Instance().Open(WindowId::TIPS, TipArgs{content, duration});
 }
 
 void WindowFramework::ShowDialog(const DialogInfo& info) {

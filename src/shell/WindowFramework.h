@@ -36,17 +36,17 @@ public:
     static bool registered();
 
     void RegisterWindows() override;
-    void OpenWindow(WindowId windowId, const WinValues& values,
+    void OpenWindow(WindowId windowId, const WinArgs& values,
                     const std::vector<std::string>& packages) override;
     // Waits, frame by frame, until no finger is down and kSettleSeconds of UI time have passed since the
     // last placement (ScoreGet: its clear, combo and score effects run under a second).
-    void OpenWindowWhenSettled(WindowId windowId, const WinValues& values,
+    void OpenWindowWhenSettled(WindowId windowId, const WinArgs& values,
                                const std::vector<std::string>& packages) override;
     static constexpr double kSettleSeconds = 1.2;
     // UI time of the last placement (tests).
     static double lastPlacementAt();
-    void SwitchWindow(const std::string& packageName, WindowId windowId, const WinValues& values) override;
-    bool TrySwitchWindow(const std::string& packageName, WindowId windowId, const WinValues& values) override;
+    void SwitchWindow(const std::string& packageName, WindowId windowId, const WinArgs& values) override;
+    bool TrySwitchWindow(const std::string& packageName, WindowId windowId, const WinArgs& values) override;
     void CloseWindow(WindowId windowId) override;
     bool IsShowing(WindowId windowId) const override;
     void ShowTips(const std::string& content, float duration) override;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "defs/WindowArgs.h"
 #include "util/LogUtil.h"
 #include "util/StringUtils.h"
 
@@ -77,7 +78,7 @@ void WindowManager::RefuseOpen(WindowId windowId, const std::string& why) {
     LogUtil::LogWarning("@WindowManager cannot open " + std::string(ToString(windowId)) + ": " + why + "; " +
                         std::string(ToString(_curWindowId)) + " stays open");
     if (windowId != WindowId::TIPS && CanMake(WindowId::TIPS))
-        Open(WindowId::TIPS, {std::string(kUnavailableTip), 2.0f});
+        Open(WindowId::TIPS, TipArgs{kUnavailableTip, 2.0f});
 }
 
 std::vector<WindowId> WindowManager::ShowingWindows() const {
@@ -92,7 +93,7 @@ std::vector<WindowId> WindowManager::ShowingWindows() const {
     return out;
 }
 
-std::string WindowManager::Open(WindowId windowId, const WinValues& values) {
+std::string WindowManager::Open(WindowId windowId, const WinArgs& values) {
     const WindowInfo* info = GetWindowInfo(windowId);
     const WindowId before = _curWindowId;
     if (info && !info->canOverlay && CanMake(windowId))
@@ -104,7 +105,7 @@ std::string WindowManager::Open(WindowId windowId, const WinValues& values) {
     return uuid;
 }
 
-std::string WindowManager::Open(WindowId windowId, std::function<void()> onOpened, const WinValues& values) {
+std::string WindowManager::Open(WindowId windowId, std::function<void()> onOpened, const WinArgs& values) {
     const WindowInfo* info = GetWindowInfo(windowId);
     if (std::string why; !CanMake(windowId, &why)) {
         RefuseOpen(windowId, why);
@@ -142,8 +143,13 @@ std::string WindowManager::Open(WindowId windowId, std::function<void()> onOpene
         return {};
     }
     WindowExtend* win = nullptr;
+    // Arguments made for another window are not handed over: this one opens with its defaults.
+    const bool foreign = !values.empty() && values.windowId() != windowId;
+    if (foreign)
+        LogUtil::LogError("@WindowManager " + name + " was given the arguments of " +
+                          std::string(ToString(values.windowId())) + "; it opens with its defaults");
     try {
-        win = info->factory(values);
+        win = info->factory(foreign ? WinArgs{} : values);
     } catch (const std::exception& e) {
         LogUtil::LogError("@WindowManager window " + name + " could not be made: " + e.what());
         return {};

@@ -17,7 +17,7 @@
 
 namespace kb {
 
-using WindowFactory = std::function<WindowExtend*(const WinValues& values)>;
+using WindowFactory = std::function<WindowExtend*(const WinArgs& values)>;
 
 struct WindowInfo {
     WindowId windowId = WindowId::NONE;
@@ -32,8 +32,8 @@ struct WindowInfo {
 
 // Makes T from the open values when it takes them, else with its default constructor.
 template <class T> WindowFactory MakeWindowFactory() {
-    return [](const WinValues& values) -> WindowExtend* {
-        if constexpr (std::is_constructible_v<T, const WinValues&>)
+    return [](const WinArgs& values) -> WindowExtend* {
+        if constexpr (std::is_constructible_v<T, const WinArgs&>)
             return new T(values);
         else
             return new T();
@@ -69,9 +69,9 @@ public:
     bool IsRegistered(WindowId windowId) const { return GetWindowInfo(windowId) != nullptr; }
 
     // A window that cannot overlay becomes the current one; opening never closes other windows.
-    std::string Open(WindowId windowId, const WinValues& values = {});
+    std::string Open(WindowId windowId, const WinArgs& values = {});
     // The instance id, or "" when nothing was opened.
-    std::string Open(WindowId windowId, std::function<void()> onOpened, const WinValues& values);
+    std::string Open(WindowId windowId, std::function<void()> onOpened, const WinArgs& values);
 
     void Close(WindowId windowId, bool onlyHideWhenClose = false);
     void Close(const std::string& uuid, bool onlyHideWhenClose = false);

@@ -4,6 +4,7 @@
 
 #include "config/GameConfig.h"
 #include "defs/WinTool.h"
+#include "defs/WindowArgs.h"
 #include "defs/WindowId.h"
 #include "defs/platform/AdService.h"
 #include "player/UserDataMgr.h"
@@ -63,7 +64,7 @@ const ShopInfo* ShopMgr::Find(int id) const {
 
 bool ShopMgr::OpenShopMain(bool isInGame) {
     Kestro::LogUtil::LogFormat("ShopMgr: opening ShopMain{0}", isInGame ? " from a game" : "");
-    return WinTool::SwitchWindow("Shop", WindowId::ShopMain, {isInGame});
+    return WinTool::SwitchWindow("Shop", WindowId::ShopMain, ShopMainArgs{isInGame});
 }
 
 void ShopMgr::StartPay(const ShopInfo& info, const std::string& source, std::function<void(bool)> onFinish) {
@@ -91,8 +92,8 @@ void ShopMgr::ClaimReward(const ShopInfo& info, bool showUI) {
     if (showUI)
         // Paid when the player taps receive; a window that cannot open leaves the rewards owed, and the
         // next start shows them.
-        WinTool::OpenWindow(WindowId::RewardGet, {std::string(kSource), info.RewardInfos,
-                                                  info.shopCfg.iconurl(), std::function<void()>(), id});
+        WinTool::OpenWindow(
+            RewardGetArgs{std::string(kSource), info.RewardInfos, info.shopCfg.iconurl(), {}, id});
     else
         user.PayOwed(id);
 }

@@ -41,7 +41,6 @@ public:
     static DateTime FromStampMillis(int64_t millis);
     static DateTime MinValue();
     static DateTime MaxValue();
-    static DateTime UnixEpoch() { return FromStampMillis(0); }
 
     // Local time now, UTC now, and today's local midnight.
     static DateTime Now();
@@ -65,14 +64,12 @@ public:
     int64_t TimeOfDayMillis() const;
 
     DateTime AddMilliseconds(int64_t ms) const { return FromStampMillis(SatAdd(millis_, ms)); }
-    DateTime AddSeconds(int64_t s) const { return AddMilliseconds(SatMul(s, kMillisPerSecond)); }
     DateTime AddMinutes(int64_t m) const { return AddMilliseconds(SatMul(m, 60 * kMillisPerSecond)); }
     DateTime AddHours(int64_t h) const { return AddMilliseconds(SatMul(h, 3600 * kMillisPerSecond)); }
     DateTime AddDays(int64_t d) const { return AddMilliseconds(SatMul(d, kMillisPerDay)); }
-    // Calendar months and years; the day is cut to the last day of a shorter month (Jan 31 + 1 month
+    // Calendar months; the day is cut to the last day of a shorter month (Jan 31 + 1 month
     // = Feb 28 or 29).
     DateTime AddMonths(int months) const;
-    DateTime AddYears(int years) const { return AddMonths(years * 12); }
 
     // Milliseconds from `other` to this value.
     int64_t MillisSince(const DateTime& other) const { return millis_ - other.millis_; }

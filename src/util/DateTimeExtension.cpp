@@ -24,16 +24,4 @@ bool DateTimeExtension::IsInSameWeek(const DateTime& firstDate, const DateTime& 
     return firstNotBefore != (d >= 0);
 }
 
-bool DateTimeExtension::IsInSameMonth(const DateTime& firstDate, const DateTime& secondDate) {
-    return firstDate.Year() == secondDate.Year() && firstDate.Month() == secondDate.Month();
-}
-
-bool DateTimeExtension::IsInSameYear(const DateTime& firstDate, const DateTime& secondDate) {
-    return firstDate.Year() == secondDate.Year();
-}
-
-bool DateTimeExtension::IsSameDay(const DateTime& firstDate, const DateTime& secondDate) {
-    return firstDate.Date() == secondDate.Date();
-}
-
 } // namespace Kestro

@@ -1,5 +1,5 @@
 #pragma once
-// Calendar comparisons of local date-times: positions in a week, same week, same month.
+// Calendar comparisons of local date-times: positions in a week, same week.
 #include <cstdint>
 
 #include "util/DateTime.h"
@@ -15,10 +15,6 @@ public:
     // True when both dates fall in the same week, weeks starting on theFirstDayOfWeek.
     static bool IsInSameWeek(const DateTime& firstDate, const DateTime& secondDate,
                              DayOfWeek theFirstDayOfWeek);
-    // Same year and same month.
-    static bool IsInSameMonth(const DateTime& firstDate, const DateTime& secondDate);
-    static bool IsInSameYear(const DateTime& firstDate, const DateTime& secondDate);
-    static bool IsSameDay(const DateTime& firstDate, const DateTime& secondDate);
 };
 
 } // namespace Kestro

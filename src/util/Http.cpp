@@ -7,8 +7,6 @@
 #include <cctype>
 #include <condition_variable>
 #include <deque>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -114,33 +112,6 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
         return 1;
     const auto* request = static_cast<const HttpRequest*>(user);
     return request->shouldAbort && request->shouldAbort() ? 1 : 0;
-}
-
-void WriteLocal(const std::string& path, const std::string& bytes, HttpResponse& r) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path target(path);
-    if (target.has_parent_path())
-        fs::create_directories(target.parent_path(), ec);
-    fs::path tmp = target;
-    tmp += ".part";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out) {
-            r.ok = false;
-            r.error = "cannot write " + path;
-        }
-    }
-    if (r.ok)
-        fs::rename(tmp, target, ec);
-    if (!r.ok || ec) {
-        fs::remove(tmp, ec);
-        if (r.ok) {
-            r.ok = false;
-            r.error = "cannot write " + path;
-        }
-    }
 }
 
 void WorkerLoop() {
@@ -254,15 +225,6 @@ HttpResponse Http::SendNow(const HttpRequest& request) {
     }
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
-    if (!request.localPath.empty()) {
-        // An error status is no download: the error page is not written as the file.
-        if (r.ok && r.status < 400)
-            WriteLocal(request.localPath, r.body, r);
-        if (!r.ok || r.status >= 400) {
-            std::error_code ec;
-            std::filesystem::remove(request.localPath, ec);
-        }
-    }
     return r;
 }
 
@@ -297,6 +259,20 @@ void Http::Send(HttpRequest request, Completion onDone) {
         p.queue.push_back({std::move(request), std::move(onDone)});
     }
     p.wake.notify_one();
+}
+
+void Http::GetText(const std::string& url, std::function<void(const std::string& text)> onText) {
+    HttpRequest request;
+    request.url = url;
+    Send(std::move(request), [url, onText = std::move(onText)](HttpResponse& r) {
+        // An error page is no answer: a 4xx or 5xx reply is a failure like a transfer that broke off.
+        const bool answered = r.ok && r.status >= 200 && r.status < 300;
+        if (r.ok && !answered)
+            LogUtil::LogWarningFormat("request of {0} failed: HTTP {1}", url.substr(0, url.find('?')),
+                                      r.status);
+        if (onText)
+            onText(answered ? r.body : std::string());
+    });
 }
 
 int Http::Pending() {

@@ -20,12 +20,6 @@ struct HttpRequest {
     long timeoutMs = 10000;
     // false switches the "Expect: 100-continue" handshake of a POST off.
     bool expect100 = true;
-    // When set, a reply without error and with a status below 400 is also written to this file
-    // (atomically); otherwise the file is removed.
-    std::string localPath;
-    // When set, localPath is a name inside this folder (from a configuration or a reply): it is checked
-    // to stay inside before anything is sent or written (WebRequestUtil::SendRequest).
-    std::string localFolder;
     // Asked while the transfer runs (at least about once a second); true aborts it.
     std::function<bool()> shouldAbort;
 };
@@ -51,6 +45,9 @@ public:
     // In the background; onDone runs on the main thread (also for a refused request, on the next
     // frame). Call Loom::Current() on the main thread first, as start-up does.
     static void Send(HttpRequest request, Completion onDone);
+    // A plain GET whose onText gets the body of a 2xx reply, or "" for anything else (a refusal, a
+    // transport error, an error status: the status is logged without the query, which may hold a key).
+    static void GetText(const std::string& url, std::function<void(const std::string& text)> onText);
     // The same request done now on the calling thread (workers, a bounded flush at quit, tools).
     static HttpResponse SendNow(const HttpRequest& request);
     // Requests queued or running.

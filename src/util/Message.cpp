@@ -9,16 +9,17 @@ std::unordered_map<Message::Key, std::shared_ptr<const Message::List>, Message::
     return registry;
 }
 
-void Message::Add(const Key& key, MsgListener listener) {
-    auto& slot = Registry()[key];
+void Message::Add(MsgListener listener) {
+    auto& slot = Registry()[listener.key_];
     auto next = slot ? std::make_shared<List>(*slot) : std::make_shared<List>();
     next->push_back(std::move(listener));
     slot = std::move(next);
 }
 
-void Message::Remove(const Key& key, const MsgListener& listener) {
-    auto it = Registry().find(key);
-    if (it == Registry().end() || !it->second) return;
+void Message::Remove(const MsgListener& listener) {
+    auto it = Registry().find(listener.key_);
+    if (it == Registry().end() || !it->second)
+        return;
     const List& list = *it->second;
     for (size_t i = list.size(); i-- > 0;) {
         if (list[i] == listener) {
@@ -30,11 +31,13 @@ void Message::Remove(const Key& key, const MsgListener& listener) {
     }
 }
 
-void Message::Dispatch(const Key& key, const MsgPayload& payload) {
+void Message::Dispatch(const Key& key, const void* payload) {
     auto it = Registry().find(key);
-    if (it == Registry().end() || !it->second || it->second->empty()) return;
+    if (it == Registry().end() || !it->second || it->second->empty())
+        return;
     std::shared_ptr<const List> snapshot = it->second;
-    for (const auto& listener : *snapshot) listener(payload);
+    for (const auto& listener : *snapshot)
+        listener(payload);
 }
 
 size_t Message::ListenerCount(const Key& key) {
@@ -42,6 +45,8 @@ size_t Message::ListenerCount(const Key& key) {
     return it == Registry().end() || !it->second ? 0 : it->second->size();
 }
 
-bool Message::HasEntry(const Key& key) { return Registry().count(key) != 0; }
+bool Message::HasEntry(const Key& key) {
+    return Registry().count(key) != 0;
+}
 
 } // namespace Kestro

@@ -47,14 +47,6 @@ std::shared_ptr<Timer> Timer::Register(float duration, Callback onComplete, Upda
     return timer;
 }
 
-void Timer::CancelAllRegisteredTimers() {
-    auto& s = State();
-    for (auto& t : s.timers) t->Cancel();
-    for (auto& t : s.toAdd) t->Cancel();
-    s.timers.clear();
-    s.toAdd.clear();
-}
-
 double Timer::WorldTime() const { return usesRealTime_ ? State().realTime : State().gameTime; }
 
 void Timer::Cancel() {
@@ -83,10 +75,6 @@ float Timer::GetTimeElapsed() const {
 }
 
 float Timer::GetTimeRemaining() const { return duration_ - GetTimeElapsed(); }
-
-float Timer::GetRatioComplete() const { return duration_ <= 0 ? 1.0f : GetTimeElapsed() / duration_; }
-
-float Timer::GetRatioRemaining() const { return duration_ <= 0 ? 0.0f : GetTimeRemaining() / duration_; }
 
 void Timer::Update() {
     if (isDone()) return;

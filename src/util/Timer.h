@@ -20,15 +20,12 @@ public:
     static std::shared_ptr<Timer> Register(float duration, Callback onComplete, UpdateCallback onUpdate = {},
                                            bool isLooped = false, bool useRealTime = false,
                                            std::optional<OwnerRef> autoDestroyOwner = std::nullopt);
-    static void CancelAllRegisteredTimers();
 
     void Cancel();
     void Pause();
     void Resume();
     float GetTimeElapsed() const;
     float GetTimeRemaining() const;
-    float GetRatioComplete() const;
-    float GetRatioRemaining() const;
 
     float duration() const { return duration_; }
     bool isLooped() const { return isLooped_; }
@@ -62,16 +59,6 @@ private:
     double lastUpdateTime_;
     std::optional<double> timeElapsedBeforeCancel_;
     std::optional<double> timeElapsedBeforePause_;
-};
-
-class TimerExtensions {
-public:
-    static std::shared_ptr<Timer> AttachTimer(OwnerRef owner, float duration, Timer::Callback onComplete,
-                                              Timer::UpdateCallback onUpdate = {}, bool isLooped = false,
-                                              bool useRealTime = false) {
-        return Timer::Register(duration, std::move(onComplete), std::move(onUpdate), isLooped, useRealTime,
-                               std::move(owner));
-    }
 };
 
 // The hidden manager: owns every registered timer and the two clocks they read.

@@ -1,6 +1,5 @@
 #pragma once
-// A point or direction in three floats, for screen positions and rotations.
-#include <cmath>
+// A point or direction in three floats, for screen positions.
 
 namespace Kestro {
 
@@ -22,19 +21,6 @@ struct Vector3 {
     Vector3& operator+=(const Vector3& o) { return *this = *this + o; }
     Vector3& operator-=(const Vector3& o) { return *this = *this - o; }
     constexpr bool operator==(const Vector3&) const = default;
-
-    static constexpr float Dot(const Vector3& a, const Vector3& b) {
-        return a.x * b.x + a.y * b.y + a.z * b.z;
-    }
-    static constexpr Vector3 Cross(const Vector3& a, const Vector3& b) {
-        return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-    }
-    float magnitude() const { return std::sqrt(Dot(*this, *this)); }
-    Vector3 normalized() const {
-        float m = magnitude();
-        return m > 1e-5f ? *this / m : zero();
-    }
-    static float Distance(const Vector3& a, const Vector3& b) { return (a - b).magnitude(); }
 };
 
 constexpr Vector3 operator*(float s, const Vector3& v) {

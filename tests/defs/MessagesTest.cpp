@@ -9,23 +9,20 @@
 
 using namespace kb;
 using Kestro::Message;
-using Kestro::MsgListener;
-using Kestro::MsgPayload;
 using Kestro::Vector3;
 
 namespace {
-// Listens to one message type for the length of a test.
-class Listen {
+// Listens to message M for the length of a test, keeping where each payload was.
+template <MsgType M> class Listen {
+    using Payload = Kestro::MsgPayloadT<M>;
+
 public:
-    explicit Listen(MsgType type) : type_(type) {
-        Message::AddListener(type_, MsgListener(this, &Listen::On));
-    }
-    ~Listen() { Message::RemoveListener(type_, MsgListener(this, &Listen::On)); }
-    std::vector<MsgPayload> got;
+    Listen() { Message::AddListener<M>(this, &Listen::On); }
+    ~Listen() { Message::RemoveListener<M>(this, &Listen::On); }
+    std::vector<const Payload*> got;
 
 private:
-    void On(const MsgPayload& p) { got.push_back(p); }
-    MsgType type_;
+    void On(const Payload& p) { got.push_back(&p); }
 };
 
 class WindowMessages : public ::testing::Test {
@@ -40,19 +37,20 @@ protected:
 } // namespace
 
 TEST_F(WindowMessages, OpenAndCloseCarryTheSharedInstance) {
-    Listen open(MsgType::OPEN_UI), close(MsgType::CLOSE_UI);
+    Listen<MsgType::OPEN_UI> open;
+    Listen<MsgType::CLOSE_UI> close;
     MsgWindowsChange::inst().Send(true, WindowId::SETTING);
     MsgWindowsChange::inst().Send(false, WindowId::PuzzleGame, "puzzle_level_7");
     ASSERT_EQ(open.got.size(), 1u);
     ASSERT_EQ(close.got.size(), 1u);
-    EXPECT_EQ(MsgWindowsChange::From(open.got[0]), &MsgWindowsChange::inst());
-    EXPECT_EQ(MsgWindowsChange::From(close.got[0])->windowId, WindowId::PuzzleGame);
+    EXPECT_EQ(open.got[0], &MsgWindowsChange::inst());
+    EXPECT_EQ(close.got[0]->windowId, WindowId::PuzzleGame);
     EXPECT_EQ(pages,
               (std::vector<std::pair<bool, std::string>>{{true, "SETTING"}, {false, "puzzle_level_7"}}));
 }
 
 TEST_F(WindowMessages, TipsLoadingTipAndInputMaskAreNoPages) {
-    Listen open(MsgType::OPEN_UI);
+    Listen<MsgType::OPEN_UI> open;
     for (WindowId id : {WindowId::TIPS, WindowId::LOADING_TIP, WindowId::InputMask})
         MsgWindowsChange::inst().Send(true, id, "custom");
     MsgWindowsChange::inst().Send(true, WindowId::AD_LOADING_TIP);
@@ -62,17 +60,17 @@ TEST_F(WindowMessages, TipsLoadingTipAndInputMaskAreNoPages) {
 
 TEST(Messages, WithoutAPageHookNothingIsReported) {
     MsgWindowsChange::SetPageEventHook({});
-    Listen open(MsgType::OPEN_UI);
+    Listen<MsgType::OPEN_UI> open;
     MsgWindowsChange::inst().Send(true, WindowId::HOME);
     EXPECT_EQ(open.got.size(), 1u);
 }
 
 TEST(Messages, FlyRewardSendsTheSameObjectEachTime) {
-    Listen fly(MsgType::FLY_REWARD);
+    Listen<MsgType::FLY_REWARD> fly;
     int finished = 0;
     MsgFlyReward::inst().Send(static_cast<int>(ItemType::Star), 5.0f, Vector3(10, 20, 0),
                               [&] { ++finished; });
-    MsgFlyReward* kept = MsgFlyReward::From(fly.got.at(0));
+    const MsgFlyReward* kept = fly.got.at(0);
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->rwType, 3);
     EXPECT_EQ(kept->fromPos, Vector3(10, 20, 0));
@@ -82,7 +80,7 @@ TEST(Messages, FlyRewardSendsTheSameObjectEachTime) {
     // The screen-centre form asks the screen size provider (the design size until the engine sets one).
     ScreenInfo::SetProvider({});
     MsgFlyReward::inst().Send(static_cast<int>(ItemType::Magnet), 2.0f, nullptr);
-    EXPECT_EQ(MsgFlyReward::From(fly.got.at(1)), kept); // a kept object shows the newest fields
+    EXPECT_EQ(fly.got.at(1), kept); // a kept object shows the newest fields
     EXPECT_EQ(kept->rwType, 2);
     EXPECT_EQ(kept->fromPos, Vector3(540, 960, 0));
     EXPECT_FALSE(kept->OnFlyFinish);
@@ -93,19 +91,17 @@ TEST(Messages, FlyRewardSendsTheSameObjectEachTime) {
 }
 
 TEST(Messages, ExpChangeAndPuzzleTarget) {
-    Listen exp(MsgType::ExpUpdate), target(MsgType::FlyPuzzleTarget);
+    Listen<MsgType::ExpUpdate> exp;
+    Listen<MsgType::FlyPuzzleTarget> target;
     MsgExpChange::inst().Send(90, 130, 4, {{"5", RewardInfo::New(ItemType::Star, 2)}});
     ASSERT_EQ(exp.got.size(), 1u);
-    MsgExpChange* m = MsgExpChange::From(exp.got[0]);
-    ASSERT_NE(m, nullptr);
+    const MsgExpChange* m = exp.got[0];
     EXPECT_EQ(m->fromExp, 90);
     EXPECT_EQ(m->targetExp, 130);
     EXPECT_EQ(m->OldLevel, 4);
     EXPECT_EQ(m->expRewards.at("5"), RewardInfo::New(ItemType::Star, 2));
-    EXPECT_EQ(MsgFlyReward::From(exp.got[0]), nullptr); // payloads of another class are told apart
 
     MsgFlyPuzzleTarget::inst().Send(Vector3(1, 2, 3));
     ASSERT_EQ(target.got.size(), 1u);
-    EXPECT_EQ(MsgFlyPuzzleTarget::From(target.got[0])->fromPos, Vector3(1, 2, 3));
-    EXPECT_EQ(MsgFlyPuzzleTarget::From(MsgPayload(16)), nullptr);
+    EXPECT_EQ(target.got[0]->fromPos, Vector3(1, 2, 3));
 }

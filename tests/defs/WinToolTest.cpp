@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "defs/WinTool.h"
+#include "defs/WindowArgs.h"
 
 #include "util/LogCapture.h"
 
@@ -16,15 +17,15 @@ class RecordingBackend : public WinToolBackend {
 public:
     std::vector<std::string> calls;
     std::vector<DialogInfo> dialogs;
-    WinValues lastValues;
+    WinArgs lastValues;
     std::vector<std::string> lastPackages;
     void RegisterWindows() override { calls.push_back("register"); }
-    void OpenWindow(WindowId id, const WinValues& v, const std::vector<std::string>& p) override {
+    void OpenWindow(WindowId id, const WinArgs& v, const std::vector<std::string>& p) override {
         calls.push_back("open " + std::string(ToString(id)));
         lastValues = v;
         lastPackages = p;
     }
-    void SwitchWindow(const std::string& pkg, WindowId id, const WinValues&) override {
+    void SwitchWindow(const std::string& pkg, WindowId id, const WinArgs&) override {
         calls.push_back("switch " + pkg + " " + std::string(ToString(id)));
     }
     void CloseWindow(WindowId id) override { calls.push_back("close " + std::string(ToString(id))); }
@@ -52,8 +53,9 @@ protected:
 
 TEST_F(WinToolFacade, ForwardsToTheInstalledFramework) {
     WinTool::RegisterWindows();
-    WinTool::OpenWindow(WindowId::RewardGet, {std::any(7)});
-    EXPECT_EQ(std::any_cast<int>(backend->lastValues.at(0)), 7);
+    WinTool::OpenWindow(RewardGetArgs{"shop", {}, "", {}, 7});
+    EXPECT_EQ(backend->calls.back(), "open RewardGet");
+    EXPECT_EQ(backend->lastValues.Get<RewardGetArgs>().owedId, 7);
     EXPECT_TRUE(backend->lastPackages.empty());
     WinTool::OpenWindow(WindowId::ShopMain, {}, {"Shop"});
     EXPECT_EQ(backend->lastPackages, (std::vector<std::string>{"Shop"}));
@@ -95,4 +97,21 @@ TEST(WinTool, WithoutAFrameworkCallsAreLoggedAndIgnored) {
     EXPECT_FALSE(WinTool::IsShowing(WindowId::HOME));
     EXPECT_EQ(log.Count(Kestro::LogUtil::Level::Warning), 2u);
     EXPECT_TRUE(log.Contains("OpenWindow(HOME)"));
+}
+
+// A window reads its arguments as its own struct: nothing gives its defaults quietly, another window's
+// struct gives them with a log line; the arguments say which window they were made for.
+TEST(WinArgs, AWindowReadsItsOwnStructAndGetsItsDefaultsOtherwise) {
+    const WinArgs none;
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(none.windowId(), WindowId::NONE);
+    const WinArgs tip = TipArgs{"hello", 5.0f};
+    EXPECT_EQ(tip.windowId(), WindowId::TIPS);
+    kbtest::LogCapture log;
+    EXPECT_EQ(none.Get<TipArgs>().duration, 2.0f);
+    EXPECT_EQ(tip.Get<TipArgs>().content, "hello");
+    EXPECT_EQ(tip.Get<TipArgs>().duration, 5.0f);
+    EXPECT_EQ(log.Count(Kestro::LogUtil::Level::Error), 0u);
+    EXPECT_FALSE(tip.Get<SettingArgs>().isInGame);
+    EXPECT_EQ(log.Count(Kestro::LogUtil::Level::Error), 1u);
 }

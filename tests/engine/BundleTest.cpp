@@ -15,9 +15,9 @@
 #include "engine/Jobs.h"
 #include "engine/Object.h"
 #include "engine/ObjectTemplate.h"
+#include "engine/PackageFile.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/SafeStream.h"
-#include "engine/WebRequest.h"
 #include "util/LogCapture.h"
 #include "util/Loom.h"
 #include "util/MD5Util.h"
@@ -501,24 +501,24 @@ TEST(BundleFormat, RejectsTruncatedAndForeignData) {
 
 } // namespace
 
-TEST(WebRequest, ServesLocalFilesOnlyAndReportsErrors) {
+TEST(PackageFile, ServesLocalFilesOnlyAndReportsErrors) {
     kbtest::TempDir dir;
     std::ofstream(dir.path() / "f.bin", std::ios::binary) << "abc";
-    auto viaUri = WebRequest::GetNow("file://" + (dir.path() / "f.bin").string());
+    auto viaUri = PackageFile::Read("file://" + (dir.path() / "f.bin").string());
     EXPECT_FALSE(viaUri.isError);
     EXPECT_EQ(std::string(viaUri.data.begin(), viaUri.data.end()), "abc");
     EXPECT_EQ(ABTools::Runtime::Utils::SourceUri("Android/x").rfind("file:///", 0), 0u);
-    auto plain = WebRequest::GetNow((dir.path() / "f.bin").string());
+    auto plain = PackageFile::Read((dir.path() / "f.bin").string());
     EXPECT_TRUE(plain.hasData);
-    auto missing = WebRequest::GetNow("file://" + (dir.path() / "none").string());
+    auto missing = PackageFile::Read("file://" + (dir.path() / "none").string());
     EXPECT_TRUE(missing.isError);
     EXPECT_FALSE(missing.hasData);
-    EXPECT_TRUE(WebRequest::GetNow("http://127.0.0.1/x").isError); // never leaves the device
-    EXPECT_TRUE(WebRequest::GetNow("file://example.com/x").isError);
+    EXPECT_TRUE(PackageFile::Read("http://127.0.0.1/x").isError); // never leaves the device
+    EXPECT_TRUE(PackageFile::Read("file://example.com/x").isError);
 }
 
 // A relative streaming-assets folder (--assets-dir assets) still names the files that are there.
-TEST(WebRequest, ARelativeStreamingFolderGivesTheAbsoluteFileUri) {
+TEST(PackageFile, ARelativeStreamingFolderGivesTheAbsoluteFileUri) {
     kbtest::TempDir dir;
     fs::create_directories(dir.path() / "sa" / "Android");
     std::ofstream(dir.path() / "sa" / "Android" / "x", std::ios::binary) << "xyz";
@@ -530,6 +530,6 @@ TEST(WebRequest, ARelativeStreamingFolderGivesTheAbsoluteFileUri) {
     fs::current_path(cwd);
     Application::SetStreamingAssetsPath(before);
     EXPECT_EQ(uri, "file:///" + (dir.path() / "sa" / "Android" / "x").string().substr(1));
-    auto got = WebRequest::GetNow(uri);
+    auto got = PackageFile::Read(uri);
     EXPECT_EQ(std::string(got.data.begin(), got.data.end()), "xyz");
 }

@@ -35,20 +35,23 @@ struct SentEvent {
     kb::EventParams params;
 };
 
-// Records every message of one type while alive.
-class MsgRecorder {
-public:
-    explicit MsgRecorder(kb::MsgType type) : type_(type) {
-        Kestro::Message::AddListener(
-            type_,
-            Kestro::MsgListener(this, "rec", [this](const Kestro::MsgPayload& p) { payloads.push_back(p); }));
-    }
-    ~MsgRecorder() { Kestro::Message::RemoveListener(type_, Kestro::MsgListener(this, "rec", {})); }
-    size_t count() const { return payloads.size(); }
-    std::vector<Kestro::MsgPayload> payloads;
+// Records every message M while alive, with its payload (true for a message that carries nothing).
+template <kb::MsgType M> class MsgRecorder {
+    using Payload = Kestro::MsgPayloadT<M>;
 
-private:
-    kb::MsgType type_;
+public:
+    using Stored = std::conditional_t<std::is_void_v<Payload>, bool, Payload>;
+    MsgRecorder() {
+        if constexpr (std::is_void_v<Payload>)
+            Kestro::Message::AddListener<M>(this, "rec", [this] { payloads.push_back(true); });
+        else
+            Kestro::Message::AddListener<M>(this, "rec", [this](const Payload& p) { payloads.push_back(p); });
+    }
+    ~MsgRecorder() { Kestro::Message::RemoveListener<M>(this, "rec"); }
+    MsgRecorder(const MsgRecorder&) = delete;
+    MsgRecorder& operator=(const MsgRecorder&) = delete;
+    size_t count() const { return payloads.size(); }
+    std::vector<Stored> payloads;
 };
 
 // Records what the rules ask of the window framework.
@@ -61,8 +64,8 @@ public:
     std::vector<Switch> switches;
     std::vector<kb::DialogInfo> dialogs;
     void RegisterWindows() override {}
-    void OpenWindow(kb::WindowId, const kb::WinValues&, const std::vector<std::string>&) override {}
-    void SwitchWindow(const std::string& packageName, kb::WindowId windowId, const kb::WinValues&) override {
+    void OpenWindow(kb::WindowId, const kb::WinArgs&, const std::vector<std::string>&) override {}
+    void SwitchWindow(const std::string& packageName, kb::WindowId windowId, const kb::WinArgs&) override {
         switches.push_back({packageName, windowId});
     }
     void CloseWindow(kb::WindowId) override {}

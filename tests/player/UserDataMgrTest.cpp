@@ -152,7 +152,7 @@ TEST_F(UserDataMgrTest, SavesAreIgnoredBeforeInitAndAFramesSavesMakeOneWrite) {
 }
 
 TEST_F(UserDataMgrTest, ItemChangesSendTheirEvents) {
-    kbtest::MsgRecorder itemChange(kb::MsgType::ITEM_CHANGE);
+    kbtest::MsgRecorder<kb::MsgType::ITEM_CHANGE> itemChange;
     user().ChangeMagnet(5, "shop");
     events.clear();
     user().ChangeMagnet(2, "HOME");
@@ -209,22 +209,19 @@ TEST_F(UserDataMgrTest, AddExpPaysLevelRewardsAtTheirThresholdsAndLevelsUp) {
     LoadLevels();
     int levelUps = 0;
     user().AddLevelUpHook([&](int level) { levelUps = level; });
-    kbtest::MsgRecorder onLevelUp(kb::MsgType::OnLevelUp);
+    kbtest::MsgRecorder<kb::MsgType::OnLevelUp> onLevelUp;
     // The message is one shared instance: its fields are read while it is delivered.
     struct Exp {
         int from, target, oldLevel;
         std::vector<std::string> keys;
     };
     std::vector<Exp> expUpdate;
-    Kestro::Message::AddListener(kb::MsgType::ExpUpdate,
-                                 Kestro::MsgListener(this, "exp", [&](const Kestro::MsgPayload& p) {
-                                     auto* m = kb::MsgExpChange::From(p);
-                                     ASSERT_TRUE(m);
-                                     Exp e{m->fromExp, m->targetExp, m->OldLevel, {}};
-                                     for (const auto& [k, rw] : m->expRewards)
-                                         e.keys.push_back(k);
-                                     expUpdate.push_back(e);
-                                 }));
+    Kestro::Message::AddListener<kb::MsgType::ExpUpdate>(this, "exp", [&](const kb::MsgExpChange& m) {
+        Exp e{m.fromExp, m.targetExp, m.OldLevel, {}};
+        for (const auto& [k, rw] : m.expRewards)
+            e.keys.push_back(k);
+        expUpdate.push_back(e);
+    });
     user().SetLevel(4);
     user().FixCurExp();
     user().SetExp(300);
@@ -246,7 +243,7 @@ TEST_F(UserDataMgrTest, AddExpPaysLevelRewardsAtTheirThresholdsAndLevelsUp) {
     EXPECT_EQ(user().MaxExp(), 450);
     EXPECT_EQ(onLevelUp.count(), 1u);
     EXPECT_EQ(levelUps, 5);
-    Kestro::Message::RemoveListener(kb::MsgType::ExpUpdate, Kestro::MsgListener(this, "exp", {}));
+    Kestro::Message::RemoveListener<kb::MsgType::ExpUpdate>(this, "exp");
     ASSERT_EQ(expUpdate.size(), steps.size());
     EXPECT_EQ(expUpdate.back().from, 399);
     EXPECT_EQ(expUpdate.back().target, 400);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "PlayerTestEnv.h"
+#include "defs/WindowArgs.h"
 #include "game/core/ScoreMgr.h"
 #include "puzzle/PuzzleMgr.h"
 #include "shell/lang/LangProxy.h"
@@ -21,9 +22,9 @@ using kb::WindowId;
 class PuzzleWindows : public kbtest::RecordingWinTool {
 public:
     std::vector<WindowId> opened;
-    std::vector<kb::WinValues> values;
+    std::vector<kb::WinArgs> values;
     std::vector<std::string> tips;
-    void OpenWindow(WindowId id, const kb::WinValues& v, const std::vector<std::string>&) override {
+    void OpenWindow(WindowId id, const kb::WinArgs& v, const std::vector<std::string>&) override {
         opened.push_back(id);
         values.push_back(v);
     }
@@ -89,7 +90,7 @@ protected:
         return out;
     }
     void Unlock() { kb::ScoreMgr::Instance().RecordScore(PuzzleMgr::PuzzleUnlockScore()); }
-    void Score(int v) { Kestro::Message::Send(kb::MsgType::ScoreGet, v); }
+    void Score(int v) { Kestro::Message::Send<kb::MsgType::ScoreGet>(v); }
 
     kestro::GameConfigAll root;
     std::shared_ptr<PuzzleWindows> pw;
@@ -111,7 +112,7 @@ TEST_F(PuzzleMgrTest, TheBestScoreUnlocksAtTheThresholdMakesTheFirstSetAndPushes
     EXPECT_EQ(data().ActiveCnt, 1);
     EXPECT_EQ(OfferLevels(), (std::vector<int>{11})) << "only the first set's rows";
     ASSERT_EQ(pw->opened, (std::vector<WindowId>{WindowId::PuzzlePush}));
-    ASSERT_EQ(pw->values[0].size(), 1u) << "the push carries the playable offer";
+    ASSERT_TRUE(pw->values[0].Get<kb::PuzzlePushArgs>().item) << "the push carries the playable offer";
     EXPECT_TRUE(mgr().puzzleHasPushed());
     EXPECT_EQ(mgr().GetNewPuzzleCnt(), 1);
 
@@ -287,12 +288,12 @@ TEST_F(PuzzleMgrTest, PlaySolveRewardAndClaimOnce) {
     EXPECT_TRUE(kb::UserDataMgr::Instance().OwedList().empty()) << "a box opened is paid, not left owed";
     EXPECT_TRUE(mgr().HasPuzzleRwGet(11));
 
-    kbtest::MsgRecorder back(kb::MsgType::Back2Home);
+    kbtest::MsgRecorder<kb::MsgType::Back2Home> back;
     pw->opened.clear();
     mgr().OpenPuzzleReward(offer);
     EXPECT_TRUE(pw->opened.empty()) << "a claimed reward does not open again";
     ASSERT_EQ(back.count(), 1u);
-    EXPECT_EQ(std::any_cast<bool>(back.payloads[0]), true);
+    EXPECT_EQ(back.payloads[0], true);
 
     // Saved and read back.
     Relaunch();
@@ -319,7 +320,8 @@ TEST_F(PuzzleMgrTest, TheHomeCheckTakesTheUnfinishedLevelBackThenPushesOncePerDa
     pw->opened.clear();
     EXPECT_TRUE(mgr().CheckOpenUI());
     ASSERT_EQ(pw->opened, (std::vector<WindowId>{WindowId::PuzzlePush}));
-    EXPECT_TRUE(pw->values[0].empty()) << "nothing playable yet: the push opens without an offer";
+    EXPECT_FALSE(pw->values[0].Get<kb::PuzzlePushArgs>().item)
+        << "nothing playable yet: the push opens without an offer";
 }
 
 TEST_F(PuzzleMgrTest, StoredOffersWhoseRowsAreGoneAreDropped) {

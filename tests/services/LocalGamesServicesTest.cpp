@@ -206,7 +206,7 @@ TEST_F(LocalGamesServicesTest, AGamesRisingBestsAreWrittenOnceWhenTheGameEnds) {
     } ends[] = {
         {"game-over screen", [] { kb::MsgWindowsChange::inst().Send(true, kb::WindowId::GAME_FAILED); }},
         {"home screen", [] { kb::MsgWindowsChange::inst().Send(true, kb::WindowId::HOME); }},
-        {"restart", [] { Kestro::Message::Send(kb::MsgType::GAME_RESTART); }},
+        {"restart", [] { Kestro::Message::Send<kb::MsgType::GAME_RESTART>(); }},
         {"pause", [] { Kestro::AppEvents::RaisePause(true); }},
         {"quit", [] { Kestro::AppEvents::RaiseQuit(); }},
     };

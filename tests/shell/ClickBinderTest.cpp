@@ -221,7 +221,7 @@ public:
 
 class BannerProbe : public ProbeWindow {
 public:
-    explicit BannerProbe(const kb::WinValues& v) : ProbeWindow(v) { isAdBanner = true; }
+    explicit BannerProbe(const kb::WinArgs& v) : ProbeWindow(v) { isAdBanner = true; }
 };
 
 using WindowAdsTest = ShellTest;
@@ -248,7 +248,7 @@ TEST_F(WindowAdsTest, WindowsShowAndHideTheirAdsAndACoveringWindowBringsTheBanne
 
 class ModalProbe : public ProbeWindow {
 public:
-    explicit ModalProbe(const kb::WinValues& v) : ProbeWindow(v) {
+    explicit ModalProbe(const kb::WinArgs& v) : ProbeWindow(v) {
         modal = true;
         closeWhenClickModal = true;
         modalAlpha = 0.6f;

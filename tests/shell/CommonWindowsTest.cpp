@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "TempDir.h"
+#include "defs/WindowArgs.h"
 #include "defs/platform/AdNetwork.h"
 #include "engine/Application.h"
 #include "engine/Jobs.h"
@@ -88,12 +89,7 @@ TEST_F(CommonWindowsTest, ThreeDialogsShowOneAfterAnotherInRequestOrder) {
     EXPECT_EQ(events, (std::vector<std::string>{"yes 1", "no 2", "no 3"}));
 }
 
-TEST_F(CommonWindowsTest, AOneButtonDialogPausesTheGameWhileShown) {
-    std::vector<kb::MsgSubType> states;
-    Kestro::MsgListener l(this, "state", [&](const Kestro::MsgPayload& p) {
-        states.push_back(std::any_cast<kb::MsgSubType>(p));
-    });
-    Kestro::Message::AddListener(kb::MsgType::GAME_PLAY_STATE, l);
+TEST_F(CommonWindowsTest, AOneButtonDialogShowsItsPageAndOneButton) {
     bool yes = false;
     WinTool::ShowDialog(
         "func_txt_info", "keyBack_info", DialogType::Yes, "confirm", [&] { yes = true; }, "No", {},
@@ -106,12 +102,9 @@ TEST_F(CommonWindowsTest, AOneButtonDialogPausesTheGameWhileShown) {
     EXPECT_TRUE(d->uiPanel->btnCenter->internalVisible());
     EXPECT_FALSE(d->uiPanel->btnOK->internalVisible());
     EXPECT_EQ(d->uiPanel->txtContent->text(), "Do you want to quit the game?");
-    EXPECT_EQ(states, std::vector<kb::MsgSubType>{kb::MsgSubType::GAME_PAUSE});
     Tap(d->uiPanel->btnCenter);
     Run(0.4f);
     EXPECT_TRUE(yes);
-    EXPECT_EQ(states, (std::vector<kb::MsgSubType>{kb::MsgSubType::GAME_PAUSE, kb::MsgSubType::GAME_RESUME}));
-    Kestro::Message::RemoveListener(kb::MsgType::GAME_PLAY_STATE, l);
 }
 
 TEST_F(CommonWindowsTest, TwoTipsShowAtOnceAndCloseAfterTheirTime) {
@@ -255,7 +248,7 @@ TEST_F(CommonWindowsTest, AWindowThatCannotBeMadeKeepsTheCurrentOneAndShowsATip)
          "@WindowManager cannot open ShopMain: no window class is bound (ShopMainWindow); HOME stays open"},
         {"open a window without a class",
          [] {
-             WinTool::OpenWindow(WindowId::ShopMain, {1});
+             WinTool::OpenWindow(kb::ShopMainArgs{true});
              return false;
          },
          "@WindowManager cannot open ShopMain: no window class is bound (ShopMainWindow); HOME stays open"},
@@ -334,7 +327,7 @@ TEST_F(CommonWindowsTest, ASwitchWhosePackageCannotLoadBringsBackTheWindowItLeft
 
 TEST_F(CommonWindowsTest, SwitchWindowOpensTheTargetUnderItsFadeAndCloses) {
     ASSERT_TRUE(wm().SetWindowClass<ProbeWindow>(WindowId::GAME));
-    WinTool::SwitchWindow("Common", WindowId::GAME, {std::string("x")});
+    WinTool::SwitchWindow("Common", WindowId::GAME);
     EXPECT_EQ(wm().GetWindowsCount(WindowId::SwitchWindow), 1);
     EXPECT_FALSE(WinTool::IsShowing(WindowId::GAME));
     Run(0.35f); // fadeIn done and the package is there

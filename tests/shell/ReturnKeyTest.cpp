@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "defs/MsgType.h"
+#include "defs/WindowArgs.h"
 #include "defs/platform/PlatformScreen.h"
 #include "engine/Application.h"
 #include "engine/AssetBundleUtils.h"
@@ -182,12 +183,12 @@ TEST_F(ReturnKeyTest, BackWhileAPlatformScreenIsUpClosesItAndAsksNothing) {
 // A window that comes unasked waits for play to settle: for the finger to lift and for the last
 // placement's effects to end.
 TEST_F(ReturnKeyTest, AWindowOpenedWhenSettledWaitsForTheFingerAndThePlacementsEffects) {
-    const kb::WinValues tip{std::string("LB_LOADING"), 5.0f};
+    const kb::WinArgs tip = kb::TipArgs{"LB_LOADING", 5.0f};
     kb::WinTool::OpenWindowWhenSettled(WindowId::TIPS, tip);
     EXPECT_EQ(wm().GetWindowsCount(WindowId::TIPS), 1) << "nothing was played: it opens at once";
     Frames(0.1f);
 
-    Kestro::Message::Send(kb::MsgType::ScoreGet, Kestro::MsgPayload(12));
+    Kestro::Message::Send<kb::MsgType::ScoreGet>(12);
     engine.InjectPointer({kb::engine::PointerEvent::Kind::Down, 0, 540, 1500});
     engine.Step(1.0f / 60);
     kb::WinTool::OpenWindowWhenSettled(WindowId::TIPS, tip);
@@ -197,7 +198,7 @@ TEST_F(ReturnKeyTest, AWindowOpenedWhenSettledWaitsForTheFingerAndThePlacementsE
     Frames(0.5f);
     EXPECT_EQ(wm().GetWindowsCount(WindowId::TIPS), 2);
 
-    Kestro::Message::Send(kb::MsgType::ScoreGet, Kestro::MsgPayload(12));
+    Kestro::Message::Send<kb::MsgType::ScoreGet>(12);
     kb::WinTool::OpenWindowWhenSettled(WindowId::TIPS, tip);
     Frames(0.8f);
     EXPECT_EQ(wm().GetWindowsCount(WindowId::TIPS), 2) << "opened while the placement's effects run";

@@ -80,7 +80,7 @@ size_t ShellTest::CountLog(Kestro::LogUtil::Level level, const std::string& text
     return n;
 }
 
-ProbeWindow::ProbeWindow(const kb::WinValues&) {
+ProbeWindow::ProbeWindow(const kb::WinArgs&) {
     ++made;
 }
 

@@ -39,7 +39,7 @@ protected:
 // screens. Counts its hooks.
 class ProbeWindow : public kb::BaseWindow<kb::ui::GComponent> {
 public:
-    explicit ProbeWindow(const kb::WinValues& values);
+    explicit ProbeWindow(const kb::WinArgs& values);
     static inline int made = 0;
     static inline int destroyed = 0;
     int shown = 0, hidden = 0, inits = 0;

@@ -3,6 +3,7 @@
 #include "shell/CommonWindows.h"
 
 #include "defs/Messages.h"
+#include "defs/WindowArgs.h"
 #include "shell/WindowFramework.h"
 
 namespace kbtest {
@@ -13,10 +14,20 @@ using Level = Kestro::LogUtil::Level;
 
 class FadingProbe : public ProbeWindow {
 public:
-    explicit FadingProbe(const kb::WinValues& v) : ProbeWindow(v) {
+    explicit FadingProbe(const kb::WinArgs& v) : ProbeWindow(v) {
         fadeWhenShow = true;
         fadeWhenHide = true;
     }
+};
+
+// Keeps what it was opened with.
+class ArgsProbe : public ProbeWindow {
+public:
+    explicit ArgsProbe(const kb::WinArgs& args) : ProbeWindow(args) {
+        given = !args.empty();
+        inGame = args.Get<kb::SettingArgs>().isInGame;
+    }
+    static inline bool given = false, inGame = false;
 };
 
 using WindowManagerTest = ShellTest;
@@ -102,6 +113,20 @@ TEST_F(WindowManagerTest, AWindowWithoutItsClassOrRegistrationOpensNothing) {
     EXPECT_EQ(CountLog(Level::Error, "@WindowManager no UI root to show GAME"), 1u);
     EXPECT_EQ(ProbeWindow::made, 0);
     EXPECT_FALSE(wm().IsOpening(WindowId::GAME));
+}
+
+TEST_F(WindowManagerTest, AWindowGetsItsOwnArgumentsAndNeverAnotherWindows) {
+    ASSERT_TRUE(wm().SetWindowClass<ArgsProbe>(WindowId::SETTING));
+    ASSERT_TRUE(wm().SetWindowClass<ArgsProbe>(WindowId::GAME));
+    EXPECT_NE(wm().Open(WindowId::SETTING, kb::SettingArgs{true}), "");
+    EXPECT_TRUE(ArgsProbe::given);
+    EXPECT_TRUE(ArgsProbe::inGame);
+    EXPECT_NE(wm().Open(WindowId::GAME, kb::SettingArgs{true}), "");
+    EXPECT_FALSE(ArgsProbe::given) << "the settings' arguments are not handed to the game window";
+    EXPECT_FALSE(ArgsProbe::inGame);
+    EXPECT_EQ(CountLog(Level::Error,
+                       "@WindowManager GAME was given the arguments of SETTING; it opens with its defaults"),
+              1u);
 }
 
 TEST_F(WindowManagerTest, SecondOpenOfHomeIsRefusedWhileOpeningAndOnceShown) {
@@ -202,14 +227,12 @@ TEST_F(WindowManagerTest, OnlyHiddenWindowsComeBackAndMultiOpenOnesAreAlwaysDisp
 TEST_F(WindowManagerTest, WindowsAnnounceOpenAndCloseAndDropTheirListenersWhenDisposed) {
     ASSERT_TRUE(wm().SetWindowClass<ProbeWindow>(WindowId::GAME));
     std::vector<std::pair<kb::MsgType, WindowId>> seen;
-    Kestro::MsgListener onOpen(this, "open", [&](const Kestro::MsgPayload& p) {
-        seen.emplace_back(kb::MsgType::OPEN_UI, kb::MsgWindowsChange::From(p)->windowId);
+    Kestro::Message::AddListener<kb::MsgType::OPEN_UI>(this, "open", [&](const kb::MsgWindowsChange& m) {
+        seen.emplace_back(kb::MsgType::OPEN_UI, m.windowId);
     });
-    Kestro::MsgListener onClose(this, "close", [&](const Kestro::MsgPayload& p) {
-        seen.emplace_back(kb::MsgType::CLOSE_UI, kb::MsgWindowsChange::From(p)->windowId);
+    Kestro::Message::AddListener<kb::MsgType::CLOSE_UI>(this, "close", [&](const kb::MsgWindowsChange& m) {
+        seen.emplace_back(kb::MsgType::CLOSE_UI, m.windowId);
     });
-    Kestro::Message::AddListener(kb::MsgType::OPEN_UI, onOpen);
-    Kestro::Message::AddListener(kb::MsgType::CLOSE_UI, onClose);
     auto langKey = Kestro::Message::KeyOf(kb::MsgType::LANGUAGE_CHANGED);
     size_t before = Kestro::Message::ListenerCount(langKey);
 
@@ -218,19 +241,19 @@ TEST_F(WindowManagerTest, WindowsAnnounceOpenAndCloseAndDropTheirListenersWhenDi
     ASSERT_NE(win, nullptr);
     EXPECT_EQ(win->page, "GAME");
     int got = 0;
-    win->AddMessageListener(kb::MsgType::ScoreGet, [&](const Kestro::MsgPayload&) { ++got; });
+    win->AddMessageListener<kb::MsgType::ScoreGet>([&](int points) { got += points; });
     EXPECT_EQ(Kestro::Message::ListenerCount(langKey), before + 1);
-    Kestro::Message::Send(kb::MsgType::ScoreGet);
+    Kestro::Message::Send<kb::MsgType::ScoreGet>(1);
     EXPECT_EQ(got, 1);
 
     wm().Close(WindowId::GAME);
-    Kestro::Message::Send(kb::MsgType::ScoreGet);
+    Kestro::Message::Send<kb::MsgType::ScoreGet>(1);
     EXPECT_EQ(got, 1);
     EXPECT_EQ(Kestro::Message::ListenerCount(langKey), before);
     EXPECT_EQ(seen, (std::vector<std::pair<kb::MsgType, WindowId>>{{kb::MsgType::OPEN_UI, WindowId::GAME},
                                                                    {kb::MsgType::CLOSE_UI, WindowId::GAME}}));
-    Kestro::Message::RemoveListener(kb::MsgType::OPEN_UI, onOpen);
-    Kestro::Message::RemoveListener(kb::MsgType::CLOSE_UI, onClose);
+    Kestro::Message::RemoveListener<kb::MsgType::OPEN_UI>(this, "open");
+    Kestro::Message::RemoveListener<kb::MsgType::CLOSE_UI>(this, "close");
 }
 
 TEST_F(WindowManagerTest, ShowAndHideAnimationsScaleFromTheCentreWithTouchesOff) {

@@ -2,6 +2,7 @@
 // and granting its rewards.
 #include <gtest/gtest.h>
 
+#include "defs/WindowArgs.h"
 #include "defs/platform/AdService.h"
 #include "player/PlayerTestEnv.h"
 #include "shop/ShopMgr.h"
@@ -30,13 +31,13 @@ kestro::GameConfigShop* Row(kestro::GameConfigAll& root, int id, const std::stri
 class ShopWindows : public kbtest::RecordingWinTool {
 public:
     std::vector<kb::WindowId> opened;
-    kb::WinValues values;
-    void OpenWindow(kb::WindowId id, const kb::WinValues& v, const std::vector<std::string>&) override {
+    kb::WinArgs values;
+    void OpenWindow(kb::WindowId id, const kb::WinArgs& v, const std::vector<std::string>&) override {
         opened.push_back(id);
         values = v;
     }
-    kb::WinValues switchValues;
-    void SwitchWindow(const std::string& package, kb::WindowId id, const kb::WinValues& v) override {
+    kb::WinArgs switchValues;
+    void SwitchWindow(const std::string& package, kb::WindowId id, const kb::WinArgs& v) override {
         RecordingWinTool::SwitchWindow(package, id, v);
         switchValues = v;
     }
@@ -105,8 +106,8 @@ TEST_F(ShopMgrTest, OpeningSwitchesIntoTheShopPackageSayingWhereItCameFrom) {
         ASSERT_FALSE(shopWindows->switches.empty());
         EXPECT_EQ(shopWindows->switches.back().package, "Shop");
         EXPECT_EQ(shopWindows->switches.back().id, kb::WindowId::ShopMain);
-        ASSERT_EQ(shopWindows->switchValues.size(), 1u);
-        EXPECT_EQ(std::any_cast<bool>(shopWindows->switchValues[0]), inGame);
+        ASSERT_EQ(shopWindows->switchValues.windowId(), kb::WindowId::ShopMain);
+        EXPECT_EQ(shopWindows->switchValues.Get<kb::ShopMainArgs>().isInGame, inGame);
     }
 }
 
@@ -118,15 +119,14 @@ TEST_F(ShopMgrTest, AWatchedVideoOpensTheRewardWindowWithTheEntrysRewardsThenThe
     EXPECT_EQ(video->asked, std::vector<std::string>{"ShopMain no_video_hints"});
     EXPECT_EQ(order, (std::vector<std::string>{"finish true", "prompt"}));
     ASSERT_EQ(shopWindows->opened, std::vector<kb::WindowId>{kb::WindowId::RewardGet});
-    ASSERT_EQ(shopWindows->values.size(), 5u);
-    EXPECT_EQ(std::any_cast<std::string>(shopWindows->values[0]), "shop");
-    EXPECT_EQ(std::any_cast<std::vector<kb::RewardInfo>>(shopWindows->values[1]),
-              std::vector<kb::RewardInfo>{kb::RewardInfo::New(ItemType::Magnet, 3)});
-    EXPECT_EQ(std::any_cast<std::string>(shopWindows->values[2]), "ui://Shop/pack5");
+    const auto args = shopWindows->values.Get<kb::RewardGetArgs>();
+    EXPECT_EQ(args.source, "shop");
+    EXPECT_EQ(args.rewardInfos, std::vector<kb::RewardInfo>{kb::RewardInfo::New(ItemType::Magnet, 3)});
+    EXPECT_EQ(args.packType, "ui://Shop/pack5");
     EXPECT_FLOAT_EQ(kb::UserDataMgr::Instance().Magnet(), 0) << "granted only when the player claims";
     // Owed from the moment the video ended, under the id the window pays.
     auto& user = kb::UserDataMgr::Instance();
-    const int64_t id = std::any_cast<int64_t>(shopWindows->values[4]);
+    const int64_t id = args.owedId;
     const kb::OwedReward* owed = user.FindOwed(id);
     ASSERT_TRUE(owed);
     EXPECT_EQ(owed->source, "shop");

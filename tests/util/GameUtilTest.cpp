@@ -6,14 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "BuildSettings.h"
 #include "util/GameUtil.h"
 
 #include "util/LogCapture.h"
 
 using Kestro::GameUtil;
 using Kestro::LogUtil;
-using Kestro::Vector3;
 
 namespace {
 // An input that serves `size` bytes and records how many each read asked for.
@@ -126,32 +124,4 @@ TEST(GameUtil, TryCatchActionLogsAndReports) {
     EXPECT_TRUE(ran);
     EXPECT_EQ(reported.size(), 1u);
     EXPECT_TRUE(log.lines().empty());
-}
-
-TEST(GameUtil, VersionInt) {
-    EXPECT_EQ(GameUtil::GetVersionInt("1.2.3"), 123);
-    EXPECT_EQ(GameUtil::GetVersionInt("2.10.0"), 2100);
-    EXPECT_EQ(GameUtil::GetVersionInt("7"), 7);
-    std::string build = kb::build::kAppVersion;
-    std::erase(build, '.');
-    EXPECT_EQ(GameUtil::GetVersionInt(), std::stoi(build));
-    kbtest::LogCapture log;
-    EXPECT_EQ(GameUtil::GetVersionInt("1.2.3-beta"), 0);
-    EXPECT_EQ(GameUtil::GetVersionInt(""), 0);
-    EXPECT_EQ(log.Count(LogUtil::Level::Error), 2u);
-}
-
-TEST(GameUtil, RotateAround) {
-    auto near = [](Vector3 a, Vector3 b) {
-        return std::abs(a.x - b.x) < 1e-4f && std::abs(a.y - b.y) < 1e-4f && std::abs(a.z - b.z) < 1e-4f;
-    };
-    EXPECT_TRUE(near(GameUtil::V3RotateAround({1, 0, 0}, 90), {0, 1, 0}));
-    EXPECT_TRUE(near(GameUtil::V3RotateAround({1, 0, 5}, 180), {-1, 0, 5}));
-    EXPECT_TRUE(near(GameUtil::V3RotateAround({0, 1, 0}, -90), {1, 0, 0}));
-    EXPECT_TRUE(near(GameUtil::V3RotateAround({3, 2, 0}, 90, {2, 2, 0}, {0, 0, 1}), {2, 3, 0}));
-    EXPECT_TRUE(near(GameUtil::V3RotateAround({0, 0, 1}, 90, {0, 0, 0}, {0, 2, 0}), {1, 0, 0}));
-    EXPECT_TRUE(near(GameUtil::V3RotateAround({4, 5, 6}, 33, {1, 1, 1}, {0, 0, 0}), {4, 5, 6}));
-    // A rotation keeps the distance to the axis point.
-    Vector3 r = GameUtil::V3RotateAround({4, 5, 6}, 33, {1, 1, 1}, {1, 2, 3});
-    EXPECT_NEAR(Vector3::Distance(r, {1, 1, 1}), Vector3::Distance({4, 5, 6}, {1, 1, 1}), 1e-4f);
 }

@@ -1,4 +1,4 @@
-// The HTTP transport and the game's request helpers against a real server on loopback.
+// The game's HTTP helper against a real server on loopback.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -13,16 +13,13 @@
 #include "LogCapture.h"
 #include "LoopbackServer.h"
 #include "TempDir.h"
-#include "util/AesUtil.h"
 #include "util/Http.h"
-#include "util/WebRequestUtil.h"
 
 namespace {
 
 using Kestro::Http;
 using Kestro::HttpRequest;
 using Kestro::HttpResponse;
-using Kestro::WebRequestUtil;
 
 class HttpTest : public ::testing::Test {
 protected:
@@ -90,75 +87,62 @@ std::string RawRequestHead(const std::function<void(const std::string& url)>& se
     return head.substr(0, head.find("\r\n\r\n") + 2);
 }
 
-TEST_F(HttpTest, PostCarriesTheStandardHeadersInOrderAndAnEmptyToken) {
-    std::optional<bool> ok;
-    std::string reply;
+TEST_F(HttpTest, APostCarriesItsHeadersInOrderAnEmptyValueAndNoExpect) {
+    std::optional<HttpResponse> got;
     std::string head = RawRequestHead([&](const std::string& url) {
-        WebRequestUtil::PostJson(url, "{\"a\":1}", false, [&](bool s, const std::optional<std::string>& t) {
-            ok = s;
-            reply = t.value_or("<none>");
-        });
-        ASSERT_TRUE(kbtest::PumpUntil([&] { return ok.has_value(); }));
+        HttpRequest req;
+        req.method = "POST";
+        req.url = url;
+        req.body = "{\"a\":1}";
+        req.expect100 = false;
+        req.headers = {{"User-Agent", "Android Client"}, {"token", ""}, {"salt", "s"}};
+        Http::Send(req, [&](HttpResponse& r) { got = r; });
+        ASSERT_TRUE(kbtest::PumpUntil([&] { return got.has_value(); }));
     });
-    EXPECT_TRUE(*ok);
-    EXPECT_EQ(reply, "pong");
+    ASSERT_TRUE(got->ok);
+    EXPECT_EQ(got->status, 200);
+    EXPECT_EQ(got->body, "pong");
     size_t agent = head.find("\r\nUser-Agent: Android Client\r\n");
-    size_t type = head.find("\r\nContent-Type: application/json;charset=utf-8\r\n");
     size_t token = head.find("\r\ntoken:\r\n");
-    size_t salt = head.find("\r\nsalt:\r\n");
+    size_t salt = head.find("\r\nsalt: s\r\n");
     ASSERT_NE(agent, std::string::npos) << head;
-    ASSERT_NE(type, std::string::npos) << head;
     ASSERT_NE(token, std::string::npos) << head;
     ASSERT_NE(salt, std::string::npos) << head;
-    EXPECT_LT(agent, type);
-    EXPECT_LT(type, token);
+    EXPECT_LT(agent, token);
     EXPECT_LT(token, salt);
     EXPECT_EQ(head.find("Expect:"), std::string::npos) << head;
 }
 
-TEST_F(HttpTest, EncryptedBodyAndQuotedEncryptedReply) {
-    std::string seen;
-    server_.server().Post("/aes", [&](const httplib::Request& req, httplib::Response& res) {
-        seen = ThirdInnerSdk::AesUtil::decryptWithAES(req.body);
-        res.set_content("\"" + ThirdInnerSdk::AesUtil::encryptWithAES("{\"ok\":true}") + "\"",
-                        "application/json");
-    });
-    std::optional<std::string> reply;
-    WebRequestUtil::PostJson(
-        url_ + "/aes", "{\"q\":2}", true, [&](bool, const std::optional<std::string>& t) { reply = t; },
-        "tok", true);
-    ASSERT_TRUE(kbtest::PumpUntil([&] { return reply.has_value(); }));
-    EXPECT_EQ(seen, "{\"q\":2}");
-    EXPECT_EQ(*reply, "{\"ok\":true}");
-}
-
-TEST_F(HttpTest, UnreachableHostReportsTrueWithEmptyText) {
+TEST_F(HttpTest, AnUnreachableHostIsATransportErrorAndNoText) {
     kbtest::LoopbackServer closed;
     std::string dead = closed.Start();
     closed.Stop();
-    std::optional<bool> ok;
-    std::optional<std::string> reply;
-    WebRequestUtil::PostJson(dead + "/x", "{}", false, [&](bool s, const std::optional<std::string>& t) {
-        ok = s;
-        reply = t;
-    });
-    ASSERT_TRUE(kbtest::PumpUntil([&] { return ok.has_value(); }));
-    EXPECT_TRUE(*ok);
-    ASSERT_TRUE(reply.has_value());
-    EXPECT_EQ(*reply, "");
+    std::optional<HttpResponse> got;
+    HttpRequest req;
+    req.url = dead + "/x";
+    Http::Send(req, [&](HttpResponse& r) { got = r; });
+    std::optional<std::string> text;
+    Http::GetText(dead + "/y", [&](const std::string& t) { text = t; });
+    ASSERT_TRUE(kbtest::PumpUntil([&] { return got.has_value() && text.has_value(); }));
+    EXPECT_FALSE(got->ok);
+    EXPECT_FALSE(got->refused);
+    EXPECT_FALSE(got->error.empty());
+    EXPECT_EQ(*text, "");
 }
 
 TEST_F(HttpTest, PlainHttpToAnotherHostIsRefusedAndLoggedOnce) {
     kbtest::LogCapture log;
     int calls = 0, refused = 0;
-    for (int i = 0; i < 2; ++i)
-        WebRequestUtil::PostJson("http://192.0.2.1/x", "{}", false,
-                                 [&](bool s, const std::optional<std::string>&) {
-                                     ++calls;
-                                     refused += !s;
-                                 });
+    for (int i = 0; i < 2; ++i) {
+        HttpRequest req;
+        req.url = "http://192.0.2.1/x";
+        Http::Send(req, [&](HttpResponse& r) {
+            ++calls;
+            refused += r.refused;
+        });
+    }
     std::string text = "unset";
-    WebRequestUtil::RequestText("http://192.0.2.1/y", [&](const std::string& t) { text = t; });
+    Http::GetText("http://192.0.2.1/y", [&](const std::string& t) { text = t; });
     ASSERT_TRUE(kbtest::PumpUntil([&] { return calls == 2 && text != "unset"; }));
     EXPECT_EQ(refused, 2);
     EXPECT_EQ(text, "");
@@ -214,44 +198,17 @@ TEST_F(HttpTest, ShutdownCancelsRunningRequestsAndTheirCompletionsNeverRun) {
     EXPECT_EQ(started.load(), Http::kMaxConcurrent); // the queued ones never went out
 }
 
-TEST_F(HttpTest, RequestTextAndDownloadToALocalPath) {
+TEST_F(HttpTest, GetTextGivesTheBodyOfA2xxReplyAndNothingForAnErrorPage) {
     server_.server().Get("/file", [](const httplib::Request&, httplib::Response& res) {
         res.set_content("bytes of a file", "application/octet-stream");
     });
-    server_.server().Get("/missing",
-                         [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
     std::optional<std::string> text;
-    WebRequestUtil::RequestText(url_ + "/file", [&](const std::string& t) { text = t; });
-    kbtest::TempDir dir;
-    auto path = (dir.path() / "sub" / "f.bin").string();
-    const HttpResponse* seen = nullptr;
-    bool done = false;
-    auto file = std::make_shared<HttpRequest>();
-    file->url = url_ + "/file";
-    WebRequestUtil::SendRequest(file, path, [&](const HttpResponse* r) {
-        seen = r;
-        done = true;
-    });
-    ASSERT_TRUE(kbtest::PumpUntil([&] { return text.has_value() && done; }));
+    Http::GetText(url_ + "/file", [&](const std::string& t) { text = t; });
+    ASSERT_TRUE(kbtest::PumpUntil([&] { return text.has_value(); }));
     EXPECT_EQ(*text, "bytes of a file");
-    EXPECT_NE(seen, nullptr);
-    std::ifstream in(path);
-    std::string content((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(content, "bytes of a file");
 
-    // A 404 is no download: the file that was there goes, and the callback still gets the reply.
-    done = false;
-    auto missing = std::make_shared<HttpRequest>();
-    missing->url = url_ + "/missing";
-    WebRequestUtil::SendRequest(missing, path, [&](const HttpResponse* r) {
-        seen = r;
-        done = true;
-    });
-    ASSERT_TRUE(kbtest::PumpUntil([&] { return done; }));
-    EXPECT_NE(seen, nullptr);
-    EXPECT_FALSE(std::filesystem::exists(path));
-
-    // An error status is a failure of RequestText too, whatever body the error page had.
+    // An error status is a failure, whatever body the error page had; the log leaves the query out.
+    kbtest::LogCapture log;
     for (int status : {404, 500, 503}) {
         const std::string at = "/status" + std::to_string(status);
         server_.server().Get(at, [status](const httplib::Request&, httplib::Response& res) {
@@ -259,33 +216,16 @@ TEST_F(HttpTest, RequestTextAndDownloadToALocalPath) {
             res.set_content("<html>error page</html>", "text/html");
         });
         std::optional<std::string> page;
-        WebRequestUtil::RequestText(url_ + at + "?key=secret", [&](const std::string& t) { page = t; });
+        Http::GetText(url_ + at + "?key=secret", [&](const std::string& t) { page = t; });
         ASSERT_TRUE(kbtest::PumpUntil([&] { return page.has_value(); }));
         EXPECT_EQ(*page, "") << status;
     }
-
-    // A name from a configuration or a reply stays inside its folder: "../x" is refused before sending.
-    for (const std::string& bad : {std::string("../escaped.bin"), (dir.path() / "abs.bin").string()}) {
-        auto outside = std::make_shared<HttpRequest>();
-        outside->url = url_ + "/file";
-        outside->localFolder = (dir.path() / "downloads").string();
-        bool refused = false;
-        WebRequestUtil::SendRequest(outside, bad, [&](const HttpResponse* r) { refused = r == nullptr; });
-        EXPECT_TRUE(refused) << bad;
+    size_t statusLines = 0;
+    for (const auto& l : log.lines()) {
+        statusLines += l.text.find("failed: HTTP") != std::string::npos;
+        EXPECT_EQ(l.text.find("secret"), std::string::npos) << l.text;
     }
-    auto inside = std::make_shared<HttpRequest>();
-    inside->url = url_ + "/file";
-    inside->localFolder = (dir.path() / "downloads").string();
-    done = false;
-    WebRequestUtil::SendRequest(inside, "a/in.bin", [&](const HttpResponse* r) { done = r != nullptr; });
-    ASSERT_TRUE(kbtest::PumpUntil([&] { return done; }));
-    EXPECT_TRUE(std::filesystem::exists(dir.path() / "downloads" / "a" / "in.bin"));
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "escaped.bin"));
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "abs.bin"));
-
-    bool noRequest = false;
-    WebRequestUtil::SendRequest(nullptr, path, [&](const HttpResponse* r) { noRequest = r == nullptr; });
-    EXPECT_TRUE(noRequest);
+    EXPECT_EQ(statusLines, 3u);
 }
 
 // A TLS server on loopback whose certificate no authority signed: the transfer is refused, as it would

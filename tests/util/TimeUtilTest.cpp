@@ -17,55 +17,14 @@ constexpr int64_t kHour = 3600;
 class TimeUtilClock : public kbtest::ClockFixture {};
 } // namespace
 
-TEST_F(TimeUtilClock, StampsEastOfUtc) {
+TEST_F(TimeUtilClock, TodayAndNowEastAndWestOfUtc) {
     // 23:30:00.500 UTC is 07:30:00.500 next morning eight hours east.
     SetNow(DateTime(2026, 12, 23, 23, 30, 0, 500), 8 * kHour);
-    const int64_t utcSec = DateTime(2026, 12, 23, 23, 30).StampMillis() / 1000;
-    EXPECT_EQ(TimeUtil::GetTimeStampByUtcNow(), utcSec); // .5 rounds to the even neighbour
-    EXPECT_EQ(TimeUtil::CurrentSeconds() - TimeUtil::GetTimeStampByUtcNow(), 8 * kHour);
-    EXPECT_EQ(TimeUtil::GetMillisecondsByUtcNow(), utcSec * 1000 + 500);
-    EXPECT_EQ(TimeUtil::CurrentMilliseconds(), (utcSec + 8 * kHour) * 1000 + 500);
-    EXPECT_EQ(TimeUtil::CurrentMillieconds(), TimeUtil::CurrentMilliseconds());
-    EXPECT_EQ(TimeUtil::GetTimeStampStrByUtcNow(), std::to_string(utcSec));
-    EXPECT_EQ(TimeUtil::GetZeroSecondsByNow(), DateTime(2026, 12, 24).StampMillis() / 1000);
-    EXPECT_EQ(TimeUtil::GetZeroMillisecondsByUtcNow(), DateTime(2026, 12, 23).StampMillis());
-    EXPECT_EQ(TimeUtil::GetTotalSecondNow(), 27000);     // 27000.5 -> 27000
-    EXPECT_EQ(TimeUtil::GetTotalLeftSecondNow(), 59400); // 59399.5 -> 59400
-    EXPECT_EQ(TimeUtil::TodayYYYYMMDD(), "2026-December-24");
     EXPECT_EQ(DateTime::Today(), DateTime(2026, 12, 24));
-}
-
-TEST_F(TimeUtilClock, StampsWestOfUtc) {
     SetNow(DateTime(2027, 1, 1, 3, 0, 1, 499), -5 * kHour);
-    EXPECT_EQ(TimeUtil::TodayYYYYMMDD(), "2026-December-31");
-    EXPECT_EQ(TimeUtil::GetTimeStampByUtcNow() - TimeUtil::CurrentSeconds(), 5 * kHour);
-    EXPECT_EQ(TimeUtil::GetTotalSecondNow(), 22 * kHour + 1);
-    EXPECT_EQ(TimeUtil::GetTotalLeftSecondNow(), 2 * kHour - 1);
-    EXPECT_EQ(TimeUtil::GetZeroMillisecondsByUtcNow(), DateTime(2027, 1, 1).StampMillis());
+    EXPECT_EQ(DateTime::Today(), DateTime(2026, 12, 31));
     EXPECT_EQ(DateTime::Now(), DateTime(2026, 12, 31, 22, 0, 1, 499));
     EXPECT_EQ(DateTime::UtcNow(), DateTime(2027, 1, 1, 3, 0, 1, 499));
-}
-
-TEST(TimeUtil, RoundsTiesToEven) {
-    struct Case {
-        int64_t num, want;
-    } cases[] = {{500, 0},  {1500, 2},   {2500, 2},   {1499, 1}, {1501, 2},
-                 {-500, 0}, {-1500, -2}, {-1501, -2}, {0, 0}};
-    for (auto c : cases)
-        EXPECT_EQ(TimeUtil::RoundHalfEvenDiv(c.num, 1000), c.want) << c.num;
-}
-
-TEST(TimeUtil, StampsAndDateTimes) {
-    EXPECT_EQ(TimeUtil::GetTimeStampByDateTime(DateTime(1970, 1, 2)), 86400);
-    EXPECT_EQ(TimeUtil::GetTimeStampByDateTime(DateTime(1969, 12, 31, 23, 59, 59)), -1);
-    EXPECT_EQ(TimeUtil::GetTimeStampByDateTime(DateTime(2026, 1, 1, 0, 0, 2, 500)),
-              TimeUtil::GetTimeStampByDateTime(DateTime(2026, 1, 1, 0, 0, 2)));
-    EXPECT_EQ(TimeUtil::GetDateTimeByTimeStamp(86400), DateTime(1970, 1, 2));
-    EXPECT_EQ(TimeUtil::GetDateTimeByTimeStamp(1767225600123, true), DateTime(2026, 1, 1, 0, 0, 0, 123));
-    kbtest::LogCapture log;
-    EXPECT_EQ(TimeUtil::GetDateTimeByTimeStamp(INT64_MAX), DateTime::MaxValue());
-    EXPECT_EQ(TimeUtil::GetDateTimeByTimeStamp(-400000000000), DateTime::MinValue());
-    EXPECT_EQ(log.Count(Kestro::LogUtil::Level::Error), 2u);
 }
 
 TEST(TimeUtil, CountDownFormats) {
@@ -73,16 +32,10 @@ TEST(TimeUtil, CountDownFormats) {
     EXPECT_EQ(TimeUtil::FormatSecondToHMS(s, "{0}:{1}:{2}"), "01:02:05");
     EXPECT_EQ(TimeUtil::FormatSecondToHMS(100 * 3600, "{0}:{1}:{2}"), "100:00:00");
     EXPECT_EQ(TimeUtil::FormatSecondToHMS(59, "{2}s {1}m {0}h"), "59s 00m 00h");
-    EXPECT_EQ(TimeUtil::FormatSecondToHM(s, "{0}h{1}m"), "01h02m");
-    EXPECT_EQ(TimeUtil::FormatSecondToDHM(2 * 86400 + 3 * 3600 + 4 * 60 + 59, "{0}d {1}:{2}"), "02d 03:04");
-    EXPECT_EQ(TimeUtil::FormatSecondToMMSS(125 * 60 + 7, "{0}:{1}"), "125:07");
-    EXPECT_EQ(TimeUtil::FormatSecondToMMSS(-65, "{0}:{1}"), "00:00");
-    EXPECT_EQ(TimeUtil::GetTimeStrToMMSS(754), "12:34");
-    EXPECT_EQ(TimeUtil::GetTimeStrToMMSS(59), "00:59");
-    EXPECT_EQ(TimeUtil::GetTimeStrToMMSS(6000), "100:00");
+    EXPECT_EQ(TimeUtil::FormatSecondToHMS(-65, "{0}:{1}:{2}"), "00:00:00");
     // A translated pattern that asks for more numbers than there are is shown as it stands and logged.
     kbtest::LogCapture log;
-    EXPECT_EQ(TimeUtil::FormatSecondToMMSS(65, "{0}:{1}:{2}"), "01:05:{2}");
+    EXPECT_EQ(TimeUtil::FormatSecondToHMS(65, "{0}:{1}:{2}:{3}"), "00:01:05:{3}");
     EXPECT_EQ(log.Count(Kestro::LogUtil::Level::Error), 1u);
 }
 
@@ -185,10 +138,4 @@ TEST(DateTimeExtension, WeekRuleCases) {
               1);
     EXPECT_EQ(DateTimeExtension::CalendarDaysBetween(DateTime(2027, 1, 1), DateTime(2026, 12, 31, 23, 59)),
               -1);
-}
-
-TEST(DateTimeExtension, SameMonth) {
-    EXPECT_TRUE(DateTimeExtension::IsInSameMonth(DateTime(2026, 12, 1), DateTime(2026, 12, 31, 23, 59)));
-    EXPECT_FALSE(DateTimeExtension::IsInSameMonth(DateTime(2026, 12, 1), DateTime(2025, 12, 1)));
-    EXPECT_FALSE(DateTimeExtension::IsInSameMonth(DateTime(2026, 12, 31), DateTime(2027, 1, 1)));
 }

@@ -9,7 +9,6 @@
 #include "util/LogCapture.h"
 
 using Kestro::Timer;
-using Kestro::TimerExtensions;
 using Kestro::TimerManager;
 
 namespace {
@@ -48,19 +47,17 @@ TEST_F(Timers, ScaledAndRealTimeAreCountedApart) {
     EXPECT_EQ(TimerManager::ActiveCount(), 1u);
 }
 
-TEST_F(Timers, UpdateReportsElapsedAndRatios) {
+TEST_F(Timers, UpdateReportsElapsedAndRemaining) {
     std::vector<float> seen;
     auto t = Timer::Register(2.0f, {}, [&](float e) { seen.push_back(e); });
     Frames(3, 0.5f, 0.5f);
     EXPECT_EQ(seen, (std::vector<float>{0.5f, 1.0f, 1.5f}));
     EXPECT_FLOAT_EQ(t->GetTimeElapsed(), 1.5f);
     EXPECT_FLOAT_EQ(t->GetTimeRemaining(), 0.5f);
-    EXPECT_FLOAT_EQ(t->GetRatioComplete(), 0.75f);
-    EXPECT_FLOAT_EQ(t->GetRatioRemaining(), 0.25f);
     Frames(1, 0.5f, 0.5f);
     EXPECT_TRUE(t->isCompleted());
     EXPECT_TRUE(t->isDone());
-    EXPECT_FLOAT_EQ(t->GetRatioComplete(), 1.0f);
+    EXPECT_FLOAT_EQ(t->GetTimeElapsed(), 2.0f);
 }
 
 TEST_F(Timers, LoopRestartsUntilCancelled) {
@@ -111,8 +108,8 @@ TEST_F(Timers, CancelledTimerKeepsItsReadingAndNeverFires) {
 TEST_F(Timers, DestroyedOwnerCancelsWithoutCompleting) {
     int fired = 0, updates = 0;
     auto owner = std::make_shared<int>(1);
-    auto t = TimerExtensions::AttachTimer(
-        owner, 1.0f, [&] { ++fired; }, [&](float) { ++updates; });
+    auto t = Timer::Register(
+        1.0f, [&] { ++fired; }, [&](float) { ++updates; }, false, false, owner);
     Frames(1, 0.5f, 0.5f);
     EXPECT_EQ(updates, 1);
     owner.reset();
@@ -136,7 +133,7 @@ TEST_F(Timers, DestroyedOwnerCancelsWithoutCompleting) {
     EXPECT_EQ(TimerManager::ActiveCount(), 0u);
 }
 
-TEST_F(Timers, RegisteredDuringATickJoinsTheNextAndCancelAllStopsEverything) {
+TEST_F(Timers, RegisteredDuringATickJoinsTheNext) {
     int inner = 0, outer = 0;
     Timer::Register(0.5f, [&] {
         ++outer;
@@ -147,16 +144,6 @@ TEST_F(Timers, RegisteredDuringATickJoinsTheNextAndCancelAllStopsEverything) {
     EXPECT_EQ(inner, 0);
     Frames(1, 0.5f, 0.5f);
     EXPECT_EQ(inner, 1);
-
-    int late = 0;
-    auto a = Timer::Register(1.0f, [&] { ++late; });
-    auto b = Timer::Register(
-        1.0f, [&] { ++late; }, {}, true, true);
-    Timer::CancelAllRegisteredTimers();
-    Frames(4, 0.5f, 0.5f);
-    EXPECT_EQ(late, 0);
-    EXPECT_TRUE(a->isCancelled());
-    EXPECT_TRUE(b->isCancelled());
 }
 
 TEST_F(Timers, AFailingCallbackIsLoggedAndCountsAsDone) {

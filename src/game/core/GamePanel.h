@@ -6,7 +6,6 @@
 // greys what fits nowhere and plays the effects. It decides nothing itself and tells nobody: the game
 // session calls it and reads the returned TurnResult. Headless, a grid geometry and do-nothing views
 // serve.
-#include <any>
 #include <array>
 #include <functional>
 #include <memory>

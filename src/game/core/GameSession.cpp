@@ -287,7 +287,7 @@ SessionResult GameSession::After(TurnResult turn) {
     SessionResult r;
     if (turn.kind == TurnResult::Kind::Placed) {
         // The puzzle offers count the points of every placement.
-        Kestro::Message::Send(MsgType::ScoreGet, turn.points);
+        Kestro::Message::Send<MsgType::ScoreGet>(turn.points);
         if (!IsPuzzle())
             r.score = AddPoints(turn.points);
     }

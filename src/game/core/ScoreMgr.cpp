@@ -84,7 +84,7 @@ HighScoreType ScoreMgr::RecordScore(int score) {
         return result;
     if (life && Board().report)
         Board().report(score);
-    Kestro::Message::Send(MsgType::HighScoreUpdate, Kestro::MsgPayload(result));
+    Kestro::Message::Send<MsgType::HighScoreUpdate>(result);
     UserDataMgr::Instance().Save(false);
     return result;
 }

@@ -7,6 +7,7 @@
 #include "defs/Messages.h"
 #include "defs/MsgType.h"
 #include "defs/WinTool.h"
+#include "defs/WindowArgs.h"
 #include "defs/platform/AdService.h"
 #include "game/core/BlockFactory.h"
 #include "game/core/BlockGameMgr.h"
@@ -327,15 +328,13 @@ void UIGameFailedFrame::OnConstruct() {
 UIGameLvLoading::UIGameLvLoading(ui::GComponent* view) : view_(view) {
     static int nextTag = 0;
     listenerTag_ = ++nextTag;
-    Kestro::Message::AddListener(
-        MsgType::ExpUpdate, Kestro::MsgListener(this, "lv" + std::to_string(listenerTag_),
-                                                [this](const Kestro::MsgPayload& p) { OnExpUpdate(p); }));
+    Kestro::Message::AddListener<MsgType::ExpUpdate>(this, "lv" + std::to_string(listenerTag_),
+                                                     [this](const MsgExpChange& m) { OnExpUpdate(m); });
     ShowCurrent();
 }
 
 UIGameLvLoading::~UIGameLvLoading() {
-    Kestro::Message::RemoveListener(MsgType::ExpUpdate,
-                                    Kestro::MsgListener(this, "lv" + std::to_string(listenerTag_), {}));
+    Kestro::Message::RemoveListener<MsgType::ExpUpdate>(this, "lv" + std::to_string(listenerTag_));
     if (ui::GProgressBar* b = bar())
         ui::GTween::Kill(b);
 }
@@ -367,10 +366,8 @@ void UIGameLvLoading::ShowCurrent() {
     }
 }
 
-void UIGameLvLoading::OnExpUpdate(const Kestro::MsgPayload& payload) {
-    auto* m = MsgExpChange::From(payload);
-    if (!m)
-        return;
+void UIGameLvLoading::OnExpUpdate(const MsgExpChange& msg) {
+    const MsgExpChange* m = &msg;
     expAnimList.push_back({m->targetExp, m->expRewards});
     if (!running_)
         StartNext();
@@ -522,7 +519,7 @@ void GameWindow::SetPuzzleDialogOpener(std::function<void()> opener) {
     PuzzleDialogSlot() = std::move(opener);
 }
 
-GameWindow::GameWindow(const WinValues&) {
+GameWindow::GameWindow(const WinArgs&) {
     fitType = FitType::FullScreen;
     isAdBanner = true;
 }
@@ -708,7 +705,7 @@ void GameWindow::InitView() {
     });
     ExtendGObject::SetOnClick(uiPanel->btnHighScore, page, [] { WinTool::OpenWindow(WindowId::HIGH_SCORE); });
     ExtendGObject::SetOnClick(uiPanel->btnSetting, page, {}, AD_TYPE::Interstitial,
-                              [] { WinTool::OpenWindow(WindowId::SETTING, {true}); });
+                              [] { WinTool::OpenWindow(SettingArgs{true}); });
     ExtendGObject::SetOnClick(uiPanel->btnGiftBox, page, [] {
         if (StarBoxSlot())
             StarBoxSlot()(std::string(ToString(WindowId::GAME)));
@@ -728,13 +725,13 @@ void GameWindow::InitView() {
     RefreshHighScore();
     RefreshGiftBox();
 
-    AddMessageListener(MsgType::Back2Home, [this](const Kestro::MsgPayload&) { BackToHome(); });
-    AddMessageListener(MsgType::ITEM_CHANGE, [this](const Kestro::MsgPayload&) { RefreshItem(); });
-    AddMessageListener(MsgType::HighScoreUpdate, [this](const Kestro::MsgPayload&) { RefreshHighScore(); });
-    AddMessageListener(MsgType::GAME_RESTART, [this](const Kestro::MsgPayload&) { ResetGame(); });
-    AddMessageListener(MsgType::FLY_REWARD, [this](const Kestro::MsgPayload& p) { OnFlyReward(p); });
-    AddMessageListener(MsgType::PuzzleStart, [this](const Kestro::MsgPayload&) { OnPuzzleStart(); });
-    AddMessageListener(MsgType::OnLevelUp, [this](const Kestro::MsgPayload&) { RefreshMagnetVisible(); });
+    AddMessageListener<MsgType::Back2Home>([this] { BackToHome(); });
+    AddMessageListener<MsgType::ITEM_CHANGE>([this] { RefreshItem(); });
+    AddMessageListener<MsgType::HighScoreUpdate>([this] { RefreshHighScore(); });
+    AddMessageListener<MsgType::GAME_RESTART>([this] { ResetGame(); });
+    AddMessageListener<MsgType::FLY_REWARD>([this](const MsgFlyReward& m) { OnFlyReward(m); });
+    AddMessageListener<MsgType::PuzzleStart>([this] { OnPuzzleStart(); });
+    AddMessageListener<MsgType::OnLevelUp>([this] { RefreshMagnetVisible(); });
     FitTopSafeArea(uiPanel->topGroup);
 }
 
@@ -1174,7 +1171,7 @@ void GameWindow::GameFailed() {
             auto& mgr = BlockGameMgr::Instance();
             const int score = mgr.score();
             const bool record = mgr.highScoreType == HighScoreType::LifeHighScore;
-            WinTool::OpenWindow(WindowId::GAME_FAILED, {score, record});
+            WinTool::OpenWindow(GameFailedArgs{score, record});
             if (session_)
                 session_->EndGame();
             else
@@ -1307,7 +1304,7 @@ void GameWindow::ShowNextGuide() {
     auto after = [this] {
         Delay(1.5f, [this] {
             CheckGuide(true);
-            Kestro::Message::Send(MsgType::GAME_RESTART);
+            Kestro::Message::Send<MsgType::GAME_RESTART>();
         });
     };
     ui::Transition* t = hint ? hint->GetTransition("show") : nullptr;
@@ -1325,8 +1322,8 @@ void GameWindow::ShowNextGuide() {
 
 // ---- flying rewards ---------------------------------------------------------------------------------
 
-void GameWindow::OnFlyReward(const Kestro::MsgPayload& message) {
-    auto* m = MsgFlyReward::From(message);
+void GameWindow::OnFlyReward(const MsgFlyReward& message) {
+    const MsgFlyReward* m = &message;
     if (!m)
         return;
     std::function<void()> finish = m->OnFlyFinish;
@@ -1376,14 +1373,13 @@ void GameWindow::OnFlyReward(const Kestro::MsgPayload& message) {
 
 // ---- GameFaildWindow --------------------------------------------------------------------------------
 
-GameFaildWindow::GameFaildWindow(const WinValues& values) {
+GameFaildWindow::GameFaildWindow(const WinArgs& values) {
     fitType = FitType::Center;
     modal = true;
-    if (values.size() >= 2) {
-        if (const int* s = std::any_cast<int>(&values[0]))
-            score_ = *s;
-        if (const bool* r = std::any_cast<bool>(&values[1]))
-            newRecord_ = *r;
+    if (!values.empty()) {
+        const auto args = values.Get<GameFailedArgs>();
+        score_ = args.score;
+        newRecord_ = args.record;
     } else {
         score_ = BlockGameMgr::Instance().score();
         newRecord_ = BlockGameMgr::Instance().highScoreType == HighScoreType::LifeHighScore;
@@ -1419,7 +1415,7 @@ void GameFaildWindow::OnInit() {
     ExtendGObject::SetOnClick(uiPanel->btnRestart, page, [this] {
         Close();
         GameAnalyticsManager::Instance().SendEventGameReStart();
-        Kestro::Message::Send(MsgType::GAME_RESTART);
+        Kestro::Message::Send<MsgType::GAME_RESTART>();
     });
 }
 

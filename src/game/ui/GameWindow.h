@@ -159,7 +159,7 @@ public:
     ~UIGameLvLoading();
     ui::GProgressBar* bar() const;
     void ShowCurrent();
-    void OnExpUpdate(const Kestro::MsgPayload& payload);
+    void OnExpUpdate(const MsgExpChange& msg);
     bool animating() const { return running_; }
     size_t queued() const { return expAnimList.size(); }
     // The box-opening animation; tests and the failure window reuse the bar.
@@ -195,7 +195,7 @@ public:
     static void SetStarBoxOpener(std::function<void(const std::string& source)> opener);
     static void SetPuzzleDialogOpener(std::function<void()> opener);
 
-    explicit GameWindow(const WinValues& values = {});
+    explicit GameWindow(const WinArgs& values = {});
     ~GameWindow() override;
 
     // Lifecycle and state the tests and the start-up script read.
@@ -241,7 +241,7 @@ public:
     void ShowHand(ui::Vec2 from, ui::Vec2 to);
     void HideHand();
     void ShowNextGuide();
-    void OnFlyReward(const Kestro::MsgPayload& message);
+    void OnFlyReward(const MsgFlyReward& message);
 
 protected:
     void OnInit() override;
@@ -323,8 +323,8 @@ protected:
 
 class GameFaildWindow : public BaseWindow<UIGameFailedFrame> {
 public:
-    // values: [score (int), new all-time record (bool)]; without them the current game is read.
-    explicit GameFaildWindow(const WinValues& values = {});
+    // Arguments: GameFailedArgs; without them the current game is read.
+    explicit GameFaildWindow(const WinArgs& values = {});
     int score() const { return score_; }
     bool newRecord() const { return newRecord_; }
     void PlayTitleAnim(const std::string& animName, bool isLoop, std::function<void()> OnFinish);

@@ -121,22 +121,20 @@ void PlayerUI::PresentOwed(std::vector<int64_t> owedIds) {
     // start-up screens before it would cover the window.
     static const char kTag[] = "owedRewards";
     auto pending = std::make_shared<std::vector<int64_t>>(std::move(owedIds));
-    Kestro::Message::AddListener(
-        MsgType::OPEN_UI, Kestro::MsgListener(kTag, kTag, [pending](const Kestro::MsgPayload& p) {
-            auto* m = MsgWindowsChange::From(p);
-            if (!m || (m->windowId != WindowId::HOME && m->windowId != WindowId::GAME &&
-                       m->windowId != WindowId::PuzzleGame))
-                return;
-            const std::vector<int64_t> ids = std::move(*pending);
-            pending->clear();
-            Kestro::Message::RemoveListener(MsgType::OPEN_UI, Kestro::MsgListener(kTag, kTag, {}));
-            bool paidAtOnce = false;
-            for (int64_t id : ids)
-                if (!RewardWindow::ShowOwed(id, nullptr))
-                    paidAtOnce = UserDataMgr::Instance().PayOwed(id) || paidAtOnce;
-            if (paidAtOnce)
-                WinTool::ShowTips(LangProxy::Instance().getText(kOwedPaidTip), 2);
-        }));
+    Kestro::Message::AddListener<MsgType::OPEN_UI>(kTag, kTag, [pending](const MsgWindowsChange& m) {
+        if (m.windowId != WindowId::HOME && m.windowId != WindowId::GAME &&
+            m.windowId != WindowId::PuzzleGame)
+            return;
+        const std::vector<int64_t> ids = std::move(*pending);
+        pending->clear();
+        Kestro::Message::RemoveListener<MsgType::OPEN_UI>(kTag, kTag);
+        bool paidAtOnce = false;
+        for (int64_t id : ids)
+            if (!RewardWindow::ShowOwed(id, nullptr))
+                paidAtOnce = UserDataMgr::Instance().PayOwed(id) || paidAtOnce;
+        if (paidAtOnce)
+            WinTool::ShowTips(LangProxy::Instance().getText(kOwedPaidTip), 2);
+    });
 }
 
 void PlayerUI::LoadAnimPackage(std::function<void()> onComplete) {

@@ -1,6 +1,7 @@
 #include "player/ui/RewardWindow.h"
 
 #include "defs/Messages.h"
+#include "defs/WindowArgs.h"
 #include "engine/Application.h"
 #include "player/UserDataMgr.h"
 #include "player/ui/SkeletalAnimUtils.h"
@@ -11,12 +12,13 @@
 
 namespace kb {
 
-RewardWindow::RewardWindow(const WinValues& values) {
-    _source = WinValue<std::string>(values, 0, std::string(), "RewardWindow");
-    _rewardInfos = WinValue<std::vector<RewardInfo>>(values, 1, {}, "RewardWindow");
-    _packType = WinValue<std::string>(values, 2, std::string(), "RewardWindow");
-    _onFinish = WinValue<std::function<void()>>(values, 3, {}, "RewardWindow");
-    owedId_ = WinValue<int64_t>(values, 4, 0, "RewardWindow");
+RewardWindow::RewardWindow(const WinArgs& values) {
+    auto args = values.Get<RewardGetArgs>();
+    _source = std::move(args.source);
+    _rewardInfos = std::move(args.rewardInfos);
+    _packType = std::move(args.packType);
+    _onFinish = std::move(args.onFinish);
+    owedId_ = args.owedId;
     if (owedId_ <= 0) {
         Kestro::LogUtil::LogWarning(
             "@RewardWindow opened with rewards that were not owed; they are owed now");
@@ -43,8 +45,7 @@ bool RewardWindow::ShowOwed(int64_t owedId, std::function<void()> onFinish) {
     }
     if (!WindowManager::Instance().CanMake(WindowId::RewardGet))
         return false;
-    WinTool::OpenWindow(WindowId::RewardGet,
-                        {owed->source, owed->rewards, owed->pack, std::move(onFinish), owedId});
+    WinTool::OpenWindow(RewardGetArgs{owed->source, owed->rewards, owed->pack, std::move(onFinish), owedId});
     return true;
 }
 

@@ -19,7 +19,7 @@ public:
     // Values: (source, rewards as std::vector<RewardInfo>, packUrl, onFinish, owed id as int64_t). The
     // rewards are owed (UserDataMgr::EarnReward) before the window opens; an open without an owed id
     // earns them as the window is made.
-    explicit RewardWindow(const WinValues& values);
+    explicit RewardWindow(const WinArgs& values);
 
     // source: the analytics source of the payment (the opening window's id name for the star box,
     // "shop" for the shop); packUrl: a "ui://" picture, empty, or the name of an animation of the

@@ -5,6 +5,7 @@
 #include "analytics/GameAnalyticsManager.h"
 #include "defs/Messages.h"
 #include "defs/MsgType.h"
+#include "defs/WindowArgs.h"
 #include "defs/platform/PuzzleEntry.h"
 #include "game/core/BlockFactory.h"
 #include "game/core/BlockGameMgr.h"
@@ -54,13 +55,6 @@ void After(const std::shared_ptr<bool>& alive, float seconds, std::function<void
     });
 }
 
-template <class T> T Arg(const WinValues& values, size_t i, T fallback = {}) {
-    if (i < values.size())
-        if (const T* v = std::any_cast<T>(&values[i]))
-            return *v;
-    return fallback;
-}
-
 // The home screen and the game screen reach the mode through this.
 class PuzzleEntryImpl : public platform::IPuzzleEntry {
 public:
@@ -75,9 +69,9 @@ public:
 
 // ---- PuzzleGameWindow ---------------------------------------------------------------------------------
 
-PuzzleGameWindow::PuzzleGameWindow(const WinValues& values) {
+PuzzleGameWindow::PuzzleGameWindow(const WinArgs& values) {
     fitType = FitType::FullScreen;
-    item_ = Arg<std::shared_ptr<PuzzleItem>>(values, 0);
+    item_ = values.Get<PuzzleGameArgs>().item;
 }
 
 PuzzleGameWindow::~PuzzleGameWindow() {
@@ -153,9 +147,9 @@ void PuzzleGameWindow::OnInit() {
     RefreshHintButton();
     HideHand();
 
-    AddMessageListener(MsgType::FlyPuzzleTarget, [this](const Kestro::MsgPayload& p) { OnFlyTarget(p); });
-    AddMessageListener(MsgType::GAME_RESTART, [this](const Kestro::MsgPayload&) { ResetGame(); });
-    AddMessageListener(MsgType::Back2Home, [this](const Kestro::MsgPayload& p) { BackToHome(p); });
+    AddMessageListener<MsgType::FlyPuzzleTarget>([this](const MsgFlyPuzzleTarget& m) { OnFlyTarget(m); });
+    AddMessageListener<MsgType::GAME_RESTART>([this] { ResetGame(); });
+    AddMessageListener<MsgType::Back2Home>([this](bool fromPuzzle) { BackToHome(fromPuzzle); });
     ShowTarget({});
 
     FitTopSafeArea(Child("topGroup"));
@@ -219,10 +213,10 @@ void PuzzleGameWindow::ShowTarget(std::function<void()> onFinish) {
     });
 }
 
-void PuzzleGameWindow::OnFlyTarget(const Kestro::MsgPayload& payload) {
+void PuzzleGameWindow::OnFlyTarget(const MsgFlyPuzzleTarget& message) {
     ui::GObject* target = Child("iconTarget");
-    const auto* msg = MsgFlyPuzzleTarget::From(payload);
-    if (!target || !msg)
+    const auto* msg = &message;
+    if (!target)
         return;
     // A flower flies from the cleared cell to the goal icon; on arrival the sound and the icon's pulse.
     auto* icon = AsCom(ui::UIPackage::CreateObject("Common", "FlyIcon"));
@@ -313,7 +307,7 @@ void PuzzleGameWindow::OpenHintOffer() {
         if (success)
             ShowHint();
     };
-    WinTool::OpenWindow(WindowId::PuzzleHintAd, {done});
+    WinTool::OpenWindow(PuzzleHintAdArgs{done});
 }
 
 void PuzzleGameWindow::ResetGame() {
@@ -337,13 +331,11 @@ void PuzzleGameWindow::ResetGame() {
     GameAnalyticsManager::Instance().SendEventPuzzleRestart(item_->cfgId, item_->infoId);
 }
 
-void PuzzleGameWindow::BackToHome(const Kestro::MsgPayload& payload) {
-    const bool* reopen = std::any_cast<bool>(&payload);
-    if (!reopen)
-        return; // a Back2Home without its flag is not meant for this screen
+void PuzzleGameWindow::BackToHome(bool fromPuzzle) {
+    if (!fromPuzzle)
+        return; // the settings' way home is not meant for this screen
     BlockGameMgr::Instance().StartGame();
-    if (*reopen)
-        ui::GTween::DelayedCall(1.0f).OnComplete([] { PuzzleMgr::Instance().OpenPuzzleDialog(); });
+    ui::GTween::DelayedCall(1.0f).OnComplete([] { PuzzleMgr::Instance().OpenPuzzleDialog(); });
     WinTool::CloseWindow(WindowId::PuzzleGame);
 }
 
@@ -373,17 +365,16 @@ void PuzzleGameWindow::CheckGameResult() {
     Delay(1.0f, [item, title, info, success] {
         WinTool::HideInputMask();
         if (success)
-            WinTool::OpenWindow(WindowId::PuzzleSuccess, {title, info, std::function<void()>([item] {
-                                                              PuzzleMgr::Instance().OpenPuzzleReward(item);
-                                                          })});
+            WinTool::OpenWindow(
+                PuzzleSuccessArgs{title, info, [item] { PuzzleMgr::Instance().OpenPuzzleReward(item); }});
         else
-            WinTool::OpenWindow(WindowId::PuzzleFailed, {title, info});
+            WinTool::OpenWindow(PuzzleFailedArgs{title, info});
     });
 }
 
 // ---- PuzzlePromoteWindow --------------------------------------------------------------------------------
 
-PuzzlePromoteWindow::PuzzlePromoteWindow(const WinValues&) {
+PuzzlePromoteWindow::PuzzlePromoteWindow(const WinArgs&) {
     fitType = FitType::Center;
     modal = true;
     fadeWhenShow = true;
@@ -438,12 +429,12 @@ void PuzzlePromoteWindow::OnInit() {
 
 // ---- PuzzlePushWindow -----------------------------------------------------------------------------------
 
-PuzzlePushWindow::PuzzlePushWindow(const WinValues& values) {
+PuzzlePushWindow::PuzzlePushWindow(const WinArgs& values) {
     fitType = FitType::Center;
     modal = true;
     fadeWhenShow = true;
     fadeWhenHide = true;
-    item_ = Arg<std::shared_ptr<PuzzleItem>>(values, 0);
+    item_ = values.Get<PuzzlePushArgs>().item;
 }
 
 void PuzzlePushWindow::OnInit() {
@@ -478,12 +469,12 @@ void PuzzlePushWindow::OnInit() {
 
 // ---- PuzzleHintAdWindow -----------------------------------------------------------------------------------
 
-PuzzleHintAdWindow::PuzzleHintAdWindow(const WinValues& values) {
+PuzzleHintAdWindow::PuzzleHintAdWindow(const WinArgs& values) {
     fitType = FitType::Center;
     modal = true;
     fadeWhenShow = true;
     fadeWhenHide = true;
-    onFinish_ = Arg<std::function<void(bool)>>(values, 0);
+    onFinish_ = values.Get<PuzzleHintAdArgs>().onFinish;
 }
 
 PuzzleHintAdWindow::~PuzzleHintAdWindow() {
@@ -521,11 +512,12 @@ void PuzzleHintAdWindow::OnHide() {
 
 // ---- PuzzleSuccessWindow ----------------------------------------------------------------------------------
 
-PuzzleSuccessWindow::PuzzleSuccessWindow(const WinValues& values) {
+PuzzleSuccessWindow::PuzzleSuccessWindow(const WinArgs& values) {
     fitType = FitType::FullScreen;
-    title_ = Arg<std::string>(values, 0);
-    info_ = Arg<std::string>(values, 1);
-    onClose_ = Arg<std::function<void()>>(values, 2);
+    auto args = values.Get<PuzzleSuccessArgs>();
+    title_ = std::move(args.title);
+    info_ = std::move(args.info);
+    onClose_ = std::move(args.onClose);
 }
 
 PuzzleSuccessWindow::~PuzzleSuccessWindow() = default;
@@ -563,10 +555,11 @@ void PuzzleSuccessWindow::OnInit() {
 
 // ---- PuzzleFaliedWindow -----------------------------------------------------------------------------------
 
-PuzzleFaliedWindow::PuzzleFaliedWindow(const WinValues& values) {
+PuzzleFaliedWindow::PuzzleFaliedWindow(const WinArgs& values) {
     fitType = FitType::FullScreen;
-    title_ = Arg<std::string>(values, 0);
-    info_ = Arg<std::string>(values, 1);
+    auto args = values.Get<PuzzleFailedArgs>();
+    title_ = std::move(args.title);
+    info_ = std::move(args.info);
 }
 
 void PuzzleFaliedWindow::SetLook(bool looking) {
@@ -605,9 +598,9 @@ void PuzzleFaliedWindow::OnInit() {
         look->On(ui::EventType::TouchEnd, [this](ui::EventContext&) { SetLook(false); });
     }
     ExtendGObject::SetOnClick(uiPanel->GetChild("btnRestart"), page,
-                              [this] { CloseThen([] { Kestro::Message::Send(MsgType::GAME_RESTART); }); });
+                              [this] { CloseThen([] { Kestro::Message::Send<MsgType::GAME_RESTART>(); }); });
     ExtendGObject::SetOnClick(uiPanel->GetChild("btnBack"), page,
-                              [this] { CloseThen([] { Kestro::Message::Send(MsgType::Back2Home, true); }); });
+                              [this] { CloseThen([] { Kestro::Message::Send<MsgType::Back2Home>(true); }); });
 }
 
 // ---- PuzzleRewardWindow -----------------------------------------------------------------------------------
@@ -616,10 +609,10 @@ namespace {
 constexpr float kPreviewSeconds = 1.0f; // how long the boxes show what the level may give
 } // namespace
 
-PuzzleRewardWindow::PuzzleRewardWindow(const WinValues& values) {
+PuzzleRewardWindow::PuzzleRewardWindow(const WinArgs& values) {
     fitType = FitType::FullScreen;
     modal = true;
-    item_ = Arg<std::shared_ptr<PuzzleItem>>(values, 0);
+    item_ = values.Get<PuzzleRewardArgs>().item;
 }
 
 void PuzzleRewardWindow::ShowGroup(ui::GComponent* box, const std::vector<RewardInfo>& group) {
@@ -674,7 +667,7 @@ void PuzzleRewardWindow::OnInit() {
             if (continued_)
                 return;
             continued_ = true;
-            Kestro::Message::Send(MsgType::Back2Home, true);
+            Kestro::Message::Send<MsgType::Back2Home>(true);
             Close();
         });
     }

@@ -18,8 +18,8 @@ namespace kb {
 
 class PuzzleGameWindow : public BaseWindow<ui::GComponent> {
 public:
-    // values: [the offer (std::shared_ptr<PuzzleItem>)].
-    explicit PuzzleGameWindow(const WinValues& values = {});
+    // Arguments: PuzzleGameArgs.
+    explicit PuzzleGameWindow(const WinArgs& values = {});
     ~PuzzleGameWindow() override;
 
     GamePanel* panel() const { return board_ ? &board_->panel : nullptr; }
@@ -38,7 +38,7 @@ public:
     void ShowHint();
     void OpenHintOffer();
     void ResetGame();
-    void BackToHome(const Kestro::MsgPayload& payload);
+    void BackToHome(bool fromPuzzle);
     void CheckGameResult();
 
 protected:
@@ -46,7 +46,7 @@ protected:
 
 private:
     void OnTurn(BlockAction action, const SessionResult* result);
-    void OnFlyTarget(const Kestro::MsgPayload& payload);
+    void OnFlyTarget(const MsgFlyPuzzleTarget& message);
     void ShowHand(ui::Vec2 from, ui::Vec2 to);
     void HideHand();
     void RefreshHintButton();
@@ -68,7 +68,7 @@ private:
 
 class PuzzlePromoteWindow : public BaseWindow<ui::GComponent> {
 public:
-    explicit PuzzlePromoteWindow(const WinValues& values = {});
+    explicit PuzzlePromoteWindow(const WinArgs& values = {});
     ~PuzzlePromoteWindow() override;
 
 protected:
@@ -80,8 +80,8 @@ private:
 
 class PuzzlePushWindow : public BaseWindow<ui::GComponent> {
 public:
-    // values: [the offer], or none when nothing is playable yet.
-    explicit PuzzlePushWindow(const WinValues& values = {});
+    // Arguments: PuzzlePushArgs (no offer when nothing is playable yet).
+    explicit PuzzlePushWindow(const WinArgs& values = {});
 
 protected:
     void OnInit() override;
@@ -92,8 +92,8 @@ private:
 
 class PuzzleHintAdWindow : public BaseWindow<ui::GComponent> {
 public:
-    // values: [std::function<void(bool)>]: told once, when the window closes, whether the video was watched.
-    explicit PuzzleHintAdWindow(const WinValues& values = {});
+    // Arguments: PuzzleHintAdArgs.
+    explicit PuzzleHintAdWindow(const WinArgs& values = {});
     ~PuzzleHintAdWindow() override;
 
 protected:
@@ -109,8 +109,8 @@ private:
 
 class PuzzleSuccessWindow : public BaseWindow<ui::GComponent> {
 public:
-    // values: [title key, info text, std::function<void()> run when the window closes].
-    explicit PuzzleSuccessWindow(const WinValues& values = {});
+    // Arguments: PuzzleSuccessArgs (onClose runs when the window closes).
+    explicit PuzzleSuccessWindow(const WinArgs& values = {});
     ~PuzzleSuccessWindow() override;
 
 protected:
@@ -124,8 +124,8 @@ private:
 
 class PuzzleFaliedWindow : public BaseWindow<ui::GComponent> {
 public:
-    // values: [title key, info text].
-    explicit PuzzleFaliedWindow(const WinValues& values = {});
+    // Arguments: PuzzleFailedArgs.
+    explicit PuzzleFaliedWindow(const WinArgs& values = {});
     void SetLook(bool looking);
 
 protected:
@@ -139,8 +139,8 @@ private:
 
 class PuzzleRewardWindow : public BaseWindow<ui::GComponent> {
 public:
-    // values: [the offer].
-    explicit PuzzleRewardWindow(const WinValues& values = {});
+    // Arguments: PuzzleRewardArgs.
+    explicit PuzzleRewardWindow(const WinArgs& values = {});
     const std::vector<std::vector<RewardInfo>>& remaining() const { return puzzleRwList_; }
     int opened() const { return opened_; }
     // The boxes take a pick only once their contents are hidden and shuffled.

@@ -62,47 +62,6 @@ bool Unavailable(int rc) {
 
 } // namespace
 
-// A prepared statement that finalises itself.
-class EventStore::Stmt {
-public:
-    Stmt(sqlite3* db, const char* sql) {
-        if (sqlite3_prepare_v2(db, sql, -1, &s_, nullptr) != SQLITE_OK) {
-            error_ = sqlite3_errmsg(db);
-            s_ = nullptr;
-        }
-    }
-    ~Stmt() { sqlite3_finalize(s_); }
-    explicit operator bool() const { return s_ != nullptr; }
-    Stmt& Bind(int i, const std::string& v) {
-        sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    Stmt& Bind(int i, int64_t v) {
-        sqlite3_bind_int64(s_, i, v);
-        return *this;
-    }
-    int Step() { return s_ ? sqlite3_step(s_) : SQLITE_MISUSE; }
-    // Ready for the next use (a cached statement is reset before each).
-    Stmt& Fresh() {
-        Reset();
-        return *this;
-    }
-    const std::string& error() const { return error_; }
-    void Reset() {
-        sqlite3_reset(s_);
-        sqlite3_clear_bindings(s_);
-    }
-    int64_t Int(int col) { return sqlite3_column_int64(s_, col); }
-    std::string Text(int col) {
-        auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s_, col));
-        return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(s_, col))) : std::string();
-    }
-
-private:
-    sqlite3_stmt* s_ = nullptr;
-    std::string error_;
-};
-
 EventStore::EventStore(std::filesystem::path file, int64_t maxEvents)
     : file_(std::move(file)), maxEvents_(std::max<int64_t>(1, maxEvents)),
       dropBatch_(std::max<int64_t>(1, maxEvents_ / 100)) {
@@ -443,23 +402,23 @@ std::vector<StoredEvent> EventStore::Oldest(int limit) {
 }
 
 bool EventStore::Delete(const std::vector<int64_t>& seqs) {
-    if (!db_ || !Exec("BEGIN IMMEDIATE;"))
+    if (!db_)
         return false;
-    bool ok = true;
+    Kestro::SqlTransaction tx(db_);
+    if (!tx) {
+        LogUtil::LogWarningFormat("analytics store: {0}", sqlite3_errmsg(db_));
+        return false;
+    }
     int64_t deleted = 0;
     {
         Stmt del(db_, "DELETE FROM events WHERE seq=?;");
         for (int64_t s : seqs) {
-            ok = ok && del && del.Bind(1, s).Step() == SQLITE_DONE;
-            deleted += ok ? sqlite3_changes(db_) : 0;
-            del.Reset();
+            if (del.Fresh().Bind(1, s).Step() != SQLITE_DONE)
+                return false;
+            deleted += sqlite3_changes(db_);
         }
     }
-    if (!ok) {
-        Exec("ROLLBACK;");
-        return false;
-    }
-    if (!Exec("COMMIT;"))
+    if (!tx.Commit())
         return false;
     rows_ = std::max<int64_t>(0, rows_ - deleted);
     return true;

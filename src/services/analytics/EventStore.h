@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "util/SqlStatement.h"
+
 struct sqlite3;
 
 namespace kb::services {
@@ -75,7 +77,7 @@ public:
     // never repeats its parent's ids).
     static std::string NewEventId();
 
-    class Stmt;
+    using Stmt = Kestro::SqlStatement;
 
 private:
     enum class Opened { Ok, Damaged, Unavailable };

@@ -7,6 +7,7 @@
 
 #include "util/DateTime.h"
 #include "util/LogUtil.h"
+#include "util/SqlStatement.h"
 
 namespace kb::services {
 
@@ -17,22 +18,7 @@ namespace {
 
 constexpr int64_t kDayMillis = 86400000;
 
-// A prepared statement that finalises itself.
-class Stmt {
-public:
-    Stmt(sqlite3* db, const char* sql) {
-        if (sqlite3_prepare_v2(db, sql, -1, &s_, nullptr) != SQLITE_OK)
-            LogUtil::LogErrorFormat("leaderboard store: {0}", sqlite3_errmsg(db));
-    }
-    ~Stmt() { sqlite3_finalize(s_); }
-    Stmt(const Stmt&) = delete;
-    Stmt& operator=(const Stmt&) = delete;
-    sqlite3_stmt* get() const { return s_; }
-    explicit operator bool() const { return s_ != nullptr; }
-
-private:
-    sqlite3_stmt* s_ = nullptr;
-};
+using Stmt = Kestro::SqlStatement;
 
 constexpr int kSchemaVersion = 2;
 
@@ -66,17 +52,16 @@ constexpr const char* kFillDays =
     "  FROM scores) WHERE n = 1;";
 
 bool Exec(sqlite3* db, const char* sql, const std::string& path) {
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) == SQLITE_OK)
+    std::string error;
+    if (Kestro::SqlExec(db, sql, &error))
         return true;
-    LogUtil::LogErrorFormat("leaderboard store: {0} cannot be used: {1}", path, error ? error : "?");
-    sqlite3_free(error);
+    LogUtil::LogErrorFormat("leaderboard store: {0} cannot be used: {1}", path, error);
     return false;
 }
 
 int UserVersion(sqlite3* db) {
     Stmt s(db, "PRAGMA user_version");
-    return s && sqlite3_step(s.get()) == SQLITE_ROW ? sqlite3_column_int(s.get(), 0) : -1;
+    return s.Step() == SQLITE_ROW ? static_cast<int>(s.Int(0)) : -1;
 }
 
 } // namespace
@@ -115,15 +100,16 @@ bool LeaderboardStore::Migrate() {
     if (version < 0 || version >= kSchemaVersion)
         return version >= 0;
     // In one transaction: a file opened by an older game is readable until the new tables are whole.
-    if (!Exec(db_, "BEGIN IMMEDIATE", path_))
-        return false;
+    Kestro::SqlTransaction tx(db_);
     const std::string setVersion = "PRAGMA user_version=" + std::to_string(kSchemaVersion);
-    if (!Exec(db_, kSchema, path_) || !Exec(db_, kFillDays, path_) || !Exec(db_, setVersion.c_str(), path_)) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (tx &&
+        (!Exec(db_, kSchema, path_) || !Exec(db_, kFillDays, path_) || !Exec(db_, setVersion.c_str(), path_)))
+        return false;
+    if (!tx || !tx.Commit()) {
+        LogUtil::LogErrorFormat("leaderboard store: {0} not brought to version {1}: {2}", path_,
+                                kSchemaVersion, sqlite3_errmsg(db_));
         return false;
     }
-    if (!Exec(db_, "COMMIT", path_))
-        return false;
     if (version > 0 || Count() > 0)
         LogUtil::LogFormat("leaderboard store: {0} brought to version {1}", path_, kSchemaVersion);
     return true;
@@ -153,42 +139,31 @@ bool LeaderboardStore::Add(const std::string& board, long long score, int64_t ut
     if (!Open())
         return false;
     // The row and its day's best in one commit.
-    if (!Exec(db_, "BEGIN IMMEDIATE", path_))
-        return false;
-    bool ok = false;
-    {
-        Stmt s(db_, "INSERT INTO scores (board, score, time, local_time) VALUES (?, ?, ?, ?)");
-        if (s) {
-            sqlite3_bind_text(s.get(), 1, board.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int64(s.get(), 2, score);
-            sqlite3_bind_int64(s.get(), 3, utcMillis);
-            sqlite3_bind_int64(s.get(), 4, localMillis);
-            ok = sqlite3_step(s.get()) == SQLITE_DONE;
-        }
-    }
+    Kestro::SqlTransaction tx(db_);
+    bool ok = tx && Stmt(db_, "INSERT INTO scores (board, score, time, local_time) VALUES (?, ?, ?, ?)")
+                            .Bind(1, board)
+                            .Bind(2, score)
+                            .Bind(3, utcMillis)
+                            .Bind(4, localMillis)
+                            .Step() == SQLITE_DONE;
     if (ok) {
         const int64_t run = sqlite3_last_insert_rowid(db_);
-        Stmt s(
-            db_,
-            "INSERT INTO day_best (board, day, score, run, time, local_time) VALUES (?, ?, ?, ?, ?, ?)"
-            " ON CONFLICT (board, day) DO UPDATE SET score = excluded.score, run = excluded.run,"
-            " time = excluded.time, local_time = excluded.local_time"
-            " WHERE excluded.score > score OR (excluded.score = score AND excluded.local_time < local_time)");
-        if (s) {
-            sqlite3_bind_text(s.get(), 1, board.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int64(s.get(), 2, localMillis / kDayMillis);
-            sqlite3_bind_int64(s.get(), 3, score);
-            sqlite3_bind_int64(s.get(), 4, run);
-            sqlite3_bind_int64(s.get(), 5, utcMillis);
-            sqlite3_bind_int64(s.get(), 6, localMillis);
-            ok = sqlite3_step(s.get()) == SQLITE_DONE;
-        } else {
-            ok = false;
-        }
+        ok = Stmt(db_,
+                  "INSERT INTO day_best (board, day, score, run, time, local_time) VALUES (?, ?, ?, ?, ?, ?)"
+                  " ON CONFLICT (board, day) DO UPDATE SET score = excluded.score, run = excluded.run,"
+                  " time = excluded.time, local_time = excluded.local_time"
+                  " WHERE excluded.score > score OR (excluded.score = score AND excluded.local_time < "
+                  "local_time)")
+                 .Bind(1, board)
+                 .Bind(2, localMillis / kDayMillis)
+                 .Bind(3, score)
+                 .Bind(4, run)
+                 .Bind(5, utcMillis)
+                 .Bind(6, localMillis)
+                 .Step() == SQLITE_DONE;
     }
-    if (!ok || !Exec(db_, "COMMIT", path_)) {
+    if (!ok || !tx.Commit()) {
         LogUtil::LogErrorFormat("leaderboard store: score {0} not written: {1}", score, sqlite3_errmsg(db_));
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         return false;
     }
     return true;
@@ -224,32 +199,24 @@ std::vector<LeaderboardStore::Run> LeaderboardStore::Best(const std::string& boa
                       " ORDER BY score DESC, local_time ASC LIMIT ?3"
                     : "SELECT run, score, time, local_time FROM day_best"
                       " WHERE board = ? AND day >= ? ORDER BY score DESC, local_time ASC LIMIT ?3");
-    if (!s)
-        return runs;
-    sqlite3_bind_text(s.get(), 1, board.c_str(), -1, SQLITE_TRANSIENT);
+    s.Bind(1, board).Bind(3, limit);
     if (!all)
-        sqlite3_bind_int64(s.get(), 2, PeriodStart(period, nowLocal) / kDayMillis);
-    sqlite3_bind_int(s.get(), 3, limit);
-    while (sqlite3_step(s.get()) == SQLITE_ROW)
-        runs.push_back(Run{sqlite3_column_int64(s.get(), 0), sqlite3_column_int64(s.get(), 1),
-                           sqlite3_column_int64(s.get(), 2), sqlite3_column_int64(s.get(), 3)});
+        s.Bind(2, PeriodStart(period, nowLocal) / kDayMillis);
+    while (s.Step() == SQLITE_ROW)
+        runs.push_back(Run{s.Int(0), s.Int(1), s.Int(2), s.Int(3)});
     return runs;
 }
 
 size_t LeaderboardStore::Count() {
     Stmt s(db_, "SELECT COUNT(*) FROM scores");
-    return s && sqlite3_step(s.get()) == SQLITE_ROW ? static_cast<size_t>(sqlite3_column_int64(s.get(), 0))
-                                                    : 0;
+    return s.Step() == SQLITE_ROW ? static_cast<size_t>(s.Int(0)) : 0;
 }
 
 size_t LeaderboardStore::Count(const std::string& board) {
     if (!Open())
         return 0;
     Stmt s(db_, "SELECT COUNT(*) FROM scores WHERE board = ?");
-    if (!s)
-        return 0;
-    sqlite3_bind_text(s.get(), 1, board.c_str(), -1, SQLITE_TRANSIENT);
-    return sqlite3_step(s.get()) == SQLITE_ROW ? static_cast<size_t>(sqlite3_column_int64(s.get(), 0)) : 0;
+    return s.Bind(1, board).Step() == SQLITE_ROW ? static_cast<size_t>(s.Int(0)) : 0;
 }
 
 } // namespace kb::services

@@ -31,11 +31,11 @@ constexpr int64_t kDayMillis = 86400000;
 LocalGamesServices::LocalGamesServices(const std::string& dataFolder)
     : store_((std::filesystem::path(dataFolder) / LeaderboardStore::kFileName).string()),
       writer_((std::filesystem::path(dataFolder) / LeaderboardStore::kFileName).string()),
-      openListener_(this, &LocalGamesServices::OnWindowOpened),
-      restartListener_(this, &LocalGamesServices::Flush) {
+      openListener_(Kestro::Message::Listener<MsgType::OPEN_UI>(this, &LocalGamesServices::OnWindowOpened)),
+      restartListener_(Kestro::Message::Listener<MsgType::GAME_RESTART>(this, &LocalGamesServices::Flush)) {
     // A game is over when its game-over screen or home opens, or it starts again.
-    Kestro::Message::AddListener(MsgType::OPEN_UI, openListener_);
-    Kestro::Message::AddListener(MsgType::GAME_RESTART, restartListener_);
+    Kestro::Message::Add(openListener_);
+    Kestro::Message::Add(restartListener_);
     appHooks_.push_back(Kestro::AppEvents::AddPause([this](bool paused) {
         if (paused)
             Flush();
@@ -44,8 +44,8 @@ LocalGamesServices::LocalGamesServices(const std::string& dataFolder)
 }
 
 LocalGamesServices::~LocalGamesServices() {
-    Kestro::Message::RemoveListener(MsgType::OPEN_UI, openListener_);
-    Kestro::Message::RemoveListener(MsgType::GAME_RESTART, restartListener_);
+    Kestro::Message::Remove(openListener_);
+    Kestro::Message::Remove(restartListener_);
     for (int h : appHooks_)
         Kestro::AppEvents::Remove(h);
     DisposeWindow(window_);
@@ -56,9 +56,8 @@ LocalGamesServices::~LocalGamesServices() {
     held_.clear();
 }
 
-void LocalGamesServices::OnWindowOpened(const Kestro::MsgPayload& payload) {
-    auto* msg = MsgWindowsChange::From(payload);
-    if (msg && (msg->windowId == WindowId::GAME_FAILED || msg->windowId == WindowId::HOME))
+void LocalGamesServices::OnWindowOpened(const MsgWindowsChange& msg) {
+    if (msg.windowId == WindowId::GAME_FAILED || msg.windowId == WindowId::HOME)
         Flush();
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "defs/MsgType.h"
 #include "defs/platform/GamesPlatform.h"
 #include "services/games/LeaderboardStore.h"
 #include "services/games/LeaderboardWriter.h"
@@ -58,7 +59,7 @@ private:
     void Fill(bool log);
     // The score is the board's best already kept: the same run sent again.
     bool Known(const std::string& leaderboardId, long long score);
-    void OnWindowOpened(const Kestro::MsgPayload& payload);
+    void OnWindowOpened(const MsgWindowsChange& msg);
     struct Held {
         LeaderboardWriter::Score score;
         std::vector<Done> dones;

@@ -1,5 +1,6 @@
 #include "shell/home/HomeWindow.h"
 
+#include "defs/WindowArgs.h"
 #include "defs/platform/GamesServices.h"
 #include "defs/platform/PuzzleEntry.h"
 #include "game/core/BlockGameMgr.h"
@@ -14,7 +15,7 @@
 
 namespace kb {
 
-HomeWindow::HomeWindow(const WinValues&) {
+HomeWindow::HomeWindow(const WinArgs&) {
     fitType = FitType::FullScreen;
     modal = false;
     playOpenSound = false;
@@ -91,7 +92,7 @@ void HomeWindow::OnInit() {
         Close();
     });
     ExtendGObject::SetOnClick(ui.BtnSetting, page, {}, AD_TYPE::Interstitial,
-                              [] { WinTool::OpenWindow(WindowId::SETTING, {false}); });
+                              [] { WinTool::OpenWindow(SettingArgs{false}); });
     ExtendGObject::SetOnClick(ui.BtnShop, page, [this] {
         // The shop's opener: the window switch into the "Shop" package, not from a game.
         // Home stays open when the shop cannot be shown (the framework says so to the player).
@@ -101,8 +102,8 @@ void HomeWindow::OnInit() {
     ExtendGObject::SetOnClick(
         ui.BtnRank, page, [] { platform::GamesServices::OpenRankUI(ScoreMgr::Instance().LifeHighScore()); });
 
-    AddMessageListener(MsgType::ITEM_CHANGE, [this](const Kestro::MsgPayload&) { RefreshStarBox(); });
-    AddMessageListener(MsgType::PuzzleStart, [this](const Kestro::MsgPayload&) { Close(); });
+    AddMessageListener<MsgType::ITEM_CHANGE>([this] { RefreshStarBox(); });
+    AddMessageListener<MsgType::PuzzleStart>([this] { Close(); });
 }
 
 void HomeWindow::OnShown() {

@@ -16,7 +16,7 @@ public:
     static constexpr const char* kReadyColor = "#6ce65c";
     static constexpr const char* kNormalColor = "#ffffff";
 
-    explicit HomeWindow(const WinValues& values);
+    explicit HomeWindow(const WinArgs& values);
     ~HomeWindow() override;
 
     // The star-box card's text for a stock and the next box's need (-1: every box opened).

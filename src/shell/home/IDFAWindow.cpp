@@ -6,7 +6,7 @@
 
 namespace kb {
 
-IDFAWindow::IDFAWindow(const WinValues&) {
+IDFAWindow::IDFAWindow(const WinArgs&) {
     fitType = FitType::Center;
     modal = true;
     fadeWhenShow = true;

@@ -9,7 +9,7 @@ namespace kb {
 
 class IDFAWindow : public BaseWindow<UIIDFAFrame> {
 public:
-    explicit IDFAWindow(const WinValues& values);
+    explicit IDFAWindow(const WinArgs& values);
     // Opens the prompt when the advertising identifier is all zeros and it was never shown; true when
     // it opened.
     static bool Show();

@@ -3,6 +3,7 @@
 #include "BuildSettings.h"
 
 #include "analytics/GameAnalyticsManager.h"
+#include "defs/WindowArgs.h"
 #include "defs/platform/GamesServices.h"
 #include "game/core/ScoreMgr.h"
 #include "shell/CommonWindows.h"
@@ -15,8 +16,8 @@
 
 namespace kb {
 
-SettingWindow::SettingWindow(const WinValues& values) {
-    isInGame_ = WinValue<bool>(values, 0, false, "SettingWindow");
+SettingWindow::SettingWindow(const WinArgs& values) {
+    isInGame_ = values.Get<SettingArgs>().isInGame;
     fitType = FitType::Center;
     modal = true;
     fadeWhenShow = true;
@@ -33,7 +34,7 @@ void SettingWindow::OnInit() {
     ExtendGObject::SetOnClick(
         ui.btnRank, page, [] { platform::GamesServices::OpenRankUI(ScoreMgr::Instance().LifeHighScore()); });
     ExtendGObject::SetOnClick(ui.btnHome, page, {}, AD_TYPE::Interstitial, [this] {
-        Kestro::Message::Send(MsgType::Back2Home);
+        Kestro::Message::Send<MsgType::Back2Home>(false);
         Close();
     });
     ExtendGObject::SetOnClick(ui.btnRestart, page, {}, AD_TYPE::Interstitial, [this] {
@@ -44,7 +45,7 @@ void SettingWindow::OnInit() {
             [id] {
                 WindowManager::Instance().Close(id);
                 GameAnalyticsManager::Instance().SendEventGameReStart();
-                Kestro::Message::Send(MsgType::GAME_RESTART);
+                Kestro::Message::Send<MsgType::GAME_RESTART>();
             },
             "cancel", {}, "SETTING_RESTART");
     });
@@ -122,8 +123,8 @@ void SettingWindow::RefreshLabels() {
     sel->SetSelectedIndex(index);
 }
 
-void SettingWindow::OnlanguageChanged(const Kestro::MsgPayload& obj) {
-    BaseWindow::OnlanguageChanged(obj);
+void SettingWindow::OnlanguageChanged() {
+    BaseWindow::OnlanguageChanged();
     FillLanguages();
     RefreshLabels();
 }

@@ -13,12 +13,12 @@ class SettingWindow : public BaseWindow<UISettingFrame> {
 public:
     static constexpr const char* kLangRowBack = "ui://Common/Setting_image_LanguageBack";
 
-    explicit SettingWindow(const WinValues& values);
+    explicit SettingWindow(const WinArgs& values);
     bool isInGame() const { return isInGame_; }
 
     // Switch titles and icons from the current states, and the language row from the current language.
     void RefreshLabels();
-    void OnlanguageChanged(const Kestro::MsgPayload& obj) override;
+    void OnlanguageChanged() override;
 
 protected:
     void OnInit() override;

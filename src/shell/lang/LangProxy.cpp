@@ -172,7 +172,7 @@ bool LangProxy::IsLangKey(std::string_view key) {
 void LangProxy::ChangeLanguage(std::string_view lang) {
     currentLang_ = std::string(lang);
     store_->SetValue(KEY_USER_LANG, currentLang_);
-    Kestro::Message::Send(MsgType::LANGUAGE_CHANGED);
+    Kestro::Message::Send<MsgType::LANGUAGE_CHANGED>();
 }
 
 LangProxy::TextList LangProxy::GetLangKeys() {

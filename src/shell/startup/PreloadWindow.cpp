@@ -100,8 +100,7 @@ void PreloadWindow::OnInit() {
     } else {
         LogUtil::LogWarning("PreloadWindow: the screen has no progress bar \"barProgress\"");
     }
-    AddMessageListener(MsgType::GAME_INITIALIZED,
-                       [state = state_](const Kestro::MsgPayload&) { state->isEnterGame = true; });
+    AddMessageListener<MsgType::GAME_INITIALIZED>([state = state_] { state->isEnterGame = true; });
 }
 
 void PreloadWindow::OnShown() {

@@ -37,13 +37,13 @@
 #include "engine/Application.h"
 #include "engine/AssetBundleUtils.h"
 #include "engine/ObjectTemplate.h"
+#include "engine/PackageFile.h"
 #include "engine/Scene.h"
 #include "engine/Screen.h"
 #include "engine/ScriptRunner.h"
 #include "engine/Time.h"
 #include "engine/UiHost.h"
 #include "engine/UnhandledFailure.h"
-#include "engine/WebRequest.h"
 #include "game/core/BlockFactory.h"
 #include "game/core/BlockGameMgr.h"
 #include "game/core/ScoreMgr.h"
@@ -195,8 +195,8 @@ void ApplyAppConfig();
 // the thresholds applied whenever a configuration is installed.
 void WireConfiguration() {
     ConfigResources::SetReader([](const std::string& name) -> std::optional<std::string> {
-        auto r = engine::WebRequest::GetNow(engine::Application::streamingAssetsPath() + "/resources/" +
-                                            name + ".txt");
+        auto r = engine::PackageFile::Read(engine::Application::streamingAssetsPath() + "/resources/" + name +
+                                           ".txt");
         if (r.isError)
             return std::nullopt;
         return std::string(r.data.begin(), r.data.end());
@@ -769,21 +769,19 @@ void GameInit::OnUncaught(const std::string& sender, const std::string& what) {
 // ---- "Preload" and "Main" ---------------------------------------------------------------------------
 
 void PreloadStart::Start() {
-    Kestro::Message::AddListener(MsgType::GAME_INITIALIZED,
-                                 Kestro::MsgListener(this, &PreloadStart::OnGameInitialized));
+    Kestro::Message::AddListener<MsgType::GAME_INITIALIZED>(this, &PreloadStart::OnGameInitialized);
     WinTool::CloseWindow(WindowId::INIT);
     WinTool::OpenWindow(WindowId::PRELOAD);
 }
 
 void PreloadStart::OnDestroy() {
-    Kestro::Message::RemoveListener(MsgType::GAME_INITIALIZED,
-                                    Kestro::MsgListener(this, &PreloadStart::OnGameInitialized));
+    Kestro::Message::RemoveListener<MsgType::GAME_INITIALIZED>(this, &PreloadStart::OnGameInitialized);
 }
 
 void PreloadStart::OnGameInitialized() {}
 
 void GameStart::Start() {
-    Kestro::Message::Send(MsgType::GAME_INITIALIZED);
+    Kestro::Message::Send<MsgType::GAME_INITIALIZED>();
 }
 
 // ---- Core -------------------------------------------------------------------------------------------
@@ -802,12 +800,10 @@ void Core::Update() {
 }
 
 void Core::Pause() {
-    Kestro::Message::Send(MsgType::GAME_PLAY_STATE, Kestro::MsgPayload(MsgSubType::GAME_PAUSE));
     IsPlayState = false;
 }
 
 void Core::Resume() {
-    Kestro::Message::Send(MsgType::GAME_PLAY_STATE, Kestro::MsgPayload(MsgSubType::GAME_RESUME));
     engine::Time::SetTimeScale(1);
     IsPlayState = true;
 }

@@ -1,6 +1,7 @@
 #include "shop/ui/ShopMainWindow.h"
 
 #include "defs/Messages.h"
+#include "defs/WindowArgs.h"
 #include "defs/WindowId.h"
 #include "defs/platform/AdService.h"
 #include "player/UserDataMgr.h"
@@ -27,8 +28,8 @@ std::string AmountText(const std::vector<RewardInfo>& rewards) {
 }
 } // namespace
 
-ShopMainWindow::ShopMainWindow(const WinValues& values) {
-    isInGame = WinValue<bool>(values, 0, false, "ShopMainWindow");
+ShopMainWindow::ShopMainWindow(const WinArgs& values) {
+    isInGame = values.Get<ShopMainArgs>().isInGame;
 }
 
 void ShopMainWindow::Install() {
@@ -48,8 +49,8 @@ void ShopMainWindow::OnInit() {
     }
     RefreshItems();
     RefreshList();
-    AddMessageListener(MsgType::ITEM_CHANGE, [this](const Kestro::MsgPayload&) { RefreshItems(); });
-    AddMessageListener(MsgType::FLY_REWARD, [this](const Kestro::MsgPayload& p) { OnFlyReward(p); });
+    AddMessageListener<MsgType::ITEM_CHANGE>([this] { RefreshItems(); });
+    AddMessageListener<MsgType::FLY_REWARD>([this](const MsgFlyReward& m) { OnFlyReward(m); });
     FitTopSafeArea(uiPanel->topGroup);
 }
 
@@ -110,8 +111,8 @@ void ShopMainWindow::RefreshList() {
     }
 }
 
-void ShopMainWindow::OnFlyReward(const Kestro::MsgPayload& payload) {
-    auto* m = MsgFlyReward::From(payload);
+void ShopMainWindow::OnFlyReward(const MsgFlyReward& msg) {
+    const MsgFlyReward* m = &msg;
     if (!m)
         return;
     std::function<void()> finish = m->OnFlyFinish;

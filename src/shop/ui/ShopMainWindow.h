@@ -15,7 +15,7 @@ public:
     static constexpr const char* kVideoIcon = "<img src='ui://Common/Normal_image_ADSPlay'>";
     static constexpr float kBannerShrink = 200;
 
-    explicit ShopMainWindow(const WinValues& values);
+    explicit ShopMainWindow(const WinArgs& values);
     bool isInGame = false;
 
     // The item bar from the current stocks, and the list from the shop's entries.
@@ -29,7 +29,7 @@ protected:
     void OnShown() override;
 
 private:
-    void OnFlyReward(const Kestro::MsgPayload& payload);
+    void OnFlyReward(const MsgFlyReward& msg);
     void OnClose();
     UIrewardItemList* _itemList = nullptr;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

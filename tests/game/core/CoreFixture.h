@@ -75,25 +75,20 @@ protected:
         Kestro::Random::Seed(12345);
         LoadTables();
         kb::BlockFactory::Instance().SetGameType(kb::GameType::Normal);
-        Kestro::Message::AddListener(kb::MsgType::ScoreGet,
-                                     Kestro::MsgListener(this, "score", [this](const std::any& p) {
-                                         got.scores.push_back(std::any_cast<int>(p));
-                                     }));
-        Kestro::Message::AddListener(kb::MsgType::FlyPuzzleTarget,
-                                     Kestro::MsgListener(this, "target", [this](const std::any& p) {
-                                         auto* m = kb::MsgFlyPuzzleTarget::From(p);
-                                         ASSERT_NE(m, nullptr);
-                                         got.targets.push_back({m->fromPos.x, m->fromPos.y, m->fromPos.z});
-                                     }));
+        Kestro::Message::AddListener<kb::MsgType::ScoreGet>(
+            this, "score", [this](int points) { got.scores.push_back(points); });
+        Kestro::Message::AddListener<kb::MsgType::FlyPuzzleTarget>(
+            this, "target", [this](const kb::MsgFlyPuzzleTarget& m) {
+                got.targets.push_back({m.fromPos.x, m.fromPos.y, m.fromPos.z});
+            });
         rows.assign(10, std::vector<kb::BlockInfo>(10));
         panel.SetView(&view);
         panel.SetRotateSpender(
             [this](int n, std::string_view src) { rotateSpent.emplace_back(n, std::string(src)); });
     }
     void TearDown() override {
-        Kestro::Message::RemoveListener(kb::MsgType::ScoreGet, Kestro::MsgListener(this, "score", {}));
-        Kestro::Message::RemoveListener(kb::MsgType::FlyPuzzleTarget,
-                                        Kestro::MsgListener(this, "target", {}));
+        Kestro::Message::RemoveListener<kb::MsgType::ScoreGet>(this, "score");
+        Kestro::Message::RemoveListener<kb::MsgType::FlyPuzzleTarget>(this, "target");
         kb::BlockFactory::Destroy();
         kb::GameConfig::Reset();
         Kestro::LogUtil::SetSink(nullptr, nullptr);

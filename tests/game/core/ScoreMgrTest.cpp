@@ -101,13 +101,13 @@ TEST_F(ScoreMgrTest, BeatenRecordSendsTheMessageReportsAndSaves) {
     std::vector<int> reported;
     int inits = 0;
     ScoreMgr::SetLeaderboard({[&] { ++inits; }, [&](int s) { reported.push_back(s); }});
-    kbtest::MsgRecorder update(kb::MsgType::HighScoreUpdate);
+    kbtest::MsgRecorder<kb::MsgType::HighScoreUpdate> update;
     At(2024, 5, 5);
     EXPECT_EQ(scores().RecordScore(40), HighScoreType::LifeHighScore);
     EXPECT_EQ(inits, 1);
     EXPECT_EQ(reported, std::vector<int>{40});
     ASSERT_EQ(update.count(), 1u);
-    EXPECT_EQ(std::any_cast<HighScoreType>(update.payloads[0]), HighScoreType::LifeHighScore);
+    EXPECT_EQ(update.payloads[0], HighScoreType::LifeHighScore);
     auto profile = UserDataMgr::Instance().GetValue("GamePrefs", "");
     EXPECT_NE(profile.find(R"("4":{"scoreTime":"2024-05-05T12:00:00.000+02:00","score":40})"),
               std::string::npos);
@@ -152,7 +152,7 @@ TEST_F(ScoreMgrTest, TheSessionsPointsReachTheGameTheRecordsTheModeChoiceAndExpe
     EXPECT_EQ(user.Exp(), 50);
     EXPECT_FALSE(user.Prefs().EnableSelectMode);
 
-    kbtest::MsgRecorder levelUp(kb::MsgType::OnLevelUp);
+    kbtest::MsgRecorder<kb::MsgType::OnLevelUp> levelUp;
     const kb::ScoreChange second =
         kb::GameSession::AddPoints(180); // more than a level's span: one level-up per piece
     EXPECT_EQ(second.levelsGained, 2);

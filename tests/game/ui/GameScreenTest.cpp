@@ -114,7 +114,7 @@ TEST_F(GameScreenTest, DraggedShapesFillTheBoardClearLinesAndSaveTheGame) {
 
     // Going home saves and closes; starting again shows the same board and the same shapes.
     const std::string board = BoardText();
-    Kestro::Message::Send(kb::MsgType::Back2Home);
+    Kestro::Message::Send<kb::MsgType::Back2Home>(false);
     Run(0.5f);
     EXPECT_FALSE(Opened(WindowId::GAME));
     ASSERT_NE(OpenGame(), nullptr);
@@ -446,8 +446,6 @@ TEST_F(GameScreenTest, AFlyingRewardWithoutATargetFinishesAtOnce) {
     EXPECT_EQ(finished, 1);
     kb::MsgFlyReward::inst().Send(static_cast<int>(kb::ItemType::Magnet), 1, [&] { ++finished; });
     EXPECT_EQ(finished, 2);
-    Kestro::Message::Send(kb::MsgType::FLY_REWARD, 7); // not a reward message: ignored
-    Kestro::Message::Send(kb::MsgType::ScoreGet, std::string("x"));
     EXPECT_EQ(BlockGameMgr::Instance().score(), 0);
 }
 

@@ -19,15 +19,13 @@ class RewardWindowTest : public PlayerUiTest {
 protected:
     void SetUp() override {
         PlayerUiTest::SetUp();
-        Kestro::Message::AddListener(
-            kb::MsgType::FLY_REWARD, Kestro::MsgListener(this, "fly", [this](const Kestro::MsgPayload&) {
-                const auto& m = kb::MsgFlyReward::inst();
-                flights.push_back(RewardInfo::New(m.rwType, static_cast<int>(m.rwValue)));
-                flightFrom.push_back(m.fromPos);
-            }));
+        Kestro::Message::AddListener<kb::MsgType::FLY_REWARD>(this, "fly", [this](const kb::MsgFlyReward& m) {
+            flights.push_back(RewardInfo::New(m.rwType, static_cast<int>(m.rwValue)));
+            flightFrom.push_back(m.fromPos);
+        });
     }
     void TearDown() override {
-        Kestro::Message::RemoveListener(kb::MsgType::FLY_REWARD, Kestro::MsgListener(this, "fly", {}));
+        Kestro::Message::RemoveListener<kb::MsgType::FLY_REWARD>(this, "fly");
         PlayerUiTest::TearDown();
     }
     kb::RewardWindow* Window() {
@@ -105,7 +103,7 @@ TEST_F(RewardWindowTest, StarBoxPlaysItsBoxThenGrantsOnReceiveWithFlights) {
     EXPECT_TRUE(flights.empty());
 
     kb::ui::ObjRef btn(win->uiPanel->btnRecieve);
-    MsgRecorder items(kb::MsgType::ITEM_CHANGE);
+    MsgRecorder<kb::MsgType::ITEM_CHANGE> items;
     Tap(btn.get());
     if (btn) // a second tap while it closes pays nothing more
         Tap(btn.get());

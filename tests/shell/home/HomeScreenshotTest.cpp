@@ -1,6 +1,7 @@
 // Renders the home screen and the settings window offscreen for review; the PNGs land in the build's
 // screenshots folder (docs/screenshots holds the reviewed copies).
 #include "HomeTestSupport.h"
+#include "defs/WindowArgs.h"
 
 #include <filesystem>
 
@@ -47,7 +48,7 @@ TEST_F(HomeScreenshotTest, SettingsInEnglishAndChinese) {
     kb::ShakeUtils::Instance()->SetIsEnable(false); // one switch of each look
     for (const char* code : {"en", "zh_CN"}) {
         kb::LangProxy::Instance().ChangeLanguage(code);
-        kb::WinTool::OpenWindow(kb::WindowId::SETTING, {true});
+        kb::WinTool::OpenWindow(kb::SettingArgs{true});
         Run(0.6f);
         const std::string name =
             std::string("settings-") + (std::string(code) == "en" ? "en" : "zh") + ".png";
@@ -68,7 +69,7 @@ TEST_F(HomeScreenshotTest, AdTrackingPrompt) {
 
 TEST_F(HomeScreenshotTest, LanguageListOpen) {
     OpenHome();
-    kb::WinTool::OpenWindow(kb::WindowId::SETTING, {false});
+    kb::WinTool::OpenWindow(kb::SettingArgs{false});
     Run(0.6f);
     auto* w = Window<kb::SettingWindow>(kb::WindowId::SETTING);
     ASSERT_NE(w, nullptr);
@@ -86,7 +87,7 @@ TEST_F(HomeScreenshotTest, DISABLED_EveryLanguage) {
         kb::LangProxy::Instance().ChangeLanguage(code);
         Run(0.1f);
         Shot("home-" + code + ".png");
-        kb::WinTool::OpenWindow(kb::WindowId::SETTING, {true});
+        kb::WinTool::OpenWindow(kb::SettingArgs{true});
         Run(0.6f);
         Shot("settings-" + code + ".png");
         kb::WindowManager::Instance().Close(kb::WindowId::SETTING);

@@ -73,15 +73,6 @@ void ResetManagers() {
 }
 } // namespace
 
-MsgCount::MsgCount(kb::MsgType type) : type_(type) {
-    Kestro::Message::AddListener(
-        type_, Kestro::MsgListener(this, "count", [this](const Kestro::MsgPayload&) { ++count; }));
-}
-
-MsgCount::~MsgCount() {
-    Kestro::Message::RemoveListener(type_, Kestro::MsgListener(this, "count", {}));
-}
-
 void HomeTest::SetUp() {
     Kestro::LogUtil::SetSink(&Capture, &log);
     Kestro::LogUtil::SetQuiet(true);

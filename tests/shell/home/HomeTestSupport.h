@@ -32,7 +32,7 @@ public:
         std::string what;
         std::string package;
         kb::WindowId id = kb::WindowId::NONE;
-        kb::WinValues values;
+        kb::WinArgs values;
     };
     std::vector<Call> calls;
     std::vector<kb::DialogInfo> dialogs;
@@ -44,18 +44,18 @@ public:
     }
 
     void RegisterWindows() override { inner_->RegisterWindows(); }
-    void OpenWindow(kb::WindowId id, const kb::WinValues& v, const std::vector<std::string>& p) override {
+    void OpenWindow(kb::WindowId id, const kb::WinArgs& v, const std::vector<std::string>& p) override {
         calls.push_back({"open", "", id, v});
         inner_->OpenWindow(id, v, p);
     }
     // The targets of most switches (game, shop) come with other packages: only recorded unless asked.
     bool forwardSwitch = false;
-    void SwitchWindow(const std::string& package, kb::WindowId id, const kb::WinValues& v) override {
+    void SwitchWindow(const std::string& package, kb::WindowId id, const kb::WinArgs& v) override {
         TrySwitchWindow(package, id, v);
     }
     // Refused exactly as the framework would refuse it (a target it cannot make), forwarded or not, so
     // a screen sees the same answer as in the real game.
-    bool TrySwitchWindow(const std::string& package, kb::WindowId id, const kb::WinValues& v) override {
+    bool TrySwitchWindow(const std::string& package, kb::WindowId id, const kb::WinArgs& v) override {
         calls.push_back({"switch", package, id, v});
         if (forwardSwitch)
             return inner_->TrySwitchWindow(package, id, v);
@@ -102,14 +102,15 @@ public:
 };
 
 // Records every message of one type while alive.
-class MsgCount {
+template <kb::MsgType M> class MsgCount {
 public:
-    explicit MsgCount(kb::MsgType type);
-    ~MsgCount();
+    MsgCount() {
+        Kestro::Message::AddListener<M>(this, "count", [this] { ++count; });
+    }
+    ~MsgCount() { Kestro::Message::RemoveListener<M>(this, "count"); }
+    MsgCount(const MsgCount&) = delete;
+    MsgCount& operator=(const MsgCount&) = delete;
     int count = 0;
-
-private:
-    kb::MsgType type_;
 };
 
 class HomeTest : public ::testing::Test {

@@ -1,6 +1,7 @@
 #include "HomeTestSupport.h"
 
 #include "config/GameConfig.h"
+#include "defs/WindowArgs.h"
 #include "engine/AssetBundleUtils.h"
 #include "game/core/BlockGameMgr.h"
 #include "game/core/ScoreMgr.h"
@@ -103,8 +104,8 @@ TEST_F(HomeWindowTest, ButtonsOpenSettingsShopAndLeaderboard) {
     ASSERT_NE(sw, nullptr);
     EXPECT_EQ(sw->package, "Shop");
     EXPECT_EQ(sw->id, kb::WindowId::ShopMain);
-    ASSERT_EQ(sw->values.size(), 1u);
-    EXPECT_FALSE(std::any_cast<bool>(sw->values[0]));
+    ASSERT_EQ(sw->values.windowId(), kb::WindowId::ShopMain);
+    EXPECT_FALSE(sw->values.Get<kb::ShopMainArgs>().isInGame);
     Run(0.1f);
     // The shop has no window class yet: home stays and a tip says so (tests/integration drives the
     // same tap through the real app).
@@ -199,7 +200,7 @@ TEST_F(HomeWindowTest, PuzzleCardLockedAndUnlocked) {
 
 TEST_F(HomeWindowTest, PuzzleStartClosesHome) {
     ASSERT_NE(OpenHome(), nullptr);
-    Kestro::Message::Send(kb::MsgType::PuzzleStart);
+    Kestro::Message::Send<kb::MsgType::PuzzleStart>();
     Run(0.1f);
     EXPECT_FALSE(kb::WindowManager::Instance().IsOpened(kb::WindowId::HOME));
 }

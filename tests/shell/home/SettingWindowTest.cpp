@@ -1,4 +1,5 @@
 #include "HomeTestSupport.h"
+#include "defs/WindowArgs.h"
 
 #include "engine/PlayerPrefs.h"
 #include "game/core/ScoreMgr.h"
@@ -16,7 +17,7 @@ namespace {
 class SettingWindowTest : public HomeTest {
 protected:
     kb::SettingWindow* OpenSettings(bool inGame) {
-        kb::WinTool::OpenWindow(kb::WindowId::SETTING, {inGame});
+        kb::WinTool::OpenWindow(kb::SettingArgs{inGame});
         Run(0.5f);
         auto* w = Window<kb::SettingWindow>(kb::WindowId::SETTING);
         EXPECT_NE(w, nullptr);
@@ -139,7 +140,7 @@ TEST_F(SettingWindowTest, LanguageSelectorSwitchesAtRunTimeAndTextsFollow) {
 }
 
 TEST_F(SettingWindowTest, HomeSendsBack2HomeAndCloses) {
-    MsgCount back{kb::MsgType::Back2Home};
+    MsgCount<kb::MsgType::Back2Home> back;
     kb::SettingWindow* w = OpenSettings(true);
     ASSERT_NE(w, nullptr);
     Tap(w->uiPanel->btnHome);
@@ -149,7 +150,7 @@ TEST_F(SettingWindowTest, HomeSendsBack2HomeAndCloses) {
 }
 
 TEST_F(SettingWindowTest, RestartAsksFirstAndRestartsOnConfirm) {
-    MsgCount restart{kb::MsgType::GAME_RESTART};
+    MsgCount<kb::MsgType::GAME_RESTART> restart;
     kb::SettingWindow* w = OpenSettings(true);
     ASSERT_NE(w, nullptr);
     Tap(w->uiPanel->btnRestart);
@@ -173,7 +174,7 @@ TEST_F(SettingWindowTest, RestartAsksFirstAndRestartsOnConfirm) {
 }
 
 TEST_F(SettingWindowTest, RestartCancelledKeepsTheGame) {
-    MsgCount restart{kb::MsgType::GAME_RESTART};
+    MsgCount<kb::MsgType::GAME_RESTART> restart;
     kb::SettingWindow* w = OpenSettings(true);
     ASSERT_NE(w, nullptr);
     Tap(w->uiPanel->btnRestart);

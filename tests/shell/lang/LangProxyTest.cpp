@@ -14,9 +14,10 @@ namespace {
 // Counts LANGUAGE_CHANGED while alive.
 struct ChangeCounter {
     int count = 0;
-    Kestro::MsgListener listener{this, "lang", [this](const Kestro::MsgPayload&) { ++count; }};
-    ChangeCounter() { Kestro::Message::AddListener(kb::MsgType::LANGUAGE_CHANGED, listener); }
-    ~ChangeCounter() { Kestro::Message::RemoveListener(kb::MsgType::LANGUAGE_CHANGED, listener); }
+    ChangeCounter() {
+        Kestro::Message::AddListener<kb::MsgType::LANGUAGE_CHANGED>(this, "lang", [this] { ++count; });
+    }
+    ~ChangeCounter() { Kestro::Message::RemoveListener<kb::MsgType::LANGUAGE_CHANGED>(this, "lang"); }
 };
 
 class LangProxyTest : public testing::Test {

@@ -50,10 +50,10 @@ public:
     std::vector<std::string> calls;
     std::vector<DialogInfo> dialogs;
     void RegisterWindows() override {}
-    void OpenWindow(WindowId id, const WinValues&, const std::vector<std::string>&) override {
+    void OpenWindow(WindowId id, const WinArgs&, const std::vector<std::string>&) override {
         calls.push_back("open " + std::string(ToString(id)));
     }
-    void SwitchWindow(const std::string& pkg, WindowId id, const WinValues&) override {
+    void SwitchWindow(const std::string& pkg, WindowId id, const WinArgs&) override {
         calls.push_back("switch " + pkg + " " + std::string(ToString(id)));
     }
     void CloseWindow(WindowId id) override { calls.push_back("close " + std::string(ToString(id))); }
@@ -159,7 +159,7 @@ TEST_F(StartupTest, TheBarFinishesItsTwentyStepsButTheSwitchWaitsForPackagesAndT
 
 TEST_F(StartupTest, PackagesThatFinishEarlyStillSeeTheWholeBar) {
     engine::SceneManager::RegisterScene(Startup::kMainScene,
-                                        [] { Kestro::Message::Send(MsgType::GAME_INITIALIZED); });
+                                        [] { Kestro::Message::Send<MsgType::GAME_INITIALIZED>(); });
     UserDataMgr::Instance().Prefs().HasFinishGuide = true;
     auto state = std::make_shared<PreloadState>();
     state->isLoadingFinish = true;

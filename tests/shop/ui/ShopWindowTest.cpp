@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "defs/Messages.h"
+#include "defs/WindowArgs.h"
 #include "defs/platform/AdService.h"
 #include "player/UserDataMgr.h"
 #include "player/ui/PlayerUI.h"
@@ -49,7 +50,7 @@ protected:
         HomeTest::TearDown();
     }
     ShopMainWindow* Open(bool inGame) {
-        kb::WinTool::OpenWindow(WindowId::ShopMain, {inGame});
+        kb::WinTool::OpenWindow(kb::ShopMainArgs{inGame});
         Run(0.5f);
         return Window<ShopMainWindow>(WindowId::ShopMain);
     }
@@ -110,9 +111,9 @@ TEST_F(ShopWindowTest, AVideoButtonOpensTheRewardWindowWithItsEntrysRewards) {
     const auto* open = backend->Last("open");
     ASSERT_TRUE(open);
     EXPECT_EQ(open->id, WindowId::RewardGet);
-    EXPECT_EQ(std::any_cast<std::vector<kb::RewardInfo>>(open->values[1]),
-              std::vector<kb::RewardInfo>{kb::RewardInfo::New(kb::ItemType::Magnet, 3)});
-    EXPECT_EQ(std::any_cast<std::string>(open->values[2]), "ui://Shop/packMagnet2");
+    const auto args = open->values.Get<kb::RewardGetArgs>();
+    EXPECT_EQ(args.rewardInfos, std::vector<kb::RewardInfo>{kb::RewardInfo::New(kb::ItemType::Magnet, 3)});
+    EXPECT_EQ(args.packType, "ui://Shop/packMagnet2");
 }
 
 TEST_F(ShopWindowTest, RewardsFlyIntoTheBarAndOtherKindsFinishAtOnce) {

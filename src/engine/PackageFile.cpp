@@ -1,21 +1,14 @@
-#include "engine/WebRequest.h"
+#include "engine/PackageFile.h"
 
 #include <SDL.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
-
-#include "engine/Jobs.h"
-#include "util/Loom.h"
 
 namespace kb::engine {
 
 namespace {
-std::atomic<int> g_pending{0};
-
 // "file:///abs/path" or "file://localhost/abs/path" or a plain path; only local files are served.
 bool ToPath(const std::string& uri, std::string& path, std::string& error) {
     const std::string scheme = "file://";
@@ -39,8 +32,8 @@ bool ToPath(const std::string& uri, std::string& path, std::string& error) {
 }
 } // namespace
 
-WebResponse WebRequest::GetNow(const std::string& uri) {
-    WebResponse r;
+PackageFileRead PackageFile::Read(const std::string& uri) {
+    PackageFileRead r;
     std::string path;
     if (!ToPath(uri, path, r.error)) {
         r.isError = true;
@@ -86,23 +79,6 @@ WebResponse WebRequest::GetNow(const std::string& uri) {
     }
     r.hasData = true;
     return r;
-}
-
-void WebRequest::Get(const std::string& uri, Completion onDone) {
-    Kestro::Loom::Current(); // made on the main thread before the worker queues into it
-    ++g_pending;
-    Jobs::Run([uri, onDone = std::move(onDone)]() mutable {
-        auto response = std::make_shared<WebResponse>(GetNow(uri));
-        Kestro::Loom::QueueOnMainThread([response, onDone = std::move(onDone)] {
-            --g_pending;
-            if (onDone)
-                onDone(*response);
-        });
-    });
-}
-
-int WebRequest::Pending() {
-    return g_pending.load();
 }
 
 } // namespace kb::engine
