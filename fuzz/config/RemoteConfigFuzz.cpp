@@ -13,6 +13,7 @@
 #include "config/LocalCfgManager.h"
 #include "config/ProductManager.h"
 #include "config/RemoteConfigMgr.h"
+#include "defs/App.h"
 #include "defs/platform/RemoteConfigService.h"
 #include "services/remoteconfig/HttpRemoteConfig.h"
 #include "util/AesUtil.h"
@@ -51,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             return std::nullopt;
         });
         g_service = std::make_shared<FixedValues>();
-        kb::platform::RemoteConfigService::Set(g_service);
+        Kestro::app().remoteConfig.Set(g_service);
         return true;
     }();
     (void)init;

@@ -2,6 +2,7 @@
 
 #include "ads/AdManager.h"
 #include "ads/UserLifeCycleMgr.h"
+#include "defs/App.h"
 #include "defs/platform/AdBootstrap.h"
 #include "defs/platform/AdService.h"
 #include "util/LogUtil.h"
@@ -76,15 +77,15 @@ public:
 void AdServices::Install(std::shared_ptr<platform::IAdNetwork> network, AdServicesOptions options) {
     AdManager::Reset(std::move(network));
     UserLifeCycleMgr::Instance().Attach();
-    platform::AdService::Set(std::make_shared<ManagerAdService>());
-    platform::AdBootstrap::Set(std::make_shared<ManagerBootstrap>(std::move(options)));
-    platform::PlayTime::Set(std::make_shared<ManagerPlayTime>());
+    Kestro::app().adService.Set(std::make_shared<ManagerAdService>());
+    Kestro::app().adBootstrap.Set(std::make_shared<ManagerBootstrap>(std::move(options)));
+    Kestro::app().playTime.Set(std::make_shared<ManagerPlayTime>());
 }
 
 void AdServices::Uninstall() {
-    platform::AdService::Set(nullptr);
-    platform::AdBootstrap::Set(nullptr);
-    platform::PlayTime::Set(nullptr);
+    Kestro::app().adService.Set(nullptr);
+    Kestro::app().adBootstrap.Set(nullptr);
+    Kestro::app().playTime.Set(nullptr);
     AdManager::Reset(nullptr);
 }
 

@@ -1,5 +1,6 @@
 #include "device/GameCenterMgr.h"
 
+#include "defs/App.h"
 #include "defs/platform/KeySettings.h"
 
 namespace kb {
@@ -17,7 +18,7 @@ GameCenterMgr& GameCenterMgr::Instance() {
 }
 
 platform::IGamesPlatform& GameCenterMgr::Platform() const {
-    return platform_ ? *platform_ : platform::GamesPlatform::Get();
+    return platform_ ? *platform_ : Kestro::app().gamesPlatform.Get();
 }
 
 std::string GameCenterMgr::RankListKey() {

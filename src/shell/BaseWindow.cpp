@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "defs/App.h"
 #include "defs/Messages.h"
 #include "defs/platform/AdService.h"
 #include "defs/platform/Links.h"
@@ -187,7 +188,7 @@ void BaseWindowCore::OnlanguageChanged(const Kestro::MsgPayload&) {
 
 void BaseWindowCore::OnInit() {
     if (isAdBanner && !ignoreAd)
-        bottomReserve = platform::AdService::Get().BannerHeight();
+        bottomReserve = Kestro::app().adService.Get().BannerHeight();
     WindowExtend::OnInit();
     if (page.empty())
         page = std::string(ToString(windowId()));
@@ -236,7 +237,7 @@ void BaseWindowCore::WalkChildren(ui::GComponent* comp) {
 
 void BaseWindowCore::OnShown() {
     std::string name(ToString(windowId()));
-    auto& ads = platform::AdService::Get();
+    auto& ads = Kestro::app().adService.Get();
     if (!ignoreAd) {
         if (isAdBanner) {
             ads.showBannerAd(name);
@@ -253,7 +254,7 @@ void BaseWindowCore::OnShown() {
 
 void BaseWindowCore::OnHide() {
     std::string name(ToString(windowId()));
-    auto& ads = platform::AdService::Get();
+    auto& ads = Kestro::app().adService.Get();
     if (!ignoreAd) {
         if (isAdBanner)
             ads.hideBannerAd();

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "defs/App.h"
 #include "defs/platform/AdService.h"
 #include "defs/platform/AnalyticsHub.h"
 #include "ui/GObject.h"
@@ -31,8 +32,8 @@ int ExtendGObject::SetOnClick(ui::GObject* obj, const std::string& page, Action 
         Kestro::LogUtil::Log("Call Click obj:" + name);
         if (onClick)
             onClick();
-        platform::AnalyticsHub::Get().SendEventBtnClick(page, name);
-        auto& ads = platform::AdService::Get();
+        Kestro::app().analyticsHub.Get().SendEventBtnClick(page, name);
+        auto& ads = Kestro::app().adService.Get();
         switch (adType) {
         case AD_TYPE::Reward:
             ads.showVideo(
@@ -44,8 +45,8 @@ int ExtendGObject::SetOnClick(ui::GObject* obj, const std::string& page, Action 
                         AfterRewardSlot()();
                 },
                 [page, onAdFaild] {
-                    platform::AnalyticsHub::Get().SendEventAdFailed(static_cast<int>(AD_TYPE::Reward), page,
-                                                                    kNoAdLoaded);
+                    Kestro::app().analyticsHub.Get().SendEventAdFailed(static_cast<int>(AD_TYPE::Reward),
+                                                                       page, kNoAdLoaded);
                     if (onAdFaild)
                         onAdFaild();
                 },
@@ -53,8 +54,8 @@ int ExtendGObject::SetOnClick(ui::GObject* obj, const std::string& page, Action 
             break;
         case AD_TYPE::Interstitial:
             ads.showInterstitial(page, onAdSuccess, [page, onAdSuccess](const std::string& reason) {
-                platform::AnalyticsHub::Get().SendEventAdFailed(static_cast<int>(AD_TYPE::Interstitial), page,
-                                                                reason);
+                Kestro::app().analyticsHub.Get().SendEventAdFailed(static_cast<int>(AD_TYPE::Interstitial),
+                                                                   page, reason);
                 if (onAdSuccess)
                     onAdSuccess();
             });

@@ -1,5 +1,6 @@
 #include "shell/ReturnKeyControl.h"
 
+#include "defs/App.h"
 #include "defs/WinTool.h"
 #include "defs/platform/AdService.h"
 #include "defs/platform/PlatformScreen.h"
@@ -50,7 +51,7 @@ WindowExtend* ReturnKeyControl::TopWindow() {
 }
 
 void ReturnKeyControl::Press() {
-    if (platform::AdService::Get().IsShowingAd())
+    if (Kestro::app().adService.Get().IsShowingAd())
         return;
     // A platform screen over the game takes the key (it closes, the game stays as it was).
     if (platform::PlatformScreen::Back()) {

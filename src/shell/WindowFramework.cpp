@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 
+#include "defs/App.h"
 #include "defs/Messages.h"
 #include "defs/platform/AdService.h"
 #include "defs/platform/AnalyticsHub.h"
@@ -126,12 +127,12 @@ void WindowFramework::Install() {
         return;
     WinTool::SetBackend(std::make_shared<WindowFramework>());
     PackageBinders::Add("Common", CommonBinder::BindAll);
-    platform::AdService::SetTipShower([](const std::string& key) { WinTool::ShowTips(key, kAdTipSeconds); });
+    Kestro::app().adTipShower = [](const std::string& key) { WinTool::ShowTips(key, kAdTipSeconds); };
     platform::Links::SetOpener(OpenInSystemBrowser);
     WindowExtend::SetSoundPlayer(PlayClip);
     // Page views go to whichever analytics hub is installed at the time.
     MsgWindowsChange::SetPageEventHook([](bool isOpen, const std::string& page) {
-        platform::AnalyticsHub::Get().SendEventPage(isOpen, page);
+        Kestro::app().analyticsHub.Get().SendEventPage(isOpen, page);
     });
     Kestro::Message::AddListener(MsgType::ScoreGet,
                                  Kestro::MsgListener(&LastPlacement(), "settle", OnPlacement));
@@ -143,7 +144,7 @@ void WindowFramework::Uninstall() {
     PackageBinders::Reset();
     RegisteredFlag() = false;
     WinTool::SetBackend(nullptr);
-    platform::AdService::SetTipShower({});
+    Kestro::app().adTipShower = {};
     platform::Links::SetOpener({});
     WindowExtend::SetSoundPlayer({});
     MsgWindowsChange::SetPageEventHook({});

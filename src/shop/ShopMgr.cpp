@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "config/GameConfig.h"
+#include "defs/App.h"
 #include "defs/WinTool.h"
 #include "defs/WindowId.h"
 #include "defs/platform/AdService.h"
@@ -68,7 +69,7 @@ bool ShopMgr::OpenShopMain(bool isInGame) {
 
 void ShopMgr::StartPay(const ShopInfo& info, const std::string& source, std::function<void(bool)> onFinish) {
     ShopInfo entry = info;
-    platform::AdService::Get().showVideo(
+    Kestro::app().adService.Get().showVideo(
         source,
         [this, entry, onFinish] {
             // The video is watched: its rewards are owed from this moment (ClaimReward).

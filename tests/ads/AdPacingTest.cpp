@@ -5,6 +5,7 @@
 #include "config/ConfigServices.h"
 #include "config/LocalCfgManager.h"
 #include "config/ProductManager.h"
+#include "defs/App.h"
 #include "defs/platform/AdBootstrap.h"
 #include "defs/platform/AdService.h"
 
@@ -154,7 +155,7 @@ TEST_F(AdSeamsTest, TheTierFollowsTheBestScoreOfTheMomentAndEmptyKeysUseTheFallb
     float best = 1500;
     kb::ProductManager::Instance().SetHighScoreSource([&] { return best; });
     kb::ads::AdServices::Install(net, {R"({"rewardKey":"fallback-rw"})"});
-    auto& boot = kb::platform::AdBootstrap::Get();
+    auto& boot = Kestro::app().adBootstrap.Get();
     boot.SetKeyConfig(R"({"maxSdkKey":"only-a-key"})");
     EXPECT_EQ(ads().keyConfig().rewardKey, "fallback-rw");
     boot.SetKeyConfig(kKeys);
@@ -168,11 +169,11 @@ TEST_F(AdSeamsTest, TheTierFollowsTheBestScoreOfTheMomentAndEmptyKeysUseTheFallb
 
     // The windows' seam reaches the manager.
     std::string reason;
-    kb::platform::AdService::Get().showInterstitial("GAME", {}, [&](const std::string& r) { reason = r; });
+    Kestro::app().adService.Get().showInterstitial("GAME", {}, [&](const std::string& r) { reason = r; });
     EXPECT_EQ(reason, "LifeLimit in -2") << "the default tier's 2 s against no play time";
     boot.SetConfigSource([] { return std::string("garbage"); });
     EXPECT_FALSE(ads().adConfig());
-    kb::platform::AdService::Get().showInterstitial("GAME", {}, [&](const std::string& r) { reason = r; });
+    Kestro::app().adService.Get().showInterstitial("GAME", {}, [&](const std::string& r) { reason = r; });
     EXPECT_EQ(reason, "adConfig is null") << "an unreadable answer shows no interstitial";
 }
 

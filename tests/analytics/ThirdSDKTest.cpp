@@ -6,6 +6,7 @@
 #include "TempDir.h"
 #include "analytics/ThirdSDK.h"
 #include "config/ProductManager.h"
+#include "defs/App.h"
 #include "defs/platform/AnalyticsSdk.h"
 #include "defs/platform/DeviceBridge.h"
 #include "engine/PlayerPrefs.h"
@@ -52,13 +53,13 @@ protected:
     void SetUp() override {
         engine::PlayerPrefs::SetFilePath((dir.path() / "prefs.json").string());
         engine::PlayerPrefs::DeleteAll();
-        platform::AnalyticsSdk::Set(recorder);
-        platform::DeviceBridge::Set(std::make_shared<Device>());
+        Kestro::app().analyticsSdk.Set(recorder);
+        Kestro::app().deviceBridge.Set(std::make_shared<Device>());
     }
     void TearDown() override {
         ThirdSDK::ResetForTests();
-        platform::AnalyticsSdk::Set(nullptr);
-        platform::DeviceBridge::Set(nullptr);
+        Kestro::app().analyticsSdk.Set(nullptr);
+        Kestro::app().deviceBridge.Set(nullptr);
         AttributionMgr::Instance().ResetForTests();
         ProductManager::Instance().ResetForTests();
     }

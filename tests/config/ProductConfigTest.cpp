@@ -9,6 +9,7 @@
 #include "config/LocalCfgManager.h"
 #include "config/ProductManager.h"
 #include "config/RemoteConfigMgr.h"
+#include "defs/App.h"
 #include "defs/platform/RemoteConfigService.h"
 #include "services/remoteconfig/HttpRemoteConfig.h"
 #include "util/AesUtil.h"
@@ -49,7 +50,7 @@ protected:
     void TearDown() override {
         Kestro::Http::Shutdown();
         server_->Stop();
-        platform::RemoteConfigService::Set(nullptr);
+        Kestro::app().remoteConfig.Set(nullptr);
         ConfigResources::SetReader({});
         ProductManager::Instance().ResetForTests();
         LocalCfgManager::Destroy();
@@ -60,7 +61,7 @@ protected:
             res.set_content(document, "application/json");
         });
         std::string url = server_->Start() + "/rc";
-        platform::RemoteConfigService::Set(std::make_shared<services::HttpRemoteConfig>(url));
+        Kestro::app().remoteConfig.Set(std::make_shared<services::HttpRemoteConfig>(url));
     }
     void Fetch() {
         bool done = false;
@@ -138,7 +139,7 @@ TEST_F(ProductTest, NoNetworkMissingKeyOrGarbageKeepTheBuiltInCopyAndReportFaild
         if (c.document)
             ServeRemote(*c.document);
         else
-            platform::RemoteConfigService::Set(std::make_shared<services::HttpRemoteConfig>(""));
+            Kestro::app().remoteConfig.Set(std::make_shared<services::HttpRemoteConfig>(""));
         Fetch();
         EXPECT_EQ(AppConfig::inst().UnlockHellModeScoreLimit, 3100) << c.name;
         EXPECT_EQ(ProductManager::Config().tjEventLv, 7) << c.name;
@@ -153,7 +154,7 @@ TEST_F(ProductTest, NoNetworkMissingKeyOrGarbageKeepTheBuiltInCopyAndReportFaild
 
 TEST_F(ProductTest, EncryptedBuiltInCopyServesTheFallBackPath) {
     resources_["product"] = AesUtil::encryptWithAES(kProduct);
-    platform::RemoteConfigService::Set(std::make_shared<services::HttpRemoteConfig>(""));
+    Kestro::app().remoteConfig.Set(std::make_shared<services::HttpRemoteConfig>(""));
     Fetch();
     EXPECT_EQ(AppConfig::inst().UnlockHellModeScoreLimit, 3100);
     EXPECT_TRUE(log_.Contains("abconfig jsonStr {"));

@@ -2,6 +2,7 @@
 // and granting its rewards.
 #include <gtest/gtest.h>
 
+#include "defs/App.h"
 #include "defs/platform/AdService.h"
 #include "player/PlayerTestEnv.h"
 #include "shop/ShopMgr.h"
@@ -64,7 +65,7 @@ protected:
         shopWindows = std::make_shared<ShopWindows>();
         kb::WinTool::SetBackend(shopWindows);
         video = std::make_shared<PickedVideo>();
-        kb::platform::AdService::Set(video);
+        Kestro::app().adService.Set(video);
         kb::UserDataMgr::Instance().Init();
         kestro::GameConfigAll root;
         Row(root, 4, "Magnet", "", 2, 1);
@@ -74,7 +75,7 @@ protected:
         ShopMgr::Instance().Init(root);
     }
     void TearDown() override {
-        kb::platform::AdService::Set(nullptr);
+        Kestro::app().adService.Set(nullptr);
         ShopMgr::Instance().SetAfterVideoHook({});
         PlayerEnv::TearDown();
     }

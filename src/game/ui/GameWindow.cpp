@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "analytics/GameAnalyticsManager.h"
+#include "defs/App.h"
 #include "defs/Messages.h"
 #include "defs/MsgType.h"
 #include "defs/WinTool.h"
@@ -620,7 +621,7 @@ void GameWindow::OnInit() {
         [](BlockShapeInfo& record) -> BlockShapePtr { return UIBlockShape::CreateBlock(record); });
     InitGame();
     InitView();
-    platform::AdService::Get().showInterstitial(page, {}, [](const std::string&) {});
+    Kestro::app().adService.Get().showInterstitial(page, {}, [](const std::string&) {});
 }
 
 void GameWindow::OnShown() {
@@ -955,7 +956,7 @@ void GameWindow::ResetGame() {
     board_->RefreshAll();
     RefreshScore(false);
     SetText(uiPanel->txtMode, "LB_GAME_" + ModeName(mgr.gameType()));
-    platform::AdService::Get().showInterstitial("GameRestart", {}, [](const std::string&) {});
+    Kestro::app().adService.Get().showInterstitial("GameRestart", {}, [](const std::string&) {});
 }
 
 // ---- the magnet button ---------------------------------------------------------------------------------

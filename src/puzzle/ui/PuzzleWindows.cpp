@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "analytics/GameAnalyticsManager.h"
+#include "defs/App.h"
 #include "defs/Messages.h"
 #include "defs/MsgType.h"
 #include "defs/platform/PuzzleEntry.h"
@@ -777,7 +778,7 @@ void RegisterPuzzleWindows() {
     wm.SetWindowClass<PuzzleSuccessWindow>(WindowId::PuzzleSuccess);
     wm.SetWindowClass<PuzzleFaliedWindow>(WindowId::PuzzleFailed);
     wm.SetWindowClass<PuzzleRewardWindow>(WindowId::PuzzleReward);
-    platform::PuzzleEntry::Set(std::make_shared<PuzzleEntryImpl>());
+    Kestro::app().puzzleEntry.Set(std::make_shared<PuzzleEntryImpl>());
     GameWindow::SetPuzzleDialogOpener([] { PuzzleMgr::Instance().OpenPuzzleDialog(); });
 }
 

@@ -1,5 +1,6 @@
 #include "shell/home/HomeWindow.h"
 
+#include "defs/App.h"
 #include "defs/platform/GamesServices.h"
 #include "defs/platform/PuzzleEntry.h"
 #include "game/core/BlockGameMgr.h"
@@ -60,7 +61,7 @@ void HomeWindow::OnInit() {
         if (ui.ItemChalleng->info)
             ui.ItemChalleng->info->SetText("--:--:--");
         ExtendGObject::SetOnClick(ui.ItemChalleng, page,
-                                  [] { platform::PuzzleEntry::Get().OpenPuzzleDialog(); });
+                                  [] { Kestro::app().puzzleEntry.Get().OpenPuzzleDialog(); });
     }
 
     if (ui.BtnPlay)
@@ -107,7 +108,7 @@ void HomeWindow::OnInit() {
 
 void HomeWindow::OnShown() {
     BaseWindow::OnShown();
-    platform::PuzzleEntry::Get().CheckOpenUI();
+    Kestro::app().puzzleEntry.Get().CheckOpenUI();
     if (!ticker_)
         ticker_ = ui::UITime::AddTicker([this](float) { Tick(); }, false,
                                         [this] { return covered() ? -1.0 : 0.0; }); // no clock unseen
@@ -132,7 +133,7 @@ void HomeWindow::StopTicker() {
 void HomeWindow::Tick() {
     if (!uiPanel)
         return;
-    auto& puzzle = platform::PuzzleEntry::Get();
+    auto& puzzle = Kestro::app().puzzleEntry.Get();
     if (uiPanel->ItemChalleng) {
         if (puzzle.IsUnlock() && uiPanel->ItemChalleng->info)
             uiPanel->ItemChalleng->info->SetText(puzzle.GetLeftTime());

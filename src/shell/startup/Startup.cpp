@@ -13,6 +13,7 @@
 #include "config/LocalCfgManager.h"
 #include "config/ProductManager.h"
 #include "config/RemoteConfigMgr.h"
+#include "defs/App.h"
 #include "defs/MsgType.h"
 #include "defs/ScreenSize.h"
 #include "defs/WinTool.h"
@@ -203,8 +204,8 @@ void WireConfiguration() {
     });
     if (!S().options.servicesJson.empty())
         LocalCfgManager::Instance().SetOverrides(S().options.servicesJson);
-    platform::KeyConfig::Set(std::make_shared<LocalKeyConfig>());
-    platform::ProductConfig::Set(std::make_shared<ProductConfigService>());
+    Kestro::app().keyConfig.Set(std::make_shared<LocalKeyConfig>());
+    Kestro::app().productConfig.Set(std::make_shared<ProductConfigService>());
     RemoteConfigMgr::Instance().SetPackageId(engine::Application::identifier());
     auto& product = ProductManager::Instance();
     product.SetVersion(engine::Application::version());
@@ -217,7 +218,7 @@ void WireConfiguration() {
     product.SetHighScoreSource([] { return static_cast<float>(ScoreMgr::Instance().LifeHighScore()); });
     product.AddInstalledHook([](const ProductConfig&) { ApplyAppConfig(); });
     // The hub is a process-wide object of the analytics layer; the slot only borrows it.
-    platform::SdkHub::Set(
+    Kestro::app().sdkHub.Set(
         std::shared_ptr<platform::ISdkHub>(&ThirdSDK::Instance(), [](platform::ISdkHub*) {}));
     const char* debug = std::getenv("KB_DEBUG_LOG");
     const bool debugLog = debug && *debug && std::string(debug) != "0";
@@ -253,7 +254,7 @@ void WireSeams() {
     const std::string data = engine::Application::persistentDataPath();
     Kestro::Prefs::PrefsManager::SetDataFolder(data);
     WireConfiguration();
-    platform::DeviceBridge::Set(
+    Kestro::app().deviceBridge.Set(
         std::make_shared<services::LocalDeviceBridge>(data, [](const std::string& key) {
             const auto& keys = LocalCfgManager::Instance().KeyJson();
             auto it = keys.find(key);
@@ -262,7 +263,7 @@ void WireSeams() {
     // The ad-tracking prompt asks the device bridge for the advertising identifier (zeros: the player
     // limited ad tracking); a desktop without one never shows the prompt.
     platform::AdTracking::SetAdvertisingIdSource([] {
-        const platform::DeviceInfo info = platform::DeviceBridge::Get().GetDeviceInfo();
+        const platform::DeviceInfo info = Kestro::app().deviceBridge.Get().GetDeviceInfo();
         return !info.gaid.empty() ? info.gaid : info.idfa;
     });
 
@@ -279,9 +280,9 @@ void WireSeams() {
                                                  UserDataMgr::KEY_STARTING_ITEMS_GRANTED);
 
     auto& user = UserDataMgr::Instance();
-    user.SetDeviceIdSource([] { return platform::DeviceBridge::Get().GetDeviceIdfa(); });
+    user.SetDeviceIdSource([] { return Kestro::app().deviceBridge.Get().GetDeviceIdfa(); });
     user.SetLocalizer([](const std::string& key) { return LangProxy::Instance().getText(key); });
-    user.AddLevelUpHook([](int level) { platform::RatingPrompt::Get().OnLevelUp(level); });
+    user.AddLevelUpHook([](int level) { Kestro::app().ratingPrompt.Get().OnLevelUp(level); });
     AttributionMgr::Instance().SetPlayer(
         {[] { return UserDataMgr::Instance().Level(); },
          [] {
@@ -317,36 +318,37 @@ void WireSeams() {
     // stand-in, reached by the high scores and by the home and settings leaderboard buttons.
     services::standin::SetTextSource(
         [](const std::string& key) { return LangProxy::Instance().getText(key); });
-    platform::StoreReview::Set(std::make_shared<services::LocalStoreReview>());
-    platform::RatingPrompt::Set(std::make_shared<RatePrompt>());
-    platform::GamesPlatform::Set(std::make_shared<services::LocalGamesServices>(data));
-    platform::Leaderboard::Set(std::make_shared<GameCenterLeaderboard>());
+    Kestro::app().storeReview.Set(std::make_shared<services::LocalStoreReview>());
+    Kestro::app().ratingPrompt.Set(std::make_shared<RatePrompt>());
+    Kestro::app().gamesPlatform.Set(std::make_shared<services::LocalGamesServices>(data));
+    Kestro::app().leaderboard.Set(std::make_shared<GameCenterLeaderboard>());
     platform::GamesServices::SetRankOpener(
         [](int curScore) { GameCenterMgr::Instance().OpenRankUI(curScore); });
-    ScoreMgr::SetLeaderboard({[] { platform::Leaderboard::Get().Init(); },
-                              [](int score) { platform::Leaderboard::Get().ReportScore(score); }});
+    ScoreMgr::SetLeaderboard({[] { Kestro::app().leaderboard.Get().Init(); },
+                              [](int score) { Kestro::app().leaderboard.Get().ReportScore(score); }});
 
     // Page views: the window framework's Install routes them to the analytics hub below (it replaces
     // GameAnalyticsManager::InstallPageHook's direct route, so each page is reported once).
     GameAnalyticsManager::Instance().SetPlayTimeSource(
-        [] { return platform::PlayTime::Get().gameplayTime(); });
-    platform::AnalyticsHub::Set(std::make_shared<GameAnalyticsHub>());
+        [] { return Kestro::app().playTime.Get().gameplayTime(); });
+    Kestro::app().analyticsHub.Set(std::make_shared<GameAnalyticsHub>());
 
     ScreenInfo::SetProvider([] {
         // The root's logical size: the whole screen in design units.
         engine::LogicalSize logical = engine::Screen::logicalSize();
         return ScreenSize{logical.width, logical.height};
     });
-    BaseWindowCore::SetNotchProvider([] { return platform::DeviceBridge::Get().hasNotchInScreen(); });
+    BaseWindowCore::SetNotchProvider([] { return Kestro::app().deviceBridge.Get().hasNotchInScreen(); });
 }
 
 // The SDK hub carries the game's events once it has started; the game's own hub takes them typed.
 void ConnectAnalyticsHub() {
     AnalyticsTool::inst().SetHub(
         [](const std::string& name, const std::optional<std::string>& label, const EventParams& params) {
-            auto& hub = platform::SdkHub::Get();
-            if (auto* third = dynamic_cast<ThirdSDK*>(&hub))
-                return third->SendAnalyticsEvent(name, label, params);
+            auto& hub = Kestro::app().sdkHub.Get();
+            // The hub start-up installed takes the events typed; another one takes them as texts.
+            if (ThirdSDK& third = ThirdSDK::Instance(); &hub == &third)
+                return third.SendAnalyticsEvent(name, label, params);
             std::vector<std::pair<std::string, std::string>> texts;
             for (auto& [k, v] : params)
                 texts.emplace_back(k, ToText(v));
@@ -367,14 +369,14 @@ void ApplyAppConfig() {
 // The services whose addresses are members of the key configuration, once it has been read.
 void InstallOnlineServices() {
     const ThirdDefine& keys = LocalCfgManager::Instance().ThirdConfig();
-    platform::RemoteConfigService::Set(std::make_shared<services::HttpRemoteConfig>(keys.RemoteConfigUrl));
+    Kestro::app().remoteConfig.Set(std::make_shared<services::HttpRemoteConfig>(keys.RemoteConfigUrl));
     std::string url = keys.THINK_URL == "THINK_URL" ? std::string() : keys.THINK_URL;
-    auto sdk = std::make_shared<services::LocalAnalyticsSdk>(engine::Application::persistentDataPath(),
-                                                             platform::DeviceBridge::Get().GetDeviceIdfa());
-    platform::AnalyticsSdk::Set(sdk);
-    platform::AttributionSdk::Set(
+    auto sdk = std::make_shared<services::LocalAnalyticsSdk>(
+        engine::Application::persistentDataPath(), Kestro::app().deviceBridge.Get().GetDeviceIdfa());
+    Kestro::app().analyticsSdk.Set(sdk);
+    Kestro::app().attributionSdk.Set(
         std::make_shared<services::HttpAttribution>(keys.AttributionUrl, engine::Application::identifier(),
-                                                    platform::DeviceBridge::Get().GetDeviceIdfa()));
+                                                    Kestro::app().deviceBridge.Get().GetDeviceIdfa()));
     LogUtil::LogFormat("services: remote configuration {0}, collector {1}",
                        keys.RemoteConfigUrl.empty() ? "off" : keys.RemoteConfigUrl,
                        url.empty() ? "off" : url);
@@ -537,7 +539,7 @@ void Startup::ResetForTests() {
 
 void AppLaunch::Start() {
     // The debug panel has no desktop form; the tracking permission answers at once here.
-    platform::DeviceBridge::Get().GetIDFAPremission([] {
+    Kestro::app().deviceBridge.Get().GetIDFAPremission([] {
         // Loading from inside the launch object's own notice: the scene changes on the queue's next turn.
         Kestro::Loom::QueueOnMainThread([] { engine::SceneManager::LoadScene(Startup::kInitScene); });
     });
@@ -580,7 +582,7 @@ void AppInit::Awake() {
             LogUtil::LogFormat("start-up: first-run language {0}", lang);
         }
     }
-    platform::KeyConfig::Get().Initialize();
+    Kestro::app().keyConfig.Get().Initialize();
     InstallOnlineServices();
 }
 
@@ -593,24 +595,24 @@ engine::Routine AppInit::WaitStart() {
 
     SendEvent("Remote_DeviceInitStart");
     const auto deviceReady = std::make_shared<bool>(false);
-    platform::DeviceBridge::Get().Init(false, [deviceReady] {
+    Kestro::app().deviceBridge.Get().Init(false, [deviceReady] {
         LogUtil::LogFormat("advertising id: {0}",
-                           LogUtil::Mask(platform::DeviceBridge::Get().GetDeviceInfo().gaid));
+                           LogUtil::Mask(Kestro::app().deviceBridge.Get().GetDeviceInfo().gaid));
         SendEvent("Remote_DeviceInitFinish");
         *deviceReady = true;
     });
-    platform::ProductConfig::Get().Init();
+    Kestro::app().productConfig.Get().Init();
     co_await engine::WaitUntil([flag = deviceReady.get()] { return *flag; });
 
     const auto sdkReady = std::make_shared<bool>(false);
-    platform::SdkHub::Get().Init(platform::KeyConfig::Get().GetKeyCfg(),
-                                 platform::ProductConfig::Get().ConfigJson(),
-                                 UserDataMgr::Instance().GetMonkeyDataStr(), {0, 1}, [sdkReady] {
-                                     LogUtil::Log("sdk init finish");
-                                     ConnectAnalyticsHub();
-                                     UserDataMgr::Instance().AddAppOpenCnt();
-                                     *sdkReady = true;
-                                 });
+    Kestro::app().sdkHub.Get().Init(Kestro::app().keyConfig.Get().GetKeyCfg(),
+                                    Kestro::app().productConfig.Get().ConfigJson(),
+                                    UserDataMgr::Instance().GetMonkeyDataStr(), {0, 1}, [sdkReady] {
+                                        LogUtil::Log("sdk init finish");
+                                        ConnectAnalyticsHub();
+                                        UserDataMgr::Instance().AddAppOpenCnt();
+                                        *sdkReady = true;
+                                    });
     co_await engine::WaitUntil([flag = sdkReady.get()] { return *flag; });
 
     SendEvent("Remote_AppInitStart");
@@ -675,7 +677,7 @@ void GameInit::OnDestroy() {
 
 engine::Routine GameInit::WaitAppInit(std::shared_ptr<bool> done) {
     InstallAds();
-    platform::AdBootstrap::Get().SetKeyConfig(platform::KeyConfig::Get().GetKeyCfg());
+    Kestro::app().adBootstrap.Get().SetKeyConfig(Kestro::app().keyConfig.Get().GetKeyCfg());
 
     auto released = std::make_shared<bool>(false);
     GameConfig::Instance().Init([released] {
@@ -720,10 +722,10 @@ engine::Routine GameInit::WaitAppInit(std::shared_ptr<bool> done) {
 
     RegisterUncaughtHandler();
 
-    platform::ProductConfig::Get().GetRemoteConfig([] {
-        auto& product = platform::ProductConfig::Get();
-        platform::AdBootstrap::Get().SetAdConfig(product.AdConfigJson());
-        platform::RatingPrompt::Get().Init(product.RateConfigJson(), [](bool show) {
+    Kestro::app().productConfig.Get().GetRemoteConfig([] {
+        auto& product = Kestro::app().productConfig.Get();
+        Kestro::app().adBootstrap.Get().SetAdConfig(product.AdConfigJson());
+        Kestro::app().ratingPrompt.Get().Init(product.RateConfigJson(), [](bool show) {
             if (show)
                 WinTool::ShowLoadingTips(false);
             else
@@ -731,11 +733,11 @@ engine::Routine GameInit::WaitAppInit(std::shared_ptr<bool> done) {
         });
     });
 
-    auto& ads = platform::AdBootstrap::Get();
-    ads.SetConfigSource([] { return platform::ProductConfig::Get().AdConfigJson(); });
+    auto& ads = Kestro::app().adBootstrap.Get();
+    ads.SetConfigSource([] { return Kestro::app().productConfig.Get().AdConfigJson(); });
     ads.InitSdk(
-        platform::ProductConfig::Get().AdConfigJson(), UserDataMgr::Instance().TOKEN(),
-        [] { platform::PlayTime::Get().UnlockCounting(); },
+        Kestro::app().productConfig.Get().AdConfigJson(), UserDataMgr::Instance().TOKEN(),
+        [] { Kestro::app().playTime.Get().UnlockCounting(); },
         [](bool show) {
             if (show)
                 WinTool::ShowLoadingTips(true);
@@ -749,11 +751,11 @@ engine::Routine GameInit::WaitAppInit(std::shared_ptr<bool> done) {
 // The ad manager over the local ad network (its settings: the key configuration's "localAdNetwork" and
 // the data folder's override), its tip, and the shop's prompt after a first video.
 void GameInit::InstallAds() {
-    auto settings = services::LocalAdSettings::Load(platform::KeyConfig::Get().GetKeyCfg(),
+    auto settings = services::LocalAdSettings::Load(Kestro::app().keyConfig.Get().GetKeyCfg(),
                                                     engine::Application::persistentDataPath());
     ads::AdServices::Install(std::make_shared<services::LocalAdNetwork>(settings),
                              {services::LocalAdNetwork::kTestKeyConfig});
-    ads::AdManager::Instance().onTip = [](const std::string& key) { platform::AdService::ShowTip(key); };
+    ads::AdManager::Instance().onTip = [](const std::string& key) { platform::ShowAdTip(key); };
     ShopMgr::Instance().SetAfterVideoHook([] { IDFAWindow::Show(); });
 }
 

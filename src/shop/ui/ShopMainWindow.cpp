@@ -1,5 +1,6 @@
 #include "shop/ui/ShopMainWindow.h"
 
+#include "defs/App.h"
 #include "defs/Messages.h"
 #include "defs/WindowId.h"
 #include "defs/platform/AdService.h"
@@ -55,7 +56,7 @@ void ShopMainWindow::OnInit() {
 
 void ShopMainWindow::OnShown() {
     BaseWindow::OnShown();
-    if (uiPanel && uiPanel->shopList && platform::AdService::Get().IsBannerShowing())
+    if (uiPanel && uiPanel->shopList && Kestro::app().adService.Get().IsBannerShowing())
         uiPanel->shopList->SetHeight(uiPanel->shopList->height() - kBannerShrink);
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "GameUiFixture.h"
+#include "defs/App.h"
 #include "defs/WinTool.h"
 #include "defs/platform/AdService.h"
 #include "game/core/BlockGameMgr.h"
@@ -39,10 +40,10 @@ protected:
     void SetUp() override {
         GameUiTest::SetUp();
         if (GetParam().shown)
-            kb::platform::AdService::Set(std::make_shared<BannerShown>());
+            Kestro::app().adService.Set(std::make_shared<BannerShown>());
     }
     void TearDown() override {
-        kb::platform::AdService::Set(nullptr);
+        Kestro::app().adService.Set(nullptr);
         GameUiTest::TearDown();
     }
     void Start(const std::vector<int>& prepare) {

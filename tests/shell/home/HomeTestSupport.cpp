@@ -8,6 +8,7 @@
 #include <SDL_image.h>
 
 #include "config/GameConfig.h"
+#include "defs/App.h"
 #include "defs/platform/AdTracking.h"
 #include "defs/platform/GamesServices.h"
 #include "engine/PlayerPrefs.h"
@@ -124,7 +125,7 @@ void HomeTest::SetUp() {
     kb::HomeScreens::Install();
 
     puzzle = std::make_shared<FakePuzzle>();
-    kb::platform::PuzzleEntry::Set(puzzle);
+    Kestro::app().puzzleEntry.Set(puzzle);
     kb::platform::GamesServices::SetRankOpener([this](int score) { rankScores.push_back(score); });
     kb::UserDataMgr::Instance().Init();
     log.clear();
@@ -132,7 +133,7 @@ void HomeTest::SetUp() {
 
 void HomeTest::TearDown() {
     kbtest::ResetUiWorld(root);
-    kb::platform::PuzzleEntry::Set(nullptr);
+    Kestro::app().puzzleEntry.Set(nullptr);
     kb::platform::GamesServices::SetRankOpener({});
     kb::platform::AdTracking::SetAdvertisingIdSource({});
     kb::platform::AdTracking::SetSettingsOpener({});

@@ -1,5 +1,6 @@
 #include "HomeTestSupport.h"
 
+#include "defs/App.h"
 #include "defs/platform/AdService.h"
 #include "defs/platform/AdTracking.h"
 #include "player/UserDataMgr.h"
@@ -73,7 +74,7 @@ public:
 
 TEST_F(IDFAWindowTest, AWatchedRewardedVideoAsksForThePrompt) {
     AdTracking::SetAdvertisingIdSource([] { return std::string("00000000-0000-0000-0000-000000000000"); });
-    kb::platform::AdService::Set(std::make_shared<WatchedVideos>());
+    Kestro::app().adService.Set(std::make_shared<WatchedVideos>());
     auto* button = new kb::ui::GButton();
     root->AddChild(button);
     int rewarded = 0;
@@ -83,7 +84,7 @@ TEST_F(IDFAWindowTest, AWatchedRewardedVideoAsksForThePrompt) {
     Run(0.5f);
     EXPECT_EQ(rewarded, 2);
     EXPECT_EQ(kb::WindowManager::Instance().GetWindowsCount(kb::WindowId::IDFA), 1);
-    kb::platform::AdService::Set(nullptr);
+    Kestro::app().adService.Set(nullptr);
 }
 
 } // namespace

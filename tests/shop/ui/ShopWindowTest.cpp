@@ -2,6 +2,7 @@
 // the video buttons, reward flights into the bar, the banner's room and where closing goes.
 #include <gtest/gtest.h>
 
+#include "defs/App.h"
 #include "defs/Messages.h"
 #include "defs/platform/AdService.h"
 #include "player/UserDataMgr.h"
@@ -40,12 +41,12 @@ protected:
         kb::PackageBinders::RunFor("Shop");
         kb::ShopMgr::Instance().Init();
         ads = std::make_shared<WatchedVideos>();
-        kb::platform::AdService::Set(ads);
+        Kestro::app().adService.Set(ads);
         kb::UserDataMgr::Instance().SetMagnet(2);
         kb::UserDataMgr::Instance().SetBlockRotate(4);
     }
     void TearDown() override {
-        kb::platform::AdService::Set(nullptr);
+        Kestro::app().adService.Set(nullptr);
         HomeTest::TearDown();
     }
     ShopMainWindow* Open(bool inGame) {
