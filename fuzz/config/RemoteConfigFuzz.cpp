@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)
         return 0;
     const std::string key =
-        kb::RemoteConfigMgr::Instance().ConfigKey(*kb::ProductManager::VersionSuffix("1.0.0"));
+        Kestro::app().Get<kb::RemoteConfigMgr>().ConfigKey(*kb::ProductManager::VersionSuffix("1.0.0"));
     std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
     g_service->values.clear();
     switch (data[0] % 4) {
@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     }
     }
-    auto& mgr = kb::ProductManager::Instance();
+    auto& mgr = Kestro::app().Get<kb::ProductManager>();
     mgr.ResetForTests();
     mgr.SetVerbose(false);
     mgr.SetVersion("1.0.0");

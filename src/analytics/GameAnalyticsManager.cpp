@@ -1,5 +1,6 @@
 #include "analytics/GameAnalyticsManager.h"
 
+#include "defs/App.h"
 #include "defs/Messages.h"
 
 namespace kb {
@@ -14,7 +15,7 @@ void GameAnalyticsManager::SendEvent(const std::string& eventType,
 
 void GameAnalyticsManager::InstallPageHook() {
     MsgWindowsChange::SetPageEventHook([](bool isOpen, const std::string& page) {
-        GameAnalyticsManager::Instance().SendEventPage(isOpen, page);
+        Kestro::app().Get<GameAnalyticsManager>().SendEventPage(isOpen, page);
     });
 }
 

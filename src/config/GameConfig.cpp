@@ -111,7 +111,7 @@ std::shared_ptr<const kestro::GameConfigAll> GameConfig::ConfigAll() {
 }
 
 const kestro::GameConfigAll& GameConfig::getConfig() {
-    Instance();
+    Kestro::app().Get<GameConfig>();
     const auto& root = Slot();
     return root ? *root : kestro::GameConfigAll::default_instance();
 }

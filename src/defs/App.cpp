@@ -24,6 +24,8 @@ App::~App() {
         auto keep = std::move(owned_.back().object);
         owned_.pop_back();
     }
+    if (def_.clockUtcMillis)
+        Clock::Reset();
     // Still current while its objects go, so their destructors reach their own world.
     if (current == this)
         current = nullptr;

@@ -7,6 +7,7 @@
 
 #include "analytics/GameAnalyticsManager.h"
 #include "config/GameConfig.h"
+#include "defs/App.h"
 #include "defs/Messages.h"
 #include "defs/MsgType.h"
 #include "defs/WinTool.h"
@@ -309,9 +310,9 @@ void UserDataMgr::Save(bool /*SyncData*/) {
     // at every change of the frame.
     Kestro::Prefs::PrefsManager::Instance().SetStringLater(
         KEY_PREFIX + std::string(KEY_GAME_DATA), []() -> std::optional<std::string> {
-            if (!UserDataMgr::HasInstance() || !UserDataMgr::Instance().prefs_)
+            if (!Kestro::app().Has<UserDataMgr>() || !Kestro::app().Get<UserDataMgr>().prefs_)
                 return std::nullopt;
-            return UserDataMgr::Instance().prefs_->ToText();
+            return Kestro::app().Get<UserDataMgr>().prefs_->ToText();
         });
 }
 
@@ -359,7 +360,8 @@ void UserDataMgr::ChangeCountedItem(ItemType kind, float val, const std::string&
                                     const char* spendName) {
     float before = GetItemValue(kind, 0);
     if (val != 0)
-        GameAnalyticsManager::Instance().SendItemEvent(val > 0 ? getName : spendName, val, source, before);
+        Kestro::app().Get<GameAnalyticsManager>().SendItemEvent(val > 0 ? getName : spendName, val, source,
+                                                                before);
     SetItem(kind, before + val, true);
 }
 
@@ -464,7 +466,7 @@ void UserDataMgr::AddExp(int val) {
         Kestro::Message::Send(MsgType::OnLevelUp);
         for (const auto& hook : levelUpHooks_)
             hook(Level());
-        GameAnalyticsManager::Instance().SendEventLevelUp(Level());
+        Kestro::app().Get<GameAnalyticsManager>().SendEventLevelUp(Level());
     }
     // The new level and the paid reward keys changed after the last save; a process killed before the
     // next one would otherwise keep the stars but forget the keys, and pay them again.

@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "defs/App.h"
 #include "defs/GameTypes.h"
 #include "player/PlayerRecords.h"
 #include "player/PrefsManager.h"
-#include "util/Singleton.h"
 
 namespace kestro {
 class GameConfigLevelExp;
@@ -23,8 +23,8 @@ class GameConfigLevelExp;
 
 namespace kb {
 
-class UserDataMgr : public Kestro::Singleton<UserDataMgr> {
-    friend class Kestro::Singleton<UserDataMgr>;
+class UserDataMgr {
+    friend class Kestro::App; // made on first use by the app context
 
 public:
     ~UserDataMgr();

@@ -47,7 +47,7 @@ void OnModalLayerClick() {
         return;
     auto* top = dynamic_cast<WindowExtend*>(r->GetTopWindow());
     if (top && top->modal && top->closeWhenClickModal && !top->uuid().empty())
-        WindowManager::Instance().Close(top->uuid(), top->onlyHideWhenClose);
+        Kestro::app().Get<WindowManager>().Close(top->uuid(), top->onlyHideWhenClose);
 }
 } // namespace
 
@@ -147,7 +147,7 @@ BaseWindowCore::TextResult BaseWindowCore::BuildText(const std::string& text, in
     }
     std::string size = fontSize >= 0 ? std::to_string(fontSize) : std::string();
     ReplaceAll(format, "%size%", "width='" + size + "' height='" + size + "'");
-    LangProxy& lang = LangProxy::Instance();
+    LangProxy& lang = Kestro::app().Get<LangProxy>();
     r.isKey = lang.IsLangKey(r.key);
     std::string keyText = r.isKey ? lang.getText(r.key) : r.key;
     ReplaceAll(format, "%" + r.key + "%", keyText);
@@ -278,7 +278,7 @@ void BaseWindowCore::Close() {
         return;
     LogUtil::Log("Call Close:" + std::string(ToString(windowId())));
     if (!uuid().empty())
-        WindowManager::Instance().Close(uuid(), onlyHideWhenClose);
+        Kestro::app().Get<WindowManager>().Close(uuid(), onlyHideWhenClose);
 }
 
 // ---- helpers ----------------------------------------------------------------------------------------

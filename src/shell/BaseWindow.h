@@ -16,11 +16,12 @@
 //           kb::ExtendGObject::SetOnClick(uiPanel->btnPlay, page, [this] { ... });
 //       }
 //   };
-//   kb::WindowManager::Instance().SetWindowClass<HomeWindow>(kb::WindowId::HOME);
+//   Kestro::app().Get<kb::WindowManager>().SetWindowClass<HomeWindow>(kb::WindowId::HOME);
 #include <map>
 #include <string>
 #include <vector>
 
+#include "defs/App.h"
 #include "defs/MsgType.h"
 #include "shell/WindowExtend.h"
 #include "ui/GObject.h"

@@ -1,5 +1,6 @@
 #include "shell/CommonWindows.h"
 
+#include "defs/App.h"
 #include "shell/ExtendGObject.h"
 #include "shell/UITool.h"
 #include "shell/WindowManager.h"
@@ -191,7 +192,7 @@ SwitchWindow::SwitchWindow(const WinValues& values) {
     packageName_ = WinValue<std::string>(values, 0, std::string(), "SwitchWindow");
     target_ = WinValue<WindowId>(values, 1, WindowId::NONE, "SwitchWindow");
     targetValues_ = WinValue<WinValues>(values, 2, WinValues{}, "SwitchWindow");
-    from_ = WindowManager::Instance().curWindowId();
+    from_ = Kestro::app().Get<WindowManager>().curWindowId();
     fitType = FitType::FullScreen;
     ignoreAd = true;
 }
@@ -232,7 +233,7 @@ void SwitchWindow::TryFinish() {
     if (!loaded_ || !fadedIn_ || finished_)
         return;
     finished_ = true;
-    WindowManager& wm = WindowManager::Instance();
+    WindowManager& wm = Kestro::app().Get<WindowManager>();
     if (loadFailed_) {
         if (from_ != WindowId::NONE && from_ != target_ && !wm.IsOpened(from_) && !wm.IsOpening(from_))
             wm.Open(from_);

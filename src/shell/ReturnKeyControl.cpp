@@ -82,7 +82,7 @@ void ReturnKeyControl::Press() {
         break;
     case BackKeyResult::AskToQuit:
         // The question would wait in the dialog queue behind a dialog on screen and pop up after it.
-        if (DialogUIMgr::Instance().curShowWindowId() != WindowId::NONE) {
+        if (Kestro::app().Get<DialogUIMgr>().curShowWindowId() != WindowId::NONE) {
             Kestro::LogUtil::LogFormat("ReturnKeyControl: back ignored, {0} offers nothing to close",
                                        ToString(top->windowId()));
             break;

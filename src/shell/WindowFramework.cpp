@@ -139,8 +139,8 @@ void WindowFramework::Install() {
 }
 
 void WindowFramework::Uninstall() {
-    WindowManager::Instance().Reset();
-    DialogUIMgr::Instance().Clear();
+    Kestro::app().Get<WindowManager>().Reset();
+    Kestro::app().Get<DialogUIMgr>().Clear();
     PackageBinders::Reset();
     RegisteredFlag() = false;
     WinTool::SetBackend(nullptr);
@@ -220,7 +220,7 @@ void WindowFramework::RegisterWindows() {
         {"Puzzle", WindowId::PuzzlePush, "PuzzlePushFrame", "PuzzlePushWindow", {}, false, false},
         {"Shop", WindowId::ShopMain, "ShopMainFrame", "ShopMainWindow", {}, false, false},
     };
-    WindowManager& wm = WindowManager::Instance();
+    WindowManager& wm = Kestro::app().Get<WindowManager>();
     std::string lastPackage;
     for (const Row& r : rows) {
         if (r.package != lastPackage) {
@@ -236,7 +236,7 @@ void WindowFramework::RegisterWindows() {
 
 void WindowFramework::OpenWindow(WindowId windowId, const WinValues& values,
                                  const std::vector<std::string>& packages) {
-    WindowManager& wm = WindowManager::Instance();
+    WindowManager& wm = Kestro::app().Get<WindowManager>();
     std::string why;
     if (!wm.CanMake(windowId, &why)) {
         wm.RefuseOpen(windowId, why);
@@ -261,10 +261,10 @@ void WindowFramework::OpenWindow(WindowId windowId, const WinValues& values,
                 return;
             WinTool::CloseLoadingTips(false);
             if (!wait->failed.empty())
-                WindowManager::Instance().RefuseOpen(windowId,
-                                                     "its package " + wait->failed + " could not be loaded");
+                Kestro::app().Get<WindowManager>().RefuseOpen(windowId, "its package " + wait->failed +
+                                                                            " could not be loaded");
             else
-                WindowManager::Instance().Open(windowId, values);
+                Kestro::app().Get<WindowManager>().Open(windowId, values);
         });
     }
 }
@@ -276,7 +276,7 @@ void WindowFramework::SwitchWindow(const std::string& packageName, WindowId wind
 
 bool WindowFramework::TrySwitchWindow(const std::string& packageName, WindowId windowId,
                                       const WinValues& values) {
-    WindowManager& wm = WindowManager::Instance();
+    WindowManager& wm = Kestro::app().Get<WindowManager>();
     std::string why;
     if (windowId != WindowId::NONE && !wm.CanMake(windowId, &why)) {
         wm.RefuseOpen(windowId, why);
@@ -287,38 +287,38 @@ bool WindowFramework::TrySwitchWindow(const std::string& packageName, WindowId w
 }
 
 void WindowFramework::CloseWindow(WindowId windowId) {
-    WindowManager::Instance().Close(windowId, false);
+    Kestro::app().Get<WindowManager>().Close(windowId, false);
 }
 
 bool WindowFramework::IsShowing(WindowId windowId) const {
-    return WindowManager::Instance().IsOpened(windowId);
+    return Kestro::app().Get<WindowManager>().IsOpened(windowId);
 }
 
 void WindowFramework::ShowTips(const std::string& content, float duration) {
-    WindowManager::Instance().Open(WindowId::TIPS, {content, duration});
+    Kestro::app().Get<WindowManager>().Open(WindowId::TIPS, {content, duration});
 }
 
 void WindowFramework::ShowDialog(const DialogInfo& info) {
     DialogInfo copy = info;
     if (copy.page.empty())
         copy.page = "DIALOG";
-    DialogUIMgr::Instance().ShowDialog(copy);
+    Kestro::app().Get<DialogUIMgr>().ShowDialog(copy);
 }
 
 void WindowFramework::ShowLoadingTips(bool isAd) {
-    WindowManager::Instance().Open(isAd ? WindowId::AD_LOADING_TIP : WindowId::LOADING_TIP);
+    Kestro::app().Get<WindowManager>().Open(isAd ? WindowId::AD_LOADING_TIP : WindowId::LOADING_TIP);
 }
 
 void WindowFramework::CloseLoadingTips(bool isAd) {
-    WindowManager::Instance().Close(isAd ? WindowId::AD_LOADING_TIP : WindowId::LOADING_TIP, false);
+    Kestro::app().Get<WindowManager>().Close(isAd ? WindowId::AD_LOADING_TIP : WindowId::LOADING_TIP, false);
 }
 
 void WindowFramework::ShowInputMask() {
-    WindowManager::Instance().Open(WindowId::InputMask);
+    Kestro::app().Get<WindowManager>().Open(WindowId::InputMask);
 }
 
 void WindowFramework::HideInputMask() {
-    WindowManager::Instance().Close(WindowId::InputMask, false);
+    Kestro::app().Get<WindowManager>().Close(WindowId::InputMask, false);
 }
 
 } // namespace kb

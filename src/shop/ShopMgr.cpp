@@ -87,7 +87,7 @@ void ShopMgr::StartPay(const ShopInfo& info, const std::string& source, std::fun
 }
 
 void ShopMgr::ClaimReward(const ShopInfo& info, bool showUI) {
-    auto& user = UserDataMgr::Instance();
+    auto& user = Kestro::app().Get<UserDataMgr>();
     const int64_t id = user.EarnReward(kSource, info.shopCfg.iconurl(), info.RewardInfos);
     if (showUI)
         // Paid when the player taps receive; a window that cannot open leaves the rewards owed, and the

@@ -139,13 +139,13 @@ protected:
                 return std::nullopt;
             return R"({"AdConfigDic":{"1000":{"IntAdStartTime":10},"3000":{"IntAdStartTime":30}}})";
         });
-        kb::ProductManager::Instance().ResetForTests();
-        kb::ProductManager::Instance().SetVerbose(false);
-        kb::ProductManager::Instance().Init();
+        Kestro::app().Get<kb::ProductManager>().ResetForTests();
+        Kestro::app().Get<kb::ProductManager>().SetVerbose(false);
+        Kestro::app().Get<kb::ProductManager>().Init();
     }
     void TearDown() override {
         kb::ads::AdServices::Uninstall();
-        kb::ProductManager::Instance().ResetForTests();
+        Kestro::app().Get<kb::ProductManager>().ResetForTests();
         kb::ConfigResources::SetReader({});
         AdFixture::TearDown();
     }
@@ -153,7 +153,7 @@ protected:
 
 TEST_F(AdSeamsTest, TheTierFollowsTheBestScoreOfTheMomentAndEmptyKeysUseTheFallbackUnits) {
     float best = 1500;
-    kb::ProductManager::Instance().SetHighScoreSource([&] { return best; });
+    Kestro::app().Get<kb::ProductManager>().SetHighScoreSource([&] { return best; });
     kb::ads::AdServices::Install(net, {R"({"rewardKey":"fallback-rw"})"});
     auto& boot = Kestro::app().adBootstrap.Get();
     boot.SetKeyConfig(R"({"maxSdkKey":"only-a-key"})");

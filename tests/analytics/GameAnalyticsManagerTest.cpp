@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "analytics/GameAnalyticsManager.h"
+#include "defs/App.h"
 #include "defs/Messages.h"
 #include "util/LogCapture.h"
 
@@ -24,19 +25,19 @@ protected:
             [this](const std::string& n, const std::optional<std::string>&, const EventParams& p) {
                 sent.push_back({n, p});
             });
-        GameAnalyticsManager::Instance().SetPlayTimeSource([] { return 12.5f; });
+        Kestro::app().Get<GameAnalyticsManager>().SetPlayTimeSource([] { return 12.5f; });
     }
     void TearDown() override {
         AnalyticsTool::inst().SetHub(nullptr);
         AnalyticsTool::inst().SetDebugLog(true);
-        GameAnalyticsManager::Destroy();
+        Kestro::app().Forget<GameAnalyticsManager>();
     }
     std::vector<Sent> sent;
     kbtest::LogCapture log;
 };
 
 TEST_F(AnalyticsTest, GameEventsCarryTheirParametersAndPlayTime) {
-    auto& g = GameAnalyticsManager::Instance();
+    auto& g = Kestro::app().Get<GameAnalyticsManager>();
     g.SendEventPuzzleStart(3, 12);
     g.SendItemEvent("Get_Magnet", 2, "shop", 5);
     g.SendEventLevelUp(6);
@@ -74,7 +75,8 @@ TEST_F(AnalyticsTest, WindowsReportTheirPagesOnceTheHookIsInstalled) {
 }
 
 TEST_F(AnalyticsTest, PlayTimeReplacesACallersValue) {
-    GameAnalyticsManager::Instance().SendEvent("X", EventParams{{"play_time", std::string("old")}, {"a", 1}});
+    Kestro::app().Get<GameAnalyticsManager>().SendEvent(
+        "X", EventParams{{"play_time", std::string("old")}, {"a", 1}});
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].params.size(), 2u);
     EXPECT_EQ(std::get<float>(*sent[0].params.Find("play_time")), 12.5f);
@@ -98,7 +100,7 @@ TEST_F(AnalyticsTest, FlatListNeedsPairsAndEventsWaitForNoHub) {
     AnalyticsTool::inst().EventBuild("Odd", std::vector<kb::EventValue>{std::string("k")});
     EXPECT_EQ(sent.size(), 1u);
     AnalyticsTool::inst().SetHub(nullptr);
-    GameAnalyticsManager::Instance().SendEventGameFinish(); // before the hub: logged and dropped
+    Kestro::app().Get<GameAnalyticsManager>().SendEventGameFinish(); // before the hub: logged and dropped
     EXPECT_EQ(sent.size(), 1u);
     EXPECT_TRUE(log.Contains("EventMap: Level_Finish"));
 }

@@ -61,7 +61,7 @@ protected:
         Kestro::app().analyticsSdk.Set(nullptr);
         Kestro::app().deviceBridge.Set(nullptr);
         AttributionMgr::Instance().ResetForTests();
-        ProductManager::Instance().ResetForTests();
+        Kestro::app().Get<ProductManager>().ResetForTests();
     }
     void Start(bool isGlobal, bool enable = true, const std::string& token = "abc_123",
                const std::string& geoIp = "") {

@@ -25,6 +25,7 @@
 
 #include "AppRun.h"
 #include "config/GameConfig.h"
+#include "defs/App.h"
 #include "player/PrefsHelper.h"
 #include "player/PrefsManager.h"
 #include "player/UserDataMgr.h"
@@ -344,7 +345,7 @@ const Row kRows[] = {
          Kestro::Prefs::PrefsHelper::Init();
          kb::GameConfig::Reset();
          ASSERT_TRUE(kb::GameConfig::LoadData(ReadText(kbtest::BuildDir() + "/generated/assets/GameConfig")));
-         auto& user = kb::UserDataMgr::Instance();
+         auto& user = Kestro::app().Get<kb::UserDataMgr>();
          user.ResetForTests();
          user.Init();
          user.ResumeAfterLaunch();

@@ -14,6 +14,7 @@
 
 #include "AppRun.h"
 #include "Players.h"
+#include "defs/App.h"
 #include "player/PrefsHelper.h"
 #include "player/PrefsManager.h"
 #include "player/UserDataMgr.h"
@@ -35,7 +36,7 @@ void WritePlayer(const TempDir& data, const std::vector<std::string>& rows, cons
     Kestro::Prefs::PrefsManager::Destroy();
     Kestro::Prefs::PrefsManager::SetDataFolder(data.str());
     Kestro::Prefs::PrefsHelper::Init();
-    auto& user = kb::UserDataMgr::Instance();
+    auto& user = Kestro::app().Get<kb::UserDataMgr>();
     user.ResetForTests();
     user.Init();
     user.Prefs().HasFinishGuide = true;

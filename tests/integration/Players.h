@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "TempDir.h"
+#include "defs/App.h"
 #include "player/PrefsHelper.h"
 #include "player/PrefsManager.h"
 #include "player/UserDataMgr.h"
@@ -11,13 +12,13 @@ namespace kbtest {
 
 // Opens the profile a run left behind, the way the game reads it.
 inline kb::PrefsInfo ReadProfile(const TempDir& data) {
-    kb::UserDataMgr::Instance().ResetForTests();
+    Kestro::app().Get<kb::UserDataMgr>().ResetForTests();
     Kestro::Prefs::PrefsManager::Destroy();
     Kestro::Prefs::PrefsManager::SetDataFolder(data.str());
     Kestro::Prefs::PrefsHelper::Init();
-    kb::UserDataMgr::Instance().Init();
-    kb::PrefsInfo copy = kb::UserDataMgr::Instance().Prefs();
-    kb::UserDataMgr::Instance().ResetForTests();
+    Kestro::app().Get<kb::UserDataMgr>().Init();
+    kb::PrefsInfo copy = Kestro::app().Get<kb::UserDataMgr>().Prefs();
+    Kestro::app().Get<kb::UserDataMgr>().ResetForTests();
     Kestro::Prefs::PrefsManager::Destroy();
     return copy;
 }
@@ -27,7 +28,7 @@ inline void WriteSave(const TempDir& data, const std::function<void(kb::UserData
     Kestro::Prefs::PrefsManager::Destroy();
     Kestro::Prefs::PrefsManager::SetDataFolder(data.str());
     Kestro::Prefs::PrefsHelper::Init();
-    auto& user = kb::UserDataMgr::Instance();
+    auto& user = Kestro::app().Get<kb::UserDataMgr>();
     user.ResetForTests();
     user.Init();
     fill(user);

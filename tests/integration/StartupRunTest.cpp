@@ -11,6 +11,7 @@
 #include "AppRun.h"
 #include "Players.h"
 #include "config/GameConfig.h"
+#include "defs/App.h"
 #include "player/PrefsHelper.h"
 #include "player/PrefsManager.h"
 #include "player/UserDataMgr.h"
@@ -169,7 +170,7 @@ TEST(StartupRun, TheFirstRunLanguageIsKeptAndAStoredChoiceWins) {
     Kestro::Prefs::PrefsManager::Destroy();
     Kestro::Prefs::PrefsManager::SetDataFolder(data.str());
     Kestro::Prefs::PrefsHelper::Init();
-    EXPECT_EQ(kb::UserDataMgr::Instance().GetValue<std::string>("KEY_USER_LANG", ""), "de");
+    EXPECT_EQ(Kestro::app().Get<kb::UserDataMgr>().GetValue<std::string>("KEY_USER_LANG", ""), "de");
     Kestro::Prefs::PrefsManager::Destroy();
     EXPECT_NE(RunApp(data, "--frames 5 --lang 'de;rm'").exitCode, 0);
 }

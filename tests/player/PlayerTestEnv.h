@@ -16,6 +16,7 @@
 #include "analytics/AnalyticsTool.h"
 #include "analytics/GameAnalyticsManager.h"
 #include "config/GameConfig.h"
+#include "defs/App.h"
 #include "defs/MsgType.h"
 #include "defs/WinTool.h"
 #include "player/PrefsHelper.h"
@@ -103,8 +104,8 @@ protected:
 
     // Drops everything held in memory; the save folder stays. Subclasses add their own managers.
     virtual void ResetSingletons() {
-        kb::UserDataMgr::Instance().ResetForTests();
-        kb::UserDataMgr::Destroy();
+        Kestro::app().Get<kb::UserDataMgr>().ResetForTests();
+        Kestro::app().Forget<kb::UserDataMgr>();
         Kestro::Prefs::PrefsManager::Destroy();
         Kestro::Prefs::PrefsManager::SetJsonHelper(nullptr);
         Kestro::Prefs::PrefsManager::SetBeforeRenameHook(nullptr);

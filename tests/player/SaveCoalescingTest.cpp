@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "KillAfterProgress.h"
+#include "defs/App.h"
 #include "player/PlayerTestEnv.h"
 
 namespace {
@@ -87,8 +88,8 @@ TEST_F(SaveCoalescingTest, PauseQuitAnExplicitSaveAndTheStoreGoingAwayWriteAtOnc
         NextFrame();
         ++n;
         store().SetInt("n", n);
-        kb::UserDataMgr::Instance().Prefs().appOpenCnt = n;
-        kb::UserDataMgr::Instance().Save(false);
+        Kestro::app().Get<kb::UserDataMgr>().Prefs().appOpenCnt = n;
+        Kestro::app().Get<kb::UserDataMgr>().Save(false);
         ASSERT_TRUE(store().HasPendingWrite());
         act();
         EXPECT_EQ(FileValue("IntData", "n"), n);
@@ -170,7 +171,7 @@ TEST_F(SaveCoalescingTest, KilledAfterABarrierTheFileDecodesAndHoldsEveryFrameBe
             close(pipefd[0]);
             Kestro::LogUtil::SetQuiet(true);
             PrefsManager& s = PrefsManager::Instance();
-            auto& user = kb::UserDataMgr::Instance();
+            auto& user = Kestro::app().Get<kb::UserDataMgr>();
             user.Prefs();
             Kestro::AppEvents::RaiseEndOfFrame(); // frames run from here on
             for (int i = 1;; ++i) {
@@ -204,7 +205,7 @@ TEST_F(SaveCoalescingTest, KilledAfterABarrierTheFileDecodesAndHoldsEveryFrameBe
         EXPECT_GE(n, progress);
         // Whole frames only: the entry and the profile of the same frame as the counter.
         EXPECT_EQ(store().GetString("pad", ""), padding + std::to_string(n));
-        EXPECT_EQ(kb::UserDataMgr::Instance().Prefs().appOpenCnt, n);
+        EXPECT_EQ(Kestro::app().Get<kb::UserDataMgr>().Prefs().appOpenCnt, n);
         EXPECT_FALSE(log.Contains("SAVE FILE IN WRONG FORMAT"));
         EXPECT_TRUE(CorruptCopies().empty());
     }

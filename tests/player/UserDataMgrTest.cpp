@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "defs/App.h"
 #include "defs/Messages.h"
 #include "defs/MsgType.h"
 #include "player/PlayerTestEnv.h"
@@ -23,7 +24,7 @@ using nlohmann::ordered_json;
 
 class UserDataMgrTest : public kbtest::PlayerEnv {
 protected:
-    UserDataMgr& user() { return UserDataMgr::Instance(); }
+    UserDataMgr& user() { return Kestro::app().Get<UserDataMgr>(); }
     ordered_json StoredProfile() {
         auto store = ordered_json::parse(FileJson());
         for (const auto& e : store["StringData"])

@@ -66,7 +66,7 @@ protected:
         kb::WinTool::SetBackend(shopWindows);
         video = std::make_shared<PickedVideo>();
         Kestro::app().adService.Set(video);
-        kb::UserDataMgr::Instance().Init();
+        Kestro::app().Get<kb::UserDataMgr>().Init();
         kestro::GameConfigAll root;
         Row(root, 4, "Magnet", "", 2, 1);
         Row(root, 5, "Magnet", "SHOP_TAG_HOT", 2, 3);
@@ -124,9 +124,10 @@ TEST_F(ShopMgrTest, AWatchedVideoOpensTheRewardWindowWithTheEntrysRewardsThenThe
     EXPECT_EQ(std::any_cast<std::vector<kb::RewardInfo>>(shopWindows->values[1]),
               std::vector<kb::RewardInfo>{kb::RewardInfo::New(ItemType::Magnet, 3)});
     EXPECT_EQ(std::any_cast<std::string>(shopWindows->values[2]), "ui://Shop/pack5");
-    EXPECT_FLOAT_EQ(kb::UserDataMgr::Instance().Magnet(), 0) << "granted only when the player claims";
+    EXPECT_FLOAT_EQ(Kestro::app().Get<kb::UserDataMgr>().Magnet(), 0)
+        << "granted only when the player claims";
     // Owed from the moment the video ended, under the id the window pays.
-    auto& user = kb::UserDataMgr::Instance();
+    auto& user = Kestro::app().Get<kb::UserDataMgr>();
     const int64_t id = std::any_cast<int64_t>(shopWindows->values[4]);
     const kb::OwedReward* owed = user.FindOwed(id);
     ASSERT_TRUE(owed);
@@ -148,12 +149,12 @@ TEST_F(ShopMgrTest, AVideoNotWatchedGrantsNothing) {
     EXPECT_EQ(finished, std::vector<bool>{false});
     EXPECT_TRUE(shopWindows->opened.empty());
     EXPECT_EQ(prompts, 0);
-    EXPECT_FLOAT_EQ(kb::UserDataMgr::Instance().Magnet(), 0);
+    EXPECT_FLOAT_EQ(Kestro::app().Get<kb::UserDataMgr>().Magnet(), 0);
 }
 
 TEST_F(ShopMgrTest, ClaimingWithoutTheWindowGrantsAtOnceWithTheShopSource) {
     ShopMgr::Instance().ClaimReward(*ShopMgr::Instance().Find(5), false);
-    EXPECT_FLOAT_EQ(kb::UserDataMgr::Instance().Magnet(), 3);
+    EXPECT_FLOAT_EQ(Kestro::app().Get<kb::UserDataMgr>().Magnet(), 3);
     auto got = EventsNamed("Get_Magnet");
     ASSERT_EQ(got.size(), 1u);
     const kb::EventValue* source = got[0]->params.Find("source");

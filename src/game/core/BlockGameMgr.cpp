@@ -1,5 +1,6 @@
 #include "game/core/BlockGameMgr.h"
 
+#include "defs/App.h"
 #include "game/core/BlockGuideMgr.h"
 
 #include <algorithm>
@@ -35,11 +36,11 @@ std::shared_ptr<BlockBoard> EmptyBoard() {
 // ---- tutorial steps
 // -----------------------------------------------------------------------------------------
 GuideMgrSteps::GuideMgrSteps() {
-    BlockGuideMgr::Instance().Init();
+    Kestro::app().Get<BlockGuideMgr>().Init();
 }
 
 std::shared_ptr<GuideStep> GuideMgrSteps::GetNextGuideInfo() {
-    std::shared_ptr<GuideInfo> info = BlockGuideMgr::Instance().GetNextGuideInfo();
+    std::shared_ptr<GuideInfo> info = Kestro::app().Get<BlockGuideMgr>().GetNextGuideInfo();
     if (!info)
         return nullptr;
     auto step = std::make_shared<GuideStep>();
@@ -51,11 +52,11 @@ std::shared_ptr<GuideStep> GuideMgrSteps::GetNextGuideInfo() {
 }
 
 void GuideMgrSteps::FinishGuide(int guideID) {
-    BlockGuideMgr::Instance().FinishGuide(guideID);
+    Kestro::app().Get<BlockGuideMgr>().FinishGuide(guideID);
 }
 
 void GuideMgrSteps::ResetGuide(int guideID) {
-    for (auto& info : BlockGuideMgr::Instance().GuideInfos)
+    for (auto& info : Kestro::app().Get<BlockGuideMgr>().GuideInfos)
         if (info && info->id() == guideID)
             info->Reset();
 }
@@ -77,7 +78,7 @@ BlockGameMgr::BlockGameMgr() {
 }
 
 std::shared_ptr<BlockGameData> BlockGameMgr::mGameData() {
-    auto& prefs = UserDataMgr::Instance().Prefs();
+    auto& prefs = Kestro::app().Get<UserDataMgr>().Prefs();
     if (!prefs.mGameData) {
         auto data = std::make_shared<BlockGameData>();
         data->gameDataDic.emplace();
@@ -88,8 +89,8 @@ std::shared_ptr<BlockGameData> BlockGameMgr::mGameData() {
 }
 
 void BlockGameMgr::SetmGameData(std::shared_ptr<BlockGameData> data) {
-    UserDataMgr::Instance().Prefs().mGameData = std::move(data);
-    UserDataMgr::Instance().Save(true);
+    Kestro::app().Get<UserDataMgr>().Prefs().mGameData = std::move(data);
+    Kestro::app().Get<UserDataMgr>().Save(true);
 }
 
 std::shared_ptr<SingleGameData> BlockGameMgr::mSingleGameData() {
@@ -105,7 +106,7 @@ void BlockGameMgr::SetmSingleGameData(std::shared_ptr<SingleGameData> game) {
     if (!data->gameDataDic)
         data->gameDataDic.emplace();
     (*data->gameDataDic)[data->gameType] = std::move(game);
-    UserDataMgr::Instance().Save(true);
+    Kestro::app().Get<UserDataMgr>().Save(true);
 }
 
 SingleGameData& BlockGameMgr::CurrentGameForWrite() {
@@ -160,7 +161,7 @@ void BlockGameMgr::Setscore(int value) {
 }
 
 void BlockGameMgr::StartGame() {
-    BlockFactory::Instance().SetGameType(gameType());
+    Kestro::app().Get<BlockFactory>().SetGameType(gameType());
     if (!mSingleGameData())
         SetmSingleGameData(std::make_shared<SingleGameData>());
     if (gameType() == GameType::Guide) {
@@ -176,7 +177,7 @@ void BlockGameMgr::StartGame() {
     }
     // The game window builds its board from puzzlePanelLst and its slots from puzzlePrepareList.
     WinTool::SwitchWindow("Game", WindowId::GAME);
-    GameAnalyticsManager::Instance().SendEventGameStart();
+    Kestro::app().Get<GameAnalyticsManager>().SendEventGameStart();
 }
 
 void BlockGameMgr::Init() {
@@ -233,15 +234,15 @@ void BlockGameMgr::ShowNextGuide() {
         // The step's own lists: playing the step changes them, as the board holds these very cells.
         SetpuzzlePanelLst(CurrendGuide->board);
         SetpuzzlePrepareList(CurrendGuide->shapes);
-        GameAnalyticsManager::Instance().SendEventGuide(true, CurrendGuide->id);
+        Kestro::app().Get<GameAnalyticsManager>().SendEventGuide(true, CurrendGuide->id);
         return;
     }
-    auto& user = UserDataMgr::Instance();
+    auto& user = Kestro::app().Get<UserDataMgr>();
     user.Prefs().HasFinishGuide = true;
     user.Save(false);
     SetgameType(GameType::Normal);
     // The first endless game draws from the endless catalogue, not the tutorial's.
-    BlockFactory::Instance().SetGameType(GameType::Normal);
+    Kestro::app().Get<BlockFactory>().SetGameType(GameType::Normal);
     RestartGame();
 }
 
@@ -250,11 +251,11 @@ void BlockGameMgr::SyncPrepareBlock(const std::vector<int>& blocks) {
     // A list of its own: during the tutorial the current list is the step's, which must stay as
     // the step defines it.
     game.puzzlePrepareList = std::make_shared<SlotList>(blocks.begin(), blocks.end());
-    UserDataMgr::Instance().Save(true);
+    Kestro::app().Get<UserDataMgr>().Save(true);
 }
 
 void BlockGameMgr::SyncData() {
-    UserDataMgr::Instance().Save(false);
+    Kestro::app().Get<UserDataMgr>().Save(false);
 }
 
 } // namespace kb

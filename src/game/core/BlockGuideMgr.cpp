@@ -4,6 +4,7 @@
 
 #include "analytics/GameAnalyticsManager.h"
 #include "config/GameConfig.h"
+#include "defs/App.h"
 #include "util/LogUtil.h"
 
 namespace kb {
@@ -44,7 +45,7 @@ void BlockGuideMgr::FinishGuide(int guideID) {
     if (auto& send = SenderSlot())
         send(false, guideID);
     else
-        GameAnalyticsManager::Instance().SendEventGuide(false, guideID);
+        Kestro::app().Get<GameAnalyticsManager>().SendEventGuide(false, guideID);
 }
 
 bool BlockGuideMgr::HasFinishGuide(int guideID) const {

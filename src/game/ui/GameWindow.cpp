@@ -350,7 +350,7 @@ void UIGameLvLoading::ShowCurrent() {
     ui::GProgressBar* b = bar();
     if (!b)
         return;
-    auto& user = UserDataMgr::Instance();
+    auto& user = Kestro::app().Get<UserDataMgr>();
     level_ = user.Level();
     if (ui::GObject* t = b->GetChild("txtLv"))
         t->SetText(std::to_string(level_));
@@ -448,7 +448,7 @@ void UIGameLvLoading::Run(ExpAnim anim) {
             ++level_;
             float oldMax = bb->max();
             float span = 0;
-            if (const auto* cfg = UserDataMgr::Instance().getLevelCfg(level_))
+            if (const auto* cfg = Kestro::app().Get<UserDataMgr>().getLevelCfg(level_))
                 span = static_cast<float>(cfg->exp());
             if (span <= 0)
                 span = std::max(1.0f, oldMax - bb->min());
@@ -573,7 +573,7 @@ void GameWindow::KeepHandsUnderDialogs() {
 void GameWindow::OnRootResized() {
     BaseWindow::OnRootResized();
     // The hand's path was taken from the old layout: the same answer is shown again from the new one.
-    if (handShown() && !UserDataMgr::Instance().Prefs().HasFinishGuide)
+    if (handShown() && !Kestro::app().Get<UserDataMgr>().Prefs().HasFinishGuide)
         Delay(0, [this] {
             if (handShown())
                 ShowHint(false);
@@ -617,7 +617,7 @@ void GameWindow::OnInit() {
     }
     if (ui::GRoot* r = ui::GRoot::inst())
         r->multiTouchEnabled = false;
-    BlockFactory::Instance().SetShapeCreator(
+    Kestro::app().Get<BlockFactory>().SetShapeCreator(
         [](BlockShapeInfo& record) -> BlockShapePtr { return UIBlockShape::CreateBlock(record); });
     InitGame();
     InitView();
@@ -687,7 +687,7 @@ void GameWindow::InitGame() {
 }
 
 void GameWindow::InitView() {
-    auto& user = UserDataMgr::Instance();
+    auto& user = Kestro::app().Get<UserDataMgr>();
     SetPage(uiPanel, "HasSelectMode", user.Prefs().EnableSelectMode ? 1 : 0);
     btnRotate_ = std::make_unique<UIBtnRotate>(uiPanel->btnRotate);
     btnMagnet_ = std::make_unique<UIBtnMagnet>(uiPanel->btnMagnet);
@@ -711,7 +711,7 @@ void GameWindow::InitView() {
         if (StarBoxSlot())
             StarBoxSlot()(std::string(ToString(WindowId::GAME)));
         else
-            UserDataMgr::Instance().OpenStarBox(std::string(ToString(WindowId::GAME)), {});
+            Kestro::app().Get<UserDataMgr>().OpenStarBox(std::string(ToString(WindowId::GAME)), {});
     });
     ExtendGObject::SetOnClick(uiPanel->btnChalleng, page, [] {
         if (PuzzleDialogSlot())
@@ -720,7 +720,7 @@ void GameWindow::InitView() {
             Kestro::LogUtil::LogWarning("GameWindow: the puzzle dialog is not available in this build");
     });
 
-    SetText(uiPanel->txtMode, "LB_GAME_" + ModeName(BlockGameMgr::Instance().gameType()));
+    SetText(uiPanel->txtMode, "LB_GAME_" + ModeName(Kestro::app().Get<BlockGameMgr>().gameType()));
     RefreshScore(false);
     RefreshItem();
     RefreshHighScore();
@@ -738,7 +738,7 @@ void GameWindow::InitView() {
 
 void GameWindow::RefreshMagnetVisible() {
     if (ui::GComponent* v = btnMagnet_ ? btnMagnet_->view() : nullptr) {
-        auto& user = UserDataMgr::Instance();
+        auto& user = Kestro::app().Get<UserDataMgr>();
         v->SetVisible(user.Level() >= user.limits().UnlockMagnetLevelLimit);
     }
 }
@@ -760,7 +760,7 @@ void GameWindow::OnTurn(BlockAction action, const SessionResult* result) {
 
 void GameWindow::SyncPrepareData() {
     if (session_)
-        BlockGameMgr::Instance().SyncPrepareBlock(session_->SlotIds());
+        Kestro::app().Get<BlockGameMgr>().SyncPrepareBlock(session_->SlotIds());
 }
 
 bool GameWindow::CheckShowHint(bool showHint) {
@@ -849,7 +849,7 @@ void GameWindow::UseMagent() {
 
 void GameWindow::RefreshScore(bool isAnim) {
     ui::GObject* txt = uiPanel ? uiPanel->txtScore : nullptr;
-    const int score = BlockGameMgr::Instance().score();
+    const int score = Kestro::app().Get<BlockGameMgr>().score();
     if (!txt)
         return;
     ui::GTween::Kill(txt, false, ui::TweenProp::None);
@@ -870,7 +870,7 @@ void GameWindow::RefreshScore(bool isAnim) {
 }
 
 void GameWindow::RefreshItem() {
-    auto& user = UserDataMgr::Instance();
+    auto& user = Kestro::app().Get<UserDataMgr>();
     const int rotate = static_cast<int>(user.BlockRotate());
     if (btnRotate_) {
         btnRotate_->SetCount(rotate);
@@ -886,14 +886,14 @@ void GameWindow::RefreshItem() {
 
 void GameWindow::RefreshHighScore() {
     if (uiPanel && uiPanel->txtHighScore)
-        uiPanel->txtHighScore->SetText(std::to_string(ScoreMgr::Instance().LifeHighScore()));
+        uiPanel->txtHighScore->SetText(std::to_string(Kestro::app().Get<ScoreMgr>().LifeHighScore()));
 }
 
 void GameWindow::RefreshGiftBox() {
     auto* btn = uiPanel ? uiPanel->btnGiftBox : nullptr;
     if (!btn)
         return;
-    auto& user = UserDataMgr::Instance();
+    auto& user = Kestro::app().Get<UserDataMgr>();
     const float stars = user.Star(), need = user.StarNeed();
     // Every box opened: the stars alone, and nothing to open.
     const bool allOpened = need < 0;
@@ -913,7 +913,7 @@ void GameWindow::RefreshGiftBox() {
 void GameWindow::OnRotateClick() {
     if (!btnRotate_)
         return;
-    if (UserDataMgr::Instance().BlockRotate() > 0) {
+    if (Kestro::app().Get<UserDataMgr>().BlockRotate() > 0) {
         SetRotateMode(btnRotate_->selected());
         return;
     }
@@ -950,7 +950,7 @@ void GameWindow::OnPuzzleStart() {
 
 void GameWindow::ResetGame() {
     isFailed_ = false;
-    auto& mgr = BlockGameMgr::Instance();
+    auto& mgr = Kestro::app().Get<BlockGameMgr>();
     completedGuideId_ = -1;
     session_->Restart();
     board_->RefreshAll();
@@ -1004,7 +1004,7 @@ void GameWindow::CheckGameResult() {
     CheckShowHint(false);
     if (r.stuck) {
         isFailed_ = true;
-        GameAnalyticsManager::Instance().SendEventGameFinish();
+        Kestro::app().Get<GameAnalyticsManager>().SendEventGameFinish();
         GameFailed();
     }
 }
@@ -1030,7 +1030,7 @@ void GameWindow::GameFailed() {
         WinTool::ShowTips("NO_MORE_MOVES", 1.0f);
         Delay(3.0f, [this] {
             // The window gets the ended game's result; the saved game is reset at once.
-            auto& mgr = BlockGameMgr::Instance();
+            auto& mgr = Kestro::app().Get<BlockGameMgr>();
             const int score = mgr.score();
             const bool record = mgr.highScoreType == HighScoreType::LifeHighScore;
             WinTool::OpenWindow(WindowId::GAME_FAILED, {score, record});
@@ -1045,10 +1045,10 @@ void GameWindow::GameFailed() {
 // ---- tutorial ---------------------------------------------------------------------------------------
 
 std::shared_ptr<GuideInfo> GameWindow::CurrentGuideInfo() const {
-    auto step = BlockGameMgr::Instance().CurrendGuide;
+    auto step = Kestro::app().Get<BlockGameMgr>().CurrendGuide;
     if (!step)
         return nullptr;
-    for (auto& g : BlockGuideMgr::Instance().GuideInfos)
+    for (auto& g : Kestro::app().Get<BlockGuideMgr>().GuideInfos)
         if (g && g->id() == step->id)
             return g;
     return nullptr;
@@ -1243,8 +1243,8 @@ GameFaildWindow::GameFaildWindow(const WinValues& values) {
         if (const bool* r = std::any_cast<bool>(&values[1]))
             newRecord_ = *r;
     } else {
-        score_ = BlockGameMgr::Instance().score();
-        newRecord_ = BlockGameMgr::Instance().highScoreType == HighScoreType::LifeHighScore;
+        score_ = Kestro::app().Get<BlockGameMgr>().score();
+        newRecord_ = Kestro::app().Get<BlockGameMgr>().highScoreType == HighScoreType::LifeHighScore;
     }
 }
 
@@ -1276,7 +1276,7 @@ void GameFaildWindow::OnInit() {
     ExtendGObject::SetOnClick(uiPanel->btnShop, page, [] { OpenShopMain(); });
     ExtendGObject::SetOnClick(uiPanel->btnRestart, page, [this] {
         Close();
-        GameAnalyticsManager::Instance().SendEventGameReStart();
+        Kestro::app().Get<GameAnalyticsManager>().SendEventGameReStart();
         Kestro::Message::Send(MsgType::GAME_RESTART);
     });
 }
@@ -1313,7 +1313,7 @@ void RegisterGameWindows() {
         ui::UIObjectFactory::SetExtension<UIGameFrame>(UIGameFrame::URL);
         ui::UIObjectFactory::SetExtension<UIGameFailedFrame>(UIGameFailedFrame::URL);
     });
-    auto& wm = WindowManager::Instance();
+    auto& wm = Kestro::app().Get<WindowManager>();
     wm.SetWindowClass<GameWindow>(WindowId::GAME);
     wm.SetWindowClass<GameFaildWindow>(WindowId::GAME_FAILED);
 }

@@ -44,7 +44,7 @@ int UIComRedHint::ComputeValue(RedType kind) {
     case RedType::Puzzle:
         return Kestro::app().puzzleEntry.Get().GetNewPuzzleCnt();
     case RedType::StarBox: {
-        auto& user = UserDataMgr::Instance();
+        auto& user = Kestro::app().Get<UserDataMgr>();
         const float need = user.StarNeed();
         return need != -1 && user.Star() >= need ? 1 : 0;
     }

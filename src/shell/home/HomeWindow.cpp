@@ -37,7 +37,7 @@ std::string HomeWindow::StarBoxLabel(int stars, int need) {
 void HomeWindow::RefreshStarBox() {
     if (!uiPanel || !uiPanel->ItemChest)
         return;
-    auto& user = UserDataMgr::Instance();
+    auto& user = Kestro::app().Get<UserDataMgr>();
     const float need = user.StarNeed();
     const int stars = static_cast<int>(user.Star());
     if (uiPanel->ItemChest->info)
@@ -54,7 +54,7 @@ void HomeWindow::OnInit() {
     if (ui.ItemChest) {
         RefreshStarBox();
         ExtendGObject::SetOnClick(ui.ItemChest, page, [] {
-            UserDataMgr::Instance().OpenStarBox(std::string(ToString(WindowId::HOME)), nullptr);
+            Kestro::app().Get<UserDataMgr>().OpenStarBox(std::string(ToString(WindowId::HOME)), nullptr);
         });
     }
     if (ui.ItemChalleng) {
@@ -71,16 +71,16 @@ void HomeWindow::OnInit() {
                 break;
             }
 
-    auto& game = BlockGameMgr::Instance();
+    auto& game = Kestro::app().Get<BlockGameMgr>();
     if (ui.HasSelectMode)
-        ui.HasSelectMode->SetSelectedIndex(UserDataMgr::Instance().Prefs().EnableSelectMode ? 1 : 0);
+        ui.HasSelectMode->SetSelectedIndex(Kestro::app().Get<UserDataMgr>().Prefs().EnableSelectMode ? 1 : 0);
     if (UIhome_select_mode* sel = ui.BtnSelectMode; sel && sel->mode) {
         const GameType current = game.gameType();
         // Set before listening, so showing the saved mode does not write it back.
         if (current == GameType::Normal || current == GameType::Hell)
             sel->mode->SetSelectedIndex(static_cast<int>(current));
         sel->mode->OnChanged([](ui::Controller& c) {
-            BlockGameMgr::Instance().SetgameType(static_cast<GameType>(c.selectedIndex()));
+            Kestro::app().Get<BlockGameMgr>().SetgameType(static_cast<GameType>(c.selectedIndex()));
         });
         ui::Controller* mode = sel->mode;
         ExtendGObject::SetOnClick(sel->btnNormal, page, [mode] { mode->SetSelectedIndex(0); });
@@ -88,7 +88,7 @@ void HomeWindow::OnInit() {
     }
 
     ExtendGObject::SetOnClick(ui.BtnPlay, page, [this] {
-        BlockGameMgr::Instance().StartGame();
+        Kestro::app().Get<BlockGameMgr>().StartGame();
         Close();
     });
     ExtendGObject::SetOnClick(ui.BtnSetting, page, {}, AD_TYPE::Interstitial,
@@ -99,8 +99,9 @@ void HomeWindow::OnInit() {
         if (ShopMgr::Instance().OpenShopMain(false))
             Close();
     });
-    ExtendGObject::SetOnClick(
-        ui.BtnRank, page, [] { platform::GamesServices::OpenRankUI(ScoreMgr::Instance().LifeHighScore()); });
+    ExtendGObject::SetOnClick(ui.BtnRank, page, [] {
+        platform::GamesServices::OpenRankUI(Kestro::app().Get<ScoreMgr>().LifeHighScore());
+    });
 
     AddMessageListener(MsgType::ITEM_CHANGE, [this](const Kestro::MsgPayload&) { RefreshStarBox(); });
     AddMessageListener(MsgType::PuzzleStart, [this](const Kestro::MsgPayload&) { Close(); });

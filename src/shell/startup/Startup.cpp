@@ -116,10 +116,11 @@ StartupState& S() {
 class ProfileLangStore : public ILangStore {
 public:
     std::string GetValue(std::string_view key, std::string_view defaultValue) override {
-        return UserDataMgr::Instance().GetValue<std::string>(std::string(key), std::string(defaultValue));
+        return Kestro::app().Get<UserDataMgr>().GetValue<std::string>(std::string(key),
+                                                                      std::string(defaultValue));
     }
     void SetValue(std::string_view key, std::string_view value) override {
-        UserDataMgr::Instance().SetValue<std::string>(std::string(key), std::string(value));
+        Kestro::app().Get<UserDataMgr>().SetValue<std::string>(std::string(key), std::string(value));
     }
 };
 
@@ -139,14 +140,14 @@ public:
 class GameAnalyticsHub : public platform::IAnalyticsHub {
 public:
     void SendEventPage(bool isOpen, const std::string& page) override {
-        GameAnalyticsManager::Instance().SendEventPage(isOpen, page);
+        Kestro::app().Get<GameAnalyticsManager>().SendEventPage(isOpen, page);
     }
     void SendEventBtnClick(const std::string& page, const std::string& source) override {
-        GameAnalyticsManager::Instance().SendEventBtnClick(page, source);
+        Kestro::app().Get<GameAnalyticsManager>().SendEventBtnClick(page, source);
     }
     void SendEventAdFailed(int adType, const std::string& source, const std::string& reason) override {
-        GameAnalyticsManager::Instance().SendEventAdFailed(adType == 1 ? "Interstitial" : "Reward", source,
-                                                           reason);
+        Kestro::app().Get<GameAnalyticsManager>().SendEventAdFailed(adType == 1 ? "Interstitial" : "Reward",
+                                                                    source, reason);
     }
 };
 
@@ -173,7 +174,7 @@ void LoadBundleAsset(const std::string& bundle, const std::string& asset,
 }
 
 void SendEvent(const char* name) {
-    GameAnalyticsManager::Instance().SendEvent(name);
+    Kestro::app().Get<GameAnalyticsManager>().SendEvent(name);
 }
 
 void RegisterScenes() {
@@ -203,11 +204,11 @@ void WireConfiguration() {
         return std::string(r.data.begin(), r.data.end());
     });
     if (!S().options.servicesJson.empty())
-        LocalCfgManager::Instance().SetOverrides(S().options.servicesJson);
+        Kestro::app().Get<LocalCfgManager>().SetOverrides(S().options.servicesJson);
     Kestro::app().keyConfig.Set(std::make_shared<LocalKeyConfig>());
     Kestro::app().productConfig.Set(std::make_shared<ProductConfigService>());
-    RemoteConfigMgr::Instance().SetPackageId(engine::Application::identifier());
-    auto& product = ProductManager::Instance();
+    Kestro::app().Get<RemoteConfigMgr>().SetPackageId(engine::Application::identifier());
+    auto& product = Kestro::app().Get<ProductManager>();
     product.SetVersion(engine::Application::version());
     product.SetEventSink([](const std::string& name, const std::string& source) {
         if (source.empty())
@@ -215,7 +216,8 @@ void WireConfiguration() {
         EventParams p{{"source", source}};
         AnalyticsTool::inst().EventBuild(name, &p);
     });
-    product.SetHighScoreSource([] { return static_cast<float>(ScoreMgr::Instance().LifeHighScore()); });
+    product.SetHighScoreSource(
+        [] { return static_cast<float>(Kestro::app().Get<ScoreMgr>().LifeHighScore()); });
     product.AddInstalledHook([](const ProductConfig&) { ApplyAppConfig(); });
     // The hub is a process-wide object of the analytics layer; the slot only borrows it.
     Kestro::app().sdkHub.Set(
@@ -239,7 +241,7 @@ void TellPlayerOnScreen(const std::string& textKey, const std::string& tipName, 
         auto shown = std::make_shared<int>(0);
         *shown = Kestro::AppEvents::AddEndOfFrame([shown, frames, tipName] {
             // Tips may be open several at once, so the manager does not list them as opened.
-            WindowExtend* tip = WindowManager::Instance().GetWindow(WindowId::TIPS);
+            WindowExtend* tip = Kestro::app().Get<WindowManager>().GetWindow(WindowId::TIPS);
             const bool onScreen = tip && tip->isShowing();
             if (!onScreen && ++*frames < 120)
                 return;
@@ -256,7 +258,7 @@ void WireSeams() {
     WireConfiguration();
     Kestro::app().deviceBridge.Set(
         std::make_shared<services::LocalDeviceBridge>(data, [](const std::string& key) {
-            const auto& keys = LocalCfgManager::Instance().KeyJson();
+            const auto& keys = Kestro::app().Get<LocalCfgManager>().KeyJson();
             auto it = keys.find(key);
             return it != keys.end() && it->is_string() ? it->get<std::string>() : std::string();
         }));
@@ -279,18 +281,18 @@ void WireSeams() {
     Kestro::Prefs::PrefsManager::KeepBesideStore(std::string(UserDataMgr::KEY_PREFIX) +
                                                  UserDataMgr::KEY_STARTING_ITEMS_GRANTED);
 
-    auto& user = UserDataMgr::Instance();
+    auto& user = Kestro::app().Get<UserDataMgr>();
     user.SetDeviceIdSource([] { return Kestro::app().deviceBridge.Get().GetDeviceIdfa(); });
-    user.SetLocalizer([](const std::string& key) { return LangProxy::Instance().getText(key); });
+    user.SetLocalizer([](const std::string& key) { return Kestro::app().Get<LangProxy>().getText(key); });
     user.AddLevelUpHook([](int level) { Kestro::app().ratingPrompt.Get().OnLevelUp(level); });
     AttributionMgr::Instance().SetPlayer(
-        {[] { return UserDataMgr::Instance().Level(); },
+        {[] { return Kestro::app().Get<UserDataMgr>().Level(); },
          [] {
-             auto& u = UserDataMgr::Instance().Prefs().mUserData;
+             auto& u = Kestro::app().Get<UserDataMgr>().Prefs().mUserData;
              return u ? u->registTime : int64_t{0};
          },
-         [](const std::string& e) { return UserDataMgr::Instance().HasEventReported(e); },
-         [](const std::string& e) { UserDataMgr::Instance().AddEvent(e); },
+         [](const std::string& e) { return Kestro::app().Get<UserDataMgr>().HasEventReported(e); },
+         [](const std::string& e) { Kestro::app().Get<UserDataMgr>().AddEvent(e); },
          [](const std::string& text) { WinTool::ShowTips(text, 1.5f); },
          [] { return Kestro::Clock::UtcMillis(); }});
     user.AddLevelUpHook([](int) {
@@ -298,7 +300,7 @@ void WireSeams() {
         AttributionMgr::Instance().SendEvent();
     });
 
-    auto& lang = LangProxy::Instance();
+    auto& lang = Kestro::app().Get<LangProxy>();
     lang.SetStore(std::make_shared<ProfileLangStore>());
     lang.SetLoader([](LangBytesCallback done) {
         LoadBundleAsset("data", "Lang", [done](std::optional<std::string> bytes) {
@@ -309,15 +311,15 @@ void WireSeams() {
     });
     AudioManager::SetSwitchStore(std::make_shared<SaveStoreSwitches>());
 
-    auto& config = GameConfig::Instance();
+    auto& config = Kestro::app().Get<GameConfig>();
     config.SetAssetLoader(LoadBundleAsset);
     config.SetOthersInit(
-        [](std::function<void()> complete) { LangProxy::Instance().Init(std::move(complete)); });
+        [](std::function<void()> complete) { Kestro::app().Get<LangProxy>().Init(std::move(complete)); });
 
     // The rating prompt over the store-review stand-in; the leaderboard over the games-services
     // stand-in, reached by the high scores and by the home and settings leaderboard buttons.
     services::standin::SetTextSource(
-        [](const std::string& key) { return LangProxy::Instance().getText(key); });
+        [](const std::string& key) { return Kestro::app().Get<LangProxy>().getText(key); });
     Kestro::app().storeReview.Set(std::make_shared<services::LocalStoreReview>());
     Kestro::app().ratingPrompt.Set(std::make_shared<RatePrompt>());
     Kestro::app().gamesPlatform.Set(std::make_shared<services::LocalGamesServices>(data));
@@ -329,7 +331,7 @@ void WireSeams() {
 
     // Page views: the window framework's Install routes them to the analytics hub below (it replaces
     // GameAnalyticsManager::InstallPageHook's direct route, so each page is reported once).
-    GameAnalyticsManager::Instance().SetPlayTimeSource(
+    Kestro::app().Get<GameAnalyticsManager>().SetPlayTimeSource(
         [] { return Kestro::app().playTime.Get().gameplayTime(); });
     Kestro::app().analyticsHub.Set(std::make_shared<GameAnalyticsHub>());
 
@@ -359,7 +361,7 @@ void ConnectAnalyticsHub() {
 // The thresholds and links of the product configuration, wherever the game reads them.
 void ApplyAppConfig() {
     const AppConfig& app = AppConfig::inst();
-    UserDataMgr::Instance().SetLimits({app.UnlockMagnetLevelLimit, app.UnlockHellModeScoreLimit});
+    Kestro::app().Get<UserDataMgr>().SetLimits({app.UnlockMagnetLevelLimit, app.UnlockHellModeScoreLimit});
     LogUtil::LogFormat("product configuration: Hell unlocks at {0}, magnet from level {1}, puzzles at {2}",
                        app.UnlockHellModeScoreLimit, app.UnlockMagnetLevelLimit, app.PuzzleUnlockScore);
     platform::Links::SetTable(platform::Links::Table(app.linkDic.begin(), app.linkDic.end()));
@@ -368,7 +370,7 @@ void ApplyAppConfig() {
 
 // The services whose addresses are members of the key configuration, once it has been read.
 void InstallOnlineServices() {
-    const ThirdDefine& keys = LocalCfgManager::Instance().ThirdConfig();
+    const ThirdDefine& keys = Kestro::app().Get<LocalCfgManager>().ThirdConfig();
     Kestro::app().remoteConfig.Set(std::make_shared<services::HttpRemoteConfig>(keys.RemoteConfigUrl));
     std::string url = keys.THINK_URL == "THINK_URL" ? std::string() : keys.THINK_URL;
     auto sdk = std::make_shared<services::LocalAnalyticsSdk>(
@@ -406,7 +408,7 @@ void Startup::Install(const StartupOptions& options) {
     // A script's "windows" names what is on screen, so runs of the real app can check it.
     engine::ScriptRunner::SetWindowLister([] {
         std::string out;
-        for (WindowId id : WindowManager::Instance().ShowingWindows())
+        for (WindowId id : Kestro::app().Get<WindowManager>().ShowingWindows())
             out += (out.empty() ? "" : " ") + std::string(ToString(id));
         // Screens a platform service draws over the game come last, marked as such.
         for (const std::string& name : platform::PlatformScreen::Names())
@@ -557,25 +559,25 @@ void AppInit::Awake() {
     PlayerUI::Init(); // reward window, score and test-block windows; the profile's reward-window seam
     RegisterGameWindows();
     RegisterPuzzleWindows(); // and the puzzle mode as the home and game screens' puzzle entry
-    GameInit::SetPuzzleInit([] { PuzzleMgr::Instance().Init(); });
+    GameInit::SetPuzzleInit([] { Kestro::app().Get<PuzzleMgr>().Init(); });
     // The game screen reaches the reward presentation (same level, listed after it) through its hooks.
     UIGamePanel::SetComboShower(&ComboBanner::ShowCombo);
     GameWindow::SetRewardFlyer([](int type, int amount, ui::Vec2 from, ui::Vec2 to,
                                   std::function<void()> onArrive, std::function<void()> onFinish) {
-        FlyObjMgr::Instance().FlyReward(type, amount, Kestro::Vector3(from.x, from.y),
-                                        Kestro::Vector3(to.x, to.y), 1.0f, 0.0f, std::move(onFinish),
-                                        std::move(onArrive));
+        Kestro::app().Get<FlyObjMgr>().FlyReward(type, amount, Kestro::Vector3(from.x, from.y),
+                                                 Kestro::Vector3(to.x, to.y), 1.0f, 0.0f, std::move(onFinish),
+                                                 std::move(onArrive));
     });
     GameWindow::SetStarBoxOpener(
-        [](const std::string& source) { UserDataMgr::Instance().OpenStarBox(source, nullptr); });
+        [](const std::string& source) { Kestro::app().Get<UserDataMgr>().OpenStarBox(source, nullptr); });
     ReturnKeyControl::Instance();
-    WindowManager::Instance().SetWindowClass<PreloadWindow>(WindowId::PRELOAD);
-    WindowManager::Instance().SetWindowClass<InitWindow>(WindowId::INIT);
+    Kestro::app().Get<WindowManager>().SetWindowClass<PreloadWindow>(WindowId::PRELOAD);
+    Kestro::app().Get<WindowManager>().SetWindowClass<InitWindow>(WindowId::INIT);
     // The rich-text parser is part of the toolkit; the ad manager's tips were routed by Install.
     Kestro::Prefs::PrefsHelper::Init();
     const std::string& lang = Startup::options().firstRunLang;
     if (!lang.empty()) {
-        auto& user = UserDataMgr::Instance();
+        auto& user = Kestro::app().Get<UserDataMgr>();
         const std::string key(LangProxy::KEY_USER_LANG);
         if (user.GetValue<std::string>(key, "").empty()) {
             user.SetValue<std::string>(key, lang);
@@ -607,10 +609,10 @@ engine::Routine AppInit::WaitStart() {
     const auto sdkReady = std::make_shared<bool>(false);
     Kestro::app().sdkHub.Get().Init(Kestro::app().keyConfig.Get().GetKeyCfg(),
                                     Kestro::app().productConfig.Get().ConfigJson(),
-                                    UserDataMgr::Instance().GetMonkeyDataStr(), {0, 1}, [sdkReady] {
+                                    Kestro::app().Get<UserDataMgr>().GetMonkeyDataStr(), {0, 1}, [sdkReady] {
                                         LogUtil::Log("sdk init finish");
                                         ConnectAnalyticsHub();
-                                        UserDataMgr::Instance().AddAppOpenCnt();
+                                        Kestro::app().Get<UserDataMgr>().AddAppOpenCnt();
                                         *sdkReady = true;
                                     });
     co_await engine::WaitUntil([flag = sdkReady.get()] { return *flag; });
@@ -680,7 +682,7 @@ engine::Routine GameInit::WaitAppInit(std::shared_ptr<bool> done) {
     Kestro::app().adBootstrap.Get().SetKeyConfig(Kestro::app().keyConfig.Get().GetKeyCfg());
 
     auto released = std::make_shared<bool>(false);
-    GameConfig::Instance().Init([released] {
+    Kestro::app().Get<GameConfig>().Init([released] {
         std::string unusable;
         if (!GameConfig::HasConfig())
             unusable = "is missing or cannot be read";
@@ -691,7 +693,7 @@ engine::Routine GameInit::WaitAppInit(std::shared_ptr<bool> done) {
             Startup::StopWithConfigurationDialog("The game's configuration \"GameConfig\" " + unusable + ".");
             return;
         }
-        auto& user = UserDataMgr::Instance();
+        auto& user = Kestro::app().Get<UserDataMgr>();
         std::vector<std::pair<int, float>> starting;
         for (const auto& row : GameConfig::getConfig().inits())
             starting.emplace_back(row.itemid(), static_cast<float>(row.itemvalue()));
@@ -700,7 +702,8 @@ engine::Routine GameInit::WaitAppInit(std::shared_ptr<bool> done) {
         user.ResumeAfterLaunch(); // rewards owed from before the last exit
         ShopMgr::Instance().Init();
         // The shape factory reads its catalogue when first made, so it is made once the tables are in.
-        BlockFactory::Instance().SetScoreSource([] { return BlockGameMgr::Instance().score(); });
+        Kestro::app().Get<BlockFactory>().SetScoreSource(
+            [] { return Kestro::app().Get<BlockGameMgr>().score(); });
         if (S().puzzleInit)
             S().puzzleInit();
         UITool::LoadUIPackage("Common", [released](bool common) {
@@ -736,7 +739,7 @@ engine::Routine GameInit::WaitAppInit(std::shared_ptr<bool> done) {
     auto& ads = Kestro::app().adBootstrap.Get();
     ads.SetConfigSource([] { return Kestro::app().productConfig.Get().AdConfigJson(); });
     ads.InitSdk(
-        Kestro::app().productConfig.Get().AdConfigJson(), UserDataMgr::Instance().TOKEN(),
+        Kestro::app().productConfig.Get().AdConfigJson(), Kestro::app().Get<UserDataMgr>().TOKEN(),
         [] { Kestro::app().playTime.Get().UnlockCounting(); },
         [](bool show) {
             if (show)

@@ -34,7 +34,7 @@ ShopMainWindow::ShopMainWindow(const WinValues& values) {
 
 void ShopMainWindow::Install() {
     PackageBinders::Add("Shop", &ShopBinder::BindAll);
-    WindowManager::Instance().SetWindowClass<ShopMainWindow>(WindowId::ShopMain);
+    Kestro::app().Get<WindowManager>().SetWindowClass<ShopMainWindow>(WindowId::ShopMain);
 }
 
 void ShopMainWindow::OnInit() {
@@ -63,7 +63,7 @@ void ShopMainWindow::OnShown() {
 void ShopMainWindow::RefreshItems() {
     if (!_itemList)
         return;
-    auto& user = UserDataMgr::Instance();
+    auto& user = Kestro::app().Get<UserDataMgr>();
     _itemList->SetInfo({RewardInfo::New(ItemType::BlockRotate, static_cast<int32_t>(user.BlockRotate())),
                         RewardInfo::New(ItemType::Magnet, static_cast<int32_t>(user.Magnet()))});
 }
@@ -141,7 +141,7 @@ void ShopMainWindow::OnFlyReward(const Kestro::MsgPayload& payload) {
     ui::ObjRef ref(label);
     Kestro::LogUtil::LogFormat("shop: {0} x{1} fly into the item bar", ToString(kind),
                                static_cast<int>(m->rwValue));
-    FlyObjMgr::Instance().FlyReward(
+    Kestro::app().Get<FlyObjMgr>().FlyReward(
         m->rwType, static_cast<int>(m->rwValue), m->fromPos, Kestro::Vector3{to.x, to.y, 0}, 1, 0,
         [finish, rebuild] {
             if (finish)

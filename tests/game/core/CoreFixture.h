@@ -9,6 +9,7 @@
 
 #include "TableCompiler.h"
 #include "config/GameConfig.h"
+#include "defs/App.h"
 #include "defs/Messages.h"
 #include "defs/MsgType.h"
 #include "game/core/BlockFactory.h"
@@ -43,7 +44,7 @@ inline void LoadTables(const std::string& shapes = kTestShapes, const std::strin
         tables["blockCreateRates"] = json::parse(rates);
     kb::GameConfig::Reset();
     ASSERT_TRUE(kb::GameConfig::LoadData(kb::configc::EncodeFile(kb::configc::CompileTables(tables))));
-    kb::BlockFactory::Destroy(); // the catalogue is built from the tables on first use
+    Kestro::app().Forget<kb::BlockFactory>(); // the catalogue is built from the tables on first use
 }
 
 struct Captured {
@@ -74,7 +75,7 @@ protected:
             &got);
         Kestro::Random::Seed(12345);
         LoadTables();
-        kb::BlockFactory::Instance().SetGameType(kb::GameType::Normal);
+        Kestro::app().Get<kb::BlockFactory>().SetGameType(kb::GameType::Normal);
         Kestro::Message::AddListener(kb::MsgType::ScoreGet,
                                      Kestro::MsgListener(this, "score", [this](const std::any& p) {
                                          got.scores.push_back(std::any_cast<int>(p));
@@ -94,7 +95,7 @@ protected:
         Kestro::Message::RemoveListener(kb::MsgType::ScoreGet, Kestro::MsgListener(this, "score", {}));
         Kestro::Message::RemoveListener(kb::MsgType::FlyPuzzleTarget,
                                         Kestro::MsgListener(this, "target", {}));
-        kb::BlockFactory::Destroy();
+        Kestro::app().Forget<kb::BlockFactory>();
         kb::GameConfig::Reset();
         Kestro::LogUtil::SetSink(nullptr, nullptr);
         Kestro::LogUtil::SetQuiet(false);

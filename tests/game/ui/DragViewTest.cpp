@@ -47,10 +47,10 @@ protected:
         GameUiTest::TearDown();
     }
     void Start(const std::vector<int>& prepare) {
-        kb::UserDataMgr::Instance().Prefs().HasFinishGuide = true;
-        kb::BlockGameMgr::Instance().SetgameType(kb::GameType::Normal);
+        Kestro::app().Get<kb::UserDataMgr>().Prefs().HasFinishGuide = true;
+        Kestro::app().Get<kb::BlockGameMgr>().SetgameType(kb::GameType::Normal);
         SetGame(kEmpty, prepare);
-        kb::BlockGameMgr::Instance().StartGame();
+        Kestro::app().Get<kb::BlockGameMgr>().StartGame();
         Run(1.0f);
         ASSERT_NE(game(), nullptr);
     }

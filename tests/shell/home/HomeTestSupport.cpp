@@ -63,11 +63,11 @@ public:
 };
 
 void ResetManagers() {
-    kb::BlockGameMgr::Destroy();
-    kb::ScoreMgr::Destroy();
-    kb::BlockFactory::Destroy();
-    kb::UserDataMgr::Instance().ResetForTests();
-    kb::UserDataMgr::Destroy();
+    Kestro::app().Forget<kb::BlockGameMgr>();
+    Kestro::app().Forget<kb::ScoreMgr>();
+    Kestro::app().Forget<kb::BlockFactory>();
+    Kestro::app().Get<kb::UserDataMgr>().ResetForTests();
+    Kestro::app().Forget<kb::UserDataMgr>();
     Kestro::Prefs::PrefsManager::Destroy();
     if (auto* loom = Kestro::Loom::Current())
         loom->Clear();
@@ -110,13 +110,13 @@ void HomeTest::SetUp() {
     ASSERT_NE(kb::ui::UIPackage::AddPackage(BuildDir() + "/ui/Common"), nullptr);
     ASSERT_NE(kb::ui::UIPackage::AddPackage(BuildDir() + "/ui/Home"), nullptr);
 
-    kb::LangProxy::Destroy();
-    kb::LangProxy::Instance().SetStore(std::make_shared<kb::FileTextStore>());
+    Kestro::app().Forget<kb::LangProxy>();
+    Kestro::app().Get<kb::LangProxy>().SetStore(std::make_shared<kb::FileTextStore>());
     std::string lang = ReadFile(BuildDir() + "/generated/assets/Lang");
     ASSERT_FALSE(lang.empty());
-    ASSERT_TRUE(kb::LangProxy::Instance().LoadTable(
+    ASSERT_TRUE(Kestro::app().Get<kb::LangProxy>().LoadTable(
         std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(lang.data()), lang.size())));
-    kb::LangProxy::Instance().ChangeLanguage("en");
+    Kestro::app().Get<kb::LangProxy>().ChangeLanguage("en");
 
     kb::WindowFramework::Install();
     backend = std::make_shared<RecordingBackend>(std::make_shared<kb::WindowFramework>());
@@ -127,7 +127,7 @@ void HomeTest::SetUp() {
     puzzle = std::make_shared<FakePuzzle>();
     Kestro::app().puzzleEntry.Set(puzzle);
     kb::platform::GamesServices::SetRankOpener([this](int score) { rankScores.push_back(score); });
-    kb::UserDataMgr::Instance().Init();
+    Kestro::app().Get<kb::UserDataMgr>().Init();
     log.clear();
 }
 

@@ -26,16 +26,17 @@ TEST_F(IDFAWindowTest, OpensOnceAndOnlyForAZeroIdentifier) {
         AdTracking::SetAdvertisingIdSource([id = std::string(c.id)] { return id; });
         EXPECT_EQ(kb::IDFAWindow::Show(), c.opens) << c.id;
         Run(0.5f);
-        EXPECT_EQ(kb::WindowManager::Instance().GetWindowsCount(kb::WindowId::IDFA), c.opens ? 1 : 0) << c.id;
-        EXPECT_EQ(kb::UserDataMgr::Instance().Prefs().hasAskIdfa, c.opens) << c.id;
+        EXPECT_EQ(Kestro::app().Get<kb::WindowManager>().GetWindowsCount(kb::WindowId::IDFA), c.opens ? 1 : 0)
+            << c.id;
+        EXPECT_EQ(Kestro::app().Get<kb::UserDataMgr>().Prefs().hasAskIdfa, c.opens) << c.id;
     }
     // Never a second time, not even after a new launch of the app.
-    kb::WindowManager::Instance().Close(kb::WindowId::IDFA);
+    Kestro::app().Get<kb::WindowManager>().Close(kb::WindowId::IDFA);
     Run(0.5f);
     EXPECT_FALSE(kb::IDFAWindow::Show());
-    kb::UserDataMgr::Instance().ResetForTests();
-    kb::UserDataMgr::Destroy();
-    EXPECT_TRUE(kb::UserDataMgr::Instance().Prefs().hasAskIdfa);
+    Kestro::app().Get<kb::UserDataMgr>().ResetForTests();
+    Kestro::app().Forget<kb::UserDataMgr>();
+    EXPECT_TRUE(Kestro::app().Get<kb::UserDataMgr>().Prefs().hasAskIdfa);
     EXPECT_FALSE(kb::IDFAWindow::Show());
 }
 
@@ -50,9 +51,9 @@ TEST_F(IDFAWindowTest, ButtonsCloseAndTheFirstOpensTheSettingsPage) {
     Tap(w->uiPanel->btnCenter);
     Run(0.5f);
     EXPECT_EQ(opened, 1);
-    EXPECT_EQ(kb::WindowManager::Instance().GetWindowsCount(kb::WindowId::IDFA), 0);
+    EXPECT_EQ(Kestro::app().Get<kb::WindowManager>().GetWindowsCount(kb::WindowId::IDFA), 0);
 
-    kb::UserDataMgr::Instance().Prefs().hasAskIdfa = false;
+    Kestro::app().Get<kb::UserDataMgr>().Prefs().hasAskIdfa = false;
     ASSERT_TRUE(kb::IDFAWindow::Show());
     Run(0.5f);
     w = Window<kb::IDFAWindow>(kb::WindowId::IDFA);
@@ -60,7 +61,7 @@ TEST_F(IDFAWindowTest, ButtonsCloseAndTheFirstOpensTheSettingsPage) {
     Tap(w->uiPanel->btnNo);
     Run(0.5f);
     EXPECT_EQ(opened, 1);
-    EXPECT_EQ(kb::WindowManager::Instance().GetWindowsCount(kb::WindowId::IDFA), 0);
+    EXPECT_EQ(Kestro::app().Get<kb::WindowManager>().GetWindowsCount(kb::WindowId::IDFA), 0);
 }
 
 // An ad network whose rewarded videos are always watched to the end.
@@ -83,7 +84,7 @@ TEST_F(IDFAWindowTest, AWatchedRewardedVideoAsksForThePrompt) {
     button->DispatchEvent(kb::ui::EventType::Click);
     Run(0.5f);
     EXPECT_EQ(rewarded, 2);
-    EXPECT_EQ(kb::WindowManager::Instance().GetWindowsCount(kb::WindowId::IDFA), 1);
+    EXPECT_EQ(Kestro::app().Get<kb::WindowManager>().GetWindowsCount(kb::WindowId::IDFA), 1);
     Kestro::app().adService.Set(nullptr);
 }
 

@@ -42,8 +42,8 @@ protected:
         kb::ShopMgr::Instance().Init();
         ads = std::make_shared<WatchedVideos>();
         Kestro::app().adService.Set(ads);
-        kb::UserDataMgr::Instance().SetMagnet(2);
-        kb::UserDataMgr::Instance().SetBlockRotate(4);
+        Kestro::app().Get<kb::UserDataMgr>().SetMagnet(2);
+        Kestro::app().Get<kb::UserDataMgr>().SetBlockRotate(4);
     }
     void TearDown() override {
         Kestro::app().adService.Set(nullptr);
@@ -92,7 +92,7 @@ TEST_F(ShopWindowTest, TheListHasATitlePerTypeThenItsEntriesInTableOrder) {
     ASSERT_EQ(bar->rwList->numItems(), 2);
     EXPECT_EQ(bar->rwList->GetChildAt(0)->text(), "x4");
     EXPECT_EQ(bar->rwList->GetChildAt(1)->text(), "x2");
-    kb::UserDataMgr::Instance().ChangeItem(static_cast<int>(kb::ItemType::Magnet), 3, true);
+    Kestro::app().Get<kb::UserDataMgr>().ChangeItem(static_cast<int>(kb::ItemType::Magnet), 3, true);
     Run(0.1f);
     EXPECT_EQ(bar->rwList->GetChildAt(1)->text(), "x5");
 }
