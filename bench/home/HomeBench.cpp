@@ -58,7 +58,7 @@ struct Setup {
         kb::ui::UIPackage::RemoveAllPackages();
         Kestro::app().Get<kb::UserDataMgr>().ResetForTests();
         Kestro::app().Forget<kb::UserDataMgr>();
-        Kestro::Prefs::PrefsManager::Destroy();
+        Kestro::app().Forget<Kestro::Prefs::PrefsManager>();
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }

@@ -80,7 +80,7 @@ void MakeRealisticProfile(const fs::path& dir, int histories) {
     Kestro::app().Forget<kb::ScoreMgr>();
     Kestro::app().Get<kb::UserDataMgr>().ResetForTests();
     Kestro::app().Forget<kb::UserDataMgr>();
-    Kestro::Prefs::PrefsManager::Destroy();
+    Kestro::app().Forget<Kestro::Prefs::PrefsManager>();
     Kestro::Prefs::PrefsManager::SetDataFolder(dir.string());
     Kestro::Prefs::PrefsHelper::Init();
 
@@ -126,14 +126,14 @@ void MakeRealisticProfile(const fs::path& dir, int histories) {
     game.Setscore(3150); // all five records
     user.Save(false);
     NextFrame();
-    Kestro::Prefs::PrefsManager::Instance().DurabilityBarrier();
+    Kestro::app().Get<Kestro::Prefs::PrefsManager>().DurabilityBarrier();
 }
 
 void BM_SaveRealisticProfile(benchmark::State& state) {
     BenchFolder folder;
     MakeRealisticProfile(folder.dir, static_cast<int>(state.range(0)));
     auto& user = Kestro::app().Get<kb::UserDataMgr>();
-    auto& store = Kestro::Prefs::PrefsManager::Instance();
+    auto& store = Kestro::app().Get<Kestro::Prefs::PrefsManager>();
     store.ResetStats();
     int n = 0;
     for (auto _ : state) {
@@ -157,7 +157,7 @@ BENCHMARK(BM_SaveRealisticProfile)->Arg(30)->Arg(300)->Arg(3000)->Unit(benchmark
 void BM_EndlessPlacement(benchmark::State& state) {
     BenchFolder folder;
     MakeRealisticProfile(folder.dir, static_cast<int>(state.range(0)));
-    auto& store = Kestro::Prefs::PrefsManager::Instance();
+    auto& store = Kestro::app().Get<Kestro::Prefs::PrefsManager>();
     Kestro::app().Get<kb::ScoreMgr>(); // made before the loop, as the app has it
     auto& game = Kestro::app().Get<kb::BlockGameMgr>();
     store.ResetStats();
@@ -197,7 +197,7 @@ void BM_SavePieces(benchmark::State& state) {
     BenchFolder folder;
     MakeRealisticProfile(folder.dir, static_cast<int>(state.range(1)));
     auto& user = Kestro::app().Get<kb::UserDataMgr>();
-    auto& store = Kestro::Prefs::PrefsManager::Instance();
+    auto& store = Kestro::app().Get<Kestro::Prefs::PrefsManager>();
     Kestro::Prefs::PrefsHelper::Helper helper;
     const int piece = static_cast<int>(state.range(0));
     const std::string profile = user.Prefs().ToText();

@@ -53,9 +53,9 @@ fs::path ReturningPlayer() {
         user.Init();
         user.Prefs().HasFinishGuide = true;
         user.Save(false);
-        Kestro::Prefs::PrefsManager::Instance().ManualySave();
+        Kestro::app().Get<Kestro::Prefs::PrefsManager>().ManualySave();
         user.ResetForTests();
-        Kestro::Prefs::PrefsManager::Destroy();
+        Kestro::app().Forget<Kestro::Prefs::PrefsManager>();
         Run(d, "--frames 240");
         return d;
     }();

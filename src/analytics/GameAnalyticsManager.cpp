@@ -10,7 +10,7 @@ void GameAnalyticsManager::SendEvent(const std::string& eventType,
                                      std::optional<EventParams> eventParameter) {
     EventParams params = eventParameter ? std::move(*eventParameter) : EventParams{};
     params.Set(AD::PLAY_TIME, playTime_ ? playTime_() : 0.0f);
-    AnalyticsTool::inst().EventBuild(eventType, &params);
+    Kestro::app().Get<AnalyticsTool>().EventBuild(eventType, &params);
 }
 
 void GameAnalyticsManager::InstallPageHook() {

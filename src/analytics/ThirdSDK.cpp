@@ -59,7 +59,7 @@ std::string MaskedRecord(const std::string& monkeyJson) {
 
 // Debug lines of the event path; quiet unless the analytics debug log is on.
 void Debug(const std::string& text) {
-    if (AnalyticsTool::inst().DebugLog())
+    if (Kestro::app().Get<AnalyticsTool>().DebugLog())
         LogUtil::Log(text);
 }
 
@@ -159,7 +159,7 @@ std::string ThinkSDK::Channel() const {
 }
 
 void ThinkSDK::UpdateUserProperties() {
-    const auto& keys = ThirdSDK::Instance().GetConfig();
+    const auto& keys = Kestro::app().Get<ThirdSDK>().GetConfig();
     auto& sdk = Kestro::app().analyticsSdk.Get();
     if (!config_.IsGlobal)
         sdk.UserSet(Json{{"red_type", user_.redType}}.dump());
@@ -182,7 +182,7 @@ void ThinkSDK::UserSet(bool isOnce, const Json& params) {
 
 void ThinkSDK::Init(std::function<void()> onInitFinish) {
     isInited_ = false;
-    const auto& keys = ThirdSDK::Instance().GetConfig();
+    const auto& keys = Kestro::app().Get<ThirdSDK>().GetConfig();
     if (!keys.EnableThinkSDK) {
         LogUtil::Log("ThinkSDK: switched off; events are not recorded");
         if (onInitFinish)
@@ -238,7 +238,7 @@ void ThinkSDK::Init(std::function<void()> onInitFinish) {
 
 std::optional<std::pair<std::string, Json>> ThinkSDK::Prepare(const std::string& eventName,
                                                               const EventParams& params) const {
-    if (!isInited_ || !ThirdSDK::Instance().GetConfig().EnableThinkSDK || !PassesFilter(eventName))
+    if (!isInited_ || !Kestro::app().Get<ThirdSDK>().GetConfig().EnableThinkSDK || !PassesFilter(eventName))
         return std::nullopt;
     std::string name = eventName;
     Json props = Json::object();
@@ -300,7 +300,7 @@ void SocialSDK::Init(std::function<void()> onInitFinish) {
     if (social.IsInitialized()) {
         social.ActivateApp();
     } else {
-        const auto& keys = ThirdSDK::Instance().GetConfig();
+        const auto& keys = Kestro::app().Get<ThirdSDK>().GetConfig();
         social.Init(keys.SocialAppID, keys.SocialClientToken,
                     [] { Kestro::app().socialSdk.Get().ActivateApp(); });
     }
@@ -321,24 +321,6 @@ std::unique_ptr<ISDKBase> ThirdFactory::CreateSDK(int type) {
 }
 
 // ---- ThirdSDK ---------------------------------------------------------------------------------------
-
-namespace {
-std::unique_ptr<ThirdSDK>& HubSlot() {
-    static std::unique_ptr<ThirdSDK> hub;
-    return hub;
-}
-} // namespace
-
-ThirdSDK& ThirdSDK::Instance() {
-    auto& slot = HubSlot();
-    if (!slot)
-        slot.reset(new ThirdSDK());
-    return *slot;
-}
-
-void ThirdSDK::ResetForTests() {
-    HubSlot().reset();
-}
 
 ISDKBase* ThirdSDK::Wrapper(int type) {
     for (auto& [t, w] : wrappers_)
@@ -414,11 +396,6 @@ void ThirdSDK::SetCustomParams(const std::string& monkeyJson) {
 
 // ---- AttributionMgr ---------------------------------------------------------------------------------
 
-AttributionMgr& AttributionMgr::Instance() {
-    static AttributionMgr mgr;
-    return mgr;
-}
-
 void AttributionMgr::ResetForTests() {
     player_ = {};
     inited_ = false;
@@ -428,7 +405,7 @@ void AttributionMgr::init() {
     if (inited_ || !player_.level || player_.level() < 2)
         return;
     inited_ = true;
-    const std::string& key = ThirdSDK::Instance().GetConfig().AttributionKey;
+    const std::string& key = Kestro::app().Get<ThirdSDK>().GetConfig().AttributionKey;
     if (key.empty())
         return;
     auto& sdk = Kestro::app().attributionSdk.Get();
@@ -447,7 +424,7 @@ void AttributionMgr::SendEvent() {
         LogUtil::LogWarningFormat("attribution: install older than 24 hours; \"{0}\" is not sent", kEvent);
         return;
     }
-    const std::string& key = ThirdSDK::Instance().GetConfig().AttributionKey;
+    const std::string& key = Kestro::app().Get<ThirdSDK>().GetConfig().AttributionKey;
     if (key.empty() || (player_.hasReported && player_.hasReported(kEvent)))
         return;
     Kestro::app().attributionSdk.Get().SendEvent(kEvent);

@@ -87,10 +87,12 @@ public:
     template <class T> T& Get() {
         if (T* t = Find<T>())
             return *t;
-        T* made = new T();
-        owned_.push_back({std::type_index(typeid(T)),
-                          std::shared_ptr<void>(made, [](void* p) { delete static_cast<T*>(p); })});
-        return *made;
+        return Adopt(new T());
+    }
+    // Replaces the T this context owns with one made from `args`.
+    template <class T, class... A> T& Make(A&&... args) {
+        Forget<T>();
+        return Adopt(new T(std::forward<A>(args)...));
     }
     template <class T> bool Has() const { return Find<T>() != nullptr; }
     // Destroys the T this context owns, so the next use makes a new one (a restart within a test).
@@ -105,6 +107,11 @@ public:
     }
 
 private:
+    template <class T> T& Adopt(T* made) {
+        owned_.push_back({std::type_index(typeid(T)),
+                          std::shared_ptr<void>(made, [](void* p) { delete static_cast<T*>(p); })});
+        return *made;
+    }
     template <class T> T* Find() const {
         for (const auto& o : owned_)
             if (o.type == std::type_index(typeid(T)))

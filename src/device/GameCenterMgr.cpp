@@ -12,11 +12,6 @@ GameCenterMgr::~GameCenterMgr() {
     *self_ = nullptr;
 }
 
-GameCenterMgr& GameCenterMgr::Instance() {
-    static GameCenterMgr mgr;
-    return mgr;
-}
-
 platform::IGamesPlatform& GameCenterMgr::Platform() const {
     return platform_ ? *platform_ : Kestro::app().gamesPlatform.Get();
 }
@@ -74,11 +69,11 @@ void GameCenterMgr::OpenRankUI(int curScore) {
 }
 
 void GameCenterLeaderboard::Init() {
-    GameCenterMgr::Instance().Init(nullptr, false);
+    Kestro::app().Get<GameCenterMgr>().Init(nullptr, false);
 }
 
 void GameCenterLeaderboard::ReportScore(int score) {
-    GameCenterMgr::Instance().ReportScore(score, nullptr, false);
+    Kestro::app().Get<GameCenterMgr>().ReportScore(score, nullptr, false);
 }
 
 } // namespace kb

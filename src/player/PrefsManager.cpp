@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "defs/App.h"
 #include "util/AppEvents.h"
 #include "util/DateTime.h"
 #include "util/GameUtil.h"
@@ -43,10 +44,6 @@ void LogReadFailure(const std::string& key, const std::string& typeName, const c
 }
 
 namespace {
-std::unique_ptr<PrefsManager>& Slot() {
-    static std::unique_ptr<PrefsManager> slot;
-    return slot;
-}
 std::string& Folder() {
     static std::string folder = ".";
     return folder;
@@ -79,19 +76,6 @@ constexpr const char* kGoodJob = "good";
 constexpr const char* kBesideJob = "beside";
 } // namespace
 
-PrefsManager& PrefsManager::Instance() {
-    auto& slot = Slot();
-    if (!slot)
-        slot.reset(new PrefsManager());
-    return *slot;
-}
-bool PrefsManager::HasInstance() {
-    return Slot() != nullptr;
-}
-void PrefsManager::Destroy() {
-    Slot().reset();
-}
-
 void PrefsManager::SetDataFolder(std::string folder) {
     Folder() = folder.empty() ? "." : std::move(folder);
 }
@@ -112,8 +96,8 @@ void PrefsManager::KeepBesideStore(const std::string& key) {
     auto& keys = BesideKeys();
     if (std::find(keys.begin(), keys.end(), key) == keys.end())
         keys.push_back(key);
-    if (HasInstance() && Instance()._latestData)
-        Instance().RestoreBesideKeys();
+    if (Kestro::app().Has<PrefsManager>() && Kestro::app().Get<PrefsManager>()._latestData)
+        Kestro::app().Get<PrefsManager>().RestoreBesideKeys();
 }
 
 void PrefsManager::SetJsonHelper(std::shared_ptr<IJsonHelper> helper) {
@@ -131,10 +115,10 @@ void PrefsManager::SetDamagedSaveNotice(std::function<void(const std::string&)> 
 }
 
 PrefsManager::HoldWrites::HoldWrites() {
-    ++Instance().holds_;
+    ++Kestro::app().Get<PrefsManager>().holds_;
 }
 PrefsManager::HoldWrites::~HoldWrites() {
-    PrefsManager& m = Instance();
+    PrefsManager& m = Kestro::app().Get<PrefsManager>();
     if (--m.holds_ > 0 || !m.heldWrite_)
         return;
     m.heldWrite_ = false;

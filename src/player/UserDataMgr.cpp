@@ -193,7 +193,7 @@ void UserDataMgr::LoadOwed() {
 }
 
 void UserDataMgr::TakeOldStarBox() {
-    auto& store = Kestro::Prefs::PrefsManager::Instance();
+    auto& store = Kestro::app().Get<Kestro::Prefs::PrefsManager>();
     const std::string key = KEY_PREFIX + std::string(KEY_OPENED_STAR_BOX);
     if (!store.HasKey(key))
         return;
@@ -221,7 +221,7 @@ void UserDataMgr::TakeOldStarBox() {
 void UserDataMgr::WriteOwed() {
     const OwedRewards& rec = Owed();
     const std::string key = KEY_PREFIX + std::string(KEY_OWED_REWARDS);
-    auto& store = Kestro::Prefs::PrefsManager::Instance();
+    auto& store = Kestro::app().Get<Kestro::Prefs::PrefsManager>();
     if (rec.owed.empty()) {
         if (store.HasKey(key))
             store.DeleteKey(key);
@@ -308,7 +308,7 @@ void UserDataMgr::Save(bool /*SyncData*/) {
         return;
     // The text is made once, when the store writes (at the frame's barrier) or the entry is read, not
     // at every change of the frame.
-    Kestro::Prefs::PrefsManager::Instance().SetStringLater(
+    Kestro::app().Get<Kestro::Prefs::PrefsManager>().SetStringLater(
         KEY_PREFIX + std::string(KEY_GAME_DATA), []() -> std::optional<std::string> {
             if (!Kestro::app().Has<UserDataMgr>() || !Kestro::app().Get<UserDataMgr>().prefs_)
                 return std::nullopt;
@@ -318,8 +318,8 @@ void UserDataMgr::Save(bool /*SyncData*/) {
 
 UserDataMgr::~UserDataMgr() {
     // The profile's text is made while the profile is still here.
-    if (Kestro::Prefs::PrefsManager::HasInstance())
-        Kestro::Prefs::PrefsManager::Instance().MakeLaterEntries();
+    if (Kestro::app().Has<Kestro::Prefs::PrefsManager>())
+        Kestro::app().Get<Kestro::Prefs::PrefsManager>().MakeLaterEntries();
 }
 
 std::string UserDataMgr::TOKEN() {
@@ -556,8 +556,8 @@ void UserDataMgr::AddEvent(const std::string& eventName) {
 }
 
 void UserDataMgr::ResetForTests() {
-    if (Kestro::Prefs::PrefsManager::HasInstance())
-        Kestro::Prefs::PrefsManager::Instance().MakeLaterEntries();
+    if (Kestro::app().Has<Kestro::Prefs::PrefsManager>())
+        Kestro::app().Get<Kestro::Prefs::PrefsManager>().MakeLaterEntries();
     prefs_.reset();
     hasInit_ = false;
     levelWindowStale_ = false;

@@ -24,11 +24,6 @@ ShopType ParseShopType(const std::string& text) {
     return ShopType::Rotate;
 }
 
-ShopMgr& ShopMgr::Instance() {
-    static ShopMgr mgr;
-    return mgr;
-}
-
 void ShopMgr::Init() {
     if (!GameConfig::HasConfig()) {
         Kestro::LogUtil::LogWarning("ShopMgr: no configuration, the shop is empty");

@@ -40,9 +40,9 @@ TEST(AdConfigRecords, KeyAndPacingTextsKeepDefaultsForWhatIsMissingOrWrong) {
 class PlayTimeTest : public AdFixture {};
 
 TEST_F(PlayTimeTest, PlayTimeCountsOnlyAfterTheNetworkIsReadyAndUnlocksInterstitialsOnce) {
-    auto& life = UserLifeCycleMgr::Instance();
+    auto& life = Kestro::app().Get<UserLifeCycleMgr>();
     ads().InitKeyConfig(kKeys);
-    ads().InitSDK("{}", "t", [] { UserLifeCycleMgr::Instance().UnlockLifeCnt(); }, {});
+    ads().InitSDK("{}", "t", [] { Kestro::app().Get<UserLifeCycleMgr>().UnlockLifeCnt(); }, {});
     life.Tick(1);
     EXPECT_FLOAT_EQ(life.gameplayTime, 0) << "counting before the network is ready";
     net->FinishInit();
@@ -63,19 +63,19 @@ TEST_F(PlayTimeTest, ASecondRunStartsFromTheStoredTimePlusTheProcessAge) {
     PlayerPrefs::SetString(UserLifeCycleMgr::KEY_LIFE_CNT_UNLOCK, "True");
     PlayerPrefs::SetFloat(UserLifeCycleMgr::KEY_GAME_PLAY_TIME, 100);
     kb::engine::Time::Advance(3);
-    UserLifeCycleMgr::Instance().Init();
-    EXPECT_NEAR(UserLifeCycleMgr::Instance().gameplayTime, 103, 0.01);
+    Kestro::app().Get<UserLifeCycleMgr>().Init();
+    EXPECT_NEAR(Kestro::app().Get<UserLifeCycleMgr>().gameplayTime, 103, 0.01);
 
     // Without the unlock the stored value is ignored.
-    UserLifeCycleMgr::ResetForTests();
+    Kestro::app().Forget<UserLifeCycleMgr>();
     PlayerPrefs::DeleteKey(UserLifeCycleMgr::KEY_LIFE_CNT_UNLOCK);
-    UserLifeCycleMgr::Instance().Init();
-    EXPECT_FLOAT_EQ(UserLifeCycleMgr::Instance().gameplayTime, 0);
+    Kestro::app().Get<UserLifeCycleMgr>().Init();
+    EXPECT_FLOAT_EQ(Kestro::app().Get<UserLifeCycleMgr>().gameplayTime, 0);
 }
 
 TEST_F(PlayTimeTest, PlayTimeIsKeptAtPauseSoARunKilledInTheBackgroundKeepsIt) {
     StartManager();
-    auto& life = UserLifeCycleMgr::Instance();
+    auto& life = Kestro::app().Get<UserLifeCycleMgr>();
     life.UnlockLifeCnt();
     life.Tick(42);
     life.OnPause(true);
@@ -90,7 +90,7 @@ TEST_F(PlayTimeTest, PlayTimeIsKeptAtPauseSoARunKilledInTheBackgroundKeepsIt) {
 
 TEST_F(PlayTimeTest, TheResumeInterstitialNeedsFiveSecondsAwayAndNoAdOnScreenAtThePause) {
     StartManager(kKeys, R"({"adLoadingTime":0,"IntAdShowTimedt":0})");
-    auto& life = UserLifeCycleMgr::Instance();
+    auto& life = Kestro::app().Get<UserLifeCycleMgr>();
     life.gameplayTime = 100;
     net->ready = {{AdFormat::Interstitial, "i1"}};
     const struct {

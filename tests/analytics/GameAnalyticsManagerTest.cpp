@@ -21,15 +21,15 @@ struct Sent {
 class AnalyticsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        AnalyticsTool::inst().SetHub(
+        Kestro::app().Get<AnalyticsTool>().SetHub(
             [this](const std::string& n, const std::optional<std::string>&, const EventParams& p) {
                 sent.push_back({n, p});
             });
         Kestro::app().Get<GameAnalyticsManager>().SetPlayTimeSource([] { return 12.5f; });
     }
     void TearDown() override {
-        AnalyticsTool::inst().SetHub(nullptr);
-        AnalyticsTool::inst().SetDebugLog(true);
+        Kestro::app().Get<AnalyticsTool>().SetHub(nullptr);
+        Kestro::app().Get<AnalyticsTool>().SetDebugLog(true);
         Kestro::app().Forget<GameAnalyticsManager>();
     }
     std::vector<Sent> sent;
@@ -84,22 +84,23 @@ TEST_F(AnalyticsTest, PlayTimeReplacesACallersValue) {
 
 TEST_F(AnalyticsTest, DebugLogShowsTheEventMap) {
     EventParams p{{"a", 1}, {"b", 2}};
-    AnalyticsTool::inst().EventBuild("X", &p);
+    Kestro::app().Get<AnalyticsTool>().EventBuild("X", &p);
     EXPECT_TRUE(log.Contains("\nEventMap: X\n----------------\na:1\nb:2\n----------------\n"));
     log.Clear();
-    AnalyticsTool::inst().SetDebugLog(false);
-    AnalyticsTool::inst().EventBuild("Y", nullptr);
+    Kestro::app().Get<AnalyticsTool>().SetDebugLog(false);
+    Kestro::app().Get<AnalyticsTool>().EventBuild("Y", nullptr);
     EXPECT_TRUE(log.lines().empty());
     EXPECT_EQ(sent.size(), 2u);
 }
 
 TEST_F(AnalyticsTest, FlatListNeedsPairsAndEventsWaitForNoHub) {
-    AnalyticsTool::inst().EventBuild("Pairs", std::vector<kb::EventValue>{std::string("k"), 1, 7, true});
+    Kestro::app().Get<AnalyticsTool>().EventBuild("Pairs",
+                                                  std::vector<kb::EventValue>{std::string("k"), 1, 7, true});
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(std::get<bool>(*sent[0].params.Find("7")), true);
-    AnalyticsTool::inst().EventBuild("Odd", std::vector<kb::EventValue>{std::string("k")});
+    Kestro::app().Get<AnalyticsTool>().EventBuild("Odd", std::vector<kb::EventValue>{std::string("k")});
     EXPECT_EQ(sent.size(), 1u);
-    AnalyticsTool::inst().SetHub(nullptr);
+    Kestro::app().Get<AnalyticsTool>().SetHub(nullptr);
     Kestro::app().Get<GameAnalyticsManager>().SendEventGameFinish(); // before the hub: logged and dropped
     EXPECT_EQ(sent.size(), 1u);
     EXPECT_TRUE(log.Contains("EventMap: Level_Finish"));

@@ -33,7 +33,7 @@ const std::vector<std::string> kBoard = {
 };
 
 void WritePlayer(const TempDir& data, const std::vector<std::string>& rows, const std::vector<int>& slots) {
-    Kestro::Prefs::PrefsManager::Destroy();
+    Kestro::app().Forget<Kestro::Prefs::PrefsManager>();
     Kestro::Prefs::PrefsManager::SetDataFolder(data.str());
     Kestro::Prefs::PrefsHelper::Init();
     auto& user = Kestro::app().Get<kb::UserDataMgr>();
@@ -58,9 +58,9 @@ void WritePlayer(const TempDir& data, const std::vector<std::string>& rows, cons
     (*all->gameDataDic)[kb::GameType::Normal] = game;
     user.Prefs().mGameData = all;
     user.Save(false);
-    Kestro::Prefs::PrefsManager::Instance().ManualySave();
+    Kestro::app().Get<Kestro::Prefs::PrefsManager>().ManualySave();
     user.ResetForTests();
-    Kestro::Prefs::PrefsManager::Destroy();
+    Kestro::app().Forget<Kestro::Prefs::PrefsManager>();
 }
 
 using kbtest::ReadProfile;

@@ -13,19 +13,19 @@ namespace kbtest {
 // Opens the profile a run left behind, the way the game reads it.
 inline kb::PrefsInfo ReadProfile(const TempDir& data) {
     Kestro::app().Get<kb::UserDataMgr>().ResetForTests();
-    Kestro::Prefs::PrefsManager::Destroy();
+    Kestro::app().Forget<Kestro::Prefs::PrefsManager>();
     Kestro::Prefs::PrefsManager::SetDataFolder(data.str());
     Kestro::Prefs::PrefsHelper::Init();
     Kestro::app().Get<kb::UserDataMgr>().Init();
     kb::PrefsInfo copy = Kestro::app().Get<kb::UserDataMgr>().Prefs();
     Kestro::app().Get<kb::UserDataMgr>().ResetForTests();
-    Kestro::Prefs::PrefsManager::Destroy();
+    Kestro::app().Forget<Kestro::Prefs::PrefsManager>();
     return copy;
 }
 
 // Writes the data folder's save through the game's own profile: `fill` sets up a fresh player.
 inline void WriteSave(const TempDir& data, const std::function<void(kb::UserDataMgr&)>& fill) {
-    Kestro::Prefs::PrefsManager::Destroy();
+    Kestro::app().Forget<Kestro::Prefs::PrefsManager>();
     Kestro::Prefs::PrefsManager::SetDataFolder(data.str());
     Kestro::Prefs::PrefsHelper::Init();
     auto& user = Kestro::app().Get<kb::UserDataMgr>();
@@ -33,9 +33,9 @@ inline void WriteSave(const TempDir& data, const std::function<void(kb::UserData
     user.Init();
     fill(user);
     user.Save(false);
-    Kestro::Prefs::PrefsManager::Instance().ManualySave();
+    Kestro::app().Get<Kestro::Prefs::PrefsManager>().ManualySave();
     user.ResetForTests();
-    Kestro::Prefs::PrefsManager::Destroy();
+    Kestro::app().Forget<Kestro::Prefs::PrefsManager>();
 }
 
 // A player who finished the tutorial (and holds 7 stars unless told), so a start lands on the home screen.

@@ -167,11 +167,11 @@ TEST(StartupRun, TheFirstRunLanguageIsKeptAndAStoredChoiceWins) {
     auto second = RunApp(data, "--frames 60 --lang fr");
     ASSERT_EQ(second.exitCode, 0) << second.log;
     EXPECT_FALSE(second.Logged("first-run language fr"));
-    Kestro::Prefs::PrefsManager::Destroy();
+    Kestro::app().Forget<Kestro::Prefs::PrefsManager>();
     Kestro::Prefs::PrefsManager::SetDataFolder(data.str());
     Kestro::Prefs::PrefsHelper::Init();
     EXPECT_EQ(Kestro::app().Get<kb::UserDataMgr>().GetValue<std::string>("KEY_USER_LANG", ""), "de");
-    Kestro::Prefs::PrefsManager::Destroy();
+    Kestro::app().Forget<Kestro::Prefs::PrefsManager>();
     EXPECT_NE(RunApp(data, "--frames 5 --lang 'de;rm'").exitCode, 0);
 }
 

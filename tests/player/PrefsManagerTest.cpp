@@ -16,6 +16,7 @@
 
 #include "BuildSettings.h"
 #include "KillAfterProgress.h"
+#include "defs/App.h"
 #include "player/PlayerTestEnv.h"
 #include "util/Base64.h"
 #include "util/MD5Util.h"
@@ -26,7 +27,7 @@ using nlohmann::ordered_json;
 
 class PrefsManagerTest : public kbtest::PlayerEnv {
 protected:
-    PrefsManager& store() { return PrefsManager::Instance(); }
+    PrefsManager& store() { return Kestro::app().Get<PrefsManager>(); }
     ordered_json FileDoc() const { return ordered_json::parse(FileJson()); }
 };
 
@@ -237,7 +238,7 @@ TEST_F(PrefsManagerTest, ADamagedSaveFallsBackToItsLastGoodCopyAndThePlayerIsTol
         store().SetInt("n", 5);
         Relaunch();
         EXPECT_EQ(store().GetInt("n", 0), 5); // a whole load: kept as the last good copy
-        PrefsManager::Instance().WaitForWriter();
+        Kestro::app().Get<PrefsManager>().WaitForWriter();
         ASSERT_EQ(ReadAll(SavePath() + ".good"), ReadAll(SavePath()));
         for (int start = 0; start < c.starts; ++start) {
             SCOPED_TRACE(start);
@@ -464,8 +465,8 @@ TEST_F(PrefsManagerTest, KilledInTheMiddleOfAStreamOfSavesLeavesADecodableFile) 
         if (child == 0) {
             close(pipefd[0]);
             Kestro::LogUtil::SetQuiet(true);
-            PrefsManager::Destroy();
-            PrefsManager& s = PrefsManager::Instance();
+            Kestro::app().Forget<PrefsManager>();
+            PrefsManager& s = Kestro::app().Get<PrefsManager>();
             for (int i = 1;; ++i) {
                 s.SetString("pad", padding + std::to_string(i));
                 s.SetInt("n", i);
@@ -577,7 +578,7 @@ TEST_F(PrefsManagerTest, SyncDataReplacesTheWholeStoreFromACopy) {
 }
 
 TEST_F(PrefsManagerTest, BeforeTheHelperIsInstalledTheStoreWritesPlainJson) {
-    Kestro::Prefs::PrefsManager::Destroy();
+    Kestro::app().Forget<Kestro::Prefs::PrefsManager>();
     Kestro::Prefs::PrefsManager::SetJsonHelper(nullptr);
     store().SetInt("n", 1);
     EXPECT_EQ(FileText().front(), '{');

@@ -24,7 +24,7 @@ using nlohmann::ordered_json;
 
 class SaveCoalescingTest : public kbtest::PlayerEnv {
 protected:
-    PrefsManager& store() { return PrefsManager::Instance(); }
+    PrefsManager& store() { return Kestro::app().Get<PrefsManager>(); }
     // The value of an entry as the file holds it (null when absent).
     ordered_json FileValue(const std::string& list, const std::string& key) const {
         const auto doc = ordered_json::parse(FileJson());
@@ -79,8 +79,8 @@ TEST_F(SaveCoalescingTest, PauseQuitAnExplicitSaveAndTheStoreGoingAwayWriteAtOnc
     const std::vector<std::pair<const char*, std::function<void()>>> cases = {
         {"pause", [] { Kestro::AppEvents::RaisePause(true); }},
         {"quit", [] { Kestro::AppEvents::RaiseQuit(); }},
-        {"explicit save", [] { PrefsManager::Instance().ManualySave(); }},
-        {"store goes away", [] { PrefsManager::Destroy(); }},
+        {"explicit save", [] { Kestro::app().Get<PrefsManager>().ManualySave(); }},
+        {"store goes away", [] { Kestro::app().Forget<PrefsManager>(); }},
     };
     int n = 0;
     for (const auto& [name, act] : cases) {
@@ -170,7 +170,7 @@ TEST_F(SaveCoalescingTest, KilledAfterABarrierTheFileDecodesAndHoldsEveryFrameBe
         if (child == 0) {
             close(pipefd[0]);
             Kestro::LogUtil::SetQuiet(true);
-            PrefsManager& s = PrefsManager::Instance();
+            PrefsManager& s = Kestro::app().Get<PrefsManager>();
             auto& user = Kestro::app().Get<kb::UserDataMgr>();
             user.Prefs();
             Kestro::AppEvents::RaiseEndOfFrame(); // frames run from here on

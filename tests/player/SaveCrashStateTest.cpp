@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "defs/App.h"
 #include "engine/CrashStates.h"
 #include "player/PlayerTestEnv.h"
 
@@ -15,7 +16,7 @@ namespace fs = std::filesystem;
 
 class SaveCrashStateTest : public kbtest::PlayerEnv {
 protected:
-    PrefsManager& store() { return PrefsManager::Instance(); }
+    PrefsManager& store() { return Kestro::app().Get<PrefsManager>(); }
     void Session(int n) {
         store().SetInt("n", n);
         store().SetString("pad", std::string(3000, 'p') + std::to_string(n));

@@ -278,10 +278,10 @@ TEST_F(PuzzleMgrTest, PlaySolveRewardAndClaimOnce) {
     EXPECT_EQ(pw->opened, (std::vector<WindowId>{WindowId::PuzzleReward}));
 
     const float rotateBefore = Kestro::app().Get<kb::UserDataMgr>().BlockRotate();
-    const auto writes = Kestro::Prefs::PrefsManager::Instance().stats().writes;
+    const auto writes = Kestro::app().Get<Kestro::Prefs::PrefsManager>().stats().writes;
     mgr().ClaimReward(*offer, {{static_cast<int>(kb::ItemType::BlockRotate), 2},
                                {static_cast<int>(kb::ItemType::Star), 9}});
-    EXPECT_EQ(Kestro::Prefs::PrefsManager::Instance().stats().writes - writes, 1u)
+    EXPECT_EQ(Kestro::app().Get<Kestro::Prefs::PrefsManager>().stats().writes - writes, 1u)
         << "the box's items and the claimed mark were not one write";
     EXPECT_EQ(Kestro::app().Get<kb::UserDataMgr>().BlockRotate(), rotateBefore + 2);
     EXPECT_EQ(Kestro::app().Get<kb::UserDataMgr>().Star(), 0) << "a box pays board items only";

@@ -79,7 +79,7 @@ std::string ModeName(GameType t) {
 
 // The shop, opened from a game: closing it comes back here.
 void OpenShopMain() {
-    ShopMgr::Instance().OpenShopMain(true);
+    Kestro::app().Get<ShopMgr>().OpenShopMain(true);
 }
 
 std::string FloatText(float v) {

@@ -96,7 +96,7 @@ void HomeWindow::OnInit() {
     ExtendGObject::SetOnClick(ui.BtnShop, page, [this] {
         // The shop's opener: the window switch into the "Shop" package, not from a game.
         // Home stays open when the shop cannot be shown (the framework says so to the player).
-        if (ShopMgr::Instance().OpenShopMain(false))
+        if (Kestro::app().Get<ShopMgr>().OpenShopMain(false))
             Close();
     });
     ExtendGObject::SetOnClick(ui.BtnRank, page, [] {

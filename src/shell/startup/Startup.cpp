@@ -128,12 +128,12 @@ public:
 class SaveStoreSwitches : public ISwitchStore {
 public:
     int GetInt(const std::string& key, int defaultValue) override {
-        return Kestro::Prefs::PrefsManager::Instance().GetInt(key, defaultValue);
+        return Kestro::app().Get<Kestro::Prefs::PrefsManager>().GetInt(key, defaultValue);
     }
     void SetInt(const std::string& key, int value) override {
-        Kestro::Prefs::PrefsManager::Instance().SetInt(key, value);
+        Kestro::app().Get<Kestro::Prefs::PrefsManager>().SetInt(key, value);
     }
-    void Save() override { Kestro::Prefs::PrefsManager::Instance().ManualySave(); }
+    void Save() override { Kestro::app().Get<Kestro::Prefs::PrefsManager>().ManualySave(); }
 };
 
 // The window framework's click and ad-failure reports, into the game's event vocabulary.
@@ -212,19 +212,19 @@ void WireConfiguration() {
     product.SetVersion(engine::Application::version());
     product.SetEventSink([](const std::string& name, const std::string& source) {
         if (source.empty())
-            return AnalyticsTool::inst().EventBuild(name, nullptr);
+            return Kestro::app().Get<AnalyticsTool>().EventBuild(name, nullptr);
         EventParams p{{"source", source}};
-        AnalyticsTool::inst().EventBuild(name, &p);
+        Kestro::app().Get<AnalyticsTool>().EventBuild(name, &p);
     });
     product.SetHighScoreSource(
         [] { return static_cast<float>(Kestro::app().Get<ScoreMgr>().LifeHighScore()); });
     product.AddInstalledHook([](const ProductConfig&) { ApplyAppConfig(); });
     // The hub is a process-wide object of the analytics layer; the slot only borrows it.
     Kestro::app().sdkHub.Set(
-        std::shared_ptr<platform::ISdkHub>(&ThirdSDK::Instance(), [](platform::ISdkHub*) {}));
+        std::shared_ptr<platform::ISdkHub>(&Kestro::app().Get<ThirdSDK>(), [](platform::ISdkHub*) {}));
     const char* debug = std::getenv("KB_DEBUG_LOG");
     const bool debugLog = debug && *debug && std::string(debug) != "0";
-    AnalyticsTool::inst().SetDebugLog(debugLog);
+    Kestro::app().Get<AnalyticsTool>().SetDebugLog(debugLog);
     product.SetVerbose(debugLog);
 }
 
@@ -285,7 +285,7 @@ void WireSeams() {
     user.SetDeviceIdSource([] { return Kestro::app().deviceBridge.Get().GetDeviceIdfa(); });
     user.SetLocalizer([](const std::string& key) { return Kestro::app().Get<LangProxy>().getText(key); });
     user.AddLevelUpHook([](int level) { Kestro::app().ratingPrompt.Get().OnLevelUp(level); });
-    AttributionMgr::Instance().SetPlayer(
+    Kestro::app().Get<AttributionMgr>().SetPlayer(
         {[] { return Kestro::app().Get<UserDataMgr>().Level(); },
          [] {
              auto& u = Kestro::app().Get<UserDataMgr>().Prefs().mUserData;
@@ -296,8 +296,8 @@ void WireSeams() {
          [](const std::string& text) { WinTool::ShowTips(text, 1.5f); },
          [] { return Kestro::Clock::UtcMillis(); }});
     user.AddLevelUpHook([](int) {
-        AttributionMgr::Instance().init();
-        AttributionMgr::Instance().SendEvent();
+        Kestro::app().Get<AttributionMgr>().init();
+        Kestro::app().Get<AttributionMgr>().SendEvent();
     });
 
     auto& lang = Kestro::app().Get<LangProxy>();
@@ -325,7 +325,7 @@ void WireSeams() {
     Kestro::app().gamesPlatform.Set(std::make_shared<services::LocalGamesServices>(data));
     Kestro::app().leaderboard.Set(std::make_shared<GameCenterLeaderboard>());
     platform::GamesServices::SetRankOpener(
-        [](int curScore) { GameCenterMgr::Instance().OpenRankUI(curScore); });
+        [](int curScore) { Kestro::app().Get<GameCenterMgr>().OpenRankUI(curScore); });
     ScoreMgr::SetLeaderboard({[] { Kestro::app().leaderboard.Get().Init(); },
                               [](int score) { Kestro::app().leaderboard.Get().ReportScore(score); }});
 
@@ -345,11 +345,11 @@ void WireSeams() {
 
 // The SDK hub carries the game's events once it has started; the game's own hub takes them typed.
 void ConnectAnalyticsHub() {
-    AnalyticsTool::inst().SetHub(
+    Kestro::app().Get<AnalyticsTool>().SetHub(
         [](const std::string& name, const std::optional<std::string>& label, const EventParams& params) {
             auto& hub = Kestro::app().sdkHub.Get();
             // The hub start-up installed takes the events typed; another one takes them as texts.
-            if (ThirdSDK& third = ThirdSDK::Instance(); &hub == &third)
+            if (ThirdSDK& third = Kestro::app().Get<ThirdSDK>(); &hub == &third)
                 return third.SendAnalyticsEvent(name, label, params);
             std::vector<std::pair<std::string, std::string>> texts;
             for (auto& [k, v] : params)
@@ -441,7 +441,7 @@ void Startup::Shutdown() {
 
 void Startup::ReleaseStores() {
     // The save store unregisters its frame hook when it goes; it must go before the hooks' registry.
-    Kestro::Prefs::PrefsManager::Destroy();
+    Kestro::app().Forget<Kestro::Prefs::PrefsManager>();
 }
 
 Startup::Landing Startup::landing() {
@@ -700,7 +700,7 @@ engine::Routine GameInit::WaitAppInit(std::shared_ptr<bool> done) {
         if (user.GrantStartingItems(starting))
             LogUtil::LogFormat("start-up: new player, {0} starting items", starting.size());
         user.ResumeAfterLaunch(); // rewards owed from before the last exit
-        ShopMgr::Instance().Init();
+        Kestro::app().Get<ShopMgr>().Init();
         // The shape factory reads its catalogue when first made, so it is made once the tables are in.
         Kestro::app().Get<BlockFactory>().SetScoreSource(
             [] { return Kestro::app().Get<BlockGameMgr>().score(); });
@@ -758,8 +758,8 @@ void GameInit::InstallAds() {
                                                     engine::Application::persistentDataPath());
     ads::AdServices::Install(std::make_shared<services::LocalAdNetwork>(settings),
                              {services::LocalAdNetwork::kTestKeyConfig});
-    ads::AdManager::Instance().onTip = [](const std::string& key) { platform::ShowAdTip(key); };
-    ShopMgr::Instance().SetAfterVideoHook([] { IDFAWindow::Show(); });
+    Kestro::app().Get<ads::AdManager>().onTip = [](const std::string& key) { platform::ShowAdTip(key); };
+    Kestro::app().Get<ShopMgr>().SetAfterVideoHook([] { IDFAWindow::Show(); });
 }
 
 void GameInit::RegisterUncaughtHandler() {
@@ -818,8 +818,8 @@ void Core::Resume() {
 }
 
 void Core::OnDestroy() {
-    if (Kestro::Prefs::PrefsManager::HasInstance())
-        Kestro::Prefs::PrefsManager::Instance().ManualySave();
+    if (Kestro::app().Has<Kestro::Prefs::PrefsManager>())
+        Kestro::app().Get<Kestro::Prefs::PrefsManager>().ManualySave();
     SceneSingleton::OnDestroy();
 }
 

@@ -73,7 +73,7 @@ void ShopMainWindow::RefreshList() {
     if (!list)
         return;
     list->RemoveChildrenToPool();
-    for (const auto& [type, entries] : ShopMgr::Instance().ShopInfos()) {
+    for (const auto& [type, entries] : Kestro::app().Get<ShopMgr>().ShopInfos()) {
         std::string name(ToString(type));
         if (auto* title = dynamic_cast<UIshopGroupTitle*>(list->AddItemFromPool(UIshopGroupTitle::URL))) {
             SetText(title->txtTitle, "SHOP_TITLE_" + name);
@@ -103,8 +103,8 @@ void ShopMainWindow::RefreshList() {
                 int id = cfg.id();
                 std::string source = page;
                 ExtendGObject::SetOnClick(buy, page, [id, source] {
-                    if (const ShopInfo* entry = ShopMgr::Instance().Find(id))
-                        ShopMgr::Instance().StartPay(*entry, source, {});
+                    if (const ShopInfo* entry = Kestro::app().Get<ShopMgr>().Find(id))
+                        Kestro::app().Get<ShopMgr>().StartPay(*entry, source, {});
                 });
             }
         }

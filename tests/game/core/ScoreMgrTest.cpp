@@ -113,7 +113,7 @@ TEST_F(ScoreMgrTest, BeatenRecordSendsTheMessageReportsAndSaves) {
     EXPECT_NE(profile.find(R"("4":{"scoreTime":"2024-05-05T12:00:00.000+02:00","score":40})"),
               std::string::npos);
 
-    auto& store = Kestro::Prefs::PrefsManager::Instance();
+    auto& store = Kestro::app().Get<Kestro::Prefs::PrefsManager>();
     const auto before = store.stats().writes + store.stats().skippedWrites;
     EXPECT_EQ(scores().RecordScore(39), HighScoreType::None);
     EXPECT_EQ(update.count(), 1u);

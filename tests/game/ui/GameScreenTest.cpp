@@ -538,7 +538,7 @@ TEST_F(GameScreenTest, APlacementWritesTheSaveFileOnce) {
     std::vector<std::string> rows = kEmpty;
     rows[9] = "..########";
     StartNormal(rows, {1, 9, 101, -1});
-    auto& store = Kestro::Prefs::PrefsManager::Instance();
+    auto& store = Kestro::app().Get<Kestro::Prefs::PrefsManager>();
     ASSERT_TRUE(store.WritesAtBarrier());
     auto writesOfPlacement = [&](int slot, int x, int y) {
         const auto writes = store.stats().writes;

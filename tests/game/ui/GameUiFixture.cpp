@@ -56,7 +56,7 @@ void ResetGameSingletons() {
     Kestro::app().Forget<kb::BlockFactory>();
     Kestro::app().Get<kb::UserDataMgr>().ResetForTests();
     Kestro::app().Forget<kb::UserDataMgr>();
-    Kestro::Prefs::PrefsManager::Destroy();
+    Kestro::app().Forget<Kestro::Prefs::PrefsManager>();
     if (auto* loom = Kestro::Loom::Current())
         loom->Clear();
 }
@@ -91,8 +91,9 @@ void GameUiTest::SetUp() {
     kb::WinTool::RegisterWindows();
     kb::RegisterGameWindows();
     kb::ReturnKeyControl::ResetForTests();
-    kb::AnalyticsTool::inst().SetHub([this](const std::string& name, const std::optional<std::string>&,
-                                            const kb::EventParams&) { events.push_back(name); });
+    Kestro::app().Get<kb::AnalyticsTool>().SetHub([this](const std::string& name,
+                                                         const std::optional<std::string>&,
+                                                         const kb::EventParams&) { events.push_back(name); });
     Kestro::app().Get<kb::UserDataMgr>().Init();
     log.clear();
 }
@@ -111,7 +112,7 @@ void GameUiTest::TearDown() {
     kb::ui::UITime::Reset();
     kb::ui::FontManager::Get().ClearCaches();
     Kestro::app().Forget<kb::LangProxy>();
-    kb::AnalyticsTool::inst().SetHub(nullptr);
+    Kestro::app().Get<kb::AnalyticsTool>().SetHub(nullptr);
     kb::GameConfig::Reset();
     Kestro::LogUtil::SetSink(nullptr, nullptr);
     Kestro::LogUtil::SetQuiet(false);

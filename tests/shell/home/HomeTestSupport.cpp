@@ -54,12 +54,12 @@ void Capture(Kestro::LogUtil::Level, const std::string& text, void* user) {
 class SaveStoreSwitches : public kb::ISwitchStore {
 public:
     int GetInt(const std::string& key, int defaultValue) override {
-        return Kestro::Prefs::PrefsManager::Instance().GetInt(key, defaultValue);
+        return Kestro::app().Get<Kestro::Prefs::PrefsManager>().GetInt(key, defaultValue);
     }
     void SetInt(const std::string& key, int value) override {
-        Kestro::Prefs::PrefsManager::Instance().SetInt(key, value);
+        Kestro::app().Get<Kestro::Prefs::PrefsManager>().SetInt(key, value);
     }
-    void Save() override { Kestro::Prefs::PrefsManager::Instance().ManualySave(); }
+    void Save() override { Kestro::app().Get<Kestro::Prefs::PrefsManager>().ManualySave(); }
 };
 
 void ResetManagers() {
@@ -68,7 +68,7 @@ void ResetManagers() {
     Kestro::app().Forget<kb::BlockFactory>();
     Kestro::app().Get<kb::UserDataMgr>().ResetForTests();
     Kestro::app().Forget<kb::UserDataMgr>();
-    Kestro::Prefs::PrefsManager::Destroy();
+    Kestro::app().Forget<Kestro::Prefs::PrefsManager>();
     if (auto* loom = Kestro::Loom::Current())
         loom->Clear();
 }

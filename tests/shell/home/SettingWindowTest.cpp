@@ -23,7 +23,9 @@ protected:
         EXPECT_NE(w, nullptr);
         return w;
     }
-    static int Stored(const char* key) { return Kestro::Prefs::PrefsManager::Instance().GetInt(key, -1); }
+    static int Stored(const char* key) {
+        return Kestro::app().Get<Kestro::Prefs::PrefsManager>().GetInt(key, -1);
+    }
 };
 
 TEST_F(SettingWindowTest, InGamePageFollowsTheOpenValue) {

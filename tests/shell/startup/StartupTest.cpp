@@ -87,7 +87,7 @@ protected:
         Startup::ResetForTests();
         backend = std::make_shared<RecordingBackend>();
         WinTool::SetBackend(backend);
-        Kestro::Prefs::PrefsManager::Destroy();
+        Kestro::app().Forget<Kestro::Prefs::PrefsManager>();
         Kestro::Prefs::PrefsManager::SetDataFolder(data.path.string());
         Kestro::app().Get<UserDataMgr>().ResetForTests();
     }
@@ -99,7 +99,7 @@ protected:
         Kestro::AppEvents::Clear();
         WinTool::SetBackend(nullptr);
         Kestro::app().Get<UserDataMgr>().ResetForTests();
-        Kestro::Prefs::PrefsManager::Destroy();
+        Kestro::app().Forget<Kestro::Prefs::PrefsManager>();
         Kestro::LogUtil::SetSink(nullptr, nullptr);
         Kestro::LogUtil::SetQuiet(false);
     }

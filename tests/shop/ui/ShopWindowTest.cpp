@@ -39,7 +39,7 @@ protected:
         kb::PackageBinders::Add("Common", &kb::PlayerUI::BindAll);
         ShopMainWindow::Install();
         kb::PackageBinders::RunFor("Shop");
-        kb::ShopMgr::Instance().Init();
+        Kestro::app().Get<kb::ShopMgr>().Init();
         ads = std::make_shared<WatchedVideos>();
         Kestro::app().adService.Set(ads);
         Kestro::app().Get<kb::UserDataMgr>().SetMagnet(2);
