@@ -14,9 +14,9 @@ void GameAnalyticsManager::SendEvent(const std::string& eventType,
 }
 
 void GameAnalyticsManager::InstallPageHook() {
-    MsgWindowsChange::SetPageEventHook([](bool isOpen, const std::string& page) {
+    Kestro::app().pageEventHook = [](bool isOpen, const std::string& page) {
         Kestro::app().Get<GameAnalyticsManager>().SendEventPage(isOpen, page);
-    });
+    };
 }
 
 void GameAnalyticsManager::SendEventGameStart() {

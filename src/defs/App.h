@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "defs/ScreenSize.h"
 #include "defs/platform/AdBootstrap.h"
 #include "defs/platform/AdService.h"
 #include "defs/platform/AnalyticsHub.h"
@@ -80,6 +81,30 @@ public:
     kb::platform::PuzzleEntry puzzleEntry;          // the puzzle mode as the home screen sees it
     // Shows an ad's tip text key to the player (the window framework fills it; empty: logged).
     std::function<void(const std::string& key)> adTipShower;
+
+    // ---- seams: what a lower level asks of a higher one, filled by start-up (empty: the default) ----
+    // Reports a score and shows the leaderboard (empty: logged).
+    std::function<void(int curScore)> rankOpener;
+    // The device's advertising identifier for the ad-tracking prompt (empty: unknown, no prompt).
+    std::function<std::string()> advertisingIdSource;
+    // Opens the device's ad-tracking settings page (empty: logged; none on this platform).
+    std::function<void()> adTrackingSettingsOpener;
+    // The root's logical size in design units (empty: the design resolution).
+    std::function<kb::ScreenSize()> screenSize;
+    // A page view for analytics, (isOpen, page name) (empty: not reported).
+    std::function<void(bool isOpen, const std::string& page)> pageEventHook;
+    // Whether the device reports a notch (empty: none).
+    std::function<bool()> notchProvider;
+    // Runs once per run at the first save write that fails, with a short reason (no contents): the
+    // player is told that progress cannot be saved.
+    std::function<void(const std::string& reason)> saveFailureNotice;
+    // Runs once, at the load that found the save file damaged, with what the store fell back to (the
+    // copy it restored, or "" for an empty store): the player is told.
+    std::function<void(const std::string& restoredFrom)> damagedSaveNotice;
+    // What follows the tables in the configuration's completion (the puzzle manager's set-up).
+    std::function<void()> puzzleInit;
+    // A window on top that answers the back key itself (the reward window receives); true when it did.
+    std::function<bool()> backTaker;
 
     // ---- owned objects made on first use ----
     // The object of type T this context owns, made now if it has none. T's constructor may be private

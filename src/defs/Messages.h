@@ -16,10 +16,8 @@ namespace kb {
 class MsgWindowsChange : public MsgBase<MsgWindowsChange> {
 public:
     using MsgBase::Send;
-    // Reports a page view to analytics: (isOpen, page name). Installed by the analytics layer; until
-    // then nothing is reported.
+    // A page view for analytics, (isOpen, page name): the context's pageEventHook.
     using PageEventHook = std::function<void(bool isOpen, const std::string& page)>;
-    static void SetPageEventHook(PageEventHook hook);
 
     WindowId windowId = WindowId::NONE;
 

@@ -56,14 +56,6 @@ std::function<void(const std::string&)>& BeforeRename() {
     static std::function<void(const std::string&)> hook;
     return hook;
 }
-std::function<void(const std::string&)>& FailureNotice() {
-    static std::function<void(const std::string&)> notice;
-    return notice;
-}
-std::function<void(const std::string&)>& DamagedNotice() {
-    static std::function<void(const std::string&)> notice;
-    return notice;
-}
 std::vector<std::string>& BesideKeys() {
     static std::vector<std::string> keys;
     return keys;
@@ -105,13 +97,6 @@ void PrefsManager::SetJsonHelper(std::shared_ptr<IJsonHelper> helper) {
 }
 IJsonHelper& PrefsManager::JsonHelper() {
     return *JsonSlot();
-}
-
-void PrefsManager::SetSaveFailureNotice(std::function<void(const std::string&)> notice) {
-    FailureNotice() = std::move(notice);
-}
-void PrefsManager::SetDamagedSaveNotice(std::function<void(const std::string&)> notice) {
-    DamagedNotice() = std::move(notice);
 }
 
 PrefsManager::HoldWrites::HoldWrites() {
@@ -214,7 +199,7 @@ void PrefsManager::Load() {
         RestoreBesideKeys();
         if (!noticeGiven_) {
             noticeGiven_ = true;
-            if (auto& notice = FailureNotice())
+            if (auto& notice = Kestro::app().saveFailureNotice)
                 notice("the save file cannot be read: " + std::generic_category().message(err));
         }
         return;
@@ -306,7 +291,7 @@ bool PrefsManager::FallBackToCopy(const std::string& skip) {
         ++revision_;
         RestoreBesideKeys();
         WriteToSaveFile(ToJson(*_latestData));
-        if (auto& notice = DamagedNotice())
+        if (auto& notice = Kestro::app().damagedSaveNotice)
             notice(name);
         return true;
     }
@@ -315,7 +300,7 @@ bool PrefsManager::FallBackToCopy(const std::string& skip) {
     ++revision_;
     RestoreBesideKeys();
     WriteToSaveFile(ToJson(*_latestData));
-    if (auto& notice = DamagedNotice())
+    if (auto& notice = Kestro::app().damagedSaveNotice)
         notice("");
     return false;
 }
@@ -573,7 +558,7 @@ void PrefsManager::NoteWriteFailure(const std::string& reason) {
                                 reason);
     if (!noticeGiven_) {
         noticeGiven_ = true;
-        if (auto& notice = FailureNotice())
+        if (auto& notice = Kestro::app().saveFailureNotice)
             notice(reason);
     }
 }

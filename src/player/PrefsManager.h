@@ -212,12 +212,8 @@ public:
     // True when the save file exists but cannot be read: this run never writes it.
     bool SavesDisabled() const { return noSave_; }
 
-    // Runs once per run at the first write that fails, with a short reason (no contents): the layer
-    // above tells the player that progress cannot be saved.
-    static void SetSaveFailureNotice(std::function<void(const std::string& reason)> notice);
-    // Runs once, at the load that found the save file damaged, with what the store fell back to (the
-    // name of the copy it restored, or "" for an empty store): the layer above tells the player.
-    static void SetDamagedSaveNotice(std::function<void(const std::string& restoredFrom)> notice);
+    // The player is told of a failed write and of a damaged file through the context's
+    // saveFailureNotice and damagedSaveNotice.
 
     // While one is alive, writes wait; the last one to go writes once what changed meanwhile, so that
     // several changes reach the file together or not at all.

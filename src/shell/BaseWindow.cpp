@@ -22,10 +22,6 @@ namespace kb {
 using Kestro::LogUtil;
 
 namespace {
-std::function<bool()>& NotchSlot() {
-    static std::function<bool()> provider;
-    return provider;
-}
 
 std::string Lower(std::string_view s) {
     std::string out(s);
@@ -308,13 +304,10 @@ bool BaseWindowCore::IsCutOutScreen(int width, int height, float safeAreaHeight,
 }
 
 bool BaseWindowCore::IsCutOutScreen() {
-    bool notch = NotchSlot() ? NotchSlot()() : false;
+    auto& provider = Kestro::app().notchProvider;
+    bool notch = provider ? provider() : false;
     return IsCutOutScreen(engine::Screen::width(), engine::Screen::height(),
                           engine::Screen::safeArea().height, notch);
-}
-
-void BaseWindowCore::SetNotchProvider(std::function<bool()> provider) {
-    NotchSlot() = std::move(provider);
 }
 
 void BaseWindowCore::FitTopSafeArea(ui::GObject* component) {

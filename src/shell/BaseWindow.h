@@ -76,8 +76,6 @@ public:
     // shorter than the screen.
     static bool IsCutOutScreen(int width, int height, float safeAreaHeight, bool notch);
     static bool IsCutOutScreen(); // of the running screen
-    // The device bridge's notch report; installed by start-up (false until then).
-    static void SetNotchProvider(std::function<bool()> provider);
     static void FitTopSafeArea(ui::GObject* component);
     static void FitBottomSafeArea(ui::GObject* component);
     static constexpr float kTopSafeOffset = 90;

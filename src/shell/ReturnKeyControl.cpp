@@ -95,7 +95,7 @@ void ReturnKeyControl::Press() {
 void ReturnKeyControl::AskToQuit() {
     if (pending_)
         return;
-    if (taker_ && taker_())
+    if (auto& taker = Kestro::app().backTaker; taker && taker())
         return;
     pending_ = true;
     WinTool::ShowDialog(

@@ -131,9 +131,9 @@ void WindowFramework::Install() {
     platform::Links::SetOpener(OpenInSystemBrowser);
     WindowExtend::SetSoundPlayer(PlayClip);
     // Page views go to whichever analytics hub is installed at the time.
-    MsgWindowsChange::SetPageEventHook([](bool isOpen, const std::string& page) {
+    Kestro::app().pageEventHook = [](bool isOpen, const std::string& page) {
         Kestro::app().analyticsHub.Get().SendEventPage(isOpen, page);
-    });
+    };
     Kestro::Message::AddListener(MsgType::ScoreGet,
                                  Kestro::MsgListener(&LastPlacement(), "settle", OnPlacement));
 }
@@ -147,7 +147,7 @@ void WindowFramework::Uninstall() {
     Kestro::app().adTipShower = {};
     platform::Links::SetOpener({});
     WindowExtend::SetSoundPlayer({});
-    MsgWindowsChange::SetPageEventHook({});
+    Kestro::app().pageEventHook = {};
     Kestro::Message::RemoveListener(MsgType::ScoreGet,
                                     Kestro::MsgListener(&LastPlacement(), "settle", OnPlacement));
     LastPlacement() = -1e9;

@@ -66,7 +66,7 @@ TEST_F(AnalyticsTest, WindowsReportTheirPagesOnceTheHookIsInstalled) {
     kb::MsgWindowsChange::inst().Send(true, kb::WindowId::HOME);
     kb::MsgWindowsChange::inst().Send(true, kb::WindowId::TIPS);
     kb::MsgWindowsChange::inst().Send(false, kb::WindowId::DIALOG, "starBoxHint");
-    kb::MsgWindowsChange::SetPageEventHook(nullptr);
+    Kestro::app().pageEventHook = nullptr;
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].name, "UI_OPEN");
     EXPECT_EQ(std::get<std::string>(*sent[0].params.Find("page")), "HOME");

@@ -199,7 +199,7 @@ bool DropFileOverride() {
 int FailingWrites(const TempDir& data, const std::function<void()>& breakIt,
                   const std::function<void()>& mend) {
     int notices = 0;
-    PrefsManager::SetSaveFailureNotice([&notices](const std::string&) { ++notices; });
+    Kestro::app().saveFailureNotice = [&notices](const std::string&) { ++notices; };
     auto& store = Kestro::app().Get<PrefsManager>();
     store.SetInt("n", 1);
     store.SetString("pad", std::string(20000, 'p'));

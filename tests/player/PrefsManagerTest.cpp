@@ -247,10 +247,10 @@ TEST_F(PrefsManagerTest, ADamagedSaveFallsBackToItsLastGoodCopyAndThePlayerIsTol
             const bool existed = std::filesystem::exists(SavePath());
             const std::string damaged = ReadAll(SavePath());
             std::vector<std::string> damagedNotices, failureNotices;
-            PrefsManager::SetDamagedSaveNotice(
-                [&](const std::string& from) { damagedNotices.push_back(from); });
-            PrefsManager::SetSaveFailureNotice(
-                [&](const std::string& why) { failureNotices.push_back(why); });
+            Kestro::app().damagedSaveNotice = [&](const std::string& from) {
+                damagedNotices.push_back(from);
+            };
+            Kestro::app().saveFailureNotice = [&](const std::string& why) { failureNotices.push_back(why); };
             DeniedRead denied(SavePath());
             if (c.expect == Expect::Untouched)
                 Kestro::Durable::SetOps(&denied);
@@ -259,8 +259,8 @@ TEST_F(PrefsManagerTest, ADamagedSaveFallsBackToItsLastGoodCopyAndThePlayerIsTol
             store().SetInt("m", 1); // play on
             store().DurabilityBarrier();
             Kestro::Durable::SetOps(nullptr);
-            PrefsManager::SetDamagedSaveNotice(nullptr);
-            PrefsManager::SetSaveFailureNotice(nullptr);
+            Kestro::app().damagedSaveNotice = nullptr;
+            Kestro::app().saveFailureNotice = nullptr;
             switch (c.expect) {
             case Expect::LastGood:
             case Expect::OlderCopy:
@@ -359,10 +359,10 @@ TEST_F(PrefsManagerTest, SaveContentsNeverReachTheLog) {
 
 TEST_F(PrefsManagerTest, AFailedWriteIsTriedAgainAtLaterFramesAndThePlayerIsToldOnce) {
     int notices = 0;
-    PrefsManager::SetSaveFailureNotice([&notices](const std::string& reason) {
+    Kestro::app().saveFailureNotice = [&notices](const std::string& reason) {
         ++notices;
         EXPECT_NE(reason.find("disk gone"), std::string::npos);
-    });
+    };
     store().SetInt("n", 1);
     int tries = 0;
     PrefsManager::SetBeforeRenameHook([&tries](const std::string&) {
@@ -389,7 +389,7 @@ TEST_F(PrefsManagerTest, AFailedWriteIsTriedAgainAtLaterFramesAndThePlayerIsTold
     EXPECT_FALSE(store().SavesFailing());
     EXPECT_TRUE(log.Contains("the save file is written again"));
     EXPECT_EQ(notices, 1);
-    PrefsManager::SetSaveFailureNotice(nullptr);
+    Kestro::app().saveFailureNotice = nullptr;
     Relaunch();
     EXPECT_EQ(store().GetInt("n", 0), 3);
 }

@@ -46,7 +46,7 @@ TEST_F(SaveCrashStateTest, EveryPowerCutDuringAFramesSaveLeavesTheOldOrTheNewSto
         PrefsManager::SetDataFolder(folder.string());
         Kestro::Prefs::PrefsHelper::Init();
         int damaged = 0;
-        PrefsManager::SetDamagedSaveNotice([&damaged](const std::string&) { ++damaged; });
+        Kestro::app().damagedSaveNotice = [&damaged](const std::string&) { ++damaged; };
         log.Clear();
         const int n = store().GetInt("n", -1);
         EXPECT_TRUE(n == 1 || n == 2) << n;
@@ -61,7 +61,7 @@ TEST_F(SaveCrashStateTest, EveryPowerCutDuringAFramesSaveLeavesTheOldOrTheNewSto
         EXPECT_FALSE(log.Contains("SAVE FILE IN WRONG FORMAT"));
         store().WaitForWriter();
         EXPECT_FALSE(fs::exists(folder / "prefsData.txt.tmp")) << "the cut-off write was left behind";
-        PrefsManager::SetDamagedSaveNotice(nullptr);
+        Kestro::app().damagedSaveNotice = nullptr;
         ++states;
     });
     EXPECT_GT(states, 20);

@@ -57,7 +57,7 @@ protected:
     void TearDown() override {
         kb::engine::Screen::SetSize(540, 960);
         kb::engine::Screen::SetSafeArea({0, 0, 540, 960});
-        kb::BaseWindowCore::SetNotchProvider({});
+        Kestro::app().notchProvider = {};
         ShellTest::TearDown();
     }
 };
@@ -167,7 +167,7 @@ TEST_F(WindowTextTest, SafeAreaFittingMovesOnlyOnCutOutScreens) {
     kb::engine::Screen::SetSafeArea({0, 0, 1080, 1920});
     kb::BaseWindowCore::FitTopSafeArea(&top);
     EXPECT_FLOAT_EQ(top.y(), 190);
-    kb::BaseWindowCore::SetNotchProvider([] { return true; });
+    Kestro::app().notchProvider = [] { return true; };
     kb::BaseWindowCore::FitTopSafeArea(&top);
     EXPECT_FLOAT_EQ(top.y(), 280);
 }

@@ -114,7 +114,7 @@ void PlayerUI::Init() {
         }
     });
     Kestro::app().Get<UserDataMgr>().SetOwedPresenter(&PlayerUI::PresentOwed);
-    ReturnKeyControl::SetBackTaker(&RewardWindow::ReceiveTopmost);
+    Kestro::app().backTaker = &RewardWindow::ReceiveTopmost;
 }
 
 void PlayerUI::PresentOwed(std::vector<int64_t> owedIds) {

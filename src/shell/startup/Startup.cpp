@@ -105,7 +105,6 @@ struct StartupState {
     std::optional<double> startupWork;
     bool installed = false;
     std::unique_ptr<ui::GRoot> root;
-    std::function<void()> puzzleInit;
 };
 StartupState& S() {
     static StartupState s;
@@ -264,19 +263,19 @@ void WireSeams() {
         }));
     // The ad-tracking prompt asks the device bridge for the advertising identifier (zeros: the player
     // limited ad tracking); a desktop without one never shows the prompt.
-    platform::AdTracking::SetAdvertisingIdSource([] {
+    Kestro::app().advertisingIdSource = [] {
         const platform::DeviceInfo info = Kestro::app().deviceBridge.Get().GetDeviceInfo();
         return !info.gaid.empty() ? info.gaid : info.idfa;
-    });
+    };
 
     // A save that cannot be written, and one found damaged at load, are told to the player once per
     // run, on the screen they land on.
-    Kestro::Prefs::PrefsManager::SetSaveFailureNotice([](const std::string&) {
+    Kestro::app().saveFailureNotice = [](const std::string&) {
         TellPlayerOnScreen("LB_SAVE_FAILED", "save-failure", "progress cannot be saved");
-    });
-    Kestro::Prefs::PrefsManager::SetDamagedSaveNotice([](const std::string&) {
+    };
+    Kestro::app().damagedSaveNotice = [](const std::string&) {
         TellPlayerOnScreen("LB_SAVE_DAMAGED", "damaged-save", "the save was damaged");
-    });
+    };
     // The starting items are handed out once per install, even when the store is lost whole.
     Kestro::Prefs::PrefsManager::KeepBesideStore(std::string(UserDataMgr::KEY_PREFIX) +
                                                  UserDataMgr::KEY_STARTING_ITEMS_GRANTED);
@@ -324,8 +323,7 @@ void WireSeams() {
     Kestro::app().ratingPrompt.Set(std::make_shared<RatePrompt>());
     Kestro::app().gamesPlatform.Set(std::make_shared<services::LocalGamesServices>(data));
     Kestro::app().leaderboard.Set(std::make_shared<GameCenterLeaderboard>());
-    platform::GamesServices::SetRankOpener(
-        [](int curScore) { Kestro::app().Get<GameCenterMgr>().OpenRankUI(curScore); });
+    Kestro::app().rankOpener = [](int curScore) { Kestro::app().Get<GameCenterMgr>().OpenRankUI(curScore); };
     ScoreMgr::SetLeaderboard({[] { Kestro::app().leaderboard.Get().Init(); },
                               [](int score) { Kestro::app().leaderboard.Get().ReportScore(score); }});
 
@@ -335,12 +333,12 @@ void WireSeams() {
         [] { return Kestro::app().playTime.Get().gameplayTime(); });
     Kestro::app().analyticsHub.Set(std::make_shared<GameAnalyticsHub>());
 
-    ScreenInfo::SetProvider([] {
+    Kestro::app().screenSize = [] {
         // The root's logical size: the whole screen in design units.
         engine::LogicalSize logical = engine::Screen::logicalSize();
         return ScreenSize{logical.width, logical.height};
-    });
-    BaseWindowCore::SetNotchProvider([] { return Kestro::app().deviceBridge.Get().hasNotchInScreen(); });
+    };
+    Kestro::app().notchProvider = [] { return Kestro::app().deviceBridge.Get().hasNotchInScreen(); };
 }
 
 // The SDK hub carries the game's events once it has started; the game's own hub takes them typed.
@@ -534,7 +532,6 @@ void Startup::ResetForTests() {
     S().designedWaitReal = {};
     S().renderOutsideWaits = {};
     S().inDesignedWait = false;
-    S().puzzleInit = {};
 }
 
 // ---- launch scene -----------------------------------------------------------------------------------
@@ -559,7 +556,7 @@ void AppInit::Awake() {
     PlayerUI::Init(); // reward window, score and test-block windows; the profile's reward-window seam
     RegisterGameWindows();
     RegisterPuzzleWindows(); // and the puzzle mode as the home and game screens' puzzle entry
-    GameInit::SetPuzzleInit([] { Kestro::app().Get<PuzzleMgr>().Init(); });
+    Kestro::app().puzzleInit = [] { Kestro::app().Get<PuzzleMgr>().Init(); };
     // The game screen reaches the reward presentation (same level, listed after it) through its hooks.
     UIGamePanel::SetComboShower(&ComboBanner::ShowCombo);
     GameWindow::SetRewardFlyer([](int type, int amount, ui::Vec2 from, ui::Vec2 to,
@@ -659,10 +656,6 @@ engine::Routine AppInit::WaitStart() {
 
 GameInit* GameInit::inst = nullptr;
 
-void GameInit::SetPuzzleInit(std::function<void()> init) {
-    S().puzzleInit = std::move(init);
-}
-
 void GameInit::Awake() {
     if (inst && inst != this && !inst->isDestroyed()) {
         engine::GameObject::Destroy(gameObject());
@@ -704,8 +697,8 @@ engine::Routine GameInit::WaitAppInit(std::shared_ptr<bool> done) {
         // The shape factory reads its catalogue when first made, so it is made once the tables are in.
         Kestro::app().Get<BlockFactory>().SetScoreSource(
             [] { return Kestro::app().Get<BlockGameMgr>().score(); });
-        if (S().puzzleInit)
-            S().puzzleInit();
+        if (auto& puzzleInit = Kestro::app().puzzleInit)
+            puzzleInit();
         UITool::LoadUIPackage("Common", [released](bool common) {
             if (!common) {
                 Startup::StopWithConfigurationDialog("The UI package \"Common\" cannot be loaded.");

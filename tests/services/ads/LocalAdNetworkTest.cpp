@@ -7,6 +7,7 @@
 
 #include "TempDir.h"
 #include "UiDrive.h"
+#include "defs/App.h"
 #include "defs/ScreenSize.h"
 #include "engine/Input.h"
 #include "engine/Time.h"
@@ -231,7 +232,7 @@ TEST_F(LocalAdNetworkTest, BannerAndMrecAreDrawnAtTheBottomOnlyOnceLoaded) {
 // the bottom of what is visible, a hidden one stays hidden, and a network gone no longer listens.
 TEST_F(LocalAdNetworkTest, BannerAndMrecFollowTheScreenThroughResizes) {
     kb::ScreenSize screen{1080, 1920};
-    kb::ScreenInfo::SetProvider([&] { return screen; });
+    Kestro::app().screenSize = [&] { return screen; };
     LocalAdSettings s;
     s.latency = 0;
     Make(s);
@@ -257,7 +258,7 @@ TEST_F(LocalAdNetworkTest, BannerAndMrecFollowTheScreenThroughResizes) {
     }
     net.reset();
     root->SetDesignSize(1080, 2400); // no listener of the gone network is called
-    kb::ScreenInfo::SetProvider({});
+    Kestro::app().screenSize = {};
 }
 
 TEST_F(LocalAdNetworkTest, TheBackKeyClosesATestAdOnlyOnceItsCloseButtonShows) {

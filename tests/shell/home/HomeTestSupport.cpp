@@ -126,7 +126,7 @@ void HomeTest::SetUp() {
 
     puzzle = std::make_shared<FakePuzzle>();
     Kestro::app().puzzleEntry.Set(puzzle);
-    kb::platform::GamesServices::SetRankOpener([this](int score) { rankScores.push_back(score); });
+    Kestro::app().rankOpener = [this](int score) { rankScores.push_back(score); };
     Kestro::app().Get<kb::UserDataMgr>().Init();
     log.clear();
 }
@@ -134,9 +134,9 @@ void HomeTest::SetUp() {
 void HomeTest::TearDown() {
     kbtest::ResetUiWorld(root);
     Kestro::app().puzzleEntry.Set(nullptr);
-    kb::platform::GamesServices::SetRankOpener({});
-    kb::platform::AdTracking::SetAdvertisingIdSource({});
-    kb::platform::AdTracking::SetSettingsOpener({});
+    Kestro::app().rankOpener = {};
+    Kestro::app().advertisingIdSource = {};
+    Kestro::app().adTrackingSettingsOpener = {};
     kb::ExtendGObject::SetAfterRewardHook({});
     kb::AudioManager::SetSwitchStore(nullptr);
     ResetManagers();

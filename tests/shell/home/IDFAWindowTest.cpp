@@ -23,7 +23,7 @@ TEST_F(IDFAWindowTest, OpensOnceAndOnlyForAZeroIdentifier) {
                  {"6f1c2d3e-4a5b-4c6d-8e9f-0a1b2c3d4e5f", false},
                  {"00000000-0000-0000-0000-000000000000", true}};
     for (const Case& c : cases) {
-        AdTracking::SetAdvertisingIdSource([id = std::string(c.id)] { return id; });
+        Kestro::app().advertisingIdSource = [id = std::string(c.id)] { return id; };
         EXPECT_EQ(kb::IDFAWindow::Show(), c.opens) << c.id;
         Run(0.5f);
         EXPECT_EQ(Kestro::app().Get<kb::WindowManager>().GetWindowsCount(kb::WindowId::IDFA), c.opens ? 1 : 0)
@@ -41,9 +41,9 @@ TEST_F(IDFAWindowTest, OpensOnceAndOnlyForAZeroIdentifier) {
 }
 
 TEST_F(IDFAWindowTest, ButtonsCloseAndTheFirstOpensTheSettingsPage) {
-    AdTracking::SetAdvertisingIdSource([] { return std::string("00000000-0000-0000-0000-000000000000"); });
+    Kestro::app().advertisingIdSource = [] { return std::string("00000000-0000-0000-0000-000000000000"); };
     int opened = 0;
-    AdTracking::SetSettingsOpener([&] { ++opened; });
+    Kestro::app().adTrackingSettingsOpener = [&] { ++opened; };
     ASSERT_TRUE(kb::IDFAWindow::Show());
     Run(0.5f);
     auto* w = Window<kb::IDFAWindow>(kb::WindowId::IDFA);
@@ -74,7 +74,7 @@ public:
 };
 
 TEST_F(IDFAWindowTest, AWatchedRewardedVideoAsksForThePrompt) {
-    AdTracking::SetAdvertisingIdSource([] { return std::string("00000000-0000-0000-0000-000000000000"); });
+    Kestro::app().advertisingIdSource = [] { return std::string("00000000-0000-0000-0000-000000000000"); };
     Kestro::app().adService.Set(std::make_shared<WatchedVideos>());
     auto* button = new kb::ui::GButton();
     root->AddChild(button);
