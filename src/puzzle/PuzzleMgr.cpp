@@ -21,9 +21,14 @@
 namespace kb {
 namespace {
 
+// Kept in the app context: each context (each test) starts with it empty.
+namespace {
+struct UnlockSourceSeam {
+    std::function<int()> source;
+};
+} // namespace
 std::function<int()>& UnlockSource() {
-    static std::function<int()> source;
-    return source;
+    return Kestro::app().Get<UnlockSourceSeam>().source;
 }
 
 } // namespace

@@ -178,9 +178,14 @@ InputMaskWindow::InputMaskWindow() {
 // ---- transition window ------------------------------------------------------------------------------
 
 namespace {
+// Kept in the app context: each context (each test) starts with it empty.
+namespace {
+struct FadeObserverSeam {
+    SwitchWindow::FadeObserver observer;
+};
+} // namespace
 SwitchWindow::FadeObserver& FadeObserverSlot() {
-    static SwitchWindow::FadeObserver observer;
-    return observer;
+    return Kestro::app().Get<FadeObserverSeam>().observer;
 }
 } // namespace
 

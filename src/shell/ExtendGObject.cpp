@@ -10,9 +10,14 @@
 
 namespace kb {
 namespace {
+// Kept in the app context: each context (each test) starts with it empty.
+namespace {
+struct AfterRewardSeam {
+    ExtendGObject::Action hook;
+};
+} // namespace
 ExtendGObject::Action& AfterRewardSlot() {
-    static ExtendGObject::Action hook;
-    return hook;
+    return Kestro::app().Get<AfterRewardSeam>().hook;
 }
 } // namespace
 

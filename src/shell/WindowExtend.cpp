@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "defs/App.h"
 #include "engine/Screen.h"
 #include "shell/WindowManager.h"
 #include "ui/UIPackage.h"
@@ -11,9 +12,14 @@
 
 namespace kb {
 namespace {
+// Kept in the app context: each context (each test) starts with it empty.
+namespace {
+struct SoundSeam {
+    WindowExtend::SoundPlayer player;
+};
+} // namespace
 WindowExtend::SoundPlayer& SoundSlot() {
-    static WindowExtend::SoundPlayer player;
-    return player;
+    return Kestro::app().Get<SoundSeam>().player;
 }
 std::string Lower(std::string_view s) {
     std::string out(s);

@@ -15,9 +15,14 @@
 namespace kb {
 
 namespace {
+// Kept in the app context: each context (each test) starts with it empty.
+namespace {
+struct StepsSeam {
+    std::shared_ptr<IGuideSteps> steps;
+};
+} // namespace
 std::shared_ptr<IGuideSteps>& StepsSlot() {
-    static std::shared_ptr<IGuideSteps> steps;
-    return steps;
+    return Kestro::app().Get<StepsSeam>().steps;
 }
 std::shared_ptr<BlockBoard> EmptyBoard() {
     auto board = std::make_shared<BlockBoard>();

@@ -10,9 +10,14 @@
 namespace kb {
 namespace {
 
+// Kept in the app context: each context (each test) starts with it empty.
+namespace {
+struct SenderSeam {
+    BlockGuideMgr::GuideEventSender sender;
+};
+} // namespace
 BlockGuideMgr::GuideEventSender& SenderSlot() {
-    static BlockGuideMgr::GuideEventSender sender;
-    return sender;
+    return Kestro::app().Get<SenderSeam>().sender;
 }
 
 } // namespace

@@ -13,9 +13,14 @@ using Kestro::DateTime;
 using Kestro::DateTimeExtension;
 
 namespace {
+// Kept in the app context: each context (each test) starts with it empty.
+namespace {
+struct BoardSeam {
+    ScoreMgr::Leaderboard board;
+};
+} // namespace
 ScoreMgr::Leaderboard& Board() {
-    static ScoreMgr::Leaderboard board;
-    return board;
+    return Kestro::app().Get<BoardSeam>().board;
 }
 } // namespace
 

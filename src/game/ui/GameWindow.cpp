@@ -35,21 +35,41 @@
 namespace kb {
 namespace {
 
+// Kept in the app context: each context (each test) starts with it empty.
+namespace {
+struct ComboSeam {
+    UIGamePanel::ComboShower s;
+};
+} // namespace
 UIGamePanel::ComboShower& ComboSlot() {
-    static UIGamePanel::ComboShower s;
-    return s;
+    return Kestro::app().Get<ComboSeam>().s;
 }
+// Kept in the app context: each context (each test) starts with it empty.
+namespace {
+struct FlyerSeam {
+    GameWindow::RewardFlyer f;
+};
+} // namespace
 GameWindow::RewardFlyer& FlyerSlot() {
-    static GameWindow::RewardFlyer f;
-    return f;
+    return Kestro::app().Get<FlyerSeam>().f;
 }
+// Kept in the app context: each context (each test) starts with it empty.
+namespace {
+struct StarBoxSeam {
+    std::function<void(const std::string&)> f;
+};
+} // namespace
 std::function<void(const std::string&)>& StarBoxSlot() {
-    static std::function<void(const std::string&)> f;
-    return f;
+    return Kestro::app().Get<StarBoxSeam>().f;
 }
+// Kept in the app context: each context (each test) starts with it empty.
+namespace {
+struct PuzzleDialogSeam {
+    std::function<void()> f;
+};
+} // namespace
 std::function<void()>& PuzzleDialogSlot() {
-    static std::function<void()> f;
-    return f;
+    return Kestro::app().Get<PuzzleDialogSeam>().f;
 }
 
 ui::GComponent* AsCom(ui::GObject* o) {
