@@ -22,6 +22,7 @@
 
 #include "BuildSettings.h"
 #include "config/GameConfig.h"
+#include "defs/App.h"
 #include "engine/Application.h"
 #include "engine/AssetBundle.h"
 #include "engine/Engine.h"
@@ -206,10 +207,15 @@ int RunGame(int argc, char** argv, std::chrono::steady_clock::time_point process
                    "Pin the wall clock at this Unix time in milliseconds, local time = UTC (runs that cross "
                    "a day)");
     CLI11_PARSE(app, argc, argv);
-    if (clockMs >= 0) {
-        Kestro::Clock::SetFixedUtcMillis(clockMs);
-        Kestro::Clock::SetFixedOffsetSeconds(0);
-    }
+    // The run's context: every service of the game lives in it until the end of this function.
+    Kestro::AppDef def = Kestro::DefaultAppDef();
+    def.dataDir = config.dataDir;
+    def.assetsDir = config.streamingAssetsDir;
+    def.headless = config.headless;
+    if (clockMs >= 0)
+        def.clockUtcMillis = clockMs;
+    Kestro::App context(def);
+    Kestro::AppScope contextScope(context);
     if (!replayFile.empty())
         return Replay(replayFile, config.streamingAssetsDir);
 

@@ -16,7 +16,7 @@ function(kb_test name)
   add_executable(${name} ${A_SOURCES} ${PROJECT_SOURCE_DIR}/tests/TestMain.cpp)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests
                              ${CMAKE_BINARY_DIR}/generated)
-  target_link_libraries(${name} PRIVATE ${A_LINKS} GTest::gtest GTest::gmock kb_warnings)
+  target_link_libraries(${name} PRIVATE ${A_LINKS} kb_defs GTest::gtest GTest::gmock kb_warnings)
   # tests/TestMain.cpp exports these as the environment variables KB_SOURCE_DIR and KB_BUILD_DIR.
   target_compile_definitions(${name} PRIVATE KB_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KB_BUILD_DIR="${CMAKE_BINARY_DIR}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)

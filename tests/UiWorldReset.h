@@ -3,6 +3,7 @@
 // the toolkit's registries and clock, the glyph cache and the text table. For tests linking kb_shell.
 #include <memory>
 
+#include "defs/App.h"
 #include "shell/DialogUIMgr.h"
 #include "shell/UITool.h"
 #include "shell/WindowFramework.h"
@@ -16,7 +17,7 @@ namespace kbtest {
 
 inline void ResetUiWorld(std::unique_ptr<kb::ui::GRoot>& root) {
     kb::WindowFramework::Uninstall();
-    kb::DialogUIMgr::Destroy();
+    Kestro::app().Forget<kb::DialogUIMgr>();
     kb::UITool::Reset();
     root.reset();
     kb::ui::UIPackage::RemoveAllPackages();
@@ -24,7 +25,7 @@ inline void ResetUiWorld(std::unique_ptr<kb::ui::GRoot>& root) {
     kb::ui::UITime::Reset();
     // The glyph cache holds textures of the renderers used here; dropping it with them keeps it tidy.
     kb::ui::FontManager::Get().ClearCaches();
-    kb::LangProxy::Destroy();
+    Kestro::app().Forget<kb::LangProxy>();
 }
 
 } // namespace kbtest

@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "config/GameConfig.h"
+#include "defs/App.h"
 #include "game/core/BlockFactory.h"
 #include "game/core/GamePanel.h"
 #include "game/core/Verdicts.h"
@@ -57,8 +58,8 @@ void BM_FitTestWholeCatalogue(benchmark::State& state) {
         state.SkipWithError("no GameConfig");
         return;
     }
-    kb::BlockFactory::Instance().SetGameType(kb::GameType::Hell);
-    const auto& list = kb::BlockFactory::Instance().List(kb::GameType::Hell);
+    Kestro::app().Get<kb::BlockFactory>().SetGameType(kb::GameType::Hell);
+    const auto& list = Kestro::app().Get<kb::BlockFactory>().List(kb::GameType::Hell);
     kb::GamePanel::Rows rows;
     const char* const full[10] = {"##########", "##########", "##########", "##########", "##########",
                                   "##########", "##########", "##########", "##########", "#########."};
@@ -84,7 +85,7 @@ void BM_FullPlacement(benchmark::State& state) {
         return;
     }
     const bool refill = state.range(0) == 1;
-    auto& factory = kb::BlockFactory::Instance();
+    auto& factory = Kestro::app().Get<kb::BlockFactory>();
     factory.SetGameType(kb::GameType::Normal);
     Kestro::Random::Seed(42);
     kb::GamePanel::Rows rows, start;
@@ -131,7 +132,7 @@ void BM_JudgeMidGame(benchmark::State& state) {
         state.SkipWithError("no GameConfig");
         return;
     }
-    auto& factory = kb::BlockFactory::Instance();
+    auto& factory = Kestro::app().Get<kb::BlockFactory>();
     factory.SetGameType(kb::GameType::Normal);
     std::vector<std::string_view> picture(kMidGame, kMidGame + 10);
     const kb::BoardCells board = kb::BoardCells::Picture(picture);
@@ -152,7 +153,7 @@ void BM_LegalPlacements(benchmark::State& state) {
         state.SkipWithError("no GameConfig");
         return;
     }
-    auto& factory = kb::BlockFactory::Instance();
+    auto& factory = Kestro::app().Get<kb::BlockFactory>();
     factory.SetGameType(kb::GameType::Normal);
     std::vector<std::string_view> picture(kMidGame, kMidGame + 10);
     const kb::BoardCells board = kb::BoardCells::Picture(picture);

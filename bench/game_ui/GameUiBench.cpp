@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "config/GameConfig.h"
+#include "defs/App.h"
 #include "game/core/BlockGameMgr.h"
 #include "game/ui/GameWindow.h"
 #include "player/PrefsHelper.h"
@@ -56,15 +57,15 @@ struct Screen {
         kb::ui::UIPackage::AddPackage(build + "/ui/Common");
         kb::ui::UIPackage::AddPackage(build + "/ui/Game");
         std::string lang = ReadFile(build + "/generated/assets/Lang");
-        kb::LangProxy::Instance().LoadTable(std::vector<uint8_t>(lang.begin(), lang.end()));
-        kb::LangProxy::Instance().ChangeLanguage("en");
+        Kestro::app().Get<kb::LangProxy>().LoadTable(std::vector<uint8_t>(lang.begin(), lang.end()));
+        Kestro::app().Get<kb::LangProxy>().ChangeLanguage("en");
         kb::WindowFramework::Install();
         kb::WinTool::RegisterWindows();
         kb::RegisterGameWindows();
-        kb::UserDataMgr::Instance().Init();
-        kb::UserDataMgr::Instance().Prefs().HasFinishGuide = true;
-        kb::BlockGameMgr::Instance().SetgameType(kb::GameType::Normal);
-        kb::BlockGameMgr::Instance().StartGame();
+        Kestro::app().Get<kb::UserDataMgr>().Init();
+        Kestro::app().Get<kb::UserDataMgr>().Prefs().HasFinishGuide = true;
+        Kestro::app().Get<kb::BlockGameMgr>().SetgameType(kb::GameType::Normal);
+        Kestro::app().Get<kb::BlockGameMgr>().StartGame();
         Run(1.0f);
         ok = game() != nullptr;
     }
@@ -75,7 +76,8 @@ struct Screen {
         std::filesystem::remove_all(dir, ec);
     }
     kb::GameWindow* game() const {
-        return dynamic_cast<kb::GameWindow*>(kb::WindowManager::Instance().GetWindow(kb::WindowId::GAME));
+        return dynamic_cast<kb::GameWindow*>(
+            Kestro::app().Get<kb::WindowManager>().GetWindow(kb::WindowId::GAME));
     }
     void Frame(float dt) {
         root->Tick(dt);
@@ -98,7 +100,7 @@ struct Screen {
     // An empty board with three singles waiting; the first one picked up and held at `finger`.
     kb::ui::Vec2 HoldSingle() {
         auto* g = game();
-        auto rows = kb::BlockGameMgr::Instance().puzzlePanelLst();
+        auto rows = Kestro::app().Get<kb::BlockGameMgr>().puzzlePanelLst();
         for (auto& row : *rows)
             for (auto& c : row)
                 c = kb::BlockInfo{};

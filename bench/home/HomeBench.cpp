@@ -7,6 +7,7 @@
 
 #include "config/GameConfig.h"
 #include "defs/WindowArgs.h"
+#include "defs/App.h"
 #include "player/PrefsHelper.h"
 #include "player/PrefsManager.h"
 #include "player/UserDataMgr.h"
@@ -39,26 +40,26 @@ struct Setup {
         Kestro::Prefs::PrefsManager::SetDataFolder(dir.string());
         Kestro::Prefs::PrefsHelper::Init();
         kb::GameConfig::LoadData(ReadFile(build + "/generated/assets/GameConfig"));
-        kb::UserDataMgr::Instance().Init();
+        Kestro::app().Get<kb::UserDataMgr>().Init();
         root = std::make_unique<kb::ui::GRoot>();
         kb::ui::UIPackage::AddPackage(build + "/ui/Common");
         kb::ui::UIPackage::AddPackage(build + "/ui/Home");
         std::string lang = ReadFile(build + "/generated/assets/Lang");
-        kb::LangProxy::Instance().LoadTable(
+        Kestro::app().Get<kb::LangProxy>().LoadTable(
             std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(lang.data()), lang.size()));
-        kb::LangProxy::Instance().ChangeLanguage("en");
+        Kestro::app().Get<kb::LangProxy>().ChangeLanguage("en");
         kb::WindowFramework::Install();
         kb::WinTool::RegisterWindows();
         kb::HomeScreens::Install();
-        kb::UserDataMgr::Instance().Prefs().EnableSelectMode = true;
+        Kestro::app().Get<kb::UserDataMgr>().Prefs().EnableSelectMode = true;
     }
     ~Setup() {
         kb::WindowFramework::Uninstall();
         root.reset();
         kb::ui::UIPackage::RemoveAllPackages();
-        kb::UserDataMgr::Instance().ResetForTests();
-        kb::UserDataMgr::Destroy();
-        Kestro::Prefs::PrefsManager::Destroy();
+        Kestro::app().Get<kb::UserDataMgr>().ResetForTests();
+        Kestro::app().Forget<kb::UserDataMgr>();
+        Kestro::app().Forget<Kestro::Prefs::PrefsManager>();
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
@@ -71,7 +72,7 @@ void BM_HomeOpenFirstFrameClose(benchmark::State& state) {
     for (auto _ : state) {
         kb::WinTool::OpenWindow(kb::WindowId::HOME);
         s.root->Tick(1.0f / 60);
-        kb::WindowManager::Instance().Close(kb::WindowId::HOME);
+        Kestro::app().Get<kb::WindowManager>().Close(kb::WindowId::HOME);
         s.root->Tick(0);
     }
 }
@@ -82,9 +83,10 @@ void BM_HomeFrame(benchmark::State& state) {
     Setup s;
     kb::WinTool::OpenWindow(kb::WindowId::HOME);
     s.root->Tick(1.0f / 60);
-    auto ids = kb::WindowManager::Instance().GetWindows(kb::WindowId::HOME);
-    auto* home = ids.empty() ? nullptr
-                             : dynamic_cast<kb::HomeWindow*>(kb::WindowManager::Instance().GetWindow(ids[0]));
+    auto ids = Kestro::app().Get<kb::WindowManager>().GetWindows(kb::WindowId::HOME);
+    auto* home =
+        ids.empty() ? nullptr
+                    : dynamic_cast<kb::HomeWindow*>(Kestro::app().Get<kb::WindowManager>().GetWindow(ids[0]));
     if (!home) {
         state.SkipWithError("no home window");
         return;
@@ -101,7 +103,7 @@ void BM_SettingsOpenClose(benchmark::State& state) {
         kb::WinTool::OpenWindow(kb::SettingArgs{false});
         for (int i = 0; i < 19; ++i)
             s.root->Tick(1.0f / 60);
-        kb::WindowManager::Instance().Close(kb::WindowId::SETTING);
+        Kestro::app().Get<kb::WindowManager>().Close(kb::WindowId::SETTING);
         s.root->Tick(0);
     }
 }

@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "defs/App.h"
 #include "shell/lang/LangProxy.h"
 #include "shell/lang/PlistReader.h"
 #include "util/LogUtil.h"
@@ -26,7 +27,7 @@ BENCHMARK(BM_ReadShippedLang)->Unit(benchmark::kMillisecond);
 
 void BM_GetTextWithReplacement(benchmark::State& state) {
     Kestro::LogUtil::SetQuiet(true);
-    auto& lang = kb::LangProxy::Instance();
+    auto& lang = Kestro::app().Get<kb::LangProxy>();
     lang.LoadTable(ShippedLang());
     lang.ChangeLanguage("de");
     const kb::LangProxy::Replaces replaces{{"val", "2000"}};
@@ -38,7 +39,7 @@ void BM_GetTextWithReplacement(benchmark::State& state) {
 BENCHMARK(BM_GetTextWithReplacement);
 
 void BM_GetLangKeys(benchmark::State& state) {
-    auto& lang = kb::LangProxy::Instance();
+    auto& lang = Kestro::app().Get<kb::LangProxy>();
     lang.LoadTable(ShippedLang());
     for (auto _ : state) {
         auto rows = lang.GetLangKeys();

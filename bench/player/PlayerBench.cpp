@@ -14,6 +14,7 @@
 
 #include "config/GameConfig.h"
 
+#include "defs/App.h"
 #include "game/core/BlockGameMgr.h"
 #include "game/core/GameSession.h"
 #include "game/core/ScoreMgr.h"
@@ -75,15 +76,15 @@ void LoadLevelTable() {
 void MakeRealisticProfile(const fs::path& dir, int histories) {
     Kestro::LogUtil::SetQuiet(true);
     LoadLevelTable();
-    kb::BlockGameMgr::Destroy();
-    kb::ScoreMgr::Destroy();
-    kb::UserDataMgr::Instance().ResetForTests();
-    kb::UserDataMgr::Destroy();
-    Kestro::Prefs::PrefsManager::Destroy();
+    Kestro::app().Forget<kb::BlockGameMgr>();
+    Kestro::app().Forget<kb::ScoreMgr>();
+    Kestro::app().Get<kb::UserDataMgr>().ResetForTests();
+    Kestro::app().Forget<kb::UserDataMgr>();
+    Kestro::app().Forget<Kestro::Prefs::PrefsManager>();
     Kestro::Prefs::PrefsManager::SetDataFolder(dir.string());
     Kestro::Prefs::PrefsHelper::Init();
 
-    auto& user = kb::UserDataMgr::Instance();
+    auto& user = Kestro::app().Get<kb::UserDataMgr>();
     user.SetDeviceIdSource([] { return std::string("3f2a9c1e-7b44-4c1d-9e0a-5d6b7c8d9e0f"); });
     auto& p = user.Prefs();
     p.HasFinishGuide = true;
@@ -107,7 +108,7 @@ void MakeRealisticProfile(const fs::path& dir, int histories) {
     p.mPuzzleData->isUnlock = true;
     p.mPuzzleData->puzzleLevels = {{1, 3}, {2, 2}};
 
-    auto& game = kb::BlockGameMgr::Instance();
+    auto& game = Kestro::app().Get<kb::BlockGameMgr>();
     for (kb::GameType mode : {kb::GameType::Hell, kb::GameType::Normal}) {
         game.SetgameType(mode);
         game.RestartGame();
@@ -125,14 +126,14 @@ void MakeRealisticProfile(const fs::path& dir, int histories) {
     game.Setscore(3150); // all five records
     user.Save(false);
     NextFrame();
-    Kestro::Prefs::PrefsManager::Instance().DurabilityBarrier();
+    Kestro::app().Get<Kestro::Prefs::PrefsManager>().DurabilityBarrier();
 }
 
 void BM_SaveRealisticProfile(benchmark::State& state) {
     BenchFolder folder;
     MakeRealisticProfile(folder.dir, static_cast<int>(state.range(0)));
-    auto& user = kb::UserDataMgr::Instance();
-    auto& store = Kestro::Prefs::PrefsManager::Instance();
+    auto& user = Kestro::app().Get<kb::UserDataMgr>();
+    auto& store = Kestro::app().Get<Kestro::Prefs::PrefsManager>();
     store.ResetStats();
     int n = 0;
     for (auto _ : state) {
@@ -156,9 +157,9 @@ BENCHMARK(BM_SaveRealisticProfile)->Arg(30)->Arg(300)->Arg(3000)->Unit(benchmark
 void BM_EndlessPlacement(benchmark::State& state) {
     BenchFolder folder;
     MakeRealisticProfile(folder.dir, static_cast<int>(state.range(0)));
-    auto& store = Kestro::Prefs::PrefsManager::Instance();
-    kb::ScoreMgr::Instance(); // made before the loop, as the app has it
-    auto& game = kb::BlockGameMgr::Instance();
+    auto& store = Kestro::app().Get<Kestro::Prefs::PrefsManager>();
+    Kestro::app().Get<kb::ScoreMgr>(); // made before the loop, as the app has it
+    auto& game = Kestro::app().Get<kb::BlockGameMgr>();
     store.ResetStats();
     double endSeconds = 0;
     int64_t placements = 0;
@@ -195,8 +196,8 @@ namespace {
 void BM_SavePieces(benchmark::State& state) {
     BenchFolder folder;
     MakeRealisticProfile(folder.dir, static_cast<int>(state.range(1)));
-    auto& user = kb::UserDataMgr::Instance();
-    auto& store = Kestro::Prefs::PrefsManager::Instance();
+    auto& user = Kestro::app().Get<kb::UserDataMgr>();
+    auto& store = Kestro::app().Get<Kestro::Prefs::PrefsManager>();
     Kestro::Prefs::PrefsHelper::Helper helper;
     const int piece = static_cast<int>(state.range(0));
     const std::string profile = user.Prefs().ToText();

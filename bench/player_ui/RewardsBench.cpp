@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "defs/App.h"
 #include "player/ui/ComboBanner.h"
 #include "player/ui/FlyObjMgr.h"
 #include "player/ui/PlayerUI.h"
@@ -42,8 +43,8 @@ void BM_FlyRewardTenIcons(benchmark::State& state) {
     int frames = 0;
     for (auto _ : state) {
         bool done = false;
-        kb::FlyObjMgr::Instance().FlyReward(kb::ItemType::Magnet, 10, {540, 960, 0}, {120, 160, 0}, 1, 0,
-                                            [&] { done = true; });
+        Kestro::app().Get<kb::FlyObjMgr>().FlyReward(kb::ItemType::Magnet, 10, {540, 960, 0}, {120, 160, 0},
+                                                     1, 0, [&] { done = true; });
         frames = s.RunUntil(done, 5);
     }
     state.counters["frames"] = frames;

@@ -8,6 +8,7 @@
 
 #include "LevelSet.h"
 #include "config/GameConfig.h"
+#include "defs/App.h"
 #include "game/core/BlockFactory.h"
 #include "util/LogUtil.h"
 
@@ -19,7 +20,7 @@ bool LoadShipped() {
         std::ifstream in(std::string(KB_BENCH_BUILD_DIR) + "/generated/assets/GameConfig", std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const bool ok = kb::GameConfig::LoadData(bytes);
-        kb::BlockFactory::Instance().SetGameType(kb::GameType::Hell);
+        Kestro::app().Get<kb::BlockFactory>().SetGameType(kb::GameType::Hell);
         return ok;
     }();
     return loaded;

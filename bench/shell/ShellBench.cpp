@@ -4,6 +4,7 @@
 #include <iterator>
 #include <memory>
 
+#include "defs/App.h"
 #include "shell/BaseWindow.h"
 #include "shell/DialogUIMgr.h"
 #include "shell/WindowFramework.h"
@@ -24,8 +25,8 @@ struct Setup {
         kb::ui::UIPackage::AddPackage(KB_UI_COMMON_DIR);
         std::ifstream in(KB_LANG_FILE, std::ios::binary);
         std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        kb::LangProxy::Instance().LoadTable(bytes);
-        kb::LangProxy::Instance().ChangeLanguage("en");
+        Kestro::app().Get<kb::LangProxy>().LoadTable(bytes);
+        Kestro::app().Get<kb::LangProxy>().ChangeLanguage("en");
         kb::WindowFramework::Install();
         kb::WinTool::RegisterWindows();
     }
@@ -48,10 +49,10 @@ void BM_DialogOpenClose(benchmark::State& state) {
         kb::WinTool::ShowDialog("func_txt_info", "keyBack_info", kb::DialogType::YesNo, "confirm", {},
                                 "cancel", {});
         s.Run(0.31f);
-        kb::WindowManager::Instance().Close(kb::WindowId::DIALOG);
+        Kestro::app().Get<kb::WindowManager>().Close(kb::WindowId::DIALOG);
         s.Run(0.31f);
     }
-    benchmark::DoNotOptimize(kb::WindowManager::Instance().GetWindowsCount(kb::WindowId::DIALOG));
+    benchmark::DoNotOptimize(Kestro::app().Get<kb::WindowManager>().GetWindowsCount(kb::WindowId::DIALOG));
 }
 BENCHMARK(BM_DialogOpenClose)->Unit(benchmark::kMicrosecond);
 
@@ -60,7 +61,7 @@ void BM_TipOpenClose(benchmark::State& state) {
     Setup s;
     for (auto _ : state) {
         kb::WinTool::ShowTips("no_video_hints", 1);
-        kb::WindowManager::Instance().Close(kb::WindowId::TIPS);
+        Kestro::app().Get<kb::WindowManager>().Close(kb::WindowId::TIPS);
         s.root->Tick(0); // disposal
     }
 }
@@ -82,7 +83,7 @@ void BM_LanguageChangeWithDialog(benchmark::State& state) {
     bool de = false;
     for (auto _ : state) {
         de = !de;
-        kb::LangProxy::Instance().ChangeLanguage(de ? "de" : "en");
+        Kestro::app().Get<kb::LangProxy>().ChangeLanguage(de ? "de" : "en");
     }
 }
 BENCHMARK(BM_LanguageChangeWithDialog)->Unit(benchmark::kMicrosecond);

@@ -14,6 +14,7 @@
 #include <regex>
 #include <string>
 
+#include "defs/App.h"
 #include "player/PrefsHelper.h"
 #include "player/PrefsManager.h"
 #include "player/UserDataMgr.h"
@@ -48,13 +49,13 @@ fs::path ReturningPlayer() {
         fs::create_directories(d);
         Kestro::Prefs::PrefsManager::SetDataFolder(d.string());
         Kestro::Prefs::PrefsHelper::Init();
-        auto& user = kb::UserDataMgr::Instance();
+        auto& user = Kestro::app().Get<kb::UserDataMgr>();
         user.Init();
         user.Prefs().HasFinishGuide = true;
         user.Save(false);
-        Kestro::Prefs::PrefsManager::Instance().ManualySave();
+        Kestro::app().Get<Kestro::Prefs::PrefsManager>().ManualySave();
         user.ResetForTests();
-        Kestro::Prefs::PrefsManager::Destroy();
+        Kestro::app().Forget<Kestro::Prefs::PrefsManager>();
         Run(d, "--frames 240");
         return d;
     }();

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "config/LocalCfgManager.h"
+#include "defs/App.h"
 #include "util/LogUtil.h"
 
 namespace {
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     g_resource = rest;
-    auto& mgr = kb::LocalCfgManager::Instance();
+    auto& mgr = Kestro::app().Get<kb::LocalCfgManager>();
     if (!mgr.SetOverrides(overrides))
         mgr.SetOverrides("{}");
     mgr.Initialize();

@@ -13,6 +13,7 @@
 #include "config/LocalCfgManager.h"
 #include "config/ProductManager.h"
 #include "config/RemoteConfigMgr.h"
+#include "defs/App.h"
 #include "defs/platform/RemoteConfigService.h"
 #include "services/remoteconfig/HttpRemoteConfig.h"
 #include "util/AesUtil.h"
@@ -51,14 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             return std::nullopt;
         });
         g_service = std::make_shared<FixedValues>();
-        kb::platform::RemoteConfigService::Set(g_service);
+        Kestro::app().remoteConfig.Set(g_service);
         return true;
     }();
     (void)init;
     if (size == 0)
         return 0;
     const std::string key =
-        kb::RemoteConfigMgr::Instance().ConfigKey(*kb::ProductManager::VersionSuffix("1.0.0"));
+        Kestro::app().Get<kb::RemoteConfigMgr>().ConfigKey(*kb::ProductManager::VersionSuffix("1.0.0"));
     std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
     g_service->values.clear();
     switch (data[0] % 4) {
@@ -84,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     }
     }
-    auto& mgr = kb::ProductManager::Instance();
+    auto& mgr = Kestro::app().Get<kb::ProductManager>();
     mgr.ResetForTests();
     mgr.SetVerbose(false);
     mgr.SetVersion("1.0.0");

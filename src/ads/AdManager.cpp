@@ -8,6 +8,7 @@
 
 #include "ads/UserLifeCycleMgr.h"
 #include "analytics/AnalyticsTool.h"
+#include "defs/App.h"
 #include "defs/ScreenSize.h"
 #include "util/Clock.h"
 #include "util/LogUtil.h"
@@ -20,11 +21,6 @@ namespace {
 using Kestro::LogUtil;
 using platform::AdFormat;
 using platform::AdInfo;
-
-std::unique_ptr<AdManager>& Slot() {
-    static std::unique_ptr<AdManager> m;
-    return m;
-}
 
 // Stands in until start-up hands the manager a network: never initialises, so nothing ever loads.
 class NoNetwork : public platform::IAdNetwork {
@@ -45,14 +41,10 @@ public:
 };
 } // namespace
 
-AdManager& AdManager::Instance() {
-    if (!Slot())
-        Slot().reset(new AdManager(std::make_shared<NoNetwork>()));
-    return *Slot();
-}
+AdManager::AdManager() : AdManager(std::make_shared<NoNetwork>()) {}
 
 void AdManager::Reset(std::shared_ptr<platform::IAdNetwork> network) {
-    Slot().reset(new AdManager(network ? std::move(network) : std::make_shared<NoNetwork>()));
+    Kestro::app().Make<AdManager>(network ? std::move(network) : std::make_shared<NoNetwork>());
 }
 
 AdManager::AdManager(std::shared_ptr<platform::IAdNetwork> network) : network_(std::move(network)) {}
@@ -96,9 +88,9 @@ void AdManager::OnTip(const std::string& msg) {
 void AdManager::InitSDK(const std::string& adConfigJson, const std::string& userId, Action OnFinish,
                         std::function<void(bool)> showHideLoading) {
     showHideLoadingAction = std::move(showHideLoading);
-    UserLifeCycleMgr::Instance().Init();
+    Kestro::app().Get<UserLifeCycleMgr>().Init();
     adConfig_ = AdConfig::Parse(adConfigJson);
-    AnalyticsTool::inst().EventBuild("AD_MAX_INIT_START", nullptr);
+    Kestro::app().Get<AnalyticsTool>().EventBuild("AD_MAX_INIT_START", nullptr);
     std::weak_ptr<bool> alive = alive_;
     network_->SetInitializedListener([this, alive, OnFinish](const platform::AdSdkConfiguration& cfg) {
         if (!alive.expired())
@@ -116,7 +108,7 @@ void AdManager::OnSdkInitialized(const platform::AdSdkConfiguration& cfg, const 
     params.Set("IsSuccessfullyInitialized", cfg.IsSuccessfullyInitialized);
     params.Set("CountryCode", cfg.CountryCode);
     params.Set("ConsentDialogState", cfg.ConsentDialogState);
-    AnalyticsTool::inst().EventBuild("AD_MAX_INIT_FINISH", &params);
+    Kestro::app().Get<AnalyticsTool>().EventBuild("AD_MAX_INIT_FINISH", &params);
     hasInit_ = true;
     ListenInterstitial();
     loadInterstitial("AdInit", {});
@@ -284,7 +276,7 @@ void AdManager::showInterstitial(const std::string& source, Action onSucceed, Fa
         return fail("adConfig is null");
     double span = lastIntAdTime_ ? (Kestro::Clock::UtcMillis() - *lastIntAdTime_) / 1000.0
                                  : std::numeric_limits<double>::infinity();
-    float life = UserLifeCycleMgr::Instance().gameplayTime - static_cast<float>(cfg->IntAdStartTime);
+    float life = Kestro::app().Get<UserLifeCycleMgr>().gameplayTime - static_cast<float>(cfg->IntAdStartTime);
     if (life < 0)
         return fail(fmt::format("LifeLimit in {}", life));
     if (span < cfg->IntAdShowTimedt)
@@ -472,7 +464,7 @@ void AdManager::SendDataReport(const std::string& source, const std::string& sen
     if (errorInfo)
         p.Set("error", *errorInfo);
     p.Set("source", source);
-    AnalyticsTool::inst().EventBuild(sendType + "_" + adFormat, &p);
+    Kestro::app().Get<AnalyticsTool>().EventBuild(sendType + "_" + adFormat, &p);
 }
 
 } // namespace kb::ads

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ads/AdConfig.h"
+#include "defs/App.h"
 #include "defs/platform/AdNetwork.h"
 #include "util/Message.h"
 
@@ -51,7 +52,6 @@ public:
     using Action = std::function<void()>;
     using FailReason = std::function<void(const std::string& reason)>;
 
-    static AdManager& Instance();
     // A fresh manager over `network` (tests, and start-up once the network is chosen).
     static void Reset(std::shared_ptr<platform::IAdNetwork> network);
 
@@ -118,6 +118,9 @@ public:
     static const char* FormatName(platform::AdFormat format);
 
 private:
+    friend class Kestro::App; // the context makes it
+    // Over a network that never initialises, until start-up hands it one.
+    AdManager();
     explicit AdManager(std::shared_ptr<platform::IAdNetwork> network);
     void OnSdkInitialized(const platform::AdSdkConfiguration& cfg, const Action& onFinish);
     void ListenRewarded();

@@ -2,6 +2,7 @@
 
 #include "ads/AdManager.h"
 #include "ads/UserLifeCycleMgr.h"
+#include "defs/App.h"
 #include "defs/platform/AdBootstrap.h"
 #include "defs/platform/AdService.h"
 #include "util/LogUtil.h"
@@ -11,21 +12,21 @@ namespace {
 
 class ManagerAdService : public platform::IAdService {
 public:
-    float BannerHeight() override { return AdManager::Instance().GetBannerHeight(); }
+    float BannerHeight() override { return Kestro::app().Get<AdManager>().GetBannerHeight(); }
     void showVideo(const std::string& page, std::function<void()> onSuccess, std::function<void()> onFail,
                    const std::string& tipKey) override {
-        AdManager::Instance().showVideo(page, std::move(onSuccess), std::move(onFail), tipKey);
+        Kestro::app().Get<AdManager>().showVideo(page, std::move(onSuccess), std::move(onFail), tipKey);
     }
     void showInterstitial(const std::string& page, std::function<void()> onSuccess,
                           std::function<void(const std::string&)> onFail) override {
-        AdManager::Instance().showInterstitial(page, std::move(onSuccess), std::move(onFail));
+        Kestro::app().Get<AdManager>().showInterstitial(page, std::move(onSuccess), std::move(onFail));
     }
-    bool IsShowingAd() const override { return AdManager::Instance().IsADShowing(); }
-    void showBannerAd(const std::string& page) override { AdManager::Instance().showBannerAd(page); }
-    void hideBannerAd() override { AdManager::Instance().hideBannerAd(); }
-    bool IsBannerShowing() const override { return AdManager::Instance().IsBannerShowing(); }
-    void showNativeAd(const std::string& page) override { AdManager::Instance().showNative(page); }
-    void hideNativeAd() override { AdManager::Instance().hideNative(); }
+    bool IsShowingAd() const override { return Kestro::app().Get<AdManager>().IsADShowing(); }
+    void showBannerAd(const std::string& page) override { Kestro::app().Get<AdManager>().showBannerAd(page); }
+    void hideBannerAd() override { Kestro::app().Get<AdManager>().hideBannerAd(); }
+    bool IsBannerShowing() const override { return Kestro::app().Get<AdManager>().IsBannerShowing(); }
+    void showNativeAd(const std::string& page) override { Kestro::app().Get<AdManager>().showNative(page); }
+    void hideNativeAd() override { Kestro::app().Get<AdManager>().hideNative(); }
 };
 
 class ManagerBootstrap : public platform::IAdBootstrap {
@@ -37,28 +38,29 @@ public:
         if (none && !options_.fallbackKeyConfigJson.empty()) {
             Kestro::LogUtil::Log(
                 "ads: the key configuration names no ad unit; the network's test units apply");
-            AdManager::Instance().InitKeyConfig(options_.fallbackKeyConfigJson);
+            Kestro::app().Get<AdManager>().InitKeyConfig(options_.fallbackKeyConfigJson);
             return;
         }
-        AdManager::Instance().InitKeyConfig(keyCfgJson);
+        Kestro::app().Get<AdManager>().InitKeyConfig(keyCfgJson);
     }
     void SetAdConfig(const std::string& adConfigJson) override {
-        AdManager::Instance().SetAdConfig(AdConfig::Parse(adConfigJson));
+        Kestro::app().Get<AdManager>().SetAdConfig(AdConfig::Parse(adConfigJson));
     }
     // The source answers the pacing tier of the moment (the configuration service picks it by the
     // lifetime best); the manager asks it whenever it needs the pacing.
     void SetConfigSource(std::function<std::string()> source) override {
         if (!source) {
-            AdManager::Instance().getAdConfigCallBack = nullptr;
+            Kestro::app().Get<AdManager>().getAdConfigCallBack = nullptr;
             return;
         }
-        AdManager::Instance().getAdConfigCallBack = [source = std::move(source)] {
+        Kestro::app().Get<AdManager>().getAdConfigCallBack = [source = std::move(source)] {
             return AdConfig::Parse(source());
         };
     }
     void InitSdk(const std::string& adConfigJson, const std::string& token, std::function<void()> onReady,
                  std::function<void(bool)> showHideLoading) override {
-        AdManager::Instance().InitSDK(adConfigJson, token, std::move(onReady), std::move(showHideLoading));
+        Kestro::app().Get<AdManager>().InitSDK(adConfigJson, token, std::move(onReady),
+                                               std::move(showHideLoading));
     }
 
 private:
@@ -67,24 +69,24 @@ private:
 
 class ManagerPlayTime : public platform::IPlayTime {
 public:
-    void UnlockCounting() override { UserLifeCycleMgr::Instance().UnlockLifeCnt(); }
-    float gameplayTime() override { return UserLifeCycleMgr::Instance().gameplayTime; }
+    void UnlockCounting() override { Kestro::app().Get<UserLifeCycleMgr>().UnlockLifeCnt(); }
+    float gameplayTime() override { return Kestro::app().Get<UserLifeCycleMgr>().gameplayTime; }
 };
 
 } // namespace
 
 void AdServices::Install(std::shared_ptr<platform::IAdNetwork> network, AdServicesOptions options) {
     AdManager::Reset(std::move(network));
-    UserLifeCycleMgr::Instance().Attach();
-    platform::AdService::Set(std::make_shared<ManagerAdService>());
-    platform::AdBootstrap::Set(std::make_shared<ManagerBootstrap>(std::move(options)));
-    platform::PlayTime::Set(std::make_shared<ManagerPlayTime>());
+    Kestro::app().Get<UserLifeCycleMgr>().Attach();
+    Kestro::app().adService.Set(std::make_shared<ManagerAdService>());
+    Kestro::app().adBootstrap.Set(std::make_shared<ManagerBootstrap>(std::move(options)));
+    Kestro::app().playTime.Set(std::make_shared<ManagerPlayTime>());
 }
 
 void AdServices::Uninstall() {
-    platform::AdService::Set(nullptr);
-    platform::AdBootstrap::Set(nullptr);
-    platform::PlayTime::Set(nullptr);
+    Kestro::app().adService.Set(nullptr);
+    Kestro::app().adBootstrap.Set(nullptr);
+    Kestro::app().playTime.Set(nullptr);
     AdManager::Reset(nullptr);
 }
 

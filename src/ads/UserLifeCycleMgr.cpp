@@ -4,6 +4,7 @@
 
 #include "ads/AdManager.h"
 #include "analytics/AnalyticsTool.h"
+#include "defs/App.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Time.h"
 #include "util/AppEvents.h"
@@ -13,42 +14,27 @@ namespace kb::ads {
 namespace {
 using engine::PlayerPrefs;
 
-std::unique_ptr<UserLifeCycleMgr>& Slot() {
-    static std::unique_ptr<UserLifeCycleMgr> m;
-    return m;
-}
-
 void SetFlag(const char* key, bool value) {
     PlayerPrefs::SetString(key, value ? "True" : "False");
 }
 } // namespace
 
-UserLifeCycleMgr& UserLifeCycleMgr::Instance() {
-    if (!Slot())
-        Slot() = std::make_unique<UserLifeCycleMgr>();
-    return *Slot();
-}
-
-void UserLifeCycleMgr::ResetForTests() {
-    Slot().reset();
-}
-
 void UserLifeCycleMgr::Attach() {
     if (attached_)
         return;
     attached_ = true;
-    // The notices outlive a reset in tests: they always reach the manager of the moment.
+    // The notices outlive a context in tests: they always reach the manager of the current one.
     Kestro::AppEvents::AddEndOfFrame([] {
-        if (Slot())
-            Slot()->Tick(engine::Time::deltaTime());
+        if (Kestro::app().Has<UserLifeCycleMgr>())
+            Kestro::app().Get<UserLifeCycleMgr>().Tick(engine::Time::deltaTime());
     });
     Kestro::AppEvents::AddPause([](bool paused) {
-        if (Slot())
-            Slot()->OnPause(paused);
+        if (Kestro::app().Has<UserLifeCycleMgr>())
+            Kestro::app().Get<UserLifeCycleMgr>().OnPause(paused);
     });
     Kestro::AppEvents::AddQuit([] {
-        if (Slot())
-            Slot()->OnQuit();
+        if (Kestro::app().Has<UserLifeCycleMgr>())
+            Kestro::app().Get<UserLifeCycleMgr>().OnQuit();
     });
 }
 
@@ -85,7 +71,7 @@ void UserLifeCycleMgr::SaveData() {
 }
 
 void UserLifeCycleMgr::Tick(float dt) {
-    auto& ads = AdManager::Instance();
+    auto& ads = Kestro::app().Get<AdManager>();
     if (!isStart || !HasLifeCntReport() || !ads.hasInit())
         return;
     gameplayTime += dt;
@@ -99,14 +85,14 @@ void UserLifeCycleMgr::Tick(float dt) {
     }
     if (unlockAt_ && gameplayTime >= *unlockAt_) {
         SetHasReport(true);
-        AnalyticsTool::inst().EventBuild("AD_UNLOCK_Interstitial", nullptr);
+        Kestro::app().Get<AnalyticsTool>().EventBuild("AD_UNLOCK_Interstitial", nullptr);
     }
 }
 
 void UserLifeCycleMgr::OnPause(bool paused) {
     if (paused) {
         pauseTime = Kestro::Clock::UtcMillis();
-        IsNeedShowResumeAd = !AdManager::Instance().IsADShowing();
+        IsNeedShowResumeAd = !Kestro::app().Get<AdManager>().IsADShowing();
         // A phone game usually ends killed in the background: keep this run's play time now.
         if (isStart)
             SaveData();
@@ -114,7 +100,7 @@ void UserLifeCycleMgr::OnPause(bool paused) {
     }
     double away = (Kestro::Clock::UtcMillis() - pauseTime) / 1000.0;
     if (IsNeedShowResumeAd && away >= kResumeSeconds)
-        AdManager::Instance().showInterstitial("app_resume", {}, [](const std::string&) {});
+        Kestro::app().Get<AdManager>().showInterstitial("app_resume", {}, [](const std::string&) {});
 }
 
 void UserLifeCycleMgr::OnQuit() {

@@ -14,9 +14,6 @@ public:
     static constexpr const char* KEY_REPORT_UNLOCK = "KEY_REPORT_UNLOCK";
     static constexpr double kResumeSeconds = 5.0;
 
-    static UserLifeCycleMgr& Instance();
-    static void ResetForTests();
-
     // Hooks the engine's frame, pause and quit notices (once).
     void Attach();
     // Counting starts; a run after the unlock resumes from the stored time plus the process's age.

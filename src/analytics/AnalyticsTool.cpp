@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "defs/App.h"
 #include "util/LogUtil.h"
 
 namespace kb {
@@ -40,11 +41,6 @@ std::string ToText(const EventValue& value) {
         std::string operator()(bool v) const { return v ? "True" : "False"; }
     };
     return std::visit(Visitor{}, value);
-}
-
-AnalyticsTool& AnalyticsTool::inst() {
-    static AnalyticsTool tool;
-    return tool;
 }
 
 void AnalyticsTool::EventBuild(const std::string& eventType, const EventParams* eventParameter,

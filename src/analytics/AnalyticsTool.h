@@ -10,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include "defs/App.h"
+
 namespace kb {
 
 using EventValue = std::variant<std::string, int32_t, float, double, bool>;
@@ -42,8 +44,6 @@ public:
     using HubSink = std::function<void(const std::string& name, const std::optional<std::string>& label,
                                        const EventParams& params)>;
 
-    static AnalyticsTool& inst();
-
     void EventBuild(const std::string& eventType, const EventParams* eventParameter,
                     const std::optional<std::string>& eventLabel = std::nullopt);
     // Alternating keys and values; a list of odd length sends nothing.
@@ -57,6 +57,7 @@ public:
     bool DebugLog() const { return debugLog_; }
 
 private:
+    friend class Kestro::App; // the context makes it
     AnalyticsTool() = default;
     HubSink hub_;
     bool debugLog_ = true;

@@ -1,5 +1,6 @@
 #include "analytics/GameAnalyticsManager.h"
 
+#include "defs/App.h"
 #include "defs/Messages.h"
 
 namespace kb {
@@ -9,13 +10,13 @@ void GameAnalyticsManager::SendEvent(const std::string& eventType,
                                      std::optional<EventParams> eventParameter) {
     EventParams params = eventParameter ? std::move(*eventParameter) : EventParams{};
     params.Set(AD::PLAY_TIME, playTime_ ? playTime_() : 0.0f);
-    AnalyticsTool::inst().EventBuild(eventType, &params);
+    Kestro::app().Get<AnalyticsTool>().EventBuild(eventType, &params);
 }
 
 void GameAnalyticsManager::InstallPageHook() {
-    MsgWindowsChange::SetPageEventHook([](bool isOpen, const std::string& page) {
-        GameAnalyticsManager::Instance().SendEventPage(isOpen, page);
-    });
+    Kestro::app().pageEventHook = [](bool isOpen, const std::string& page) {
+        Kestro::app().Get<GameAnalyticsManager>().SendEventPage(isOpen, page);
+    };
 }
 
 void GameAnalyticsManager::SendEventGameStart() {

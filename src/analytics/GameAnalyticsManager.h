@@ -7,12 +7,12 @@
 
 #include "analytics/AnalyticsDefine.h"
 #include "analytics/AnalyticsTool.h"
-#include "util/Singleton.h"
+#include "defs/App.h"
 
 namespace kb {
 
-class GameAnalyticsManager : public Kestro::Singleton<GameAnalyticsManager> {
-    friend class Kestro::Singleton<GameAnalyticsManager>;
+class GameAnalyticsManager {
+    friend class Kestro::App; // made on first use by the app context
 
 public:
     // The play-time clock (seconds) of the ad pacing; wired at start-up. Until then events carry 0.

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "config/ProductManager.h"
+#include "defs/App.h"
 #include "defs/platform/AnalyticsSdk.h"
 #include "defs/platform/DeviceBridge.h"
 #include "engine/Application.h"
@@ -58,7 +59,7 @@ std::string MaskedRecord(const std::string& monkeyJson) {
 
 // Debug lines of the event path; quiet unless the analytics debug log is on.
 void Debug(const std::string& text) {
-    if (AnalyticsTool::inst().DebugLog())
+    if (Kestro::app().Get<AnalyticsTool>().DebugLog())
         LogUtil::Log(text);
 }
 
@@ -154,12 +155,12 @@ std::string ThinkSDK::DistinctId(const std::string& userToken) {
 }
 
 std::string ThinkSDK::Channel() const {
-    return platform::DeviceBridge::Get().GetChannel("QZ_CHANNEL", "default");
+    return Kestro::app().deviceBridge.Get().GetChannel("QZ_CHANNEL", "default");
 }
 
 void ThinkSDK::UpdateUserProperties() {
-    const auto& keys = ThirdSDK::Instance().GetConfig();
-    auto& sdk = platform::AnalyticsSdk::Get();
+    const auto& keys = Kestro::app().Get<ThirdSDK>().GetConfig();
+    auto& sdk = Kestro::app().analyticsSdk.Get();
     if (!config_.IsGlobal)
         sdk.UserSet(Json{{"red_type", user_.redType}}.dump());
     Json once{{"appcode", keys.THINK_APPCODE},
@@ -172,7 +173,7 @@ void ThinkSDK::UpdateUserProperties() {
 }
 
 void ThinkSDK::UserSet(bool isOnce, const Json& params) {
-    auto& sdk = platform::AnalyticsSdk::Get();
+    auto& sdk = Kestro::app().analyticsSdk.Get();
     if (isOnce)
         sdk.UserSetOnce(params.dump());
     else
@@ -181,18 +182,18 @@ void ThinkSDK::UserSet(bool isOnce, const Json& params) {
 
 void ThinkSDK::Init(std::function<void()> onInitFinish) {
     isInited_ = false;
-    const auto& keys = ThirdSDK::Instance().GetConfig();
+    const auto& keys = Kestro::app().Get<ThirdSDK>().GetConfig();
     if (!keys.EnableThinkSDK) {
         LogUtil::Log("ThinkSDK: switched off; events are not recorded");
         if (onInitFinish)
             onInitFinish();
         return;
     }
-    auto& sdk = platform::AnalyticsSdk::Get();
+    auto& sdk = Kestro::app().analyticsSdk.Get();
     sdk.Start({keys.THINK_APPID, keys.THINK_URL, config_.IsGlobal});
 
     std::string account =
-        config_.ThinkAccountUseToken ? user_.userToken : platform::DeviceBridge::Get().GetPhoneId();
+        config_.ThinkAccountUseToken ? user_.userToken : Kestro::app().deviceBridge.Get().GetPhoneId();
     const std::string prefix = keys.THINK_APPCODE + "@";
     for (size_t at; !prefix.empty() && (at = account.find(prefix)) != std::string::npos;)
         account.erase(at, prefix.size());
@@ -205,10 +206,10 @@ void ThinkSDK::Init(std::function<void()> onInitFinish) {
 
     Json device = Json::object();
     if (!config_.IsGlobal) {
-        auto info = platform::DeviceBridge::Get().GetDeviceInfo();
+        auto info = Kestro::app().deviceBridge.Get().GetDeviceInfo();
         device = Json{{"idfv", info.idfv},      {"idfa", info.idfa},
                       {"androidid", info.anid}, {"oaid", info.oaid},
-                      {"imei", info.imei},      {"mac", platform::DeviceBridge::Get().GetMacAddress()}};
+                      {"imei", info.imei},      {"mac", Kestro::app().deviceBridge.Get().GetMacAddress()}};
         sdk.UserSetOnce(device.dump());
     }
     if (!engine::PlayerPrefs::HasKey(kFirstOpenKey)) {
@@ -226,7 +227,7 @@ void ThinkSDK::Init(std::function<void()> onInitFinish) {
                     return;
                 }
                 device["first_country"] = *country;
-                platform::AnalyticsSdk::Get().UserSetOnce(device.dump());
+                Kestro::app().analyticsSdk.Get().UserSetOnce(device.dump());
             });
         }
     }
@@ -237,7 +238,7 @@ void ThinkSDK::Init(std::function<void()> onInitFinish) {
 
 std::optional<std::pair<std::string, Json>> ThinkSDK::Prepare(const std::string& eventName,
                                                               const EventParams& params) const {
-    if (!isInited_ || !ThirdSDK::Instance().GetConfig().EnableThinkSDK || !PassesFilter(eventName))
+    if (!isInited_ || !Kestro::app().Get<ThirdSDK>().GetConfig().EnableThinkSDK || !PassesFilter(eventName))
         return std::nullopt;
     std::string name = eventName;
     Json props = Json::object();
@@ -271,7 +272,7 @@ std::optional<std::pair<std::string, Json>> ThinkSDK::Prepare(const std::string&
     props["user_token"] = OrNull(user_.userToken);
     props["user_channel"] = channel;
     if (!config_.IsGlobal) {
-        auto info = platform::DeviceBridge::Get().GetDeviceInfo();
+        auto info = Kestro::app().deviceBridge.Get().GetDeviceInfo();
         props["user_type"] = OrNull(user_.userType);
         props["user_status"] = user_.userStatus;
         props["Red_Type"] = user_.redType;
@@ -289,19 +290,19 @@ void ThinkSDK::SendAnalyticsEvent(const std::string& eventName, const std::optio
     if (!event)
         return;
     Debug("ThinkSDK SendAnalyticsEvent: " + eventName);
-    platform::AnalyticsSdk::Get().Track(event->first, event->second.dump());
+    Kestro::app().analyticsSdk.Get().Track(event->first, event->second.dump());
 }
 
 // ---- SocialSDK --------------------------------------------------------------------------------------
 
 void SocialSDK::Init(std::function<void()> onInitFinish) {
-    auto& social = platform::SocialSdk::Get();
+    auto& social = Kestro::app().socialSdk.Get();
     if (social.IsInitialized()) {
         social.ActivateApp();
     } else {
-        const auto& keys = ThirdSDK::Instance().GetConfig();
+        const auto& keys = Kestro::app().Get<ThirdSDK>().GetConfig();
         social.Init(keys.SocialAppID, keys.SocialClientToken,
-                    [] { platform::SocialSdk::Get().ActivateApp(); });
+                    [] { Kestro::app().socialSdk.Get().ActivateApp(); });
     }
     ready_ = true;
     if (onInitFinish)
@@ -320,24 +321,6 @@ std::unique_ptr<ISDKBase> ThirdFactory::CreateSDK(int type) {
 }
 
 // ---- ThirdSDK ---------------------------------------------------------------------------------------
-
-namespace {
-std::unique_ptr<ThirdSDK>& HubSlot() {
-    static std::unique_ptr<ThirdSDK> hub;
-    return hub;
-}
-} // namespace
-
-ThirdSDK& ThirdSDK::Instance() {
-    auto& slot = HubSlot();
-    if (!slot)
-        slot.reset(new ThirdSDK());
-    return *slot;
-}
-
-void ThirdSDK::ResetForTests() {
-    HubSlot().reset();
-}
 
 ISDKBase* ThirdSDK::Wrapper(int type) {
     for (auto& [t, w] : wrappers_)
@@ -413,11 +396,6 @@ void ThirdSDK::SetCustomParams(const std::string& monkeyJson) {
 
 // ---- AttributionMgr ---------------------------------------------------------------------------------
 
-AttributionMgr& AttributionMgr::Instance() {
-    static AttributionMgr mgr;
-    return mgr;
-}
-
 void AttributionMgr::ResetForTests() {
     player_ = {};
     inited_ = false;
@@ -427,10 +405,10 @@ void AttributionMgr::init() {
     if (inited_ || !player_.level || player_.level() < 2)
         return;
     inited_ = true;
-    const std::string& key = ThirdSDK::Instance().GetConfig().AttributionKey;
+    const std::string& key = Kestro::app().Get<ThirdSDK>().GetConfig().AttributionKey;
     if (key.empty())
         return;
-    auto& sdk = platform::AttributionSdk::Get();
+    auto& sdk = Kestro::app().attributionSdk.Get();
     sdk.SetAppStore("GooglePlay");
     sdk.Connect(key);
     if (player_.toast)
@@ -446,10 +424,10 @@ void AttributionMgr::SendEvent() {
         LogUtil::LogWarningFormat("attribution: install older than 24 hours; \"{0}\" is not sent", kEvent);
         return;
     }
-    const std::string& key = ThirdSDK::Instance().GetConfig().AttributionKey;
+    const std::string& key = Kestro::app().Get<ThirdSDK>().GetConfig().AttributionKey;
     if (key.empty() || (player_.hasReported && player_.hasReported(kEvent)))
         return;
-    platform::AttributionSdk::Get().SendEvent(kEvent);
+    Kestro::app().attributionSdk.Get().SendEvent(kEvent);
     if (player_.addReported)
         player_.addReported(kEvent);
     LogUtil::LogFormat("attribution: \"{0}\" sent", kEvent);

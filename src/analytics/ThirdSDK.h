@@ -17,6 +17,7 @@
 #include "analytics/AnalyticsTool.h"
 #include "config/LocalCfgManager.h"
 #include "config/ProductConfig.h"
+#include "defs/App.h"
 #include "defs/platform/SdkHub.h"
 
 namespace kb {
@@ -114,9 +115,6 @@ public:
 
 class ThirdSDK : public platform::ISdkHub {
 public:
-    static ThirdSDK& Instance();
-    static void ResetForTests();
-
     // The hub's start, as the platform interface asks for it.
     void Init(const std::string& initParams, const std::string& cfgJson, const std::string& monkeyJson,
               const std::vector<int>& customInitTypes, std::function<void()> onFinish) override;
@@ -133,6 +131,7 @@ public:
     ISDKBase* Wrapper(int type);
 
 private:
+    friend class Kestro::App; // the context makes it
     ThirdSDK() = default;
     void WaitReady(std::function<void()> onFinish);
 
@@ -156,7 +155,6 @@ public:
         std::function<int64_t()> nowMs; // UTC milliseconds
     };
     static constexpr const char* kEvent = "upc5";
-    static AttributionMgr& Instance();
     void SetPlayer(Player player) { player_ = std::move(player); }
     void init();
     void SendEvent();

@@ -2,19 +2,20 @@
 
 #include "config/LocalCfgManager.h"
 #include "config/ProductManager.h"
+#include "defs/App.h"
 
 namespace kb {
 
 void LocalKeyConfig::Initialize() {
-    LocalCfgManager::Instance().Initialize();
+    Kestro::app().Get<LocalCfgManager>().Initialize();
 }
 
 std::string LocalKeyConfig::GetKeyCfg() {
-    return LocalCfgManager::Instance().GetKeyCfg();
+    return Kestro::app().Get<LocalCfgManager>().GetKeyCfg();
 }
 
 void ProductConfigService::Init() {
-    ProductManager::Instance().Init();
+    Kestro::app().Get<ProductManager>().Init();
 }
 
 std::string ProductConfigService::ConfigJson() {
@@ -22,11 +23,11 @@ std::string ProductConfigService::ConfigJson() {
 }
 
 void ProductConfigService::GetRemoteConfig(std::function<void()> onComplete) {
-    ProductManager::Instance().GetRemoteConfig(std::move(onComplete));
+    Kestro::app().Get<ProductManager>().GetRemoteConfig(std::move(onComplete));
 }
 
 std::string ProductConfigService::AdConfigJson() {
-    return ToJson(ProductManager::Instance().CurrentAdConfig()).dump();
+    return ToJson(Kestro::app().Get<ProductManager>().CurrentAdConfig()).dump();
 }
 
 std::string ProductConfigService::RateConfigJson() {

@@ -7,6 +7,7 @@
 
 #include <zlib.h>
 
+#include "defs/App.h"
 #include "util/GameUtil.h"
 #include "util/LogUtil.h"
 
@@ -101,9 +102,14 @@ public:
 
 } // namespace
 
+// Kept in the app context: each context (each test) starts with it empty.
+namespace {
+struct TablesSeam {
+    std::shared_ptr<const kestro::GameConfigAll> configAll;
+};
+} // namespace
 std::shared_ptr<const kestro::GameConfigAll>& GameConfig::Slot() {
-    static std::shared_ptr<const kestro::GameConfigAll> configAll;
-    return configAll;
+    return Kestro::app().Get<TablesSeam>().configAll;
 }
 
 std::shared_ptr<const kestro::GameConfigAll> GameConfig::ConfigAll() {
@@ -111,7 +117,7 @@ std::shared_ptr<const kestro::GameConfigAll> GameConfig::ConfigAll() {
 }
 
 const kestro::GameConfigAll& GameConfig::getConfig() {
-    Instance();
+    Kestro::app().Get<GameConfig>();
     const auto& root = Slot();
     return root ? *root : kestro::GameConfigAll::default_instance();
 }

@@ -10,13 +10,13 @@
 #include <string>
 #include <string_view>
 
+#include "defs/App.h"
 #include "proto/game_config.pb.h"
-#include "util/Singleton.h"
 
 namespace kb {
 
-class GameConfig : public Kestro::Singleton<GameConfig> {
-    friend class Kestro::Singleton<GameConfig>;
+class GameConfig {
+    friend class Kestro::App; // made on first use by the app context
 
 public:
     // Delivers the bytes of one asset of one bundle, or nullopt when it cannot be read. Wired at

@@ -1,6 +1,7 @@
 #include "config/LocalCfgManager.h"
 
 #include "config/ProductConfig.h"
+#include "defs/App.h"
 #include "util/AesUtil.h"
 #include "util/LogUtil.h"
 
@@ -10,9 +11,14 @@ namespace {
 using JsonDoc = nlohmann::ordered_json;
 using Kestro::LogUtil;
 
+// Kept in the app context: each context (each test) starts with it empty.
+namespace {
+struct ReaderSeam {
+    ConfigResources::Reader reader;
+};
+} // namespace
 ConfigResources::Reader& ReaderSlot() {
-    static ConfigResources::Reader reader;
-    return reader;
+    return Kestro::app().Get<ReaderSeam>().reader;
 }
 
 void ReadText(const JsonDoc& j, const char* name, std::string& out) {

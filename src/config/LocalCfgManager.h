@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "util/Singleton.h"
+#include "defs/App.h"
 
 namespace kb {
 
@@ -43,8 +43,8 @@ struct ThirdDefine {
     static ThirdDefine FromJson(const nlohmann::ordered_json& j);
 };
 
-class LocalCfgManager : public Kestro::Singleton<LocalCfgManager> {
-    friend class Kestro::Singleton<LocalCfgManager>;
+class LocalCfgManager {
+    friend class Kestro::App; // made on first use by the app context
 
 public:
     static constexpr const char* kResource = "keyConfig";

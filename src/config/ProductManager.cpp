@@ -5,6 +5,7 @@
 
 #include "config/LocalCfgManager.h"
 #include "config/RemoteConfigMgr.h"
+#include "defs/App.h"
 #include "util/LogUtil.h"
 
 namespace kb {
@@ -17,9 +18,9 @@ ProductConfig& EmptyRecord() {
 } // namespace
 
 const ProductConfig& ProductManager::Config() {
-    if (!HasInstance())
+    if (!Kestro::app().Has<ProductManager>())
         return EmptyRecord();
-    auto& m = Instance();
+    auto& m = Kestro::app().Get<ProductManager>();
     return m.fetched_ ? *m.fetched_ : m.default_;
 }
 
@@ -80,11 +81,11 @@ void ProductManager::UseBuiltIn(const std::string& why) {
 void ProductManager::GetRemoteConfig(std::function<void()> onComplete) {
     Init();
     Send("Remote_ConfigCheckStart");
-    RemoteConfigMgr::Instance().Init([this, onComplete = std::move(onComplete)] {
+    Kestro::app().Get<RemoteConfigMgr>().Init([this, onComplete = std::move(onComplete)] {
         auto suffix = VersionSuffix(version_);
         std::string value;
         if (suffix)
-            value = RemoteConfigMgr::Instance().GetConfigJson(*suffix).value_or("");
+            value = Kestro::app().Get<RemoteConfigMgr>().GetConfigJson(*suffix).value_or("");
         else
             LogUtil::LogErrorFormat("version \"{0}\" makes no remote configuration key", version_);
         if (value.empty()) {

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "config/ProductConfig.h"
-#include "util/Singleton.h"
+#include "defs/App.h"
 
 namespace kb {
 
-class ProductManager : public Kestro::Singleton<ProductManager> {
-    friend class Kestro::Singleton<ProductManager>;
+class ProductManager {
+    friend class Kestro::App; // made on first use by the app context
 
 public:
     static constexpr const char* kResource = "product";

@@ -1,5 +1,6 @@
 #include "config/RemoteConfigMgr.h"
 
+#include "defs/App.h"
 #include "defs/platform/RemoteConfigService.h"
 #include "util/LogUtil.h"
 
@@ -9,9 +10,9 @@ using platform::FetchStatus;
 using platform::RemoteConfigService;
 
 void ModelCloud::Init(std::function<void()> onFinish) {
-    RemoteConfigService::Get().SetConfigSettings(kFetchTimeoutMs, 0, [onFinish] {
-        RemoteConfigService::Get().FetchAsync(0, [onFinish] {
-            auto& service = RemoteConfigService::Get();
+    Kestro::app().remoteConfig.Get().SetConfigSettings(kFetchTimeoutMs, 0, [onFinish] {
+        Kestro::app().remoteConfig.Get().FetchAsync(0, [onFinish] {
+            auto& service = Kestro::app().remoteConfig.Get();
             switch (service.LastFetchStatus()) {
             case FetchStatus::Success:
                 service.ActivateAsync(onFinish);
@@ -33,11 +34,11 @@ void ModelCloud::Init(std::function<void()> onFinish) {
 }
 
 std::string ModelCloud::GetValue(const std::string& key) {
-    return RemoteConfigService::Get().GetValue(key);
+    return Kestro::app().remoteConfig.Get().GetValue(key);
 }
 
 void ModelCloud::SetDefaultValue(const std::map<std::string, std::string>& defaults) {
-    RemoteConfigService::Get().SetDefaults(defaults);
+    Kestro::app().remoteConfig.Get().SetDefaults(defaults);
 }
 
 void RemoteConfigMgr::Init(std::function<void()> onFinish) {

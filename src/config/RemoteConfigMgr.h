@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "util/Singleton.h"
+#include "defs/App.h"
 
 namespace kb {
 
@@ -44,8 +44,8 @@ public:
     static std::unique_ptr<IRemoteBase> CreateRemoter() { return std::make_unique<ModelCloud>(); }
 };
 
-class RemoteConfigMgr : public Kestro::Singleton<RemoteConfigMgr> {
-    friend class Kestro::Singleton<RemoteConfigMgr>;
+class RemoteConfigMgr {
+    friend class Kestro::App; // made on first use by the app context
 
 public:
     // The app's package id ("com.kestro.blocks"), set at start-up.

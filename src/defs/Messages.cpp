@@ -2,26 +2,17 @@
 
 #include <string>
 
+#include "defs/App.h"
 #include "defs/ScreenSize.h"
 
 namespace kb {
-namespace {
-MsgWindowsChange::PageEventHook& PageHook() {
-    static MsgWindowsChange::PageEventHook hook;
-    return hook;
-}
-} // namespace
-
-void MsgWindowsChange::SetPageEventHook(PageEventHook hook) {
-    PageHook() = std::move(hook);
-}
-
 void MsgWindowsChange::Send(bool isOpen, WindowId id, std::string_view customPage) {
     windowId = id;
     // Tips, loading tips and the input mask come and go too often to be pages of their own.
-    if (id != WindowId::TIPS && id != WindowId::LOADING_TIP && id != WindowId::InputMask && PageHook()) {
+    if (id != WindowId::TIPS && id != WindowId::LOADING_TIP && id != WindowId::InputMask &&
+        Kestro::app().pageEventHook) {
         std::string page(customPage.empty() ? ToString(id) : customPage);
-        PageHook()(isOpen, page);
+        Kestro::app().pageEventHook(isOpen, page);
     }
     if (isOpen)
         Kestro::Message::Send<MsgType::OPEN_UI>(*this);

@@ -15,10 +15,8 @@ namespace kb {
 // A window has opened (OPEN_UI) or closed (CLOSE_UI).
 class MsgWindowsChange : public MsgBase<MsgWindowsChange> {
 public:
-    // Reports a page view to analytics: (isOpen, page name). Installed by the analytics layer; until
-    // then nothing is reported.
+    // A page view for analytics, (isOpen, page name): the context's pageEventHook.
     using PageEventHook = std::function<void(bool isOpen, const std::string& page)>;
-    static void SetPageEventHook(PageEventHook hook);
 
     WindowId windowId = WindowId::NONE;
 

@@ -1,20 +1,12 @@
 #include "defs/ScreenSize.h"
 
-namespace kb {
-namespace {
-ScreenInfo::Provider& Slot() {
-    static ScreenInfo::Provider provider;
-    return provider;
-}
-} // namespace
+#include "defs/App.h"
 
-void ScreenInfo::SetProvider(Provider provider) {
-    Slot() = std::move(provider);
-}
+namespace kb {
 
 ScreenSize ScreenInfo::Get() {
-    if (Slot())
-        return Slot()();
+    if (auto& provider = Kestro::app().screenSize)
+        return provider();
     return ScreenSize{};
 }
 

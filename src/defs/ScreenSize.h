@@ -13,8 +13,7 @@ struct ScreenSize {
 class ScreenInfo {
 public:
     using Provider = std::function<ScreenSize()>;
-    // nullptr (an empty function) goes back to the design resolution.
-    static void SetProvider(Provider provider);
+    // The context's screenSize provider; the design resolution while it is empty.
     static ScreenSize Get();
 };
 

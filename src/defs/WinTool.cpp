@@ -1,12 +1,18 @@
 #include "defs/WinTool.h"
 
+#include "defs/App.h"
 #include "util/LogUtil.h"
 
 namespace kb {
 namespace {
+// Kept in the app context: each context (each test) starts with it empty.
+namespace {
+struct BackendSeam {
+    std::shared_ptr<WinToolBackend> backend;
+};
+} // namespace
 std::shared_ptr<WinToolBackend>& Slot() {
-    static std::shared_ptr<WinToolBackend> backend;
-    return backend;
+    return Kestro::app().Get<BackendSeam>().backend;
 }
 
 // The backend, or nullptr with a warning naming the call that had nowhere to go.

@@ -1,5 +1,6 @@
 #include "device/GameCenterMgr.h"
 
+#include "defs/App.h"
 #include "defs/platform/KeySettings.h"
 
 namespace kb {
@@ -11,13 +12,8 @@ GameCenterMgr::~GameCenterMgr() {
     *self_ = nullptr;
 }
 
-GameCenterMgr& GameCenterMgr::Instance() {
-    static GameCenterMgr mgr;
-    return mgr;
-}
-
 platform::IGamesPlatform& GameCenterMgr::Platform() const {
-    return platform_ ? *platform_ : platform::GamesPlatform::Get();
+    return platform_ ? *platform_ : Kestro::app().gamesPlatform.Get();
 }
 
 std::string GameCenterMgr::RankListKey() {
@@ -73,11 +69,11 @@ void GameCenterMgr::OpenRankUI(int curScore) {
 }
 
 void GameCenterLeaderboard::Init() {
-    GameCenterMgr::Instance().Init(nullptr, false);
+    Kestro::app().Get<GameCenterMgr>().Init(nullptr, false);
 }
 
 void GameCenterLeaderboard::ReportScore(int score) {
-    GameCenterMgr::Instance().ReportScore(score, nullptr, false);
+    Kestro::app().Get<GameCenterMgr>().ReportScore(score, nullptr, false);
 }
 
 } // namespace kb

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "defs/App.h"
 #include "defs/platform/GamesPlatform.h"
 #include "defs/platform/Leaderboard.h"
 
@@ -19,7 +20,6 @@ public:
     // platform nullptr: the installed platform (platform::GamesPlatform) at each call.
     explicit GameCenterMgr(platform::IGamesPlatform* platform = nullptr);
     ~GameCenterMgr();
-    static GameCenterMgr& Instance();
 
     // Signs in; onFinish runs once signed in. While a sign-in is running the call is dropped.
     void Init(std::function<void()> onFinish, bool hasTips);
@@ -42,7 +42,7 @@ private:
     std::shared_ptr<GameCenterMgr*> self_;
 };
 
-// The high-score manager's leaderboard, over GameCenterMgr::Instance().
+// The high-score manager's leaderboard, over Kestro::app().Get<GameCenterMgr>().
 class GameCenterLeaderboard : public platform::ILeaderboard {
 public:
     void Init() override;

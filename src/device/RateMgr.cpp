@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "defs/App.h"
 #include "engine/Object.h"
 #include "engine/PlayerPrefs.h"
 #include "util/LogUtil.h"
@@ -134,8 +135,8 @@ void RateMgr::Init(const RateConfig& config, std::function<void(bool)> showHideL
     isInited_ = true;
     Config = config;
     showHideLoadingAction_ = std::move(showHideLoadingAction);
-    if (platform::StoreReview::IsSet())
-        rater_ = std::make_unique<StoreRater>(this, platform::StoreReview::Get(), [this](bool show) {
+    if (Kestro::app().storeReview.IsSet())
+        rater_ = std::make_unique<StoreRater>(this, Kestro::app().storeReview.Get(), [this](bool show) {
             if (showHideLoadingAction_)
                 showHideLoadingAction_(show);
         });

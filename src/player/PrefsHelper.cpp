@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "defs/App.h"
 #include "player/PrefsManager.h"
 #include "util/AesUtil.h"
 #include "util/LogUtil.h"
@@ -70,7 +71,7 @@ kb::json::Json PrefsHelper::Helper::ToObject(const std::string& text) {
 void PrefsHelper::Init() {
     auto helper = std::make_shared<Helper>();
     PrefsManager::SetJsonHelper(helper);
-    PrefsManager::Instance().SetEncryptionHelper(helper);
+    Kestro::app().Get<PrefsManager>().SetEncryptionHelper(helper);
 }
 
 } // namespace Kestro::Prefs

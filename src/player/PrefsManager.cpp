@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "defs/App.h"
 #include "util/AppEvents.h"
 #include "util/DateTime.h"
 #include "util/GameUtil.h"
@@ -43,10 +44,6 @@ void LogReadFailure(const std::string& key, const std::string& typeName, const c
 }
 
 namespace {
-std::unique_ptr<PrefsManager>& Slot() {
-    static std::unique_ptr<PrefsManager> slot;
-    return slot;
-}
 std::string& Folder() {
     static std::string folder = ".";
     return folder;
@@ -59,14 +56,6 @@ std::function<void(const std::string&)>& BeforeRename() {
     static std::function<void(const std::string&)> hook;
     return hook;
 }
-std::function<void(const std::string&)>& FailureNotice() {
-    static std::function<void(const std::string&)> notice;
-    return notice;
-}
-std::function<void(const std::string&)>& DamagedNotice() {
-    static std::function<void(const std::string&)> notice;
-    return notice;
-}
 std::vector<std::string>& BesideKeys() {
     static std::vector<std::string> keys;
     return keys;
@@ -78,19 +67,6 @@ constexpr const char* kSaveJob = "save";
 constexpr const char* kGoodJob = "good";
 constexpr const char* kBesideJob = "beside";
 } // namespace
-
-PrefsManager& PrefsManager::Instance() {
-    auto& slot = Slot();
-    if (!slot)
-        slot.reset(new PrefsManager());
-    return *slot;
-}
-bool PrefsManager::HasInstance() {
-    return Slot() != nullptr;
-}
-void PrefsManager::Destroy() {
-    Slot().reset();
-}
 
 void PrefsManager::SetDataFolder(std::string folder) {
     Folder() = folder.empty() ? "." : std::move(folder);
@@ -112,8 +88,8 @@ void PrefsManager::KeepBesideStore(const std::string& key) {
     auto& keys = BesideKeys();
     if (std::find(keys.begin(), keys.end(), key) == keys.end())
         keys.push_back(key);
-    if (HasInstance() && Instance()._latestData)
-        Instance().RestoreBesideKeys();
+    if (Kestro::app().Has<PrefsManager>() && Kestro::app().Get<PrefsManager>()._latestData)
+        Kestro::app().Get<PrefsManager>().RestoreBesideKeys();
 }
 
 void PrefsManager::SetJsonHelper(std::shared_ptr<IJsonHelper> helper) {
@@ -123,18 +99,11 @@ IJsonHelper& PrefsManager::JsonHelper() {
     return *JsonSlot();
 }
 
-void PrefsManager::SetSaveFailureNotice(std::function<void(const std::string&)> notice) {
-    FailureNotice() = std::move(notice);
-}
-void PrefsManager::SetDamagedSaveNotice(std::function<void(const std::string&)> notice) {
-    DamagedNotice() = std::move(notice);
-}
-
 PrefsManager::HoldWrites::HoldWrites() {
-    ++Instance().holds_;
+    ++Kestro::app().Get<PrefsManager>().holds_;
 }
 PrefsManager::HoldWrites::~HoldWrites() {
-    PrefsManager& m = Instance();
+    PrefsManager& m = Kestro::app().Get<PrefsManager>();
     if (--m.holds_ > 0 || !m.heldWrite_)
         return;
     m.heldWrite_ = false;
@@ -230,7 +199,7 @@ void PrefsManager::Load() {
         RestoreBesideKeys();
         if (!noticeGiven_) {
             noticeGiven_ = true;
-            if (auto& notice = FailureNotice())
+            if (auto& notice = Kestro::app().saveFailureNotice)
                 notice("the save file cannot be read: " + std::generic_category().message(err));
         }
         return;
@@ -322,7 +291,7 @@ bool PrefsManager::FallBackToCopy(const std::string& skip) {
         ++revision_;
         RestoreBesideKeys();
         WriteToSaveFile(ToJson(*_latestData));
-        if (auto& notice = DamagedNotice())
+        if (auto& notice = Kestro::app().damagedSaveNotice)
             notice(name);
         return true;
     }
@@ -331,7 +300,7 @@ bool PrefsManager::FallBackToCopy(const std::string& skip) {
     ++revision_;
     RestoreBesideKeys();
     WriteToSaveFile(ToJson(*_latestData));
-    if (auto& notice = DamagedNotice())
+    if (auto& notice = Kestro::app().damagedSaveNotice)
         notice("");
     return false;
 }
@@ -589,7 +558,7 @@ void PrefsManager::NoteWriteFailure(const std::string& reason) {
                                 reason);
     if (!noticeGiven_) {
         noticeGiven_ = true;
-        if (auto& notice = FailureNotice())
+        if (auto& notice = Kestro::app().saveFailureNotice)
             notice(reason);
     }
 }

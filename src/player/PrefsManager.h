@@ -50,6 +50,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "defs/App.h"
 #include "player/JsonRead.h"
 #include "player/PrefsHelper.h"
 #include "player/PrefsModel.h"
@@ -86,11 +87,6 @@ public:
     static constexpr const char* BesideFileName = "install.json";
     // How many set-aside unreadable files are kept.
     static constexpr int kKeepCorruptFiles = 3;
-
-    static PrefsManager& Instance();
-    static bool HasInstance();
-    // Forgets the store (the next use loads the file again). Tests and tools.
-    static void Destroy();
 
     // The folder of the save file: the engine's persistent-data path, set at start-up before the
     // first use. Tests point it at a temporary folder.
@@ -216,12 +212,8 @@ public:
     // True when the save file exists but cannot be read: this run never writes it.
     bool SavesDisabled() const { return noSave_; }
 
-    // Runs once per run at the first write that fails, with a short reason (no contents): the layer
-    // above tells the player that progress cannot be saved.
-    static void SetSaveFailureNotice(std::function<void(const std::string& reason)> notice);
-    // Runs once, at the load that found the save file damaged, with what the store fell back to (the
-    // name of the copy it restored, or "" for an empty store): the layer above tells the player.
-    static void SetDamagedSaveNotice(std::function<void(const std::string& restoredFrom)> notice);
+    // The player is told of a failed write and of a damaged file through the context's
+    // saveFailureNotice and damagedSaveNotice.
 
     // While one is alive, writes wait; the last one to go writes once what changed meanwhile, so that
     // several changes reach the file together or not at all.
@@ -266,6 +258,7 @@ public:
     PrefsManager& operator=(const PrefsManager&) = delete;
 
 private:
+    friend class Kestro::App; // the context makes it
     PrefsManager();
 
     PrefsModel& Model();
@@ -336,7 +329,7 @@ template <class T> void PrefsManager::SetValue(const std::string& key, const T& 
                 return;
             }
         }
-        Instance().SetString(key, std::string(value));
+        Kestro::app().Get<PrefsManager>().SetString(key, std::string(value));
     } else if constexpr (IsOptional<T>::value || IsSharedPtr<T>::value || std::is_pointer_v<T>) {
         if (!value) {
             LogNullValue(key, TypeName<T>());
@@ -344,22 +337,22 @@ template <class T> void PrefsManager::SetValue(const std::string& key, const T& 
         }
         SetValue(key, *value);
     } else if constexpr (std::is_same_v<T, bool>) {
-        Instance().SetInt(key, value ? 1 : 0);
+        Kestro::app().Get<PrefsManager>().SetInt(key, value ? 1 : 0);
     } else if constexpr (std::is_same_v<T, float>) {
-        Instance().SetFloat(key, value);
+        Kestro::app().Get<PrefsManager>().SetFloat(key, value);
     } else if constexpr (std::is_same_v<T, int32_t>) {
-        Instance().SetInt(key, value);
+        Kestro::app().Get<PrefsManager>().SetInt(key, value);
     } else if constexpr (IsLong<T>) {
-        Instance().SetFloat(key, static_cast<float>(value));
+        Kestro::app().Get<PrefsManager>().SetFloat(key, static_cast<float>(value));
     } else {
         kb::json::Json j = value;
-        Instance().SetString(key, JsonHelper().ToJson(j, TypeName<T>().c_str()));
+        Kestro::app().Get<PrefsManager>().SetString(key, JsonHelper().ToJson(j, TypeName<T>().c_str()));
     }
 }
 
 template <class T> T PrefsManager::GetValue(const std::string& key, const T& defaultValue) {
     using namespace detail;
-    PrefsManager& m = Instance();
+    PrefsManager& m = Kestro::app().Get<PrefsManager>();
     if (!m.HasKey(key))
         return defaultValue;
     if constexpr (std::is_same_v<T, std::string>) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "config/GameConfig.h"
+#include "defs/App.h"
 #include "player/UserDataMgr.h"
 #include "util/LogUtil.h"
 
@@ -40,7 +41,7 @@ std::vector<RewardInfo> splitReward(int count, bool enableMagnet, float rwBit) {
 }
 
 std::vector<RewardInfo> splitReward(int count) {
-    return splitReward(count, UserDataMgr::Instance().Prefs().EnableMagnet,
+    return splitReward(count, Kestro::app().Get<UserDataMgr>().Prefs().EnableMagnet,
                        GameConfig::getConfig().constants().starboxrwbit());
 }
 
@@ -65,7 +66,7 @@ std::vector<std::vector<RewardInfo>> rwStr2List(std::string_view text, bool enab
 }
 
 std::vector<std::vector<RewardInfo>> rwStr2List(std::string_view text) {
-    return rwStr2List(text, UserDataMgr::Instance().Prefs().EnableMagnet,
+    return rwStr2List(text, Kestro::app().Get<UserDataMgr>().Prefs().EnableMagnet,
                       GameConfig::getConfig().constants().starboxrwbit());
 }
 

@@ -7,6 +7,7 @@
 
 #include "analytics/GameAnalyticsManager.h"
 #include "config/GameConfig.h"
+#include "defs/App.h"
 #include "defs/Messages.h"
 #include "defs/MsgType.h"
 #include "defs/WinTool.h"
@@ -192,7 +193,7 @@ void UserDataMgr::LoadOwed() {
 }
 
 void UserDataMgr::TakeOldStarBox() {
-    auto& store = Kestro::Prefs::PrefsManager::Instance();
+    auto& store = Kestro::app().Get<Kestro::Prefs::PrefsManager>();
     const std::string key = KEY_PREFIX + std::string(KEY_OPENED_STAR_BOX);
     if (!store.HasKey(key))
         return;
@@ -220,7 +221,7 @@ void UserDataMgr::TakeOldStarBox() {
 void UserDataMgr::WriteOwed() {
     const OwedRewards& rec = Owed();
     const std::string key = KEY_PREFIX + std::string(KEY_OWED_REWARDS);
-    auto& store = Kestro::Prefs::PrefsManager::Instance();
+    auto& store = Kestro::app().Get<Kestro::Prefs::PrefsManager>();
     if (rec.owed.empty()) {
         if (store.HasKey(key))
             store.DeleteKey(key);
@@ -307,18 +308,18 @@ void UserDataMgr::Save(bool /*SyncData*/) {
         return;
     // The text is made once, when the store writes (at the frame's barrier) or the entry is read, not
     // at every change of the frame.
-    Kestro::Prefs::PrefsManager::Instance().SetStringLater(
+    Kestro::app().Get<Kestro::Prefs::PrefsManager>().SetStringLater(
         KEY_PREFIX + std::string(KEY_GAME_DATA), []() -> std::optional<std::string> {
-            if (!UserDataMgr::HasInstance() || !UserDataMgr::Instance().prefs_)
+            if (!Kestro::app().Has<UserDataMgr>() || !Kestro::app().Get<UserDataMgr>().prefs_)
                 return std::nullopt;
-            return UserDataMgr::Instance().prefs_->ToText();
+            return Kestro::app().Get<UserDataMgr>().prefs_->ToText();
         });
 }
 
 UserDataMgr::~UserDataMgr() {
     // The profile's text is made while the profile is still here.
-    if (Kestro::Prefs::PrefsManager::HasInstance())
-        Kestro::Prefs::PrefsManager::Instance().MakeLaterEntries();
+    if (Kestro::app().Has<Kestro::Prefs::PrefsManager>())
+        Kestro::app().Get<Kestro::Prefs::PrefsManager>().MakeLaterEntries();
 }
 
 std::string UserDataMgr::TOKEN() {
@@ -359,7 +360,8 @@ void UserDataMgr::ChangeCountedItem(ItemType kind, float val, const std::string&
                                     const char* spendName) {
     float before = GetItemValue(kind, 0);
     if (val != 0)
-        GameAnalyticsManager::Instance().SendItemEvent(val > 0 ? getName : spendName, val, source, before);
+        Kestro::app().Get<GameAnalyticsManager>().SendItemEvent(val > 0 ? getName : spendName, val, source,
+                                                                before);
     SetItem(kind, before + val, true);
 }
 
@@ -464,7 +466,7 @@ void UserDataMgr::AddExp(int val) {
         Kestro::Message::Send<MsgType::OnLevelUp>();
         for (const auto& hook : levelUpHooks_)
             hook(Level());
-        GameAnalyticsManager::Instance().SendEventLevelUp(Level());
+        Kestro::app().Get<GameAnalyticsManager>().SendEventLevelUp(Level());
     }
     // The new level and the paid reward keys changed after the last save; a process killed before the
     // next one would otherwise keep the stars but forget the keys, and pay them again.
@@ -554,8 +556,8 @@ void UserDataMgr::AddEvent(const std::string& eventName) {
 }
 
 void UserDataMgr::ResetForTests() {
-    if (Kestro::Prefs::PrefsManager::HasInstance())
-        Kestro::Prefs::PrefsManager::Instance().MakeLaterEntries();
+    if (Kestro::app().Has<Kestro::Prefs::PrefsManager>())
+        Kestro::app().Get<Kestro::Prefs::PrefsManager>().MakeLaterEntries();
     prefs_.reset();
     hasInit_ = false;
     levelWindowStale_ = false;

@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "defs/App.h"
 #include "defs/GameTypes.h"
 #include "player/PlayerRecords.h"
 #include "player/PrefsManager.h"
-#include "util/Singleton.h"
 
 namespace kestro {
 class GameConfigLevelExp;
@@ -23,8 +23,8 @@ class GameConfigLevelExp;
 
 namespace kb {
 
-class UserDataMgr : public Kestro::Singleton<UserDataMgr> {
-    friend class Kestro::Singleton<UserDataMgr>;
+class UserDataMgr {
+    friend class Kestro::App; // made on first use by the app context
 
 public:
     ~UserDataMgr();
@@ -219,7 +219,7 @@ template <class T> T UserDataMgr::GetOneDayData(const std::string& key, const T&
     if (auto it = flags.find(key); it != flags.end() && !it->second)
         SetOneDayData(key, defaultValue);
     (*Prefs().OneDayDataResetStatus)[key] = true;
-    auto& store = Kestro::Prefs::PrefsManager::Instance();
+    auto& store = Kestro::app().Get<Kestro::Prefs::PrefsManager>();
     if constexpr (std::is_same_v<T, bool>)
         return store.GetBool(key, defaultValue);
     else
@@ -228,7 +228,7 @@ template <class T> T UserDataMgr::GetOneDayData(const std::string& key, const T&
 
 template <class T> void UserDataMgr::SetOneDayData(const std::string& key, const T& value) {
     static_assert(std::is_same_v<T, int32_t> || std::is_same_v<T, bool>, "daily values are int or bool");
-    auto& store = Kestro::Prefs::PrefsManager::Instance();
+    auto& store = Kestro::app().Get<Kestro::Prefs::PrefsManager>();
     if constexpr (std::is_same_v<T, bool>)
         store.SetBool(key, value);
     else

@@ -4,6 +4,7 @@
 
 #include "analytics/GameAnalyticsManager.h"
 #include "config/GameConfig.h"
+#include "defs/App.h"
 #include "defs/MsgType.h"
 #include "defs/WinTool.h"
 #include "defs/WindowArgs.h"
@@ -21,9 +22,14 @@
 namespace kb {
 namespace {
 
+// Kept in the app context: each context (each test) starts with it empty.
+namespace {
+struct UnlockSourceSeam {
+    std::function<int()> source;
+};
+} // namespace
 std::function<int()>& UnlockSource() {
-    static std::function<int()> source;
-    return source;
+    return Kestro::app().Get<UnlockSourceSeam>().source;
 }
 
 } // namespace
@@ -52,7 +58,7 @@ int PuzzleMgr::PuzzleUnlockScore() {
 }
 
 PuzzleData& PuzzleMgr::mPuzzleData() {
-    auto& p = UserDataMgr::Instance().Prefs();
+    auto& p = Kestro::app().Get<UserDataMgr>().Prefs();
     if (!p.mPuzzleData)
         p.mPuzzleData = std::make_shared<PuzzleData>();
     return *p.mPuzzleData;
@@ -66,22 +72,22 @@ void PuzzleMgr::SetIsUnlock(bool on) {
     Save();
 }
 int PuzzleMgr::ScoreGet() {
-    return UserDataMgr::Instance().GetOneDayData<int>(KEY_PUZZLE_SCORE, 0);
+    return Kestro::app().Get<UserDataMgr>().GetOneDayData<int>(KEY_PUZZLE_SCORE, 0);
 }
 void PuzzleMgr::SetScoreGet(int v) {
-    UserDataMgr::Instance().SetOneDayData<int>(KEY_PUZZLE_SCORE, v);
+    Kestro::app().Get<UserDataMgr>().SetOneDayData<int>(KEY_PUZZLE_SCORE, v);
 }
 bool PuzzleMgr::puzzleHasPushed() {
-    return UserDataMgr::Instance().GetOneDayData<bool>(KEY_PUZZLE_HAS_PUSHED, false);
+    return Kestro::app().Get<UserDataMgr>().GetOneDayData<bool>(KEY_PUZZLE_HAS_PUSHED, false);
 }
 void PuzzleMgr::SetPuzzleHasPushed(bool v) {
-    UserDataMgr::Instance().SetOneDayData<bool>(KEY_PUZZLE_HAS_PUSHED, v);
+    Kestro::app().Get<UserDataMgr>().SetOneDayData<bool>(KEY_PUZZLE_HAS_PUSHED, v);
 }
 bool PuzzleMgr::offersMadeToday() {
-    return UserDataMgr::Instance().GetOneDayData<bool>(KEY_PUZZLE_OFFERS_MADE, false);
+    return Kestro::app().Get<UserDataMgr>().GetOneDayData<bool>(KEY_PUZZLE_OFFERS_MADE, false);
 }
 void PuzzleMgr::Save() {
-    UserDataMgr::Instance().Save(false);
+    Kestro::app().Get<UserDataMgr>().Save(false);
 }
 
 // ---- Init
@@ -133,7 +139,7 @@ void PuzzleMgr::Relink() {
 // -----------------------------------------------------------------------------------------------
 
 void PuzzleMgr::OnScoreGet(int points) {
-    if (!UserDataMgr::Instance().Prefs().HasFinishGuide)
+    if (!Kestro::app().Get<UserDataMgr>().Prefs().HasFinishGuide)
         return;
     SetScoreGet(ScoreGet() + points);
 }
@@ -141,7 +147,7 @@ void PuzzleMgr::OnScoreGet(int points) {
 void PuzzleMgr::OnHighScoreUpdate(HighScoreType type) {
     if (type != HighScoreType::LifeHighScore)
         return;
-    if (ScoreMgr::Instance().LifeHighScore() < PuzzleUnlockScore())
+    if (Kestro::app().Get<ScoreMgr>().LifeHighScore() < PuzzleUnlockScore())
         return;
     SetIsUnlock(true);
     CreatePuzzleInfo();
@@ -209,7 +215,7 @@ std::string PuzzleMgr::GetTargetIconUrl(const PuzzleItem& item) const {
 }
 
 std::string PuzzleMgr::UnlockHint(const PuzzleItem& item) {
-    return Kestro::StringUtils::Format(LangProxy::Instance().getText("LB_UNLOCK_HINT"),
+    return Kestro::StringUtils::Format(Kestro::app().Get<LangProxy>().getText("LB_UNLOCK_HINT"),
                                        {std::to_string(ScoreNeed(item) - ScoreGet())});
 }
 
@@ -277,7 +283,7 @@ void PuzzleMgr::CreatePuzzleInfo() {
         }
     // Read first: a daily value is reset on a new day only once it has been read.
     offersMadeToday();
-    UserDataMgr::Instance().SetOneDayData<bool>(KEY_PUZZLE_OFFERS_MADE, true);
+    Kestro::app().Get<UserDataMgr>().SetOneDayData<bool>(KEY_PUZZLE_OFFERS_MADE, true);
     Save();
 }
 
@@ -306,12 +312,12 @@ void PuzzleMgr::StartPuzzle(const std::shared_ptr<PuzzleItem>& item) {
         Kestro::LogUtil::LogError("PuzzleMgr.StartPuzzle: the offer has no playable level");
         return;
     }
-    BlockFactory::Instance().SetGameType(GameType::Hell);
+    Kestro::app().Get<BlockFactory>().SetGameType(GameType::Hell);
     // The level screen is drawn from both packages: the board views of "Game" and its own frame.
     WinTool::OpenWindow(PuzzleGameArgs{item}, {"Game", "Puzzle"});
     Kestro::Message::Send<MsgType::PuzzleStart>();
     mPuzzleData().PuzzleInChallanging = item;
-    GameAnalyticsManager::Instance().SendEventPuzzleStart(item->cfgId, item->infoId);
+    Kestro::app().Get<GameAnalyticsManager>().SendEventPuzzleStart(item->cfgId, item->infoId);
     Save();
 }
 
@@ -363,7 +369,7 @@ void PuzzleMgr::ClaimReward(const PuzzleItem& item, const std::vector<RewardInfo
         if (r.type == static_cast<int>(ItemType::BlockRotate) || r.type == static_cast<int>(ItemType::Magnet))
             items.push_back(r);
     Save();
-    auto& user = UserDataMgr::Instance();
+    auto& user = Kestro::app().Get<UserDataMgr>();
     user.PayOwed(user.EarnReward(kRewardSource, {}, std::move(items)));
 }
 
@@ -376,8 +382,8 @@ void PuzzleMgr::OpenPuzzleDialog() {
         return;
     }
     WinTool::ShowTips(
-        LangProxy::Instance().getText("TIP_PUZZLE_LOCKED",
-                                      LangProxy::Replaces{{"val", std::to_string(PuzzleUnlockScore())}}),
+        Kestro::app().Get<LangProxy>().getText(
+            "TIP_PUZZLE_LOCKED", LangProxy::Replaces{{"val", std::to_string(PuzzleUnlockScore())}}),
         1);
 }
 

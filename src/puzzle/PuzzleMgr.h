@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "defs/App.h"
 #include "defs/GameTypes.h"
 #include "player/PlayerRecords.h"
 #include "proto/game_config.pb.h"
 #include "puzzle/PuzzleLevel.h"
 #include "util/Message.h"
-#include "util/Singleton.h"
 
 namespace kb {
 
@@ -36,8 +36,8 @@ public:
     std::vector<puzzle::Target> targets;
 };
 
-class PuzzleMgr : public Kestro::Singleton<PuzzleMgr> {
-    friend class Kestro::Singleton<PuzzleMgr>;
+class PuzzleMgr {
+    friend class Kestro::App; // made on first use by the app context
 
 public:
     static constexpr const char* KEY_PUZZLE_SCORE = "KEY_PUZZLE_SCORE";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "defs/App.h"
 #include "defs/Messages.h"
 #include "defs/platform/AdService.h"
 #include "defs/platform/Links.h"
@@ -21,10 +22,6 @@ namespace kb {
 using Kestro::LogUtil;
 
 namespace {
-std::function<bool()>& NotchSlot() {
-    static std::function<bool()> provider;
-    return provider;
-}
 
 std::string Lower(std::string_view s) {
     std::string out(s);
@@ -46,7 +43,7 @@ void OnModalLayerClick() {
         return;
     auto* top = dynamic_cast<WindowExtend*>(r->GetTopWindow());
     if (top && top->modal && top->closeWhenClickModal && !top->uuid().empty())
-        WindowManager::Instance().Close(top->uuid(), top->onlyHideWhenClose);
+        Kestro::app().Get<WindowManager>().Close(top->uuid(), top->onlyHideWhenClose);
 }
 } // namespace
 
@@ -141,7 +138,7 @@ BaseWindowCore::TextResult BaseWindowCore::BuildText(const std::string& text, in
     }
     std::string size = fontSize >= 0 ? std::to_string(fontSize) : std::string();
     ReplaceAll(format, "%size%", "width='" + size + "' height='" + size + "'");
-    LangProxy& lang = LangProxy::Instance();
+    LangProxy& lang = Kestro::app().Get<LangProxy>();
     r.isKey = lang.IsLangKey(r.key);
     std::string keyText = r.isKey ? lang.getText(r.key) : r.key;
     ReplaceAll(format, "%" + r.key + "%", keyText);
@@ -182,7 +179,7 @@ void BaseWindowCore::OnlanguageChanged() {
 
 void BaseWindowCore::OnInit() {
     if (isAdBanner && !ignoreAd)
-        bottomReserve = platform::AdService::Get().BannerHeight();
+        bottomReserve = Kestro::app().adService.Get().BannerHeight();
     WindowExtend::OnInit();
     if (page.empty())
         page = std::string(ToString(windowId()));
@@ -231,7 +228,7 @@ void BaseWindowCore::WalkChildren(ui::GComponent* comp) {
 
 void BaseWindowCore::OnShown() {
     std::string name(ToString(windowId()));
-    auto& ads = platform::AdService::Get();
+    auto& ads = Kestro::app().adService.Get();
     if (!ignoreAd) {
         if (isAdBanner) {
             ads.showBannerAd(name);
@@ -249,7 +246,7 @@ void BaseWindowCore::OnShown() {
 void BaseWindowCore::OnHide() {
     WindowExtend::OnHide();
     std::string name(ToString(windowId()));
-    auto& ads = platform::AdService::Get();
+    auto& ads = Kestro::app().adService.Get();
     if (!ignoreAd) {
         if (isAdBanner)
             ads.hideBannerAd();
@@ -273,7 +270,7 @@ void BaseWindowCore::Close() {
         return;
     LogUtil::Log("Call Close:" + std::string(ToString(windowId())));
     if (!uuid().empty())
-        WindowManager::Instance().Close(uuid(), onlyHideWhenClose);
+        Kestro::app().Get<WindowManager>().Close(uuid(), onlyHideWhenClose);
 }
 
 // ---- helpers ----------------------------------------------------------------------------------------
@@ -295,13 +292,10 @@ bool BaseWindowCore::IsCutOutScreen(int width, int height, float safeAreaHeight,
 }
 
 bool BaseWindowCore::IsCutOutScreen() {
-    bool notch = NotchSlot() ? NotchSlot()() : false;
+    auto& provider = Kestro::app().notchProvider;
+    bool notch = provider ? provider() : false;
     return IsCutOutScreen(engine::Screen::width(), engine::Screen::height(),
                           engine::Screen::safeArea().height, notch);
-}
-
-void BaseWindowCore::SetNotchProvider(std::function<bool()> provider) {
-    NotchSlot() = std::move(provider);
 }
 
 void BaseWindowCore::FitTopSafeArea(ui::GObject* component) {

@@ -16,11 +16,12 @@
 //           kb::ExtendGObject::SetOnClick(uiPanel->btnPlay, page, [this] { ... });
 //       }
 //   };
-//   kb::WindowManager::Instance().SetWindowClass<HomeWindow>(kb::WindowId::HOME);
+//   Kestro::app().Get<kb::WindowManager>().SetWindowClass<HomeWindow>(kb::WindowId::HOME);
 #include <map>
 #include <string>
 #include <vector>
 
+#include "defs/App.h"
 #include "defs/MsgType.h"
 #include "shell/WindowExtend.h"
 #include "ui/GObject.h"
@@ -78,8 +79,6 @@ public:
     // shorter than the screen.
     static bool IsCutOutScreen(int width, int height, float safeAreaHeight, bool notch);
     static bool IsCutOutScreen(); // of the running screen
-    // The device bridge's notch report; installed by start-up (false until then).
-    static void SetNotchProvider(std::function<bool()> provider);
     static void FitTopSafeArea(ui::GObject* component);
     static void FitBottomSafeArea(ui::GObject* component);
     static constexpr float kTopSafeOffset = 90;

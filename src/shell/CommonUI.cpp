@@ -1,5 +1,6 @@
 #include "shell/CommonUI.h"
 
+#include "defs/App.h"
 #include "ui/Binding.h"
 #include "ui/Effects.h"
 #include "ui/UIPackage.h"
@@ -63,9 +64,14 @@ void CommonBinder::BindAll() {
 // ---- particle component -----------------------------------------------------------------------------
 
 namespace {
+// Kept in the app context: each context (each test) starts with it empty.
+namespace {
+struct LoaderSeam {
+    UIParticaleCom::TemplateLoader loader;
+};
+} // namespace
 UIParticaleCom::TemplateLoader& LoaderSlot() {
-    static UIParticaleCom::TemplateLoader loader;
-    return loader;
+    return Kestro::app().Get<LoaderSeam>().loader;
 }
 
 ui::GObject* DefaultTemplate(const std::string&, const std::string& name) {

@@ -1,5 +1,6 @@
 #include "shell/CommonWindows.h"
 
+#include "defs/App.h"
 #include "shell/ExtendGObject.h"
 #include "shell/UITool.h"
 #include "shell/WindowManager.h"
@@ -180,9 +181,14 @@ InputMaskWindow::InputMaskWindow() {
 // ---- transition window ------------------------------------------------------------------------------
 
 namespace {
+// Kept in the app context: each context (each test) starts with it empty.
+namespace {
+struct FadeObserverSeam {
+    SwitchWindow::FadeObserver observer;
+};
+} // namespace
 SwitchWindow::FadeObserver& FadeObserverSlot() {
-    static SwitchWindow::FadeObserver observer;
-    return observer;
+    return Kestro::app().Get<FadeObserverSeam>().observer;
 }
 } // namespace
 
@@ -195,7 +201,7 @@ SwitchWindow::SwitchWindow(const WinArgs& values) {
     packageName_ = std::move(args.packageName);
     target_ = args.target;
     targetValues_ = std::move(args.targetArgs);
-    from_ = WindowManager::Instance().curWindowId();
+    from_ = Kestro::app().Get<WindowManager>().curWindowId();
     fitType = FitType::FullScreen;
     ignoreAd = true;
 }
@@ -236,7 +242,7 @@ void SwitchWindow::TryFinish() {
     if (!loaded_ || !fadedIn_ || finished_)
         return;
     finished_ = true;
-    WindowManager& wm = WindowManager::Instance();
+    WindowManager& wm = Kestro::app().Get<WindowManager>();
     if (loadFailed_) {
         if (from_ != WindowId::NONE && from_ != target_ && !wm.IsOpened(from_) && !wm.IsOpening(from_))
             wm.Open(from_);

@@ -1,5 +1,6 @@
 #include "shell/DialogUIMgr.h"
 
+#include "defs/App.h"
 #include "defs/Messages.h"
 #include "shell/WindowManager.h"
 
@@ -24,7 +25,7 @@ void DialogUIMgr::ShowNext() {
         auto [id, values] = std::move(uiQueue.front());
         uiQueue.pop_front();
         curShowWindowId_ = id;
-        if (!WindowManager::Instance().Open(id, values).empty())
+        if (!Kestro::app().Get<WindowManager>().Open(id, values).empty())
             return;
         curShowWindowId_ = WindowId::NONE; // could not be opened: go on with the next
     }

@@ -5,14 +5,14 @@
 #include <utility>
 
 #include "defs/MsgType.h"
+#include "defs/App.h"
 #include "defs/WinTool.h"
 #include "util/Message.h"
-#include "util/Singleton.h"
 
 namespace kb {
 
-class DialogUIMgr : public Kestro::Singleton<DialogUIMgr> {
-    friend class Kestro::Singleton<DialogUIMgr>;
+class DialogUIMgr {
+    friend class Kestro::App; // made on first use by the app context
 
 public:
     ~DialogUIMgr();

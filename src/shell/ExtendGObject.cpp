@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "defs/App.h"
 #include "defs/platform/AdService.h"
 #include "defs/platform/AnalyticsHub.h"
 #include "ui/GObject.h"
@@ -9,9 +10,14 @@
 
 namespace kb {
 namespace {
+// Kept in the app context: each context (each test) starts with it empty.
+namespace {
+struct AfterRewardSeam {
+    ExtendGObject::Action hook;
+};
+} // namespace
 ExtendGObject::Action& AfterRewardSlot() {
-    static ExtendGObject::Action hook;
-    return hook;
+    return Kestro::app().Get<AfterRewardSeam>().hook;
 }
 } // namespace
 
@@ -31,8 +37,8 @@ int ExtendGObject::SetOnClick(ui::GObject* obj, const std::string& page, Action 
         Kestro::LogUtil::Log("Call Click obj:" + name);
         if (onClick)
             onClick();
-        platform::AnalyticsHub::Get().SendEventBtnClick(page, name);
-        auto& ads = platform::AdService::Get();
+        Kestro::app().analyticsHub.Get().SendEventBtnClick(page, name);
+        auto& ads = Kestro::app().adService.Get();
         switch (adType) {
         case AD_TYPE::Reward:
             ads.showVideo(
@@ -44,8 +50,8 @@ int ExtendGObject::SetOnClick(ui::GObject* obj, const std::string& page, Action 
                         AfterRewardSlot()();
                 },
                 [page, onAdFaild] {
-                    platform::AnalyticsHub::Get().SendEventAdFailed(static_cast<int>(AD_TYPE::Reward), page,
-                                                                    kNoAdLoaded);
+                    Kestro::app().analyticsHub.Get().SendEventAdFailed(static_cast<int>(AD_TYPE::Reward),
+                                                                       page, kNoAdLoaded);
                     if (onAdFaild)
                         onAdFaild();
                 },
@@ -53,8 +59,8 @@ int ExtendGObject::SetOnClick(ui::GObject* obj, const std::string& page, Action 
             break;
         case AD_TYPE::Interstitial:
             ads.showInterstitial(page, onAdSuccess, [page, onAdSuccess](const std::string& reason) {
-                platform::AnalyticsHub::Get().SendEventAdFailed(static_cast<int>(AD_TYPE::Interstitial), page,
-                                                                reason);
+                Kestro::app().analyticsHub.Get().SendEventAdFailed(static_cast<int>(AD_TYPE::Interstitial),
+                                                                   page, reason);
                 if (onAdSuccess)
                     onAdSuccess();
             });

@@ -1,5 +1,6 @@
 #include "shell/ReturnKeyControl.h"
 
+#include "defs/App.h"
 #include "defs/WinTool.h"
 #include "defs/platform/AdService.h"
 #include "defs/platform/PlatformScreen.h"
@@ -50,7 +51,7 @@ WindowExtend* ReturnKeyControl::TopWindow() {
 }
 
 void ReturnKeyControl::Press() {
-    if (platform::AdService::Get().IsShowingAd())
+    if (Kestro::app().adService.Get().IsShowingAd())
         return;
     // A platform screen over the game takes the key (it closes, the game stays as it was).
     if (platform::PlatformScreen::Back()) {
@@ -81,7 +82,7 @@ void ReturnKeyControl::Press() {
         break;
     case BackKeyResult::AskToQuit:
         // The question would wait in the dialog queue behind a dialog on screen and pop up after it.
-        if (DialogUIMgr::Instance().curShowWindowId() != WindowId::NONE) {
+        if (Kestro::app().Get<DialogUIMgr>().curShowWindowId() != WindowId::NONE) {
             Kestro::LogUtil::LogFormat("ReturnKeyControl: back ignored, {0} offers nothing to close",
                                        ToString(top->windowId()));
             break;
@@ -94,7 +95,7 @@ void ReturnKeyControl::Press() {
 void ReturnKeyControl::AskToQuit() {
     if (pending_)
         return;
-    if (taker_ && taker_())
+    if (auto& taker = Kestro::app().backTaker; taker && taker())
         return;
     pending_ = true;
     WinTool::ShowDialog(

@@ -24,8 +24,6 @@ public:
     static void Press();
     static bool pending() { return pending_; }
     static void ResetForTests() { pending_ = false; }
-    // A window on top that answers the key itself (the reward window receives); true when it took it.
-    static void SetBackTaker(std::function<bool()> taker) { taker_ = std::move(taker); }
     // Screens the player leaves by quitting: back on them asks whether to quit.
     static bool IsFullScreen(WindowId id);
     // The window on top that the key is for: the last drawn window on screen, passing over tips (they
@@ -35,7 +33,6 @@ public:
 private:
     static void AskToQuit();
     static inline bool pending_ = false;
-    static inline std::function<bool()> taker_;
 };
 
 } // namespace kb

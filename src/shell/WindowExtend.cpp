@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "defs/platform/AdNetwork.h"
+#include "defs/App.h"
 #include "engine/Screen.h"
 #include "shell/WindowManager.h"
 #include "ui/UIPackage.h"
@@ -12,9 +13,14 @@
 
 namespace kb {
 namespace {
+// Kept in the app context: each context (each test) starts with it empty.
+namespace {
+struct SoundSeam {
+    WindowExtend::SoundPlayer player;
+};
+} // namespace
 WindowExtend::SoundPlayer& SoundSlot() {
-    static WindowExtend::SoundPlayer player;
-    return player;
+    return Kestro::app().Get<SoundSeam>().player;
 }
 std::string Lower(std::string_view s) {
     std::string out(s);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 
+#include "defs/App.h"
 #include "defs/Messages.h"
 #include "defs/WindowArgs.h"
 #include "defs/platform/AdService.h"
@@ -127,26 +128,26 @@ void WindowFramework::Install() {
         return;
     WinTool::SetBackend(std::make_shared<WindowFramework>());
     PackageBinders::Add("Common", CommonBinder::BindAll);
-    platform::AdService::SetTipShower([](const std::string& key) { WinTool::ShowTips(key, kAdTipSeconds); });
+    Kestro::app().adTipShower = [](const std::string& key) { WinTool::ShowTips(key, kAdTipSeconds); };
     platform::Links::SetOpener(OpenInSystemBrowser);
     WindowExtend::SetSoundPlayer(PlayClip);
     // Page views go to whichever analytics hub is installed at the time.
-    MsgWindowsChange::SetPageEventHook([](bool isOpen, const std::string& page) {
-        platform::AnalyticsHub::Get().SendEventPage(isOpen, page);
-    });
+    Kestro::app().pageEventHook = [](bool isOpen, const std::string& page) {
+        Kestro::app().analyticsHub.Get().SendEventPage(isOpen, page);
+    };
     Kestro::Message::AddListener<MsgType::ScoreGet>(&LastPlacement(), "settle", OnPlacement);
 }
 
 void WindowFramework::Uninstall() {
-    WindowManager::Instance().Reset();
-    DialogUIMgr::Instance().Clear();
+    Kestro::app().Get<WindowManager>().Reset();
+    Kestro::app().Get<DialogUIMgr>().Clear();
     PackageBinders::Reset();
     RegisteredFlag() = false;
     WinTool::SetBackend(nullptr);
-    platform::AdService::SetTipShower({});
+    Kestro::app().adTipShower = {};
     platform::Links::SetOpener({});
     WindowExtend::SetSoundPlayer({});
-    MsgWindowsChange::SetPageEventHook({});
+    Kestro::app().pageEventHook = {};
     Kestro::Message::RemoveListener<MsgType::ScoreGet>(&LastPlacement(), "settle");
     LastPlacement() = -1e9;
 }
@@ -218,7 +219,7 @@ void WindowFramework::RegisterWindows() {
         {"Puzzle", WindowId::PuzzlePush, "PuzzlePushFrame", "PuzzlePushWindow", {}, false, false},
         {"Shop", WindowId::ShopMain, "ShopMainFrame", "ShopMainWindow", {}, false, false},
     };
-    WindowManager& wm = WindowManager::Instance();
+    WindowManager& wm = Kestro::app().Get<WindowManager>();
     std::string lastPackage;
     for (const Row& r : rows) {
         if (r.package != lastPackage) {
@@ -234,7 +235,7 @@ void WindowFramework::RegisterWindows() {
 
 void WindowFramework::OpenWindow(WindowId windowId, const WinArgs& values,
                                  const std::vector<std::string>& packages) {
-    WindowManager& wm = WindowManager::Instance();
+    WindowManager& wm = Kestro::app().Get<WindowManager>();
     std::string why;
     if (!wm.CanMake(windowId, &why)) {
         wm.RefuseOpen(windowId, why);
@@ -259,10 +260,10 @@ void WindowFramework::OpenWindow(WindowId windowId, const WinArgs& values,
                 return;
             WinTool::CloseLoadingTips(false);
             if (!wait->failed.empty())
-                WindowManager::Instance().RefuseOpen(windowId,
-                                                     "its package " + wait->failed + " could not be loaded");
+                Kestro::app().Get<WindowManager>().RefuseOpen(windowId, "its package " + wait->failed +
+                                                                            " could not be loaded");
             else
-                WindowManager::Instance().Open(windowId, values);
+                Kestro::app().Get<WindowManager>().Open(windowId, values);
         });
     }
 }
@@ -273,7 +274,7 @@ void WindowFramework::SwitchWindow(const std::string& packageName, WindowId wind
 
 bool WindowFramework::TrySwitchWindow(const std::string& packageName, WindowId windowId,
                                       const WinArgs& values) {
-    WindowManager& wm = WindowManager::Instance();
+    WindowManager& wm = Kestro::app().Get<WindowManager>();
     std::string why;
     if (windowId != WindowId::NONE && !wm.CanMake(windowId, &why)) {
         wm.RefuseOpen(windowId, why);
@@ -284,38 +285,38 @@ bool WindowFramework::TrySwitchWindow(const std::string& packageName, WindowId w
 }
 
 void WindowFramework::CloseWindow(WindowId windowId) {
-    WindowManager::Instance().Close(windowId, false);
+    Kestro::app().Get<WindowManager>().Close(windowId, false);
 }
 
 bool WindowFramework::IsShowing(WindowId windowId) const {
-    return WindowManager::Instance().IsOpened(windowId);
+    return Kestro::app().Get<WindowManager>().IsOpened(windowId);
 }
 
 void WindowFramework::ShowTips(const std::string& content, float duration) {
-    WindowManager::Instance().Open(WindowId::TIPS, TipArgs{content, duration});
+    Kestro::app().Get<WindowManager>().Open(WindowId::TIPS, TipArgs{content, duration});
 }
 
 void WindowFramework::ShowDialog(const DialogInfo& info) {
     DialogInfo copy = info;
     if (copy.page.empty())
         copy.page = "DIALOG";
-    DialogUIMgr::Instance().ShowDialog(copy);
+    Kestro::app().Get<DialogUIMgr>().ShowDialog(copy);
 }
 
 void WindowFramework::ShowLoadingTips(bool isAd) {
-    WindowManager::Instance().Open(isAd ? WindowId::AD_LOADING_TIP : WindowId::LOADING_TIP);
+    Kestro::app().Get<WindowManager>().Open(isAd ? WindowId::AD_LOADING_TIP : WindowId::LOADING_TIP);
 }
 
 void WindowFramework::CloseLoadingTips(bool isAd) {
-    WindowManager::Instance().Close(isAd ? WindowId::AD_LOADING_TIP : WindowId::LOADING_TIP, false);
+    Kestro::app().Get<WindowManager>().Close(isAd ? WindowId::AD_LOADING_TIP : WindowId::LOADING_TIP, false);
 }
 
 void WindowFramework::ShowInputMask() {
-    WindowManager::Instance().Open(WindowId::InputMask);
+    Kestro::app().Get<WindowManager>().Open(WindowId::InputMask);
 }
 
 void WindowFramework::HideInputMask() {
-    WindowManager::Instance().Close(WindowId::InputMask, false);
+    Kestro::app().Get<WindowManager>().Close(WindowId::InputMask, false);
 }
 
 } // namespace kb

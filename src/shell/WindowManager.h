@@ -10,10 +10,10 @@
 #include <type_traits>
 #include <vector>
 
+#include "defs/App.h"
 #include "defs/WinTool.h"
 #include "shell/WindowExtend.h"
 #include "ui/GObject.h"
-#include "util/Singleton.h"
 
 namespace kb {
 
@@ -40,8 +40,8 @@ template <class T> WindowFactory MakeWindowFactory() {
     };
 }
 
-class WindowManager : public Kestro::Singleton<WindowManager> {
-    friend class Kestro::Singleton<WindowManager>;
+class WindowManager {
+    friend class Kestro::App; // made on first use by the app context
 
 public:
     ~WindowManager();

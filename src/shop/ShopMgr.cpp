@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "config/GameConfig.h"
+#include "defs/App.h"
 #include "defs/WinTool.h"
 #include "defs/WindowArgs.h"
 #include "defs/WindowId.h"
@@ -22,11 +23,6 @@ ShopType ParseShopType(const std::string& text) {
     if (text != "Rotate")
         Kestro::LogUtil::LogWarningFormat("shops: type '{0}' is no shop type, listed under Rotate", text);
     return ShopType::Rotate;
-}
-
-ShopMgr& ShopMgr::Instance() {
-    static ShopMgr mgr;
-    return mgr;
 }
 
 void ShopMgr::Init() {
@@ -69,7 +65,7 @@ bool ShopMgr::OpenShopMain(bool isInGame) {
 
 void ShopMgr::StartPay(const ShopInfo& info, const std::string& source, std::function<void(bool)> onFinish) {
     ShopInfo entry = info;
-    platform::AdService::Get().showVideo(
+    Kestro::app().adService.Get().showVideo(
         source,
         [this, entry, onFinish] {
             // The video is watched: its rewards are owed from this moment (ClaimReward).
@@ -87,7 +83,7 @@ void ShopMgr::StartPay(const ShopInfo& info, const std::string& source, std::fun
 }
 
 void ShopMgr::ClaimReward(const ShopInfo& info, bool showUI) {
-    auto& user = UserDataMgr::Instance();
+    auto& user = Kestro::app().Get<UserDataMgr>();
     const int64_t id = user.EarnReward(kSource, info.shopCfg.iconurl(), info.RewardInfos);
     if (showUI)
         // Paid when the player taps receive; a window that cannot open leaves the rewards owed, and the

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "defs/App.h"
 #include "defs/GameTypes.h"
 #include "proto/game_config.pb.h"
 
@@ -31,8 +32,6 @@ public:
     static constexpr const char* kNoVideoTip = "no_video_hints";
     using Groups = std::vector<std::pair<ShopType, std::vector<ShopInfo>>>;
 
-    static ShopMgr& Instance();
-
     // Builds the entries from the loaded configuration (once the tables are in).
     void Init();
     void Init(const kestro::GameConfigAll& config);
@@ -54,6 +53,7 @@ public:
     void SetAfterVideoHook(Hook hook) { afterVideo_ = std::move(hook); }
 
 private:
+    friend class Kestro::App; // the context makes it
     ShopMgr() = default;
     Groups shopInfos_;
     Hook afterVideo_;

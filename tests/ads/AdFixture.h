@@ -12,6 +12,7 @@
 #include "ads/AdManager.h"
 #include "ads/UserLifeCycleMgr.h"
 #include "analytics/AnalyticsTool.h"
+#include "defs/App.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Time.h"
 #include "util/Clock.h"
@@ -38,24 +39,24 @@ protected:
         Kestro::TimerManager::Reset();
         Kestro::Loom::SetQuitting(false);
         Kestro::Loom::Current()->Clear();
-        kb::AnalyticsTool::inst().SetHub(
+        Kestro::app().Get<kb::AnalyticsTool>().SetHub(
             [this](const std::string& name, const std::optional<std::string>&, const kb::EventParams& p) {
                 events.push_back({name, p});
             });
         net = std::make_shared<ScriptedNetwork>();
         kb::ads::AdManager::Reset(net);
-        kb::ads::UserLifeCycleMgr::ResetForTests();
+        Kestro::app().Forget<kb::ads::UserLifeCycleMgr>();
     }
     void TearDown() override {
         kb::ads::AdManager::Reset(nullptr);
-        kb::ads::UserLifeCycleMgr::ResetForTests();
-        kb::AnalyticsTool::inst().SetHub({});
+        Kestro::app().Forget<kb::ads::UserLifeCycleMgr>();
+        Kestro::app().Get<kb::AnalyticsTool>().SetHub({});
         Kestro::TimerManager::Reset();
         Kestro::Loom::Current()->Clear();
         Kestro::Clock::Reset();
     }
 
-    kb::ads::AdManager& ads() { return kb::ads::AdManager::Instance(); }
+    kb::ads::AdManager& ads() { return Kestro::app().Get<kb::ads::AdManager>(); }
 
     // Keys, initialisation with default pacing, and the network's completion.
     void StartManager(const std::string& keys = kKeys, const std::string& adConfig = "{}") {

@@ -1,6 +1,7 @@
 // The ad manager over a scripted network: start-up, loading, the interstitial gates, the rewarded
 // show and its callbacks, the back-off of rewarded loads, banner and MREC, and the event reports.
 #include "AdFixture.h"
+#include "defs/App.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ TEST_F(AdManagerTest, InitialisationPassesTokenAndKeyThenLoadsEveryFormatAndFini
     ads().InitSDK("{}", "token-1", [this] { ++finished; }, {});
     EXPECT_EQ(finished, 0);
     EXPECT_EQ(Count("AD_MAX_INIT_START"), 1);
-    EXPECT_TRUE(kb::ads::UserLifeCycleMgr::Instance().isStart);
+    EXPECT_TRUE(Kestro::app().Get<kb::ads::UserLifeCycleMgr>().isStart);
     net->FinishInit("DE");
     const std::vector<std::string> expected = {"user token-1",   "key sdk-key",      "init",
                                                "int load i1",    "int load i2",      "int load i3",
@@ -46,7 +47,7 @@ TEST_F(AdManagerTest, AnEmptyUserIdIsNotPassedAndMissingUnitsSwitchTheirFormatOf
 
 TEST_F(AdManagerTest, InterstitialGatesRefuseInOrderWithTheirReasons) {
     StartManager();
-    auto& life = kb::ads::UserLifeCycleMgr::Instance();
+    auto& life = Kestro::app().Get<kb::ads::UserLifeCycleMgr>();
     std::vector<std::string> reasons;
     auto ask = [&] {
         ads().showInterstitial("GAME", {}, [&](const std::string& r) { reasons.push_back(r); });
@@ -71,7 +72,7 @@ TEST_F(AdManagerTest, InterstitialGatesRefuseInOrderWithTheirReasons) {
 
 TEST_F(AdManagerTest, TheFirstReadyUnitInListOrderIsShownAfterTheLoadingOverlay) {
     StartManager(kKeys, R"({"adLoadingTime":0.5})");
-    kb::ads::UserLifeCycleMgr::Instance().gameplayTime = 10;
+    Kestro::app().Get<kb::ads::UserLifeCycleMgr>().gameplayTime = 10;
     net->ready = {{AdFormat::Interstitial, "i3"}, {AdFormat::Interstitial, "i2"}};
     int shown = 0;
     ads().showInterstitial(
@@ -97,7 +98,7 @@ TEST_F(AdManagerTest, TheFirstReadyUnitInListOrderIsShownAfterTheLoadingOverlay)
 
 TEST_F(AdManagerTest, TheGapRuleRefusesASecondInterstitialUntilTheGapHasPassed) {
     StartManager(kKeys, R"({"IntAdShowTimedt":30,"adLoadingTime":0})");
-    kb::ads::UserLifeCycleMgr::Instance().gameplayTime = 100;
+    Kestro::app().Get<kb::ads::UserLifeCycleMgr>().gameplayTime = 100;
     net->ready = {{AdFormat::Interstitial, "i1"}};
     EXPECT_FALSE(ads().lastIntAdTime()) << "no close yet: the first show never fails the gap";
     ads().showInterstitial("GAME", {}, {});
@@ -118,7 +119,7 @@ TEST_F(AdManagerTest, TheGapRuleRefusesASecondInterstitialUntilTheGapHasPassed) 
 
 TEST_F(AdManagerTest, AnInterstitialDisplayFailureRunsNeitherCallbackReloadsAndFreesTheBackKey) {
     StartManager(kKeys, R"({"adLoadingTime":0})");
-    kb::ads::UserLifeCycleMgr::Instance().gameplayTime = 100;
+    Kestro::app().Get<kb::ads::UserLifeCycleMgr>().gameplayTime = 100;
     net->ready = {{AdFormat::Interstitial, "i1"}};
     int succeeded = 0, failed = 0;
     ads().showInterstitial(

@@ -5,6 +5,7 @@
 #include "config/ConfigServices.h"
 #include "config/LocalCfgManager.h"
 #include "config/ProductManager.h"
+#include "defs/App.h"
 #include "defs/platform/AdBootstrap.h"
 #include "defs/platform/AdService.h"
 
@@ -39,9 +40,9 @@ TEST(AdConfigRecords, KeyAndPacingTextsKeepDefaultsForWhatIsMissingOrWrong) {
 class PlayTimeTest : public AdFixture {};
 
 TEST_F(PlayTimeTest, PlayTimeCountsOnlyAfterTheNetworkIsReadyAndUnlocksInterstitialsOnce) {
-    auto& life = UserLifeCycleMgr::Instance();
+    auto& life = Kestro::app().Get<UserLifeCycleMgr>();
     ads().InitKeyConfig(kKeys);
-    ads().InitSDK("{}", "t", [] { UserLifeCycleMgr::Instance().UnlockLifeCnt(); }, {});
+    ads().InitSDK("{}", "t", [] { Kestro::app().Get<UserLifeCycleMgr>().UnlockLifeCnt(); }, {});
     life.Tick(1);
     EXPECT_FLOAT_EQ(life.gameplayTime, 0) << "counting before the network is ready";
     net->FinishInit();
@@ -62,19 +63,19 @@ TEST_F(PlayTimeTest, ASecondRunStartsFromTheStoredTimePlusTheProcessAge) {
     PlayerPrefs::SetString(UserLifeCycleMgr::KEY_LIFE_CNT_UNLOCK, "True");
     PlayerPrefs::SetFloat(UserLifeCycleMgr::KEY_GAME_PLAY_TIME, 100);
     kb::engine::Time::Advance(3);
-    UserLifeCycleMgr::Instance().Init();
-    EXPECT_NEAR(UserLifeCycleMgr::Instance().gameplayTime, 103, 0.01);
+    Kestro::app().Get<UserLifeCycleMgr>().Init();
+    EXPECT_NEAR(Kestro::app().Get<UserLifeCycleMgr>().gameplayTime, 103, 0.01);
 
     // Without the unlock the stored value is ignored.
-    UserLifeCycleMgr::ResetForTests();
+    Kestro::app().Forget<UserLifeCycleMgr>();
     PlayerPrefs::DeleteKey(UserLifeCycleMgr::KEY_LIFE_CNT_UNLOCK);
-    UserLifeCycleMgr::Instance().Init();
-    EXPECT_FLOAT_EQ(UserLifeCycleMgr::Instance().gameplayTime, 0);
+    Kestro::app().Get<UserLifeCycleMgr>().Init();
+    EXPECT_FLOAT_EQ(Kestro::app().Get<UserLifeCycleMgr>().gameplayTime, 0);
 }
 
 TEST_F(PlayTimeTest, PlayTimeIsKeptAtPauseSoARunKilledInTheBackgroundKeepsIt) {
     StartManager();
-    auto& life = UserLifeCycleMgr::Instance();
+    auto& life = Kestro::app().Get<UserLifeCycleMgr>();
     life.UnlockLifeCnt();
     life.Tick(42);
     life.OnPause(true);
@@ -89,7 +90,7 @@ TEST_F(PlayTimeTest, PlayTimeIsKeptAtPauseSoARunKilledInTheBackgroundKeepsIt) {
 
 TEST_F(PlayTimeTest, TheResumeInterstitialNeedsFiveSecondsAwayAndNoAdOnScreenAtThePause) {
     StartManager(kKeys, R"({"adLoadingTime":0,"IntAdShowTimedt":0})");
-    auto& life = UserLifeCycleMgr::Instance();
+    auto& life = Kestro::app().Get<UserLifeCycleMgr>();
     life.gameplayTime = 100;
     net->ready = {{AdFormat::Interstitial, "i1"}};
     const struct {
@@ -138,13 +139,13 @@ protected:
                 return std::nullopt;
             return R"({"AdConfigDic":{"1000":{"IntAdStartTime":10},"3000":{"IntAdStartTime":30}}})";
         });
-        kb::ProductManager::Instance().ResetForTests();
-        kb::ProductManager::Instance().SetVerbose(false);
-        kb::ProductManager::Instance().Init();
+        Kestro::app().Get<kb::ProductManager>().ResetForTests();
+        Kestro::app().Get<kb::ProductManager>().SetVerbose(false);
+        Kestro::app().Get<kb::ProductManager>().Init();
     }
     void TearDown() override {
         kb::ads::AdServices::Uninstall();
-        kb::ProductManager::Instance().ResetForTests();
+        Kestro::app().Get<kb::ProductManager>().ResetForTests();
         kb::ConfigResources::SetReader({});
         AdFixture::TearDown();
     }
@@ -152,9 +153,9 @@ protected:
 
 TEST_F(AdSeamsTest, TheTierFollowsTheBestScoreOfTheMomentAndEmptyKeysUseTheFallbackUnits) {
     float best = 1500;
-    kb::ProductManager::Instance().SetHighScoreSource([&] { return best; });
+    Kestro::app().Get<kb::ProductManager>().SetHighScoreSource([&] { return best; });
     kb::ads::AdServices::Install(net, {R"({"rewardKey":"fallback-rw"})"});
-    auto& boot = kb::platform::AdBootstrap::Get();
+    auto& boot = Kestro::app().adBootstrap.Get();
     boot.SetKeyConfig(R"({"maxSdkKey":"only-a-key"})");
     EXPECT_EQ(ads().keyConfig().rewardKey, "fallback-rw");
     boot.SetKeyConfig(kKeys);
@@ -168,11 +169,11 @@ TEST_F(AdSeamsTest, TheTierFollowsTheBestScoreOfTheMomentAndEmptyKeysUseTheFallb
 
     // The windows' seam reaches the manager.
     std::string reason;
-    kb::platform::AdService::Get().showInterstitial("GAME", {}, [&](const std::string& r) { reason = r; });
+    Kestro::app().adService.Get().showInterstitial("GAME", {}, [&](const std::string& r) { reason = r; });
     EXPECT_EQ(reason, "LifeLimit in -2") << "the default tier's 2 s against no play time";
     boot.SetConfigSource([] { return std::string("garbage"); });
     EXPECT_FALSE(ads().adConfig());
-    kb::platform::AdService::Get().showInterstitial("GAME", {}, [&](const std::string& r) { reason = r; });
+    Kestro::app().adService.Get().showInterstitial("GAME", {}, [&](const std::string& r) { reason = r; });
     EXPECT_EQ(reason, "adConfig is null") << "an unreadable answer shows no interstitial";
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "analytics/GameAnalyticsManager.h"
+#include "defs/App.h"
 #include "defs/Messages.h"
 #include "util/LogCapture.h"
 
@@ -20,23 +21,23 @@ struct Sent {
 class AnalyticsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        AnalyticsTool::inst().SetHub(
+        Kestro::app().Get<AnalyticsTool>().SetHub(
             [this](const std::string& n, const std::optional<std::string>&, const EventParams& p) {
                 sent.push_back({n, p});
             });
-        GameAnalyticsManager::Instance().SetPlayTimeSource([] { return 12.5f; });
+        Kestro::app().Get<GameAnalyticsManager>().SetPlayTimeSource([] { return 12.5f; });
     }
     void TearDown() override {
-        AnalyticsTool::inst().SetHub(nullptr);
-        AnalyticsTool::inst().SetDebugLog(true);
-        GameAnalyticsManager::Destroy();
+        Kestro::app().Get<AnalyticsTool>().SetHub(nullptr);
+        Kestro::app().Get<AnalyticsTool>().SetDebugLog(true);
+        Kestro::app().Forget<GameAnalyticsManager>();
     }
     std::vector<Sent> sent;
     kbtest::LogCapture log;
 };
 
 TEST_F(AnalyticsTest, GameEventsCarryTheirParametersAndPlayTime) {
-    auto& g = GameAnalyticsManager::Instance();
+    auto& g = Kestro::app().Get<GameAnalyticsManager>();
     g.SendEventPuzzleStart(3, 12);
     g.SendItemEvent("Get_Magnet", 2, "shop", 5);
     g.SendEventLevelUp(6);
@@ -65,7 +66,7 @@ TEST_F(AnalyticsTest, WindowsReportTheirPagesOnceTheHookIsInstalled) {
     kb::MsgWindowsChange::inst().Send(true, kb::WindowId::HOME);
     kb::MsgWindowsChange::inst().Send(true, kb::WindowId::TIPS);
     kb::MsgWindowsChange::inst().Send(false, kb::WindowId::DIALOG, "starBoxHint");
-    kb::MsgWindowsChange::SetPageEventHook(nullptr);
+    Kestro::app().pageEventHook = nullptr;
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].name, "UI_OPEN");
     EXPECT_EQ(std::get<std::string>(*sent[0].params.Find("page")), "HOME");
@@ -74,7 +75,8 @@ TEST_F(AnalyticsTest, WindowsReportTheirPagesOnceTheHookIsInstalled) {
 }
 
 TEST_F(AnalyticsTest, PlayTimeReplacesACallersValue) {
-    GameAnalyticsManager::Instance().SendEvent("X", EventParams{{"play_time", std::string("old")}, {"a", 1}});
+    Kestro::app().Get<GameAnalyticsManager>().SendEvent(
+        "X", EventParams{{"play_time", std::string("old")}, {"a", 1}});
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].params.size(), 2u);
     EXPECT_EQ(std::get<float>(*sent[0].params.Find("play_time")), 12.5f);
@@ -82,23 +84,24 @@ TEST_F(AnalyticsTest, PlayTimeReplacesACallersValue) {
 
 TEST_F(AnalyticsTest, DebugLogShowsTheEventMap) {
     EventParams p{{"a", 1}, {"b", 2}};
-    AnalyticsTool::inst().EventBuild("X", &p);
+    Kestro::app().Get<AnalyticsTool>().EventBuild("X", &p);
     EXPECT_TRUE(log.Contains("\nEventMap: X\n----------------\na:1\nb:2\n----------------\n"));
     log.Clear();
-    AnalyticsTool::inst().SetDebugLog(false);
-    AnalyticsTool::inst().EventBuild("Y", nullptr);
+    Kestro::app().Get<AnalyticsTool>().SetDebugLog(false);
+    Kestro::app().Get<AnalyticsTool>().EventBuild("Y", nullptr);
     EXPECT_TRUE(log.lines().empty());
     EXPECT_EQ(sent.size(), 2u);
 }
 
 TEST_F(AnalyticsTest, FlatListNeedsPairsAndEventsWaitForNoHub) {
-    AnalyticsTool::inst().EventBuild("Pairs", std::vector<kb::EventValue>{std::string("k"), 1, 7, true});
+    Kestro::app().Get<AnalyticsTool>().EventBuild("Pairs",
+                                                  std::vector<kb::EventValue>{std::string("k"), 1, 7, true});
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(std::get<bool>(*sent[0].params.Find("7")), true);
-    AnalyticsTool::inst().EventBuild("Odd", std::vector<kb::EventValue>{std::string("k")});
+    Kestro::app().Get<AnalyticsTool>().EventBuild("Odd", std::vector<kb::EventValue>{std::string("k")});
     EXPECT_EQ(sent.size(), 1u);
-    AnalyticsTool::inst().SetHub(nullptr);
-    GameAnalyticsManager::Instance().SendEventGameFinish(); // before the hub: logged and dropped
+    Kestro::app().Get<AnalyticsTool>().SetHub(nullptr);
+    Kestro::app().Get<GameAnalyticsManager>().SendEventGameFinish(); // before the hub: logged and dropped
     EXPECT_EQ(sent.size(), 1u);
     EXPECT_TRUE(log.Contains("EventMap: Level_Finish"));
 }

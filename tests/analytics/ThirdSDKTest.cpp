@@ -6,6 +6,7 @@
 #include "TempDir.h"
 #include "analytics/ThirdSDK.h"
 #include "config/ProductManager.h"
+#include "defs/App.h"
 #include "defs/platform/AnalyticsSdk.h"
 #include "defs/platform/DeviceBridge.h"
 #include "engine/PlayerPrefs.h"
@@ -52,15 +53,15 @@ protected:
     void SetUp() override {
         engine::PlayerPrefs::SetFilePath((dir.path() / "prefs.json").string());
         engine::PlayerPrefs::DeleteAll();
-        platform::AnalyticsSdk::Set(recorder);
-        platform::DeviceBridge::Set(std::make_shared<Device>());
+        Kestro::app().analyticsSdk.Set(recorder);
+        Kestro::app().deviceBridge.Set(std::make_shared<Device>());
     }
     void TearDown() override {
-        ThirdSDK::ResetForTests();
-        platform::AnalyticsSdk::Set(nullptr);
-        platform::DeviceBridge::Set(nullptr);
-        AttributionMgr::Instance().ResetForTests();
-        ProductManager::Instance().ResetForTests();
+        Kestro::app().Forget<ThirdSDK>();
+        Kestro::app().analyticsSdk.Set(nullptr);
+        Kestro::app().deviceBridge.Set(nullptr);
+        Kestro::app().Get<AttributionMgr>().ResetForTests();
+        Kestro::app().Get<ProductManager>().ResetForTests();
     }
     void Start(bool isGlobal, bool enable = true, const std::string& token = "abc_123",
                const std::string& geoIp = "") {
@@ -72,13 +73,13 @@ protected:
                        {"THINK_REPORT_EVENTS", {"Level_", "AD_"}}}}};
         Json monkey{{"isNewUser", true}, {"userToken", token}, {"userType", nullptr}, {"redType", 3}};
         bool done = false;
-        ThirdSDK::Instance().Init(keys.dump(), product.dump(), monkey.dump(), {TST_THINK, TST_SOCIAL},
-                                  [&] { done = true; });
+        Kestro::app().Get<ThirdSDK>().Init(keys.dump(), product.dump(), monkey.dump(),
+                                           {TST_THINK, TST_SOCIAL}, [&] { done = true; });
         for (int i = 0; i < 5 && !done; ++i)
             Kestro::Loom::Current()->Update(i);
         ASSERT_TRUE(done);
     }
-    ThinkSDK& Think() { return *static_cast<ThinkSDK*>(ThirdSDK::Instance().Wrapper(TST_THINK)); }
+    ThinkSDK& Think() { return *static_cast<ThinkSDK*>(Kestro::app().Get<ThirdSDK>().Wrapper(TST_THINK)); }
 
     kbtest::TempDir dir;
     kbtest::LogCapture log;
@@ -108,7 +109,8 @@ TEST_F(HubTest, IdentityOncePerInstallEventsAndGlobalPlayerFields) {
     ASSERT_EQ(recorder->tracked.size(), 2u);
     EXPECT_EQ(recorder->tracked[0].first, "APP_Active");
     EXPECT_EQ(recorder->tracked[1].first, "APP_Open");
-    ThirdSDK::Instance().SendAnalyticsEvent("Level_Start", std::nullopt, EventParams{{"play_time", 1.5f}});
+    Kestro::app().Get<ThirdSDK>().SendAnalyticsEvent("Level_Start", std::nullopt,
+                                                     EventParams{{"play_time", 1.5f}});
     auto props = recorder->tracked.back().second;
     EXPECT_EQ(props, Json({{"play_time", 1.5f}, {"user_token", "kb@abc_123"}, {"user_channel", "store"}}));
     EXPECT_EQ(recorder->setOnce[0]["user_type"], "null");
@@ -116,7 +118,7 @@ TEST_F(HubTest, IdentityOncePerInstallEventsAndGlobalPlayerFields) {
     EXPECT_FALSE(log.Contains("kb@abc_123\"")) << "the token is masked in the log";
 
     // A second run of the same install sends no "APP_Active".
-    ThirdSDK::ResetForTests();
+    Kestro::app().Forget<ThirdSDK>();
     recorder->tracked.clear();
     Start(true);
     ASSERT_EQ(recorder->tracked.size(), 1u);
@@ -134,13 +136,13 @@ TEST_F(HubTest, AdEventsAreRenamedAndTheirInfoMerged) {
         {EventParams{{"adtype", std::string("Reward")}}, "AD_Show"},
     };
     for (const auto& c : cases) {
-        ThirdSDK::Instance().SendAnalyticsEvent("AD_Show", std::nullopt, c.params);
+        Kestro::app().Get<ThirdSDK>().SendAnalyticsEvent("AD_Show", std::nullopt, c.params);
         EXPECT_EQ(recorder->tracked.back().first, c.name);
     }
     EventParams info{
         {"adInfoStr", std::string(R"({"network":"n","revenue":0.5,"adunit":"other","x":null,"o":{"a":1}})")},
         {"adunit", std::string("u1")}};
-    ThirdSDK::Instance().SendAnalyticsEvent("AD_Close", std::nullopt, info);
+    Kestro::app().Get<ThirdSDK>().SendAnalyticsEvent("AD_Close", std::nullopt, info);
     auto p = recorder->tracked.back().second;
     EXPECT_FALSE(p.contains("adInfoStr"));
     EXPECT_EQ(p["adunit"], "u1"); // present already: kept
@@ -153,8 +155,8 @@ TEST_F(HubTest, AdEventsAreRenamedAndTheirInfoMerged) {
     EXPECT_EQ(p["Red_Type"], 3);
     EXPECT_EQ(p["brand"], "B");
     EXPECT_EQ(p["wx_openid"], "");
-    ThirdSDK::Instance().SendAnalyticsEvent("AD_Close", std::nullopt,
-                                            EventParams{{"adInfoStr", std::string("nope")}});
+    Kestro::app().Get<ThirdSDK>().SendAnalyticsEvent("AD_Close", std::nullopt,
+                                                     EventParams{{"adInfoStr", std::string("nope")}});
     EXPECT_FALSE(recorder->tracked.back().second.contains("adInfoStr"));
     EXPECT_FALSE(recorder->tracked.back().second.contains("mPkgName"));
 }
@@ -169,7 +171,7 @@ TEST_F(HubTest, FirstOpenAsksTheGeolocationServiceAndKeepsOnlyAJsonCountry) {
             res.set_content(reply, "application/json");
         });
         engine::PlayerPrefs::DeleteAll();
-        ThirdSDK::ResetForTests();
+        Kestro::app().Forget<ThirdSDK>();
         recorder->setOnce.clear();
         Start(false, true, "abc_123", geo.Start() + "/geo");
         size_t before = recorder->setOnce.size();
@@ -208,7 +210,7 @@ TEST(GeoIp, OnlyAShortUtf8CountryTextIsAnAnswer) {
 
 TEST_F(HubTest, SwitchedOffTheWrapperIsReadyAtOnceAndDropsEverything) {
     Start(true, false);
-    ThirdSDK::Instance().SendAnalyticsEvent("Level_Start", std::nullopt, EventParams{});
+    Kestro::app().Get<ThirdSDK>().SendAnalyticsEvent("Level_Start", std::nullopt, EventParams{});
     EXPECT_TRUE(recorder->tracked.empty());
     EXPECT_TRUE(recorder->settings.appId.empty());
 }
@@ -218,28 +220,28 @@ TEST_F(HubTest, AttributionSendsUpc5OnceForAYoungInstallPastTheLevel) {
     int level = 6;
     int64_t now = 1'000'000'000'000, regist = now - 2 * 3600 * 1000LL;
     std::vector<std::string> reported;
-    AttributionMgr::Instance().SetPlayer({[&] { return level; },
-                                          [&] { return regist; },
-                                          [&](const std::string& e) {
-                                              return std::find(reported.begin(), reported.end(), e) !=
-                                                     reported.end();
-                                          },
-                                          [&](const std::string& e) { reported.push_back(e); },
-                                          {},
-                                          [&] { return now; }});
+    Kestro::app().Get<AttributionMgr>().SetPlayer({[&] { return level; },
+                                                   [&] { return regist; },
+                                                   [&](const std::string& e) {
+                                                       return std::find(reported.begin(), reported.end(),
+                                                                        e) != reported.end();
+                                                   },
+                                                   [&](const std::string& e) { reported.push_back(e); },
+                                                   {},
+                                                   [&] { return now; }});
     for (int i = 0; i < 2; ++i) {
-        AttributionMgr::Instance().init();
-        AttributionMgr::Instance().SendEvent();
+        Kestro::app().Get<AttributionMgr>().init();
+        Kestro::app().Get<AttributionMgr>().SendEvent();
     }
     EXPECT_EQ(reported, std::vector<std::string>{"upc5"});
     EXPECT_TRUE(log.Contains("attribution: event upc5"));
 
     reported.clear();
     regist = now - 25 * 3600 * 1000LL; // too old
-    AttributionMgr::Instance().SendEvent();
+    Kestro::app().Get<AttributionMgr>().SendEvent();
     level = 5; // not past tjEventLv
     regist = now;
-    AttributionMgr::Instance().SendEvent();
+    Kestro::app().Get<AttributionMgr>().SendEvent();
     EXPECT_TRUE(reported.empty());
 }
 

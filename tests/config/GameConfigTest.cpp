@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "config/WireWriter.h"
+#include "defs/App.h"
 #include "util/GameUtil.h"
 #include "util/LogUtil.h"
 
@@ -306,7 +307,7 @@ TEST(GameConfigRewardTest, PresenceFlagsFollowTheValues) {
 }
 
 TEST_F(GameConfigTest, InitLoadsThroughTheWiredLoaderAndAlwaysCompletes) {
-    auto& gc = GameConfig::Instance();
+    auto& gc = Kestro::app().Get<GameConfig>();
     std::vector<std::string> steps;
     gc.SetOthersInit([&](std::function<void()> done) {
         steps.push_back("others");

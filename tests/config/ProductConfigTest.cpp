@@ -9,6 +9,7 @@
 #include "config/LocalCfgManager.h"
 #include "config/ProductManager.h"
 #include "config/RemoteConfigMgr.h"
+#include "defs/App.h"
 #include "defs/platform/RemoteConfigService.h"
 #include "services/remoteconfig/HttpRemoteConfig.h"
 #include "util/AesUtil.h"
@@ -40,19 +41,19 @@ protected:
             auto it = resources_.find(name);
             return it == resources_.end() ? std::nullopt : std::optional<std::string>(it->second);
         });
-        ProductManager::Instance().ResetForTests();
-        ProductManager::Instance().SetEventSink(
+        Kestro::app().Get<ProductManager>().ResetForTests();
+        Kestro::app().Get<ProductManager>().SetEventSink(
             [this](const std::string& n, const std::string& s) { events_.sent.emplace_back(n, s); });
-        ProductManager::Instance().SetVersion("1.0.0");
-        RemoteConfigMgr::Instance().SetPackageId("com.kestro.blocks");
+        Kestro::app().Get<ProductManager>().SetVersion("1.0.0");
+        Kestro::app().Get<RemoteConfigMgr>().SetPackageId("com.kestro.blocks");
     }
     void TearDown() override {
         Kestro::Http::Shutdown();
         server_->Stop();
-        platform::RemoteConfigService::Set(nullptr);
+        Kestro::app().remoteConfig.Set(nullptr);
         ConfigResources::SetReader({});
-        ProductManager::Instance().ResetForTests();
-        LocalCfgManager::Destroy();
+        Kestro::app().Get<ProductManager>().ResetForTests();
+        Kestro::app().Forget<LocalCfgManager>();
     }
     // Serves `document` as the remote-configuration document and installs the real service for it.
     void ServeRemote(const std::string& document) {
@@ -60,11 +61,11 @@ protected:
             res.set_content(document, "application/json");
         });
         std::string url = server_->Start() + "/rc";
-        platform::RemoteConfigService::Set(std::make_shared<services::HttpRemoteConfig>(url));
+        Kestro::app().remoteConfig.Set(std::make_shared<services::HttpRemoteConfig>(url));
     }
     void Fetch() {
         bool done = false;
-        ProductManager::Instance().GetRemoteConfig([&] { done = true; });
+        Kestro::app().Get<ProductManager>().GetRemoteConfig([&] { done = true; });
         ASSERT_TRUE(kbtest::PumpUntil([&] { return done; }));
     }
     static std::string Document(const std::string& value) {
@@ -80,8 +81,8 @@ protected:
 TEST_F(ProductTest, BuiltInCopyInBothShippedFormsGivesTheSameRecord) {
     for (bool encrypted : {false, true}) {
         resources_["product"] = encrypted ? AesUtil::encryptWithAES(kProduct) : kProduct;
-        ProductManager::Instance().ResetForTests();
-        ProductManager::Instance().Init();
+        Kestro::app().Get<ProductManager>().ResetForTests();
+        Kestro::app().Get<ProductManager>().Init();
         const auto& c = ProductManager::Config();
         ASSERT_TRUE(c.appConfig.has_value()) << encrypted;
         EXPECT_EQ(c.appConfig->UnlockHellModeScoreLimit, 3100);
@@ -138,7 +139,7 @@ TEST_F(ProductTest, NoNetworkMissingKeyOrGarbageKeepTheBuiltInCopyAndReportFaild
         if (c.document)
             ServeRemote(*c.document);
         else
-            platform::RemoteConfigService::Set(std::make_shared<services::HttpRemoteConfig>(""));
+            Kestro::app().remoteConfig.Set(std::make_shared<services::HttpRemoteConfig>(""));
         Fetch();
         EXPECT_EQ(AppConfig::inst().UnlockHellModeScoreLimit, 3100) << c.name;
         EXPECT_EQ(ProductManager::Config().tjEventLv, 7) << c.name;
@@ -153,7 +154,7 @@ TEST_F(ProductTest, NoNetworkMissingKeyOrGarbageKeepTheBuiltInCopyAndReportFaild
 
 TEST_F(ProductTest, EncryptedBuiltInCopyServesTheFallBackPath) {
     resources_["product"] = AesUtil::encryptWithAES(kProduct);
-    platform::RemoteConfigService::Set(std::make_shared<services::HttpRemoteConfig>(""));
+    Kestro::app().remoteConfig.Set(std::make_shared<services::HttpRemoteConfig>(""));
     Fetch();
     EXPECT_EQ(AppConfig::inst().UnlockHellModeScoreLimit, 3100);
     EXPECT_TRUE(log_.Contains("abconfig jsonStr {"));
@@ -167,7 +168,7 @@ TEST_F(ProductTest, VersionSuffixAndRemoteKey) {
                  {"1.0-beta", std::nullopt}, {"", std::nullopt}, {"99999.99999", std::nullopt}};
     for (const auto& c : cases)
         EXPECT_EQ(ProductManager::VersionSuffix(c.version), c.suffix) << c.version;
-    EXPECT_EQ(RemoteConfigMgr::Instance().ConfigKey("_2010"), "com_kestro_blocks_cfg_2010");
+    EXPECT_EQ(Kestro::app().Get<RemoteConfigMgr>().ConfigKey("_2010"), "com_kestro_blocks_cfg_2010");
 }
 
 TEST_F(ProductTest, JsonRulesListsReplaceWrongTypesKeepDefaultsTiersInStoredOrder) {
@@ -231,8 +232,8 @@ TEST_F(ProductTest, KeyConfigPlainOrEncryptedAndOverridesForARun) {
     const std::string keys = R"({"EnableThinkSDK":false,"THINK_APPID":"app-1","maxSdkKey":"k"})";
     for (bool encrypted : {false, true}) {
         resources_["keyConfig"] = encrypted ? AesUtil::encryptWithAES(keys) : keys;
-        LocalCfgManager::Destroy();
-        auto& m = LocalCfgManager::Instance();
+        Kestro::app().Forget<LocalCfgManager>();
+        auto& m = Kestro::app().Get<LocalCfgManager>();
         ASSERT_TRUE(m.SetOverrides(R"({"EnableThinkSDK":true,"THINK_URL":"http://127.0.0.1:9/c"})"));
         m.Initialize();
         EXPECT_TRUE(m.ThirdConfig().EnableThinkSDK);
@@ -242,19 +243,19 @@ TEST_F(ProductTest, KeyConfigPlainOrEncryptedAndOverridesForARun) {
         auto j = nlohmann::json::parse(LocalKeyConfig().GetKeyCfg());
         EXPECT_EQ(j["maxSdkKey"], "k"); // members of other SDKs pass through to the ad manager
     }
-    EXPECT_FALSE(LocalCfgManager::Instance().SetOverrides("[1]"));
+    EXPECT_FALSE(Kestro::app().Get<LocalCfgManager>().SetOverrides("[1]"));
     resources_["keyConfig"] = "garbage";
-    LocalCfgManager::Destroy();
-    LocalCfgManager::Instance().Initialize();
-    EXPECT_EQ(LocalCfgManager::Instance().GetKeyCfg(), "{}");
+    Kestro::app().Forget<LocalCfgManager>();
+    Kestro::app().Get<LocalCfgManager>().Initialize();
+    EXPECT_EQ(Kestro::app().Get<LocalCfgManager>().GetKeyCfg(), "{}");
 }
 
 // A tester's settings file with a member of the wrong type is not silently ignored: each such member is
 // logged and the key configuration's value kept; the well-typed members still apply.
 TEST_F(ProductTest, WrongTypedOverridesAreLoggedAndKeepTheKeyConfigurationsValue) {
     resources_["keyConfig"] = R"({"EnableThinkSDK":false,"THINK_URL":"","maxSdkKey":"k","intKeys":["a"]})";
-    LocalCfgManager::Destroy();
-    auto& m = LocalCfgManager::Instance();
+    Kestro::app().Forget<LocalCfgManager>();
+    auto& m = Kestro::app().Get<LocalCfgManager>();
     log_.Clear();
     ASSERT_TRUE(m.SetOverrides(R"({"EnableThinkSDK":"yes","THINK_URL":8601,"GeoIpUrl":null,"maxSdkKey":7,)"
                                R"("intKeys":"b","THINK_APPID":"app-2","newMember":1})"));
@@ -273,9 +274,9 @@ TEST_F(ProductTest, WrongTypedOverridesAreLoggedAndKeepTheKeyConfigurationsValue
 }
 
 TEST_F(ProductTest, ServiceAnswersWithTheRateSettingsAndTheTierOfTheMoment) {
-    ProductManager::Instance().Init();
+    Kestro::app().Get<ProductManager>().Init();
     float best = 500;
-    ProductManager::Instance().SetHighScoreSource([&] { return best; });
+    Kestro::app().Get<ProductManager>().SetHighScoreSource([&] { return best; });
     ProductConfigService service;
     EXPECT_EQ(nlohmann::json::parse(service.RateConfigJson())["RateStartLevelCnt"], 4);
     EXPECT_EQ(nlohmann::json::parse(service.AdConfigJson())["IntAdStartTime"], 30);

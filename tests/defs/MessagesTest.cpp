@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "defs/App.h"
 #include "defs/Messages.h"
 #include "defs/ScreenSize.h"
 
@@ -28,10 +29,11 @@ private:
 class WindowMessages : public ::testing::Test {
 protected:
     void SetUp() override {
-        MsgWindowsChange::SetPageEventHook(
-            [this](bool open, const std::string& page) { pages.emplace_back(open, page); });
+        Kestro::app().pageEventHook = [this](bool open, const std::string& page) {
+            pages.emplace_back(open, page);
+        };
     }
-    void TearDown() override { MsgWindowsChange::SetPageEventHook({}); }
+    void TearDown() override { Kestro::app().pageEventHook = {}; }
     std::vector<std::pair<bool, std::string>> pages;
 };
 } // namespace
@@ -59,7 +61,7 @@ TEST_F(WindowMessages, TipsLoadingTipAndInputMaskAreNoPages) {
 }
 
 TEST(Messages, WithoutAPageHookNothingIsReported) {
-    MsgWindowsChange::SetPageEventHook({});
+    Kestro::app().pageEventHook = {};
     Listen<MsgType::OPEN_UI> open;
     MsgWindowsChange::inst().Send(true, WindowId::HOME);
     EXPECT_EQ(open.got.size(), 1u);
@@ -78,16 +80,16 @@ TEST(Messages, FlyRewardSendsTheSameObjectEachTime) {
     EXPECT_EQ(finished, 1);
 
     // The screen-centre form asks the screen size provider (the design size until the engine sets one).
-    ScreenInfo::SetProvider({});
+    Kestro::app().screenSize = {};
     MsgFlyReward::inst().Send(static_cast<int>(ItemType::Magnet), 2.0f, nullptr);
     EXPECT_EQ(fly.got.at(1), kept); // a kept object shows the newest fields
     EXPECT_EQ(kept->rwType, 2);
     EXPECT_EQ(kept->fromPos, Vector3(540, 960, 0));
     EXPECT_FALSE(kept->OnFlyFinish);
-    ScreenInfo::SetProvider([] { return ScreenSize{720, 1280}; });
+    Kestro::app().screenSize = [] { return ScreenSize{720, 1280}; };
     MsgFlyReward::inst().Send(1, 1.0f, nullptr);
     EXPECT_EQ(kept->fromPos, Vector3(360, 640, 0));
-    ScreenInfo::SetProvider({});
+    Kestro::app().screenSize = {};
 }
 
 TEST(Messages, ExpChangeAndPuzzleTarget) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "defs/App.h"
 #include "defs/platform/ProductConfig.h"
 #include "device/GameCenterMgr.h"
 
@@ -138,7 +139,7 @@ TEST(GameCenterMgr, TheLeaderboardIdIsASetting) {
         {"oops", GameCenterMgr::kDefaultRankListKey},
     };
     for (const auto& c : cases) {
-        kb::platform::KeyConfig::Set(std::make_shared<KeyConfigJson>(c.json));
+        Kestro::app().keyConfig.Set(std::make_shared<KeyConfigJson>(c.json));
         HeldPlatform p;
         GameCenterMgr mgr(&p);
         mgr.Init(nullptr, false);
@@ -148,7 +149,7 @@ TEST(GameCenterMgr, TheLeaderboardIdIsASetting) {
         EXPECT_EQ(p.reports[0].id, c.id) << c.json;
         EXPECT_EQ(p.shown.at(0), c.id) << c.json;
     }
-    kb::platform::KeyConfig::Set(nullptr);
+    Kestro::app().keyConfig.Set(nullptr);
 }
 
 TEST(GameCenterMgr, AnAnswerAfterTheManagerIsGoneReachesNothing) {

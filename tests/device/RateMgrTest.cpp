@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "TempDir.h"
+#include "defs/App.h"
 #include "defs/platform/StoreReview.h"
 #include "device/RateMgr.h"
 #include "engine/Object.h"
@@ -60,10 +61,10 @@ protected:
         RateMgr::ResetForTests();
         PlayerPrefs::SetFilePath((dir.path() / PlayerPrefs::kFileName).string());
         store = std::make_shared<ScriptedStore>();
-        kb::platform::StoreReview::Set(store);
+        Kestro::app().storeReview.Set(store);
     }
     void TearDown() override {
-        kb::platform::StoreReview::Set(nullptr);
+        Kestro::app().storeReview.Set(nullptr);
         kb::engine::World::Reset();
         kb::engine::RoutineRunner::Clear();
         Kestro::TimerManager::Reset();
@@ -213,7 +214,7 @@ TEST_F(RateMgrTest, AStoreErrorIsLoggedByNameAndTheReviewFinishesWithoutAFlow) {
 }
 
 TEST_F(RateMgrTest, WithoutAStoreTheDefaultBackendFinishesAtOnce) {
-    kb::platform::StoreReview::Set(nullptr);
+    Kestro::app().storeReview.Set(nullptr);
     InitWith(1);
     EXPECT_NE(dynamic_cast<kb::DefaultRater*>(Mgr().backend()), nullptr);
     int finished = 0;

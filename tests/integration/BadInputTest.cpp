@@ -26,6 +26,7 @@
 #include "AppRun.h"
 #include "CaseName.h"
 #include "config/GameConfig.h"
+#include "defs/App.h"
 #include "player/PrefsHelper.h"
 #include "player/PrefsManager.h"
 #include "player/UserDataMgr.h"
@@ -163,7 +164,7 @@ int InChild(const TempDir& data, const std::function<int()>& body) {
     pid_t child = fork();
     if (child == 0) {
         Kestro::LogUtil::SetQuiet(true);
-        PrefsManager::Destroy();
+        Kestro::app().Forget<PrefsManager>();
         PrefsManager::SetDataFolder(data.str());
         Kestro::Prefs::PrefsHelper::Init();
         _exit(body());
@@ -199,8 +200,8 @@ bool DropFileOverride() {
 int FailingWrites(const TempDir& data, const std::function<void()>& breakIt,
                   const std::function<void()>& mend) {
     int notices = 0;
-    PrefsManager::SetSaveFailureNotice([&notices](const std::string&) { ++notices; });
-    auto& store = PrefsManager::Instance();
+    Kestro::app().saveFailureNotice = [&notices](const std::string&) { ++notices; };
+    auto& store = Kestro::app().Get<PrefsManager>();
     store.SetInt("n", 1);
     store.SetString("pad", std::string(20000, 'p'));
     const std::string before = ReadText(data.path() / PrefsManager::SaveFileName);
@@ -225,9 +226,9 @@ int FailingWrites(const TempDir& data, const std::function<void()>& breakIt,
         frame();
     CHILD_CHECK(6, !store.SavesFailing());
     CHILD_CHECK(7, store.stats().retries >= 2);
-    PrefsManager::Destroy();
+    Kestro::app().Forget<PrefsManager>();
     Kestro::Prefs::PrefsHelper::Init();
-    auto& again = PrefsManager::Instance();
+    auto& again = Kestro::app().Get<PrefsManager>();
     CHILD_CHECK(8, again.GetInt("n", 0) == 2);
     CHILD_CHECK(9, again.GetString("pad", "") == std::string(30000, 'q'));
     CHILD_CHECK(10, notices == 1);
@@ -340,12 +341,12 @@ const Row kRows[] = {
          EXPECT_LE(Item(profile, kb::ItemType::Exp), kb::UserDataMgr::kMaxExpAmount);
 
          // Experience on top of it pays each of the level's rewards once, not stars on every point.
-         PrefsManager::Destroy();
+         Kestro::app().Forget<PrefsManager>();
          PrefsManager::SetDataFolder(data.str());
          Kestro::Prefs::PrefsHelper::Init();
          kb::GameConfig::Reset();
          ASSERT_TRUE(kb::GameConfig::LoadData(ReadText(kbtest::BuildDir() + "/generated/assets/GameConfig")));
-         auto& user = kb::UserDataMgr::Instance();
+         auto& user = Kestro::app().Get<kb::UserDataMgr>();
          user.ResetForTests();
          user.Init();
          user.ResumeAfterLaunch();
@@ -360,7 +361,7 @@ const Row kRows[] = {
          EXPECT_EQ(user.Level(), kb::UserDataMgr::kMaxLevel);
          EXPECT_LE(user.Star() - starsBefore, static_cast<float>(most));
          user.ResetForTests();
-         PrefsManager::Destroy();
+         Kestro::app().Forget<PrefsManager>();
          kb::GameConfig::Reset();
      }},
     {"kill between star-box open and claim",
@@ -484,7 +485,7 @@ const Row kRows[] = {
              if (!DropFileOverride())
                  return 50;
              // Capabilities are per thread: the store's writer thread starts after the drop.
-             PrefsManager::Destroy();
+             Kestro::app().Forget<PrefsManager>();
              Kestro::Prefs::PrefsHelper::Init();
              return FailingWrites(
                  data, [&] { fs::permissions(data.path(), fs::perms::owner_read | fs::perms::owner_exec); },
@@ -500,11 +501,11 @@ const Row kRows[] = {
          p["appOpenCnt"] = 9;
          WriteStore(data, p.dump(), "", "", true);
          {
-             PrefsManager::Destroy();
+             Kestro::app().Forget<PrefsManager>();
              PrefsManager::SetDataFolder(data.str());
              Kestro::Prefs::PrefsHelper::Init();
-             PrefsManager::Instance().SetString("pad", std::string(300000, 'p'));
-             PrefsManager::Destroy();
+             Kestro::app().Get<PrefsManager>().SetString("pad", std::string(300000, 'p'));
+             Kestro::app().Forget<PrefsManager>();
          }
          const std::string before = ReadText(data.path() / PrefsManager::SaveFileName);
          // The signal at its default: the game itself ignores it, so the write fails with EFBIG.

@@ -18,6 +18,7 @@
 #include "AppRun.h"
 #include "Players.h"
 #include "config/GameConfig.h"
+#include "defs/App.h"
 #include "game/core/BlockFactory.h"
 #include "player/PrefsHelper.h"
 #include "player/PrefsManager.h"
@@ -43,8 +44,9 @@ const std::vector<Shape>& Catalogue() {
         kb::GameConfig::Reset();
         if (!kb::GameConfig::LoadData(bytes))
             return out;
-        kb::BlockFactory::Destroy();
-        for (const kb::BlockShapeInfo* info : kb::BlockFactory::Instance().List(kb::GameType::Hell)) {
+        Kestro::app().Forget<kb::BlockFactory>();
+        for (const kb::BlockShapeInfo* info :
+             Kestro::app().Get<kb::BlockFactory>().List(kb::GameType::Hell)) {
             Shape s{info->id, info->onlyHell, info->shapePosList()};
             for (const kb::ShapePos& p : s.cells) {
                 s.minX = std::min(s.minX, p.x);
@@ -54,7 +56,7 @@ const std::vector<Shape>& Catalogue() {
             }
             out.push_back(std::move(s));
         }
-        kb::BlockFactory::Destroy();
+        Kestro::app().Forget<kb::BlockFactory>();
         kb::GameConfig::Reset();
         return out;
     }();

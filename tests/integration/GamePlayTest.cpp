@@ -14,6 +14,7 @@
 
 #include "AppRun.h"
 #include "Players.h"
+#include "defs/App.h"
 #include "player/PrefsHelper.h"
 #include "player/PrefsManager.h"
 #include "player/UserDataMgr.h"
@@ -32,10 +33,10 @@ const std::vector<std::string> kBoard = {
 };
 
 void WritePlayer(const TempDir& data, const std::vector<std::string>& rows, const std::vector<int>& slots) {
-    Kestro::Prefs::PrefsManager::Destroy();
+    Kestro::app().Forget<Kestro::Prefs::PrefsManager>();
     Kestro::Prefs::PrefsManager::SetDataFolder(data.str());
     Kestro::Prefs::PrefsHelper::Init();
-    auto& user = kb::UserDataMgr::Instance();
+    auto& user = Kestro::app().Get<kb::UserDataMgr>();
     user.ResetForTests();
     user.Init();
     user.Prefs().HasFinishGuide = true;
@@ -57,9 +58,9 @@ void WritePlayer(const TempDir& data, const std::vector<std::string>& rows, cons
     (*all->gameDataDic)[kb::GameType::Normal] = game;
     user.Prefs().mGameData = all;
     user.Save(false);
-    Kestro::Prefs::PrefsManager::Instance().ManualySave();
+    Kestro::app().Get<Kestro::Prefs::PrefsManager>().ManualySave();
     user.ResetForTests();
-    Kestro::Prefs::PrefsManager::Destroy();
+    Kestro::app().Forget<Kestro::Prefs::PrefsManager>();
 }
 
 using kbtest::ReadProfile;

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "TempDir.h"
+#include "defs/App.h"
 #include "player/PrefsHelper.h"
 #include "player/PrefsManager.h"
 #include "player/UserDataMgr.h"
@@ -11,30 +12,30 @@ namespace kbtest {
 
 // Opens the profile a run left behind, the way the game reads it.
 inline kb::PrefsInfo ReadProfile(const TempDir& data) {
-    kb::UserDataMgr::Instance().ResetForTests();
-    Kestro::Prefs::PrefsManager::Destroy();
+    Kestro::app().Get<kb::UserDataMgr>().ResetForTests();
+    Kestro::app().Forget<Kestro::Prefs::PrefsManager>();
     Kestro::Prefs::PrefsManager::SetDataFolder(data.str());
     Kestro::Prefs::PrefsHelper::Init();
-    kb::UserDataMgr::Instance().Init();
-    kb::PrefsInfo copy = kb::UserDataMgr::Instance().Prefs();
-    kb::UserDataMgr::Instance().ResetForTests();
-    Kestro::Prefs::PrefsManager::Destroy();
+    Kestro::app().Get<kb::UserDataMgr>().Init();
+    kb::PrefsInfo copy = Kestro::app().Get<kb::UserDataMgr>().Prefs();
+    Kestro::app().Get<kb::UserDataMgr>().ResetForTests();
+    Kestro::app().Forget<Kestro::Prefs::PrefsManager>();
     return copy;
 }
 
 // Writes the data folder's save through the game's own profile: `fill` sets up a fresh player.
 inline void WriteSave(const TempDir& data, const std::function<void(kb::UserDataMgr&)>& fill) {
-    Kestro::Prefs::PrefsManager::Destroy();
+    Kestro::app().Forget<Kestro::Prefs::PrefsManager>();
     Kestro::Prefs::PrefsManager::SetDataFolder(data.str());
     Kestro::Prefs::PrefsHelper::Init();
-    auto& user = kb::UserDataMgr::Instance();
+    auto& user = Kestro::app().Get<kb::UserDataMgr>();
     user.ResetForTests();
     user.Init();
     fill(user);
     user.Save(false);
-    Kestro::Prefs::PrefsManager::Instance().ManualySave();
+    Kestro::app().Get<Kestro::Prefs::PrefsManager>().ManualySave();
     user.ResetForTests();
-    Kestro::Prefs::PrefsManager::Destroy();
+    Kestro::app().Forget<Kestro::Prefs::PrefsManager>();
 }
 
 // A player who finished the tutorial (and holds 7 stars unless told), so a start lands on the home screen.

@@ -11,6 +11,7 @@
 #include "AppRun.h"
 #include "Players.h"
 #include "config/GameConfig.h"
+#include "defs/App.h"
 #include "player/PrefsHelper.h"
 #include "player/PrefsManager.h"
 #include "player/UserDataMgr.h"
@@ -166,11 +167,11 @@ TEST(StartupRun, TheFirstRunLanguageIsKeptAndAStoredChoiceWins) {
     auto second = RunApp(data, "--frames 60 --lang fr");
     ASSERT_EQ(second.exitCode, 0) << second.log;
     EXPECT_FALSE(second.Logged("first-run language fr"));
-    Kestro::Prefs::PrefsManager::Destroy();
+    Kestro::app().Forget<Kestro::Prefs::PrefsManager>();
     Kestro::Prefs::PrefsManager::SetDataFolder(data.str());
     Kestro::Prefs::PrefsHelper::Init();
-    EXPECT_EQ(kb::UserDataMgr::Instance().GetValue<std::string>("KEY_USER_LANG", ""), "de");
-    Kestro::Prefs::PrefsManager::Destroy();
+    EXPECT_EQ(Kestro::app().Get<kb::UserDataMgr>().GetValue<std::string>("KEY_USER_LANG", ""), "de");
+    Kestro::app().Forget<Kestro::Prefs::PrefsManager>();
     EXPECT_NE(RunApp(data, "--frames 5 --lang 'de;rm'").exitCode, 0);
 }
 

@@ -16,6 +16,7 @@
 #include "analytics/AnalyticsTool.h"
 #include "analytics/GameAnalyticsManager.h"
 #include "config/GameConfig.h"
+#include "defs/App.h"
 #include "defs/MsgType.h"
 #include "defs/WinTool.h"
 #include "player/PrefsHelper.h"
@@ -89,14 +90,15 @@ protected:
         Kestro::Prefs::PrefsHelper::Init();
         windows = std::make_shared<RecordingWinTool>();
         kb::WinTool::SetBackend(windows);
-        kb::AnalyticsTool::inst().SetHub([this](const std::string& name, const std::optional<std::string>&,
-                                                const kb::EventParams& params) {
+        Kestro::app().Get<kb::AnalyticsTool>().SetHub([this](const std::string& name,
+                                                             const std::optional<std::string>&,
+                                                             const kb::EventParams& params) {
             events.push_back({name, params});
         });
     }
     void TearDown() override {
         ResetSingletons();
-        kb::AnalyticsTool::inst().SetHub(nullptr);
+        Kestro::app().Get<kb::AnalyticsTool>().SetHub(nullptr);
         kb::WinTool::SetBackend(nullptr);
         kb::GameConfig::Reset();
         Kestro::Clock::Reset();
@@ -106,9 +108,9 @@ protected:
 
     // Drops everything held in memory; the save folder stays. Subclasses add their own managers.
     virtual void ResetSingletons() {
-        kb::UserDataMgr::Instance().ResetForTests();
-        kb::UserDataMgr::Destroy();
-        Kestro::Prefs::PrefsManager::Destroy();
+        Kestro::app().Get<kb::UserDataMgr>().ResetForTests();
+        Kestro::app().Forget<kb::UserDataMgr>();
+        Kestro::app().Forget<Kestro::Prefs::PrefsManager>();
         Kestro::Prefs::PrefsManager::SetJsonHelper(nullptr);
         Kestro::Prefs::PrefsManager::SetBeforeRenameHook(nullptr);
         if (auto* loom = Kestro::Loom::Current())
@@ -129,8 +131,8 @@ protected:
         frameTime += 1.0 / 60.0;
         Kestro::Loom::Current()->Update(frameTime);
         Kestro::AppEvents::RaiseEndOfFrame();
-        if (Kestro::Prefs::PrefsManager::HasInstance())
-            Kestro::Prefs::PrefsManager::Instance().WaitForWriter();
+        if (Kestro::app().Has<Kestro::Prefs::PrefsManager>())
+            Kestro::app().Get<Kestro::Prefs::PrefsManager>().WaitForWriter();
     }
 
     std::string SavePath() const { return (dir / "prefsData.txt").string(); }
@@ -146,8 +148,8 @@ protected:
     }
     // The file once the store's writer has finished what it was handed.
     std::string FileText() const {
-        if (Kestro::Prefs::PrefsManager::HasInstance())
-            Kestro::Prefs::PrefsManager::Instance().WaitForWriter();
+        if (Kestro::app().Has<Kestro::Prefs::PrefsManager>())
+            Kestro::app().Get<Kestro::Prefs::PrefsManager>().WaitForWriter();
         return ReadAll(SavePath());
     }
     std::string FileJson() const { return ThirdInnerSdk::AesUtil::decryptWithAES(FileText()); }

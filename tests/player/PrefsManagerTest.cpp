@@ -16,6 +16,7 @@
 
 #include "BuildSettings.h"
 #include "KillAfterProgress.h"
+#include "defs/App.h"
 #include "player/PlayerTestEnv.h"
 #include "util/Base64.h"
 #include "util/MD5Util.h"
@@ -26,7 +27,7 @@ using nlohmann::ordered_json;
 
 class PrefsManagerTest : public kbtest::PlayerEnv {
 protected:
-    PrefsManager& store() { return PrefsManager::Instance(); }
+    PrefsManager& store() { return Kestro::app().Get<PrefsManager>(); }
     ordered_json FileDoc() const { return ordered_json::parse(FileJson()); }
 };
 
@@ -237,7 +238,7 @@ TEST_F(PrefsManagerTest, ADamagedSaveFallsBackToItsLastGoodCopyAndThePlayerIsTol
         store().SetInt("n", 5);
         Relaunch();
         EXPECT_EQ(store().GetInt("n", 0), 5); // a whole load: kept as the last good copy
-        PrefsManager::Instance().WaitForWriter();
+        Kestro::app().Get<PrefsManager>().WaitForWriter();
         ASSERT_EQ(ReadAll(SavePath() + ".good"), ReadAll(SavePath()));
         for (int start = 0; start < c.starts; ++start) {
             SCOPED_TRACE(start);
@@ -246,10 +247,10 @@ TEST_F(PrefsManagerTest, ADamagedSaveFallsBackToItsLastGoodCopyAndThePlayerIsTol
             const bool existed = std::filesystem::exists(SavePath());
             const std::string damaged = ReadAll(SavePath());
             std::vector<std::string> damagedNotices, failureNotices;
-            PrefsManager::SetDamagedSaveNotice(
-                [&](const std::string& from) { damagedNotices.push_back(from); });
-            PrefsManager::SetSaveFailureNotice(
-                [&](const std::string& why) { failureNotices.push_back(why); });
+            Kestro::app().damagedSaveNotice = [&](const std::string& from) {
+                damagedNotices.push_back(from);
+            };
+            Kestro::app().saveFailureNotice = [&](const std::string& why) { failureNotices.push_back(why); };
             DeniedRead denied(SavePath());
             if (c.expect == Expect::Untouched)
                 Kestro::Durable::SetOps(&denied);
@@ -258,8 +259,8 @@ TEST_F(PrefsManagerTest, ADamagedSaveFallsBackToItsLastGoodCopyAndThePlayerIsTol
             store().SetInt("m", 1); // play on
             store().DurabilityBarrier();
             Kestro::Durable::SetOps(nullptr);
-            PrefsManager::SetDamagedSaveNotice(nullptr);
-            PrefsManager::SetSaveFailureNotice(nullptr);
+            Kestro::app().damagedSaveNotice = nullptr;
+            Kestro::app().saveFailureNotice = nullptr;
             switch (c.expect) {
             case Expect::LastGood:
             case Expect::OlderCopy:
@@ -358,10 +359,10 @@ TEST_F(PrefsManagerTest, SaveContentsNeverReachTheLog) {
 
 TEST_F(PrefsManagerTest, AFailedWriteIsTriedAgainAtLaterFramesAndThePlayerIsToldOnce) {
     int notices = 0;
-    PrefsManager::SetSaveFailureNotice([&notices](const std::string& reason) {
+    Kestro::app().saveFailureNotice = [&notices](const std::string& reason) {
         ++notices;
         EXPECT_NE(reason.find("disk gone"), std::string::npos);
-    });
+    };
     store().SetInt("n", 1);
     int tries = 0;
     PrefsManager::SetBeforeRenameHook([&tries](const std::string&) {
@@ -388,7 +389,7 @@ TEST_F(PrefsManagerTest, AFailedWriteIsTriedAgainAtLaterFramesAndThePlayerIsTold
     EXPECT_FALSE(store().SavesFailing());
     EXPECT_TRUE(log.Contains("the save file is written again"));
     EXPECT_EQ(notices, 1);
-    PrefsManager::SetSaveFailureNotice(nullptr);
+    Kestro::app().saveFailureNotice = nullptr;
     Relaunch();
     EXPECT_EQ(store().GetInt("n", 0), 3);
 }
@@ -464,8 +465,8 @@ TEST_F(PrefsManagerTest, KilledInTheMiddleOfAStreamOfSavesLeavesADecodableFile) 
         if (child == 0) {
             close(pipefd[0]);
             Kestro::LogUtil::SetQuiet(true);
-            PrefsManager::Destroy();
-            PrefsManager& s = PrefsManager::Instance();
+            Kestro::app().Forget<PrefsManager>();
+            PrefsManager& s = Kestro::app().Get<PrefsManager>();
             for (int i = 1;; ++i) {
                 s.SetString("pad", padding + std::to_string(i));
                 s.SetInt("n", i);
@@ -577,7 +578,7 @@ TEST_F(PrefsManagerTest, SyncDataReplacesTheWholeStoreFromACopy) {
 }
 
 TEST_F(PrefsManagerTest, BeforeTheHelperIsInstalledTheStoreWritesPlainJson) {
-    Kestro::Prefs::PrefsManager::Destroy();
+    Kestro::app().Forget<Kestro::Prefs::PrefsManager>();
     Kestro::Prefs::PrefsManager::SetJsonHelper(nullptr);
     store().SetInt("n", 1);
     EXPECT_EQ(FileText().front(), '{');

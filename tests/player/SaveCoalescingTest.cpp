@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "KillAfterProgress.h"
+#include "defs/App.h"
 #include "player/PlayerTestEnv.h"
 
 namespace {
@@ -23,7 +24,7 @@ using nlohmann::ordered_json;
 
 class SaveCoalescingTest : public kbtest::PlayerEnv {
 protected:
-    PrefsManager& store() { return PrefsManager::Instance(); }
+    PrefsManager& store() { return Kestro::app().Get<PrefsManager>(); }
     // The value of an entry as the file holds it (null when absent).
     ordered_json FileValue(const std::string& list, const std::string& key) const {
         const auto doc = ordered_json::parse(FileJson());
@@ -78,8 +79,8 @@ TEST_F(SaveCoalescingTest, PauseQuitAnExplicitSaveAndTheStoreGoingAwayWriteAtOnc
     const std::vector<std::pair<const char*, std::function<void()>>> cases = {
         {"pause", [] { Kestro::AppEvents::RaisePause(true); }},
         {"quit", [] { Kestro::AppEvents::RaiseQuit(); }},
-        {"explicit save", [] { PrefsManager::Instance().ManualySave(); }},
-        {"store goes away", [] { PrefsManager::Destroy(); }},
+        {"explicit save", [] { Kestro::app().Get<PrefsManager>().ManualySave(); }},
+        {"store goes away", [] { Kestro::app().Forget<PrefsManager>(); }},
     };
     int n = 0;
     for (const auto& [name, act] : cases) {
@@ -87,8 +88,8 @@ TEST_F(SaveCoalescingTest, PauseQuitAnExplicitSaveAndTheStoreGoingAwayWriteAtOnc
         NextFrame();
         ++n;
         store().SetInt("n", n);
-        kb::UserDataMgr::Instance().Prefs().appOpenCnt = n;
-        kb::UserDataMgr::Instance().Save(false);
+        Kestro::app().Get<kb::UserDataMgr>().Prefs().appOpenCnt = n;
+        Kestro::app().Get<kb::UserDataMgr>().Save(false);
         ASSERT_TRUE(store().HasPendingWrite());
         act();
         EXPECT_EQ(FileValue("IntData", "n"), n);
@@ -169,8 +170,8 @@ TEST_F(SaveCoalescingTest, KilledAfterABarrierTheFileDecodesAndHoldsEveryFrameBe
         if (child == 0) {
             close(pipefd[0]);
             Kestro::LogUtil::SetQuiet(true);
-            PrefsManager& s = PrefsManager::Instance();
-            auto& user = kb::UserDataMgr::Instance();
+            PrefsManager& s = Kestro::app().Get<PrefsManager>();
+            auto& user = Kestro::app().Get<kb::UserDataMgr>();
             user.Prefs();
             Kestro::AppEvents::RaiseEndOfFrame(); // frames run from here on
             for (int i = 1;; ++i) {
@@ -204,7 +205,7 @@ TEST_F(SaveCoalescingTest, KilledAfterABarrierTheFileDecodesAndHoldsEveryFrameBe
         EXPECT_GE(n, progress);
         // Whole frames only: the entry and the profile of the same frame as the counter.
         EXPECT_EQ(store().GetString("pad", ""), padding + std::to_string(n));
-        EXPECT_EQ(kb::UserDataMgr::Instance().Prefs().appOpenCnt, n);
+        EXPECT_EQ(Kestro::app().Get<kb::UserDataMgr>().Prefs().appOpenCnt, n);
         EXPECT_FALSE(log.Contains("SAVE FILE IN WRONG FORMAT"));
         EXPECT_TRUE(CorruptCopies().empty());
     }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "defs/App.h"
 #include "engine/CrashStates.h"
 #include "player/PlayerTestEnv.h"
 
@@ -15,7 +16,7 @@ namespace fs = std::filesystem;
 
 class SaveCrashStateTest : public kbtest::PlayerEnv {
 protected:
-    PrefsManager& store() { return PrefsManager::Instance(); }
+    PrefsManager& store() { return Kestro::app().Get<PrefsManager>(); }
     void Session(int n) {
         store().SetInt("n", n);
         store().SetString("pad", std::string(3000, 'p') + std::to_string(n));
@@ -45,7 +46,7 @@ TEST_F(SaveCrashStateTest, EveryPowerCutDuringAFramesSaveLeavesTheOldOrTheNewSto
         PrefsManager::SetDataFolder(folder.string());
         Kestro::Prefs::PrefsHelper::Init();
         int damaged = 0;
-        PrefsManager::SetDamagedSaveNotice([&damaged](const std::string&) { ++damaged; });
+        Kestro::app().damagedSaveNotice = [&damaged](const std::string&) { ++damaged; };
         log.Clear();
         const int n = store().GetInt("n", -1);
         EXPECT_TRUE(n == 1 || n == 2) << n;
@@ -60,7 +61,7 @@ TEST_F(SaveCrashStateTest, EveryPowerCutDuringAFramesSaveLeavesTheOldOrTheNewSto
         EXPECT_FALSE(log.Contains("SAVE FILE IN WRONG FORMAT"));
         store().WaitForWriter();
         EXPECT_FALSE(fs::exists(folder / "prefsData.txt.tmp")) << "the cut-off write was left behind";
-        PrefsManager::SetDamagedSaveNotice(nullptr);
+        Kestro::app().damagedSaveNotice = nullptr;
         ++states;
     });
     EXPECT_GT(states, 20);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "defs/App.h"
 #include "defs/Messages.h"
 #include "defs/MsgType.h"
 #include "player/PlayerTestEnv.h"
@@ -23,7 +24,7 @@ using nlohmann::ordered_json;
 
 class UserDataMgrTest : public kbtest::PlayerEnv {
 protected:
-    UserDataMgr& user() { return UserDataMgr::Instance(); }
+    UserDataMgr& user() { return Kestro::app().Get<UserDataMgr>(); }
     ordered_json StoredProfile() {
         auto store = ordered_json::parse(FileJson());
         for (const auto& e : store["StringData"])
@@ -102,10 +103,10 @@ TEST_F(UserDataMgrTest, ProfileThatCannotBeReadWholeIsKeptAside) {
     for (const auto& text : bad) {
         SCOPED_TRACE(text);
         Relaunch();
-        PrefsManager::Instance().SetString("user_GamePrefs", text);
-        PrefsManager::Instance().DeleteKey("user_GamePrefs.unreadable");
+        Kestro::app().Get<PrefsManager>().SetString("user_GamePrefs", text);
+        Kestro::app().Get<PrefsManager>().DeleteKey("user_GamePrefs.unreadable");
         user().Prefs();
-        EXPECT_EQ(PrefsManager::Instance().GetString("user_GamePrefs.unreadable", ""), text);
+        EXPECT_EQ(Kestro::app().Get<PrefsManager>().GetString("user_GamePrefs.unreadable", ""), text);
         EXPECT_EQ(user().Level(), 1);
     }
     // A member of the wrong type keeps its default, the readable rest is kept.
@@ -114,14 +115,14 @@ TEST_F(UserDataMgrTest, ProfileThatCannotBeReadWholeIsKeptAside) {
     ASSERT_TRUE(user().Prefs().mUserData);
     EXPECT_FALSE(user().Prefs().mUserData->isNewUser);
     Relaunch();
-    PrefsManager::Instance().SetString("user_GamePrefs",
-                                       R"({"Level":"three","appOpenCnt":4,"mUserData":{}})");
+    Kestro::app().Get<PrefsManager>().SetString("user_GamePrefs",
+                                                R"({"Level":"three","appOpenCnt":4,"mUserData":{}})");
     EXPECT_EQ(user().Prefs().appOpenCnt, 4);
     EXPECT_EQ(user().Level(), 1);
 }
 
 TEST_F(UserDataMgrTest, SavesAreIgnoredBeforeInitAndAFramesSavesMakeOneWrite) {
-    auto& store = PrefsManager::Instance();
+    auto& store = Kestro::app().Get<PrefsManager>();
     const auto requests = store.stats().requests;
     user().Save(false);
     EXPECT_EQ(store.stats().requests, requests);
@@ -166,12 +167,13 @@ TEST_F(UserDataMgrTest, ItemChangesSendTheirEvents) {
 
     events.clear();
     const size_t before = itemChange.count();
-    const auto writes =
-        PrefsManager::Instance().stats().writes + PrefsManager::Instance().stats().skippedWrites;
+    const auto writes = Kestro::app().Get<PrefsManager>().stats().writes +
+                        Kestro::app().Get<PrefsManager>().stats().skippedWrites;
     user().ChangeMagnet(0, "gameUse");
     EXPECT_TRUE(events.empty());
     EXPECT_EQ(itemChange.count(), before + 1);
-    EXPECT_GT(PrefsManager::Instance().stats().writes + PrefsManager::Instance().stats().skippedWrites,
+    EXPECT_GT(Kestro::app().Get<PrefsManager>().stats().writes +
+                  Kestro::app().Get<PrefsManager>().stats().skippedWrites,
               writes);
 
     user().ChangeRotate(-1, "gameUse");
@@ -370,9 +372,9 @@ TEST_F(StarBoxTest, ABoxOpenedButNotClaimedIsPaidAtTheNextStartOnce) {
     user().SetStar(35);
     // The window opens and the process dies before the claim.
     user().SetRewardWindow([](int64_t, std::function<void()>) {});
-    const auto before = PrefsManager::Instance().stats().writes;
+    const auto before = Kestro::app().Get<PrefsManager>().stats().writes;
     user().OpenStarBox("HOME", nullptr);
-    EXPECT_EQ(PrefsManager::Instance().stats().writes - before, 1u)
+    EXPECT_EQ(Kestro::app().Get<PrefsManager>().stats().writes - before, 1u)
         << "the spend, the count and the rewards were not one write";
     Relaunch();
     user().ResumeAfterLaunch();
@@ -392,7 +394,7 @@ TEST_F(StarBoxTest, ABoxOpenedButNotClaimedIsPaidAtTheNextStartOnce) {
     Relaunch();
     user().ResumeAfterLaunch();
     EXPECT_EQ(user().BlockRotate(), 3.0f + 1.0f);
-    EXPECT_FALSE(PrefsManager::Instance().HasKey("user_OwedRewards"));
+    EXPECT_FALSE(Kestro::app().Get<PrefsManager>().HasKey("user_OwedRewards"));
 }
 
 // ---- rewards owed ------------------------------------------------------------------------------------
@@ -401,7 +403,7 @@ class OwedRewardsTest : public UserDataMgrTest {
 protected:
     static constexpr const char* kKey = "user_OwedRewards";
     std::vector<RewardInfo> Magnets(int n) { return {RewardInfo::New(ItemType::Magnet, n)}; }
-    bool Stored() { return PrefsManager::Instance().HasKey(kKey); }
+    bool Stored() { return Kestro::app().Get<PrefsManager>().HasKey(kKey); }
 };
 
 TEST_F(OwedRewardsTest, AnEarnedRewardIsStoredUntilPaidAndIsPaidOnce) {
@@ -418,9 +420,9 @@ TEST_F(OwedRewardsTest, AnEarnedRewardIsStoredUntilPaidAndIsPaidOnce) {
     EXPECT_EQ(owed.rewards, Magnets(3));
     EXPECT_EQ(user().Magnet(), 0.0f);
 
-    const auto writes = PrefsManager::Instance().stats().writes;
+    const auto writes = Kestro::app().Get<PrefsManager>().stats().writes;
     EXPECT_TRUE(user().PayOwed(id));
-    EXPECT_EQ(PrefsManager::Instance().stats().writes - writes, 1u)
+    EXPECT_EQ(Kestro::app().Get<PrefsManager>().stats().writes - writes, 1u)
         << "the payment and the clearing were not one write";
     EXPECT_FALSE(user().PayOwed(id)) << "a second tap paid again";
     EXPECT_EQ(user().Magnet(), 3.0f);
@@ -497,12 +499,12 @@ TEST_F(OwedRewardsTest, AnUnreadableRecordIsLoggedKeptAndPaysOnlyWhatCanBeRead) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Relaunch();
-        PrefsManager::Instance().DeleteAll();
-        PrefsManager::Instance().SetString(kKey, c.stored);
+        Kestro::app().Get<PrefsManager>().DeleteAll();
+        Kestro::app().Get<PrefsManager>().SetString(kKey, c.stored);
         log.Clear();
         user().ResumeAfterLaunch();
         EXPECT_TRUE(log.Contains("the owed rewards cannot be read whole")) << "no log line";
-        EXPECT_EQ(PrefsManager::Instance().GetString("user_OwedRewards.unreadable", ""), c.stored);
+        EXPECT_EQ(Kestro::app().Get<PrefsManager>().GetString("user_OwedRewards.unreadable", ""), c.stored);
         EXPECT_EQ(user().Magnet(), c.magnets);
         EXPECT_TRUE(user().OwedList().empty());
         Relaunch();
@@ -519,7 +521,7 @@ TEST_F(OwedRewardsTest, AnUnreadableRecordIsLoggedKeptAndPaysOnlyWhatCanBeRead) 
 // The star box's record of older versions becomes an owed reward; a damaged one is kept, not paid.
 TEST_F(OwedRewardsTest, TheOlderStarBoxRecordIsTakenOver) {
     user().Prefs();
-    PrefsManager::Instance().SetString(
+    Kestro::app().Get<PrefsManager>().SetString(
         "user_OpenedStarBox", R"({"source":"HOME","rewards":[{"type":1,"val":3},{"type":2,"val":7}]})");
     Relaunch();
     std::vector<int64_t> presented;
@@ -532,19 +534,19 @@ TEST_F(OwedRewardsTest, TheOlderStarBoxRecordIsTakenOver) {
     EXPECT_EQ(owed->pack, "comStarBox");
     EXPECT_EQ(owed->rewards, (std::vector<RewardInfo>{RewardInfo::New(ItemType::BlockRotate, 3),
                                                       RewardInfo::New(ItemType::Magnet, 7)}));
-    EXPECT_FALSE(PrefsManager::Instance().HasKey("user_OpenedStarBox"));
+    EXPECT_FALSE(Kestro::app().Get<PrefsManager>().HasKey("user_OpenedStarBox"));
     Relaunch();
     user().ResumeAfterLaunch(); // no presenter: paid
     EXPECT_EQ(user().Magnet(), 7.0f);
     EXPECT_EQ(user().BlockRotate(), 3.0f);
 
-    PrefsManager::Instance().SetString("user_OpenedStarBox", "{garbled");
+    Kestro::app().Get<PrefsManager>().SetString("user_OpenedStarBox", "{garbled");
     Relaunch();
     log.Clear();
     user().ResumeAfterLaunch();
     EXPECT_TRUE(log.Contains("opened star box of an older version cannot be read"));
-    EXPECT_EQ(PrefsManager::Instance().GetString("user_OpenedStarBox.unreadable", ""), "{garbled");
-    EXPECT_FALSE(PrefsManager::Instance().HasKey("user_OpenedStarBox"));
+    EXPECT_EQ(Kestro::app().Get<PrefsManager>().GetString("user_OpenedStarBox.unreadable", ""), "{garbled");
+    EXPECT_FALSE(Kestro::app().Get<PrefsManager>().HasKey("user_OpenedStarBox"));
     EXPECT_EQ(user().Magnet(), 7.0f);
 }
 
@@ -554,9 +556,9 @@ TEST_F(OwedRewardsTest, LevelGiftsArePaidWithTheirKeysInOneWrite) {
     user().Prefs().Level = 4;
     user().FixCurExp();
     user().SetExp(user().MinExp());
-    const auto writes = PrefsManager::Instance().stats().writes;
+    const auto writes = Kestro::app().Get<PrefsManager>().stats().writes;
     user().AddExp(100); // all three gifts of the level and the level-up
-    EXPECT_EQ(PrefsManager::Instance().stats().writes - writes, 1u);
+    EXPECT_EQ(Kestro::app().Get<PrefsManager>().stats().writes - writes, 1u);
     EXPECT_EQ(user().Star(), 15.0f);
     EXPECT_FALSE(Stored());
     Relaunch();
@@ -574,17 +576,17 @@ TEST_F(UserDataMgrTest, StartingItemsAreHandedOutOncePerInstallEvenWhenTheProfil
     for (const char* damage : {"", "{\"mUserData\":7}", "not json"}) {
         SCOPED_TRACE(damage);
         Relaunch();
-        PrefsManager::Instance().SetString("user_GamePrefs", damage);
+        Kestro::app().Get<PrefsManager>().SetString("user_GamePrefs", damage);
         ASSERT_TRUE(user().Prefs().mUserData);
         EXPECT_FALSE(user().Prefs().mUserData->isNewUser);
         EXPECT_FALSE(user().GrantStartingItems(items));
     }
     // An install from before the flag: a returning player gets the flag, not the items.
     Relaunch();
-    PrefsManager::Instance().DeleteKey("user_StartingItemsGranted");
-    PrefsManager::Instance().SetString("user_GamePrefs", R"({"mUserData":{"userToken":"t"}})");
+    Kestro::app().Get<PrefsManager>().DeleteKey("user_StartingItemsGranted");
+    Kestro::app().Get<PrefsManager>().SetString("user_GamePrefs", R"({"mUserData":{"userToken":"t"}})");
     EXPECT_FALSE(user().GrantStartingItems(items));
-    EXPECT_EQ(PrefsManager::Instance().GetInt("user_StartingItemsGranted", 0), 1);
+    EXPECT_EQ(Kestro::app().Get<PrefsManager>().GetInt("user_StartingItemsGranted", 0), 1);
 }
 
 TEST_F(UserDataMgrTest, AStoreLostWholeDoesNotHandTheStartingItemsOutAgain) {
@@ -605,13 +607,13 @@ TEST_F(UserDataMgrTest, AStoreLostWholeDoesNotHandTheStartingItemsOutAgain) {
 }
 
 TEST_F(UserDataMgrTest, AnOverflowingNumberCostsOnlyItsMemberAndNoTextIsLogged) {
-    PrefsManager::Instance().SetString(
+    Kestro::app().Get<PrefsManager>().SetString(
         "user_GamePrefs", R"({"mUserData":{"userToken":"t"},"UserItemDic":{"3":7,"4":1e400},"Level":4})");
     EXPECT_EQ(user().Level(), 4);
     EXPECT_EQ(user().Star(), 7.0f);
     EXPECT_EQ(user().TOKEN(), "t");
     Relaunch();
-    PrefsManager::Instance().SetString("user_GamePrefs", R"({"Level":4,"secret-words")");
+    Kestro::app().Get<PrefsManager>().SetString("user_GamePrefs", R"({"Level":4,"secret-words")");
     log.Clear();
     user().Prefs();
     EXPECT_TRUE(log.Contains("cannot be read whole"));
@@ -621,10 +623,10 @@ TEST_F(UserDataMgrTest, AnOverflowingNumberCostsOnlyItsMemberAndNoTextIsLogged) 
 TEST_F(UserDataMgrTest, TheLastThreeUnreadableProfilesAreKept) {
     for (int i = 1; i <= 4; ++i) {
         Relaunch();
-        PrefsManager::Instance().SetString("user_GamePrefs", "broken " + std::to_string(i));
+        Kestro::app().Get<PrefsManager>().SetString("user_GamePrefs", "broken " + std::to_string(i));
         user().Prefs();
     }
-    auto& store = PrefsManager::Instance();
+    auto& store = Kestro::app().Get<PrefsManager>();
     EXPECT_EQ(store.GetString("user_GamePrefs.unreadable", ""), "broken 4");
     EXPECT_EQ(store.GetString("user_GamePrefs.unreadable.2", ""), "broken 3");
     EXPECT_EQ(store.GetString("user_GamePrefs.unreadable.3", ""), "broken 2");
@@ -653,8 +655,8 @@ TEST_F(UserDataMgrTest, ValuesOutOfRangeAreClampedOnReadWithAWarning) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.member) + " " + c.stored);
         Relaunch();
-        PrefsManager::Instance().SetString("user_GamePrefs", std::string(R"({"mUserData":{},")") + c.member +
-                                                                 "\":" + c.stored + "}");
+        Kestro::app().Get<PrefsManager>().SetString("user_GamePrefs", std::string(R"({"mUserData":{},")") +
+                                                                          c.member + "\":" + c.stored + "}");
         log.Clear();
         EXPECT_FLOAT_EQ(static_cast<float>(c.read(user().Prefs())), static_cast<float>(c.expected));
         EXPECT_TRUE(log.Contains("is out of range")) << "no warning";
@@ -663,8 +665,8 @@ TEST_F(UserDataMgrTest, ValuesOutOfRangeAreClampedOnReadWithAWarning) {
 
 TEST_F(UserDataMgrTest, TheLastLevelNeitherOverflowsNorPaysOnEveryPoint) {
     LoadLevels();
-    PrefsManager::Instance().SetString("user_GamePrefs",
-                                       R"({"mUserData":{},"Level":2147483647,"MinExp":0,"MaxExp":0})");
+    Kestro::app().Get<PrefsManager>().SetString(
+        "user_GamePrefs", R"({"mUserData":{},"Level":2147483647,"MinExp":0,"MaxExp":0})");
     user().ResumeAfterLaunch();
     EXPECT_EQ(user().Level(), UserDataMgr::kMaxLevel);
     EXPECT_LT(user().MinExp(), user().MaxExp());
@@ -690,11 +692,11 @@ TEST_F(UserDataMgrTest, DailyValuesResetAtTheirFirstReadOfANewDay) {
     at(11, 0);
     user().SetOneDayData<int32_t>("KEY_PUZZLE_SCORE", 9); // before the day's first read: reset anyway
     EXPECT_EQ(user().GetOneDayData<int32_t>("KEY_PUZZLE_SCORE", 0), 0);
-    EXPECT_EQ(PrefsManager::Instance().GetInt("KEY_PUZZLE_SCORE", -1), 0);
+    EXPECT_EQ(Kestro::app().Get<PrefsManager>().GetInt("KEY_PUZZLE_SCORE", -1), 0);
     EXPECT_TRUE(user().GetOneDayData<bool>("KEY_PUZZLE_HAS_PUSHED", false)); // first read of a new key
     user().SetOneDayData<int32_t>("KEY_PUZZLE_SCORE", 4);
     EXPECT_EQ(user().GetOneDayData<int32_t>("KEY_PUZZLE_SCORE", 0), 4);
-    EXPECT_TRUE(PrefsManager::Instance().HasKeyForBool("KEY_PUZZLE_HAS_PUSHED"));
+    EXPECT_TRUE(Kestro::app().Get<PrefsManager>().HasKeyForBool("KEY_PUZZLE_HAS_PUSHED"));
     EXPECT_EQ(*user().Prefs().OneDaySaveTime, "2024-03-11");
 
     Relaunch();

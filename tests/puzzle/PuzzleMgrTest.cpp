@@ -8,6 +8,7 @@
 
 #include "PlayerTestEnv.h"
 #include "defs/WindowArgs.h"
+#include "defs/App.h"
 #include "game/core/ScoreMgr.h"
 #include "puzzle/PuzzleMgr.h"
 #include "shell/lang/LangProxy.h"
@@ -43,20 +44,20 @@ protected:
         kb::WinTool::SetBackend(pw);
         Kestro::Clock::SetFixedOffsetSeconds(0);
         Kestro::Clock::SetFixedUtcMillis(kNoon);
-        kb::UserDataMgr::Instance().Init();
-        kb::UserDataMgr::Instance().Prefs().HasFinishGuide = true;
+        Kestro::app().Get<kb::UserDataMgr>().Init();
+        Kestro::app().Get<kb::UserDataMgr>().Prefs().HasFinishGuide = true;
         // The shipped English texts.
         std::ifstream in(std::string(std::getenv("KB_BUILD_DIR")) + "/generated/assets/Lang",
                          std::ios::binary);
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ASSERT_TRUE(kb::LangProxy::Instance().LoadTable(bytes));
+        ASSERT_TRUE(Kestro::app().Get<kb::LangProxy>().LoadTable(bytes));
     }
     void ResetSingletons() override {
-        if (PuzzleMgr::HasInstance())
-            PuzzleMgr::Instance().ResetForTests();
-        PuzzleMgr::Destroy();
+        if (Kestro::app().Has<PuzzleMgr>())
+            Kestro::app().Get<PuzzleMgr>().ResetForTests();
+        Kestro::app().Forget<PuzzleMgr>();
         PuzzleMgr::SetUnlockScoreSource(nullptr);
-        kb::ScoreMgr::Destroy();
+        Kestro::app().Forget<kb::ScoreMgr>();
         PlayerEnv::ResetSingletons();
     }
     void AddLevel(int id, int type, int difficulty, bool withAnswer = true) {
@@ -81,7 +82,7 @@ protected:
         LoadConfig(root);
         mgr().Init();
     }
-    PuzzleMgr& mgr() { return PuzzleMgr::Instance(); }
+    PuzzleMgr& mgr() { return Kestro::app().Get<PuzzleMgr>(); }
     kb::PuzzleData& data() { return mgr().mPuzzleData(); }
     std::vector<int> OfferLevels() {
         std::vector<int> out;
@@ -89,7 +90,7 @@ protected:
             out.push_back(o->infoId);
         return out;
     }
-    void Unlock() { kb::ScoreMgr::Instance().RecordScore(PuzzleMgr::PuzzleUnlockScore()); }
+    void Unlock() { Kestro::app().Get<kb::ScoreMgr>().RecordScore(PuzzleMgr::PuzzleUnlockScore()); }
     void Score(int v) { Kestro::Message::Send<kb::MsgType::ScoreGet>(v); }
 
     kestro::GameConfigAll root;
@@ -102,12 +103,12 @@ TEST_F(PuzzleMgrTest, TheBestScoreUnlocksAtTheThresholdMakesTheFirstSetAndPushes
     AddOffer(1, 1, 0, true);
     AddOffer(2, 2, 50, false);
     Start();
-    kb::ScoreMgr::Instance().RecordScore(1999);
+    Kestro::app().Get<kb::ScoreMgr>().RecordScore(1999);
     EXPECT_FALSE(mgr().IsUnlock());
     EXPECT_TRUE(pw->opened.empty());
     EXPECT_EQ(mgr().GetNewPuzzleCnt(), 0);
 
-    kb::ScoreMgr::Instance().RecordScore(2000);
+    Kestro::app().Get<kb::ScoreMgr>().RecordScore(2000);
     EXPECT_TRUE(mgr().IsUnlock());
     EXPECT_EQ(data().ActiveCnt, 1);
     EXPECT_EQ(OfferLevels(), (std::vector<int>{11})) << "only the first set's rows";
@@ -117,7 +118,7 @@ TEST_F(PuzzleMgrTest, TheBestScoreUnlocksAtTheThresholdMakesTheFirstSetAndPushes
     EXPECT_EQ(mgr().GetNewPuzzleCnt(), 1);
 
     // Unlocked once: later records change nothing.
-    kb::ScoreMgr::Instance().RecordScore(5000);
+    Kestro::app().Get<kb::ScoreMgr>().RecordScore(5000);
     EXPECT_EQ(data().ActiveCnt, 1);
 }
 
@@ -127,7 +128,7 @@ TEST_F(PuzzleMgrTest, TheUnlockScoreComesThroughOneAccessor) {
     AddLevel(11, 1, 1);
     AddOffer(1, 1, 0, true);
     Start();
-    kb::ScoreMgr::Instance().RecordScore(300);
+    Kestro::app().Get<kb::ScoreMgr>().RecordScore(300);
     EXPECT_TRUE(mgr().IsUnlock());
 }
 
@@ -156,7 +157,7 @@ TEST_F(PuzzleMgrTest, TiersRiseAsLevelsAreUsedAndMissingGroupsArePassedOver) {
         int offerId = 1;
         for (int t : c.offerTypes)
             AddOffer(offerId++, t, 0, true);
-        kb::UserDataMgr::Instance().Init();
+        Kestro::app().Get<kb::UserDataMgr>().Init();
         data() = kb::PuzzleData{};
         data().isUnlock = true;
         Start();
@@ -197,10 +198,10 @@ TEST_F(PuzzleMgrTest, TodaysScoreOpensOffersAndLocksThemAgainAfterMidnight) {
     EXPECT_EQ(mgr().GetNewPuzzleCnt(), 2);
 
     // The tutorial's points do not count.
-    kb::UserDataMgr::Instance().Prefs().HasFinishGuide = false;
+    Kestro::app().Get<kb::UserDataMgr>().Prefs().HasFinishGuide = false;
     Score(1000);
     EXPECT_EQ(mgr().ScoreGet(), 500);
-    kb::UserDataMgr::Instance().Prefs().HasFinishGuide = true;
+    Kestro::app().Get<kb::UserDataMgr>().Prefs().HasFinishGuide = true;
 
     Kestro::Clock::SetFixedUtcMillis(kNoon + kDay);
     EXPECT_EQ(mgr().ScoreGet(), 0);
@@ -226,7 +227,7 @@ TEST_F(PuzzleMgrTest, AnOfferSetIsMadeOnceADayWhetherOrNotThePushWasShown) {
     mgr().Save();
     auto relaunch = [&] {
         Relaunch();
-        kb::UserDataMgr::Instance().Init();
+        Kestro::app().Get<kb::UserDataMgr>().Init();
         Start();
     };
     relaunch();
@@ -277,15 +278,16 @@ TEST_F(PuzzleMgrTest, PlaySolveRewardAndClaimOnce) {
     EXPECT_TRUE(mgr().CheckOpenUI()) << "an unclaimed reward opens first";
     EXPECT_EQ(pw->opened, (std::vector<WindowId>{WindowId::PuzzleReward}));
 
-    const float rotateBefore = kb::UserDataMgr::Instance().BlockRotate();
-    const auto writes = Kestro::Prefs::PrefsManager::Instance().stats().writes;
+    const float rotateBefore = Kestro::app().Get<kb::UserDataMgr>().BlockRotate();
+    const auto writes = Kestro::app().Get<Kestro::Prefs::PrefsManager>().stats().writes;
     mgr().ClaimReward(*offer, {{static_cast<int>(kb::ItemType::BlockRotate), 2},
                                {static_cast<int>(kb::ItemType::Star), 9}});
-    EXPECT_EQ(Kestro::Prefs::PrefsManager::Instance().stats().writes - writes, 1u)
+    EXPECT_EQ(Kestro::app().Get<Kestro::Prefs::PrefsManager>().stats().writes - writes, 1u)
         << "the box's items and the claimed mark were not one write";
-    EXPECT_EQ(kb::UserDataMgr::Instance().BlockRotate(), rotateBefore + 2);
-    EXPECT_EQ(kb::UserDataMgr::Instance().Star(), 0) << "a box pays board items only";
-    EXPECT_TRUE(kb::UserDataMgr::Instance().OwedList().empty()) << "a box opened is paid, not left owed";
+    EXPECT_EQ(Kestro::app().Get<kb::UserDataMgr>().BlockRotate(), rotateBefore + 2);
+    EXPECT_EQ(Kestro::app().Get<kb::UserDataMgr>().Star(), 0) << "a box pays board items only";
+    EXPECT_TRUE(Kestro::app().Get<kb::UserDataMgr>().OwedList().empty())
+        << "a box opened is paid, not left owed";
     EXPECT_TRUE(mgr().HasPuzzleRwGet(11));
 
     kbtest::MsgRecorder<kb::MsgType::Back2Home> back;
@@ -297,7 +299,7 @@ TEST_F(PuzzleMgrTest, PlaySolveRewardAndClaimOnce) {
 
     // Saved and read back.
     Relaunch();
-    kb::UserDataMgr::Instance().Init();
+    Kestro::app().Get<kb::UserDataMgr>().Init();
     Start();
     EXPECT_TRUE(mgr().HasPuzzleRwGet(11));
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "UiDrive.h"
+#include "defs/App.h"
 #include "defs/platform/PlatformScreen.h"
 #include "defs/platform/ProductConfig.h"
 #include "ui/GRoot.h"
@@ -40,7 +41,7 @@ protected:
         root->SetSize(kb::ui::GRoot::kDesignWidth, kb::ui::GRoot::kDesignHeight);
     }
     void TearDown() override {
-        kb::platform::KeyConfig::Set(nullptr);
+        Kestro::app().keyConfig.Set(nullptr);
         kb::platform::PlatformScreen::ResetForTests();
         root.reset();
         kb::ui::UITime::Reset();
@@ -49,7 +50,7 @@ protected:
         Kestro::TimerManager::Reset();
     }
     void Settings(const std::string& json) {
-        kb::platform::KeyConfig::Set(std::make_shared<KeyConfigText>(json));
+        Kestro::app().keyConfig.Set(std::make_shared<KeyConfigText>(json));
     }
     // Frames of 1/60 s: the queue, the timers (game and real time alike) and the UI.
     void Run(float seconds) {

@@ -2,6 +2,7 @@
 // child walk's close and link buttons, and the link address check.
 #include "ShellTestSupport.h"
 
+#include "defs/App.h"
 #include "defs/platform/AdService.h"
 #include "defs/platform/AnalyticsHub.h"
 #include "defs/platform/Links.h"
@@ -42,7 +43,7 @@ class ClickBinderTest : public ShellTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
-        kb::platform::AnalyticsHub::Set(hub);
+        Kestro::app().analyticsHub.Set(hub);
         button = new kb::ui::GButton();
         button->SetName("btnWatch");
         button->SetSize(200, 100);
@@ -50,8 +51,8 @@ protected:
         root->AddChild(button);
     }
     void TearDown() override {
-        kb::platform::AnalyticsHub::Set(nullptr);
-        kb::platform::AdService::Set(nullptr);
+        Kestro::app().analyticsHub.Set(nullptr);
+        Kestro::app().adService.Set(nullptr);
         kb::platform::Links::SetTable({});
         kb::ExtendGObject::SetAfterRewardHook({});
         ShellTest::TearDown();
@@ -80,7 +81,7 @@ TEST_F(ClickBinderTest, ARewardedClickWithoutAVideoShowsTheTipAndRunsTheFailure)
 
     // A watched video runs the success action, then lets the consent prompt ask for itself.
     calls.clear();
-    kb::platform::AdService::Set(std::make_shared<WatchedVideos>());
+    Kestro::app().adService.Set(std::make_shared<WatchedVideos>());
     kb::ExtendGObject::SetAfterRewardHook(Note("consent"));
     Tap(button);
     EXPECT_EQ(calls, (std::vector<std::string>{"click", "success", "consent"}));
@@ -228,7 +229,7 @@ using WindowAdsTest = ShellTest;
 
 TEST_F(WindowAdsTest, WindowsShowAndHideTheirAdsAndACoveringWindowBringsTheBannerBack) {
     auto ads = std::make_shared<RecordingAds>();
-    kb::platform::AdService::Set(ads);
+    Kestro::app().adService.Set(ads);
     ASSERT_TRUE(wm().SetWindowClass<BannerProbe>(WindowId::GAME));
     ASSERT_TRUE(wm().SetWindowClass<ProbeWindow>(WindowId::HIGH_SCORE));
     wm().Open(WindowId::GAME);
@@ -243,7 +244,7 @@ TEST_F(WindowAdsTest, WindowsShowAndHideTheirAdsAndACoveringWindowBringsTheBanne
     EXPECT_EQ(ads->calls, (std::vector<std::string>{"banner GAME", "hide banner", "banner HIGH_SCORE_close",
                                                     "hide banner", "native DIALOG", "banner DIALOG_close",
                                                     "hide native", "hide banner"}));
-    kb::platform::AdService::Set(nullptr);
+    Kestro::app().adService.Set(nullptr);
 }
 
 class ModalProbe : public ProbeWindow {

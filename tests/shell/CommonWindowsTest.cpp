@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "TempDir.h"
+#include "defs/App.h"
 #include "defs/WindowArgs.h"
 #include "defs/platform/AdNetwork.h"
 #include "engine/Application.h"
@@ -50,7 +51,7 @@ TEST_F(CommonWindowsTest, ThreeDialogsShowOneAfterAnotherInRequestOrder) {
             [&events, n] { events.push_back("yes " + n); }, "cancel",
             [&events, n] { events.push_back("no " + n); });
     EXPECT_EQ(wm().GetWindowsCount(WindowId::DIALOG), 1);
-    EXPECT_EQ(kb::DialogUIMgr::Instance().queued(), 2u);
+    EXPECT_EQ(Kestro::app().Get<kb::DialogUIMgr>().queued(), 2u);
 
     kb::DialogWindow* d = TheDialog(wm());
     ASSERT_NE(d, nullptr);
@@ -85,7 +86,7 @@ TEST_F(CommonWindowsTest, ThreeDialogsShowOneAfterAnotherInRequestOrder) {
     Tap(d->uiPanel->closeBtn);
     Run(0.4f);
     EXPECT_EQ(wm().GetWindowsCount(WindowId::DIALOG), 0);
-    EXPECT_EQ(kb::DialogUIMgr::Instance().curShowWindowId(), WindowId::NONE);
+    EXPECT_EQ(Kestro::app().Get<kb::DialogUIMgr>().curShowWindowId(), WindowId::NONE);
     EXPECT_EQ(events, (std::vector<std::string>{"yes 1", "no 2", "no 3"}));
 }
 
@@ -185,7 +186,7 @@ TEST_F(CommonWindowsTest, TheInputDialogHandsBackWhatWasTyped) {
     ASSERT_EQ(ids.size(), 1u);
     auto* w = dynamic_cast<kb::InputWindow*>(wm().GetWindow(ids[0]));
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->uiPanel->bg->title(), kb::LangProxy::Instance().getText("LB_INPUT_TITLE"));
+    EXPECT_EQ(w->uiPanel->bg->title(), Kestro::app().Get<kb::LangProxy>().getText("LB_INPUT_TITLE"));
     EXPECT_EQ(w->uiPanel->iptValue->text(), "12");
     Tap(w->uiPanel->iptValue);
     root->InputText("34");
@@ -199,7 +200,7 @@ TEST_F(CommonWindowsTest, LoadingTipsAndTheInputMask) {
     EXPECT_TRUE(WinTool::IsShowing(WindowId::LOADING_TIP));
     auto* loading = dynamic_cast<kb::LoadingTipWindow*>(wm().GetWindow(WindowId::LOADING_TIP));
     ASSERT_NE(loading, nullptr);
-    EXPECT_EQ(loading->uiPanel->txtLoading->text(), kb::LangProxy::Instance().getText("LB_LOADING"));
+    EXPECT_EQ(loading->uiPanel->txtLoading->text(), Kestro::app().Get<kb::LangProxy>().getText("LB_LOADING"));
     float r0 = loading->uiPanel->icon->rotation();
     Run(0.25f);
     EXPECT_FLOAT_EQ(std::fmod(loading->uiPanel->icon->rotation() - r0 + 360.0f, 360.0f), 90.0f);
@@ -260,7 +261,7 @@ TEST_F(CommonWindowsTest, AWindowThatCannotBeMadeKeepsTheCurrentOneAndShowsATip)
          "@WindowManager cannot open ShopMain: no window class is bound (ShopMainWindow); HOME stays open"},
         {"open an unregistered id",
          [] {
-             kb::WindowManager::Instance().Open(WindowId::NONE);
+             Kestro::app().Get<kb::WindowManager>().Open(WindowId::NONE);
              return false;
          },
          "@WindowManager cannot open NONE: it is not registered; HOME stays open"},

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "defs/App.h"
 #include "defs/MsgType.h"
 #include "defs/WindowArgs.h"
 #include "defs/platform/PlatformScreen.h"
@@ -78,7 +79,7 @@ TEST_F(ReturnKeyTest, BackAsksOnceABackCancelsTheQuestionAndConfirmQuits) {
     EXPECT_TRUE(kb::ReturnKeyControl::pending());
     Back(); // still growing in: the key is ignored, as a tap would be, and nothing is asked twice
     EXPECT_EQ(wm().GetWindowsCount(WindowId::DIALOG), 1);
-    EXPECT_EQ(kb::DialogUIMgr::Instance().queued(), 0u);
+    EXPECT_EQ(Kestro::app().Get<kb::DialogUIMgr>().queued(), 0u);
     Frames(0.4f);
     EXPECT_EQ(d->uiPanel->title->text(), "Notice");
     EXPECT_EQ(d->uiPanel->txtContent->text(), "Do you want to quit the game?");
@@ -133,7 +134,7 @@ TEST_F(ReturnKeyTest, BackOverADialogClosesItAndQueuesNoQuestion) {
     EXPECT_EQ(no, 2);
     EXPECT_EQ(yes, 0);
     EXPECT_FALSE(kb::ReturnKeyControl::pending());
-    EXPECT_EQ(kb::DialogUIMgr::Instance().queued(), 0u);
+    EXPECT_EQ(Kestro::app().Get<kb::DialogUIMgr>().queued(), 0u);
 }
 
 // The dismiss control is looked for by name, in order, among the controls on show: a hidden close

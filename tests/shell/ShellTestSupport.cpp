@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "defs/App.h"
 #include "shell/DialogUIMgr.h"
 #include "shell/ReturnKeyControl.h"
 #include "shell/UITool.h"
@@ -40,11 +41,11 @@ void ShellTest::SetUp() {
     kb::ui::UITime::Reset();
     root = std::make_unique<kb::ui::GRoot>();
     ASSERT_NE(kb::ui::UIPackage::AddPackage(BuildDir() + "/ui/Common"), nullptr);
-    kb::LangProxy::Destroy();
+    Kestro::app().Forget<kb::LangProxy>();
     auto bytes = ReadFile(BuildDir() + "/generated/assets/Lang");
     ASSERT_FALSE(bytes.empty());
-    ASSERT_TRUE(kb::LangProxy::Instance().LoadTable(bytes));
-    kb::LangProxy::Instance().ChangeLanguage("en");
+    ASSERT_TRUE(Kestro::app().Get<kb::LangProxy>().LoadTable(bytes));
+    Kestro::app().Get<kb::LangProxy>().ChangeLanguage("en");
     kb::WindowFramework::Install();
     kb::WinTool::RegisterWindows();
     kb::ReturnKeyControl::ResetForTests();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "defs/App.h"
 #include "shell/BaseWindow.h"
 #include "shell/WindowManager.h"
 #include "ui/GRoot.h"
@@ -30,7 +31,7 @@ protected:
     void Tap(kb::ui::GObject* obj);
     size_t CountLog(const std::string& text) const;
     size_t CountLog(Kestro::LogUtil::Level level, const std::string& text) const;
-    kb::WindowManager& wm() { return kb::WindowManager::Instance(); }
+    kb::WindowManager& wm() { return Kestro::app().Get<kb::WindowManager>(); }
     std::unique_ptr<kb::ui::GRoot> root;
     std::vector<LogLine> log;
 };

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "defs/App.h"
 #include "shell/BaseWindow.h"
 #include "shell/lang/LangProxy.h"
 #include "ui/Controller.h"
@@ -190,19 +191,19 @@ TEST_F(TextFitTest, EveryAuthoredTextFitsItsBoxWithGlyphsInEveryLanguage) {
             authored.clear();
             Remember(comp);
             for (const auto& lang : langs) {
-                kb::LangProxy::Instance().ChangeLanguage(lang);
+                Kestro::app().Get<kb::LangProxy>().ChangeLanguage(lang);
                 Walk(comp, std::string(pkgName) + "/" + item->name, lang);
             }
             comp->Dispose();
         }
     }
-    kb::LangProxy::Instance().ChangeLanguage("en");
+    Kestro::app().Get<kb::LangProxy>().ChangeLanguage("en");
     EXPECT_GT(checked, 500);
 }
 
 TEST_F(TextFitTest, TextsThatCodePutsIntoAuthoredFieldsFitInEveryLanguage) {
     const auto langs = Languages();
-    auto& lang = kb::LangProxy::Instance();
+    auto& lang = Kestro::app().Get<kb::LangProxy>();
     for (const CodeText& c : kCodeTexts) {
         GObject* obj = kb::ui::UIPackage::CreateObject(c.package, c.component);
         auto* comp = obj ? obj->As<GComponent>() : nullptr;

@@ -2,6 +2,7 @@
 // the shine of "shiny" images.
 #include "ShellTestSupport.h"
 
+#include "defs/App.h"
 #include "engine/Screen.h"
 #include "shell/EffectTools.h"
 #include "shell/lang/LangProxy.h"
@@ -56,7 +57,7 @@ protected:
     void TearDown() override {
         kb::engine::Screen::SetSize(540, 960);
         kb::engine::Screen::SetSafeArea({0, 0, 540, 960});
-        kb::BaseWindowCore::SetNotchProvider({});
+        Kestro::app().notchProvider = {};
         ShellTest::TearDown();
     }
 };
@@ -64,7 +65,7 @@ protected:
 TEST_F(WindowTextTest, SetTextLocalisesKeysAndExpandsPlaceholdersOnlyInParts) {
     TextProbe* win = OpenProbe();
     ASSERT_NE(win, nullptr);
-    auto& lang = kb::LangProxy::Instance();
+    auto& lang = Kestro::app().Get<kb::LangProxy>();
     EXPECT_EQ(win->rich->text(), lang.getText("confirm"));
 
     win->SetText(win->rich, "no_video_hints");
@@ -123,7 +124,7 @@ TEST_F(WindowTextTest, TextsFollowALanguageChangeAndShrinkingFieldsKeepTheirSize
     EXPECT_FLOAT_EQ(win->shrink->height(), 50);
     EXPECT_EQ(win->rememberedTextCount(), 2u);
 
-    auto& lang = kb::LangProxy::Instance();
+    auto& lang = Kestro::app().Get<kb::LangProxy>();
     lang.ChangeLanguage("de"); // sends LANGUAGE_CHANGED
     std::string de = lang.getText("cancel");
     ASSERT_NE(de, "Cancel");
@@ -166,7 +167,7 @@ TEST_F(WindowTextTest, SafeAreaFittingMovesOnlyOnCutOutScreens) {
     kb::engine::Screen::SetSafeArea({0, 0, 1080, 1920});
     kb::BaseWindowCore::FitTopSafeArea(&top);
     EXPECT_FLOAT_EQ(top.y(), 190);
-    kb::BaseWindowCore::SetNotchProvider([] { return true; });
+    Kestro::app().notchProvider = [] { return true; };
     kb::BaseWindowCore::FitTopSafeArea(&top);
     EXPECT_FLOAT_EQ(top.y(), 280);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "defs/WindowArgs.h"
+#include "defs/App.h"
 #include "defs/platform/AdService.h"
 #include "player/PlayerTestEnv.h"
 #include "shop/ShopMgr.h"
@@ -65,18 +66,18 @@ protected:
         shopWindows = std::make_shared<ShopWindows>();
         kb::WinTool::SetBackend(shopWindows);
         video = std::make_shared<PickedVideo>();
-        kb::platform::AdService::Set(video);
-        kb::UserDataMgr::Instance().Init();
+        Kestro::app().adService.Set(video);
+        Kestro::app().Get<kb::UserDataMgr>().Init();
         kestro::GameConfigAll root;
         Row(root, 4, "Magnet", "", 2, 1);
         Row(root, 5, "Magnet", "SHOP_TAG_HOT", 2, 3);
         Row(root, 1, "Rotate", "", 1, 2);
         Row(root, 9, "Bogus", "", 1, 8);
-        ShopMgr::Instance().Init(root);
+        Kestro::app().Get<ShopMgr>().Init(root);
     }
     void TearDown() override {
-        kb::platform::AdService::Set(nullptr);
-        ShopMgr::Instance().SetAfterVideoHook({});
+        Kestro::app().adService.Set(nullptr);
+        Kestro::app().Get<ShopMgr>().SetAfterVideoHook({});
         PlayerEnv::TearDown();
     }
     std::shared_ptr<ShopWindows> shopWindows;
@@ -84,7 +85,7 @@ protected:
 };
 
 TEST_F(ShopMgrTest, EntriesAreGroupedByTypeInOrderOfFirstAppearanceAndKeepTableOrder) {
-    const auto& groups = ShopMgr::Instance().ShopInfos();
+    const auto& groups = Kestro::app().Get<ShopMgr>().ShopInfos();
     ASSERT_EQ(groups.size(), 2u);
     EXPECT_EQ(groups[0].first, ShopType::Magnet);
     ASSERT_EQ(groups[0].second.size(), 2u);
@@ -93,16 +94,16 @@ TEST_F(ShopMgrTest, EntriesAreGroupedByTypeInOrderOfFirstAppearanceAndKeepTableO
     EXPECT_EQ(groups[1].first, ShopType::Rotate);
     ASSERT_EQ(groups[1].second.size(), 2u) << "a type that is no shop type is listed under Rotate";
     EXPECT_EQ(groups[1].second[1].shopCfg.id(), 9);
-    const kb::ShopInfo* five = ShopMgr::Instance().Find(5);
+    const kb::ShopInfo* five = Kestro::app().Get<ShopMgr>().Find(5);
     ASSERT_TRUE(five);
     EXPECT_EQ(five->RewardInfos, std::vector<kb::RewardInfo>{kb::RewardInfo::New(ItemType::Magnet, 3)});
-    EXPECT_EQ(ShopMgr::Instance().Find(77), nullptr);
+    EXPECT_EQ(Kestro::app().Get<ShopMgr>().Find(77), nullptr);
     EXPECT_EQ(kb::ToString(ShopType::Magnet), "Magnet");
 }
 
 TEST_F(ShopMgrTest, OpeningSwitchesIntoTheShopPackageSayingWhereItCameFrom) {
     for (bool inGame : {false, true}) {
-        ShopMgr::Instance().OpenShopMain(inGame);
+        Kestro::app().Get<ShopMgr>().OpenShopMain(inGame);
         ASSERT_FALSE(shopWindows->switches.empty());
         EXPECT_EQ(shopWindows->switches.back().package, "Shop");
         EXPECT_EQ(shopWindows->switches.back().id, kb::WindowId::ShopMain);
@@ -113,9 +114,10 @@ TEST_F(ShopMgrTest, OpeningSwitchesIntoTheShopPackageSayingWhereItCameFrom) {
 
 TEST_F(ShopMgrTest, AWatchedVideoOpensTheRewardWindowWithTheEntrysRewardsThenThePrompt) {
     std::vector<std::string> order;
-    ShopMgr::Instance().SetAfterVideoHook([&] { order.push_back("prompt"); });
-    ShopMgr::Instance().StartPay(*ShopMgr::Instance().Find(5), "ShopMain",
-                                 [&](bool ok) { order.push_back(ok ? "finish true" : "finish false"); });
+    Kestro::app().Get<ShopMgr>().SetAfterVideoHook([&] { order.push_back("prompt"); });
+    Kestro::app().Get<ShopMgr>().StartPay(*Kestro::app().Get<ShopMgr>().Find(5), "ShopMain", [&](bool ok) {
+        order.push_back(ok ? "finish true" : "finish false");
+    });
     EXPECT_EQ(video->asked, std::vector<std::string>{"ShopMain no_video_hints"});
     EXPECT_EQ(order, (std::vector<std::string>{"finish true", "prompt"}));
     ASSERT_EQ(shopWindows->opened, std::vector<kb::WindowId>{kb::WindowId::RewardGet});
@@ -123,9 +125,9 @@ TEST_F(ShopMgrTest, AWatchedVideoOpensTheRewardWindowWithTheEntrysRewardsThenThe
     EXPECT_EQ(args.source, "shop");
     EXPECT_EQ(args.rewardInfos, std::vector<kb::RewardInfo>{kb::RewardInfo::New(ItemType::Magnet, 3)});
     EXPECT_EQ(args.packType, "ui://Shop/pack5");
-    EXPECT_FLOAT_EQ(kb::UserDataMgr::Instance().Magnet(), 0) << "granted only when the player claims";
+    EXPECT_FLOAT_EQ(Kestro::app().Get<kb::UserDataMgr>().Magnet(), 0) << "granted only when the player claims";
     // Owed from the moment the video ended, under the id the window pays.
-    auto& user = kb::UserDataMgr::Instance();
+    auto& user = Kestro::app().Get<kb::UserDataMgr>();
     const int64_t id = args.owedId;
     const kb::OwedReward* owed = user.FindOwed(id);
     ASSERT_TRUE(owed);
@@ -139,20 +141,20 @@ TEST_F(ShopMgrTest, AWatchedVideoOpensTheRewardWindowWithTheEntrysRewardsThenThe
 TEST_F(ShopMgrTest, AVideoNotWatchedGrantsNothing) {
     video->succeed = false;
     int prompts = 0;
-    ShopMgr::Instance().SetAfterVideoHook([&] { ++prompts; });
+    Kestro::app().Get<ShopMgr>().SetAfterVideoHook([&] { ++prompts; });
     std::vector<bool> finished;
-    ShopMgr::Instance().StartPay(*ShopMgr::Instance().Find(5), "ShopMain",
-                                 [&](bool ok) { finished.push_back(ok); });
-    ShopMgr::Instance().StartPay(*ShopMgr::Instance().Find(4), "ShopMain", {});
+    Kestro::app().Get<ShopMgr>().StartPay(*Kestro::app().Get<ShopMgr>().Find(5), "ShopMain",
+                                          [&](bool ok) { finished.push_back(ok); });
+    Kestro::app().Get<ShopMgr>().StartPay(*Kestro::app().Get<ShopMgr>().Find(4), "ShopMain", {});
     EXPECT_EQ(finished, std::vector<bool>{false});
     EXPECT_TRUE(shopWindows->opened.empty());
     EXPECT_EQ(prompts, 0);
-    EXPECT_FLOAT_EQ(kb::UserDataMgr::Instance().Magnet(), 0);
+    EXPECT_FLOAT_EQ(Kestro::app().Get<kb::UserDataMgr>().Magnet(), 0);
 }
 
 TEST_F(ShopMgrTest, ClaimingWithoutTheWindowGrantsAtOnceWithTheShopSource) {
-    ShopMgr::Instance().ClaimReward(*ShopMgr::Instance().Find(5), false);
-    EXPECT_FLOAT_EQ(kb::UserDataMgr::Instance().Magnet(), 3);
+    Kestro::app().Get<ShopMgr>().ClaimReward(*Kestro::app().Get<ShopMgr>().Find(5), false);
+    EXPECT_FLOAT_EQ(Kestro::app().Get<kb::UserDataMgr>().Magnet(), 3);
     auto got = EventsNamed("Get_Magnet");
     ASSERT_EQ(got.size(), 1u);
     const kb::EventValue* source = got[0]->params.Find("source");

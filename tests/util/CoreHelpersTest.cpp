@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "util/Random.h"
-#include "util/Singleton.h"
 #include "util/StringUtils.h"
 
 #include "util/LogCapture.h"
@@ -77,32 +76,3 @@ TEST(Random, RangesStayInside) {
     EXPECT_EQ(Random::NextU64(), a);
 }
 
-namespace {
-class Counted : public Singleton<Counted> {
-    friend class Singleton<Counted>;
-    Counted() { ++made; }
-
-public:
-    static inline int made = 0;
-    int value = 0;
-};
-class Simple : public SimpleSingleton<Simple> {
-public:
-    int value = 0;
-};
-} // namespace
-
-TEST(Singleton, MadeOnFirstUseAndRemadeAfterDestroy) {
-    Counted::Destroy();
-    int before = Counted::made;
-    EXPECT_FALSE(Counted::HasInstance());
-    Counted::Instance().value = 3;
-    EXPECT_EQ(&Counted::Instance(), &Counted::GetSingleton());
-    EXPECT_EQ(Counted::GetSingleton().value, 3);
-    EXPECT_EQ(Counted::made, before + 1);
-    Counted::Destroy();
-    EXPECT_EQ(Counted::Instance().value, 0);
-    EXPECT_EQ(Counted::made, before + 2);
-    Simple::GetSingleton().value = 8;
-    EXPECT_EQ(Simple::GetSingleton().value, 8);
-}

@@ -8,6 +8,7 @@
 #include "Charts.h"
 #include "TableCompiler.h"
 #include "config/GameConfig.h"
+#include "defs/App.h"
 #include "game/core/BlockFactory.h"
 
 namespace kb::balance {
@@ -126,7 +127,7 @@ bool LoadTables(const std::filesystem::path& dir, std::string* error) {
             *error = e.what();
         return false;
     }
-    BlockFactory::Destroy(); // the catalogue is rebuilt from the new tables on its next use
+    Kestro::app().Forget<BlockFactory>(); // the catalogue is rebuilt from the new tables on its next use
     return true;
 }
 

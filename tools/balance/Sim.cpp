@@ -5,6 +5,7 @@
 #include <map>
 
 #include "config/GameConfig.h"
+#include "defs/App.h"
 #include "game/core/BlockFactory.h"
 #include "game/core/RandomUtils.h"
 
@@ -24,7 +25,7 @@ uint64_t GameSeed(uint64_t runSeed, uint64_t game) {
 
 // ---- catalogue ----------------------------------------------------------------------------------
 
-Catalogue::Catalogue(GameType mode) : mode_(mode), list_(&BlockFactory::Instance().List(mode)) {
+Catalogue::Catalogue(GameType mode) : mode_(mode), list_(&Kestro::app().Get<BlockFactory>().List(mode)) {
     const auto& list = *list_;
     std::map<int, int>& position = positions_; // id -> first position
     for (size_t i = 0; i < list.size(); ++i)

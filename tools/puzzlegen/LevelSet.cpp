@@ -7,13 +7,14 @@
 #include <thread>
 
 #include "config/GameConfig.h"
+#include "defs/App.h"
 #include "game/core/BlockFactory.h"
 
 namespace kb::puzzlegen {
 
 ShapeLookup FullCatalogue() {
     return [](int id) -> const BlockShapeInfo* {
-        for (const BlockShapeInfo* r : BlockFactory::Instance().List(GameType::Hell))
+        for (const BlockShapeInfo* r : Kestro::app().Get<BlockFactory>().List(GameType::Hell))
             if (r->id == id)
                 return r;
         return nullptr;
@@ -22,7 +23,7 @@ ShapeLookup FullCatalogue() {
 
 std::vector<int> CatalogueIds() {
     std::vector<int> ids;
-    for (const BlockShapeInfo* r : BlockFactory::Instance().List(GameType::Hell))
+    for (const BlockShapeInfo* r : Kestro::app().Get<BlockFactory>().List(GameType::Hell))
         ids.push_back(r->id);
     return ids;
 }
@@ -30,7 +31,7 @@ std::vector<int> CatalogueIds() {
 std::vector<LevelCheck> CheckLevels(const std::vector<Level>& levels, unsigned jobs) {
     std::vector<LevelCheck> out(levels.size());
     // The records parse their cells on first read: parsed here, before any thread reads them.
-    for (const BlockShapeInfo* r : BlockFactory::Instance().List(GameType::Hell))
+    for (const BlockShapeInfo* r : Kestro::app().Get<BlockFactory>().List(GameType::Hell))
         r->shapePosList();
     if (jobs == 0)
         jobs = std::max(1u, std::thread::hardware_concurrency());

@@ -11,6 +11,7 @@
 #include "LevelSet.h"
 #include "TableCompiler.h"
 #include "config/GameConfig.h"
+#include "defs/App.h"
 #include "game/core/BlockFactory.h"
 
 int main(int argc, char** argv) {
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
         std::cerr << "puzzlegen: " << e.what() << "\n";
         return 1;
     }
-    kb::BlockFactory::Instance().SetGameType(kb::GameType::Hell);
+    Kestro::app().Get<kb::BlockFactory>().SetGameType(kb::GameType::Hell);
 
     if (sample > 0) {
         kb::puzzlegen::Generator gen(kb::puzzlegen::FullCatalogue(), kb::puzzlegen::CatalogueIds(), seed);

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "defs/platform/ServiceSlot.h"
+
 namespace kb::platform {
 
 class IAdService {
@@ -31,17 +33,9 @@ public:
     virtual void hideNativeAd() = 0;
 };
 
-// The installed service, or the default. Main thread only.
-class AdService {
-public:
-    static IAdService& Get();
-    // nullptr goes back to the default.
-    static void Set(std::shared_ptr<IAdService> service);
-    // Shows a tip text key to the player; the window framework installs it (until then tips are logged).
-    using TipShower = std::function<void(const std::string& key)>;
-    static void SetTipShower(TipShower shower);
-    static void ShowTip(const std::string& key);
-};
+// Shows a tip text key to the player through the context's tip shower (the window framework installs
+// it; until then tips are logged).
+void ShowAdTip(const std::string& key);
 
 // No network: every video is "not ready", every interstitial refused, banners never shown.
 class NoAdService : public IAdService {
@@ -58,5 +52,7 @@ public:
     void showNativeAd(const std::string&) override {}
     void hideNativeAd() override {}
 };
+
+using AdService = ServiceSlot<IAdService, NoAdService>;
 
 } // namespace kb::platform

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "defs/App.h"
 #include "util/LogUtil.h"
 
 namespace kb::platform {
@@ -14,27 +15,18 @@ class AdTracking {
 public:
     using IdSource = std::function<std::string()>;
     using SettingsOpener = std::function<void()>;
-    static void SetAdvertisingIdSource(IdSource source) { Source() = std::move(source); }
-    static void SetSettingsOpener(SettingsOpener opener) { Opener() = std::move(opener); }
-
-    static std::string GetAdvertisingId() { return Source() ? Source()() : std::string(); }
+    // The context's advertisingIdSource and adTrackingSettingsOpener.
+    static std::string GetAdvertisingId() {
+        auto& source = Kestro::app().advertisingIdSource;
+        return source ? source() : std::string();
+    }
     // A player who limited ad tracking has an identifier of zeros.
     static bool IsTrackingLimited() { return GetAdvertisingId().find("00000000") != std::string::npos; }
     static void OpenIDFASetting() {
-        if (Opener())
-            Opener()();
+        if (auto& opener = Kestro::app().adTrackingSettingsOpener)
+            opener();
         else
             Kestro::LogUtil::Log("AdTracking.OpenIDFASetting: no device settings page on this platform");
-    }
-
-private:
-    static IdSource& Source() {
-        static IdSource source;
-        return source;
-    }
-    static SettingsOpener& Opener() {
-        static SettingsOpener opener;
-        return opener;
     }
 };
 

@@ -3,24 +3,6 @@
 #include "util/LogUtil.h"
 
 namespace kb::platform {
-namespace {
-std::shared_ptr<IAnalyticsHub>& Slot() {
-    static std::shared_ptr<IAnalyticsHub> hub;
-    return hub;
-}
-} // namespace
-
-IAnalyticsHub& AnalyticsHub::Get() {
-    static LogAnalyticsHub fallback;
-    if (auto& h = Slot())
-        return *h;
-    return fallback;
-}
-
-void AnalyticsHub::Set(std::shared_ptr<IAnalyticsHub> hub) {
-    Slot() = std::move(hub);
-}
-
 void LogAnalyticsHub::SendEventPage(bool isOpen, const std::string& page) {
     Kestro::LogUtil::LogFormat("analytics {0} page={1}", isOpen ? "UI_OPEN" : "UI_CLOSE", page);
 }

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "defs/platform/ServiceSlot.h"
+
 namespace kb::platform {
 
 class IAnalyticsHub {
@@ -15,18 +17,13 @@ public:
     virtual void SendEventAdFailed(int adType, const std::string& source, const std::string& reason) = 0;
 };
 
-class AnalyticsHub {
-public:
-    static IAnalyticsHub& Get();
-    // nullptr goes back to the default.
-    static void Set(std::shared_ptr<IAnalyticsHub> hub);
-};
-
 class LogAnalyticsHub : public IAnalyticsHub {
 public:
     void SendEventPage(bool isOpen, const std::string& page) override;
     void SendEventBtnClick(const std::string& page, const std::string& source) override;
     void SendEventAdFailed(int adType, const std::string& source, const std::string& reason) override;
 };
+
+using AnalyticsHub = ServiceSlot<IAnalyticsHub, LogAnalyticsHub>;
 
 } // namespace kb::platform

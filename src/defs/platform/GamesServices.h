@@ -5,6 +5,7 @@
 #include <functional>
 #include <utility>
 
+#include "defs/App.h"
 #include "util/LogUtil.h"
 
 namespace kb::platform {
@@ -12,19 +13,12 @@ namespace kb::platform {
 class GamesServices {
 public:
     using RankOpener = std::function<void(int curScore)>;
-    // An empty opener goes back to the default.
-    static void SetRankOpener(RankOpener opener) { Opener() = std::move(opener); }
+    // The context's rankOpener, or a log line while none is installed.
     static void OpenRankUI(int curScore) {
-        if (Opener())
-            Opener()(curScore);
+        if (auto& opener = Kestro::app().rankOpener)
+            opener(curScore);
         else
             Kestro::LogUtil::LogFormat("GamesServices.OpenRankUI {0}: no leaderboard installed", curScore);
-    }
-
-private:
-    static RankOpener& Opener() {
-        static RankOpener opener;
-        return opener;
     }
 };
 

@@ -7,12 +7,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "defs/App.h"
 #include "defs/platform/ProductConfig.h"
 
 namespace kb::platform {
 
 template <class T> T KeySetting(const std::string& name, T fallback) {
-    auto doc = nlohmann::json::parse(KeyConfig::Get().GetKeyCfg(), nullptr, false);
+    auto doc = nlohmann::json::parse(Kestro::app().keyConfig.Get().GetKeyCfg(), nullptr, false);
     if (!doc.is_object())
         return fallback;
     auto it = doc.find(name);

@@ -2,17 +2,28 @@
 
 #include <cctype>
 
+#include "defs/App.h"
 #include "util/LogUtil.h"
 
 namespace kb::platform {
 namespace {
+// Kept in the app context: each context (each test) starts with it empty.
+namespace {
+struct TableSeam {
+    Links::Table table;
+};
+} // namespace
 Links::Table& TableSlot() {
-    static Links::Table table;
-    return table;
+    return Kestro::app().Get<TableSeam>().table;
 }
+// Kept in the app context: each context (each test) starts with it empty.
+namespace {
+struct OpenerSeam {
+    Links::Opener opener;
+};
+} // namespace
 Links::Opener& OpenerSlot() {
-    static Links::Opener opener;
-    return opener;
+    return Kestro::app().Get<OpenerSeam>().opener;
 }
 } // namespace
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "defs/platform/ServiceSlot.h"
 #include "util/LogUtil.h"
 
 namespace kb::platform {
@@ -34,20 +35,6 @@ public:
     }
 };
 
-class PuzzleEntry {
-public:
-    static IPuzzleEntry& Get() {
-        static LockedPuzzleEntry fallback;
-        return Slot() ? *Slot() : fallback;
-    }
-    // nullptr goes back to the default.
-    static void Set(std::shared_ptr<IPuzzleEntry> entry) { Slot() = std::move(entry); }
-
-private:
-    static std::shared_ptr<IPuzzleEntry>& Slot() {
-        static std::shared_ptr<IPuzzleEntry> slot;
-        return slot;
-    }
-};
+using PuzzleEntry = ServiceSlot<IPuzzleEntry, LockedPuzzleEntry>;
 
 } // namespace kb::platform

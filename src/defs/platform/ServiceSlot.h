@@ -1,27 +1,27 @@
 #pragma once
-// One installed service of an interface, or the interface's default. Start-up installs the real
-// services; until their issues land the defaults (below each interface) answer at once. Main thread only.
+// One installed service of an interface, or the interface's default. A slot is a member of the app
+// context (defs/App.h); start-up installs the real services, until then (and in tests that install
+// none) the default answers at once. Main thread only.
 #include <memory>
 
 namespace kb::platform {
 
 template <class I, class Default> class ServiceSlot {
 public:
-    static I& Get() {
-        static Default fallback;
-        if (auto& s = Slot())
-            return *s;
-        return fallback;
+    I& Get() {
+        if (service_)
+            return *service_;
+        if (!fallback_)
+            fallback_ = std::make_unique<Default>();
+        return *fallback_;
     }
     // nullptr goes back to the default.
-    static void Set(std::shared_ptr<I> service) { Slot() = std::move(service); }
-    static bool IsSet() { return Slot() != nullptr; }
+    void Set(std::shared_ptr<I> service) { service_ = std::move(service); }
+    bool IsSet() const { return service_ != nullptr; }
 
 private:
-    static std::shared_ptr<I>& Slot() {
-        static std::shared_ptr<I> s;
-        return s;
-    }
+    std::shared_ptr<I> service_;
+    std::unique_ptr<I> fallback_;
 };
 
 } // namespace kb::platform

@@ -1,6 +1,7 @@
 #include "game/core/BlockFactory.h"
 
 #include "config/GameConfig.h"
+#include "defs/App.h"
 #include "game/core/RandomUtils.h"
 #include "util/LogUtil.h"
 
@@ -130,7 +131,7 @@ BlockShapePtr BlockFactory::CreateFromCode(int code) const {
 // The headless slot and holder get their shapes here, so the shape code needs no factory.
 namespace {
 BlockShapePtr NewWaitingShape(int code, float delay, bool rotateMode) {
-    BlockShapePtr shape = BlockFactory::Instance().CreateFromCode(code);
+    BlockShapePtr shape = Kestro::app().Get<BlockFactory>().CreateFromCode(code);
     if (shape) {
         shape->SetCreateDelay(delay);
         shape->SetRotateMode(rotateMode);

@@ -7,16 +7,16 @@
 #include <string_view>
 #include <vector>
 
+#include "defs/App.h"
 #include "defs/GameTypes.h"
 #include "game/core/BlockShape.h"
 #include "game/core/BlockShapeInfo.h"
 #include "game/core/Verdicts.h"
-#include "util/Singleton.h"
 
 namespace kb {
 
-class BlockFactory : public Kestro::Singleton<BlockFactory> {
-    friend class Kestro::Singleton<BlockFactory>;
+class BlockFactory {
+    friend class Kestro::App; // made on first use by the app context
 
 public:
     using ShapeCreator = std::function<BlockShapePtr(BlockShapeInfo&)>;

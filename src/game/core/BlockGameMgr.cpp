@@ -1,5 +1,6 @@
 #include "game/core/BlockGameMgr.h"
 
+#include "defs/App.h"
 #include "game/core/BlockGuideMgr.h"
 
 #include <algorithm>
@@ -15,9 +16,14 @@
 namespace kb {
 
 namespace {
+// Kept in the app context: each context (each test) starts with it empty.
+namespace {
+struct StepsSeam {
+    std::shared_ptr<IGuideSteps> steps;
+};
+} // namespace
 std::shared_ptr<IGuideSteps>& StepsSlot() {
-    static std::shared_ptr<IGuideSteps> steps;
-    return steps;
+    return Kestro::app().Get<StepsSeam>().steps;
 }
 std::shared_ptr<BlockBoard> EmptyBoard() {
     auto board = std::make_shared<BlockBoard>();
@@ -35,10 +41,12 @@ std::shared_ptr<BlockBoard> EmptyBoard() {
 
 // ---- tutorial steps
 // -----------------------------------------------------------------------------------------
-GuideMgrSteps::GuideMgrSteps() { BlockGuideMgr::Instance().Init(); }
+GuideMgrSteps::GuideMgrSteps() {
+    Kestro::app().Get<BlockGuideMgr>().Init();
+}
 
 std::shared_ptr<GuideStep> GuideMgrSteps::GetNextGuideInfo() {
-    std::shared_ptr<GuideInfo> info = BlockGuideMgr::Instance().GetNextGuideInfo();
+    std::shared_ptr<GuideInfo> info = Kestro::app().Get<BlockGuideMgr>().GetNextGuideInfo();
     if (!info)
         return nullptr;
     auto step = std::make_shared<GuideStep>();
@@ -49,10 +57,12 @@ std::shared_ptr<GuideStep> GuideMgrSteps::GetNextGuideInfo() {
     return step;
 }
 
-void GuideMgrSteps::FinishGuide(int guideID) { BlockGuideMgr::Instance().FinishGuide(guideID); }
+void GuideMgrSteps::FinishGuide(int guideID) {
+    Kestro::app().Get<BlockGuideMgr>().FinishGuide(guideID);
+}
 
 void GuideMgrSteps::ResetGuide(int guideID) {
-    for (auto& info : BlockGuideMgr::Instance().GuideInfos)
+    for (auto& info : Kestro::app().Get<BlockGuideMgr>().GuideInfos)
         if (info && info->id() == guideID)
             info->Reset();
 }
@@ -74,7 +84,7 @@ BlockGameMgr::BlockGameMgr() {
 }
 
 std::shared_ptr<BlockGameData> BlockGameMgr::mGameData() {
-    auto& prefs = UserDataMgr::Instance().Prefs();
+    auto& prefs = Kestro::app().Get<UserDataMgr>().Prefs();
     if (!prefs.mGameData) {
         auto data = std::make_shared<BlockGameData>();
         data->gameDataDic.emplace();
@@ -85,8 +95,8 @@ std::shared_ptr<BlockGameData> BlockGameMgr::mGameData() {
 }
 
 void BlockGameMgr::SetmGameData(std::shared_ptr<BlockGameData> data) {
-    UserDataMgr::Instance().Prefs().mGameData = std::move(data);
-    UserDataMgr::Instance().Save(true);
+    Kestro::app().Get<UserDataMgr>().Prefs().mGameData = std::move(data);
+    Kestro::app().Get<UserDataMgr>().Save(true);
 }
 
 std::shared_ptr<SingleGameData> BlockGameMgr::mSingleGameData() {
@@ -102,7 +112,7 @@ void BlockGameMgr::SetmSingleGameData(std::shared_ptr<SingleGameData> game) {
     if (!data->gameDataDic)
         data->gameDataDic.emplace();
     (*data->gameDataDic)[data->gameType] = std::move(game);
-    UserDataMgr::Instance().Save(true);
+    Kestro::app().Get<UserDataMgr>().Save(true);
 }
 
 SingleGameData& BlockGameMgr::CurrentGameForWrite() {
@@ -157,7 +167,7 @@ void BlockGameMgr::Setscore(int value) {
 }
 
 void BlockGameMgr::StartGame() {
-    BlockFactory::Instance().SetGameType(gameType());
+    Kestro::app().Get<BlockFactory>().SetGameType(gameType());
     if (!mSingleGameData())
         SetmSingleGameData(std::make_shared<SingleGameData>());
     if (gameType() == GameType::Guide) {
@@ -173,7 +183,7 @@ void BlockGameMgr::StartGame() {
     }
     // The game window builds its board from puzzlePanelLst and its slots from puzzlePrepareList.
     WinTool::SwitchWindow("Game", WindowId::GAME);
-    GameAnalyticsManager::Instance().SendEventGameStart();
+    Kestro::app().Get<GameAnalyticsManager>().SendEventGameStart();
 }
 
 void BlockGameMgr::Init() {
@@ -222,7 +232,7 @@ void BlockGameMgr::RestartGuideStep() {
     SetpuzzlePanelLst(CurrendGuide->board);
     SetpuzzlePrepareList(CurrendGuide->shapes);
     if (CurrendGuide->id != left)
-        GameAnalyticsManager::Instance().SendEventGuide(true, CurrendGuide->id);
+        Kestro::app().Get<GameAnalyticsManager>().SendEventGuide(true, CurrendGuide->id);
 }
 
 void BlockGameMgr::FinishCurrentGuide() {
@@ -239,15 +249,15 @@ void BlockGameMgr::ShowNextGuide() {
         // The step's own lists: playing the step changes them, as the board holds these very cells.
         SetpuzzlePanelLst(CurrendGuide->board);
         SetpuzzlePrepareList(CurrendGuide->shapes);
-        GameAnalyticsManager::Instance().SendEventGuide(true, CurrendGuide->id);
+        Kestro::app().Get<GameAnalyticsManager>().SendEventGuide(true, CurrendGuide->id);
         return;
     }
-    auto& user = UserDataMgr::Instance();
+    auto& user = Kestro::app().Get<UserDataMgr>();
     user.Prefs().HasFinishGuide = true;
     user.Save(false);
     SetgameType(GameType::Normal);
     // The first endless game draws from the endless catalogue, not the tutorial's.
-    BlockFactory::Instance().SetGameType(GameType::Normal);
+    Kestro::app().Get<BlockFactory>().SetGameType(GameType::Normal);
     RestartGame();
 }
 
@@ -256,11 +266,11 @@ void BlockGameMgr::SyncPrepareBlock(const std::vector<int>& blocks) {
     // A list of its own: during the tutorial the current list is the step's, which must stay as
     // the step defines it.
     game.puzzlePrepareList = std::make_shared<SlotList>(blocks.begin(), blocks.end());
-    UserDataMgr::Instance().Save(true);
+    Kestro::app().Get<UserDataMgr>().Save(true);
 }
 
 void BlockGameMgr::SyncData() {
-    UserDataMgr::Instance().Save(false);
+    Kestro::app().Get<UserDataMgr>().Save(false);
 }
 
 } // namespace kb

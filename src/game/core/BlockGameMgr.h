@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "defs/App.h"
 #include "defs/GameTypes.h"
 #include "player/PlayerRecords.h"
-#include "util/Singleton.h"
 
 namespace kb {
 
@@ -44,8 +44,8 @@ public:
     void ResetGuide(int guideID) override;
 };
 
-class BlockGameMgr : public Kestro::Singleton<BlockGameMgr> {
-    friend class Kestro::Singleton<BlockGameMgr>;
+class BlockGameMgr {
+    friend class Kestro::App; // made on first use by the app context
 
 public:
     // The tutorial steps; by default those of the configuration's guides table.

@@ -4,14 +4,20 @@
 
 #include "analytics/GameAnalyticsManager.h"
 #include "config/GameConfig.h"
+#include "defs/App.h"
 #include "util/LogUtil.h"
 
 namespace kb {
 namespace {
 
+// Kept in the app context: each context (each test) starts with it empty.
+namespace {
+struct SenderSeam {
+    BlockGuideMgr::GuideEventSender sender;
+};
+} // namespace
 BlockGuideMgr::GuideEventSender& SenderSlot() {
-    static BlockGuideMgr::GuideEventSender sender;
-    return sender;
+    return Kestro::app().Get<SenderSeam>().sender;
 }
 
 } // namespace
@@ -44,7 +50,7 @@ void BlockGuideMgr::FinishGuide(int guideID) {
     if (auto& send = SenderSlot())
         send(false, guideID);
     else
-        GameAnalyticsManager::Instance().SendEventGuide(false, guideID);
+        Kestro::app().Get<GameAnalyticsManager>().SendEventGuide(false, guideID);
 }
 
 bool BlockGuideMgr::HasFinishGuide(int guideID) const {

@@ -6,17 +6,17 @@
 #include <memory>
 #include <vector>
 
+#include "defs/App.h"
 #include "game/core/GuideInfo.h"
-#include "util/Singleton.h"
 
 namespace kb {
 
-class BlockGuideMgr : public Kestro::Singleton<BlockGuideMgr> {
-    friend class Kestro::Singleton<BlockGuideMgr>;
+class BlockGuideMgr {
+    friend class Kestro::App; // made on first use by the app context
 
 public:
     // Where a finished step is reported, as (isShow = false, guide id). By default the game analytics;
-    // tests put their own recorder here. Kept across Destroy().
+    // tests put their own recorder here. Kept when the context forgets the manager.
     using GuideEventSender = std::function<void(bool isShow, int guideId)>;
     static void SetGuideEventSender(GuideEventSender sender);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "defs/App.h"
 #include "defs/Messages.h"
 #include "defs/MsgType.h"
 #include "game/core/BlockFactory.h"
@@ -101,7 +102,7 @@ bool GamePanel::CheckPrepare(const std::vector<int>& savedList) {
         // A saved list shorter than the slots draws the missing ones.
         int code = (savedList.empty() || i >= savedList.size()) ? kSlotRandom : savedList[i];
         if (code == kSlotRandom)
-            code = draw_ ? draw_() : BlockFactory::Instance().DrawId();
+            code = draw_ ? draw_() : Kestro::app().Get<BlockFactory>().DrawId();
         if (auto s = creaters_[i]->CreateShape(code < 0 ? kSlotNone : code, 0.1f * static_cast<float>(i),
                                                rotateMode_))
             OnBlockCreate(*s);
@@ -170,7 +171,7 @@ Waiting GamePanel::WaitingShapes() const {
 
 Verdict GamePanel::Judge() const {
     return kb::Judge(Snapshot(), WaitingShapes(), {rotateMode_, puzzleMode_ != -1},
-                     BlockFactory::Instance().Lookup());
+                     Kestro::app().Get<BlockFactory>().Lookup());
 }
 
 void GamePanel::RemoveHighlight() {
@@ -419,7 +420,7 @@ std::optional<Placement> GamePanel::PreviewPlacement(const BlockShape& shape) co
     if (!anchor)
         return std::nullopt;
     int turns = 0;
-    const auto cycle = TurnCycle(shape.oriInfo(), BlockFactory::Instance().Lookup());
+    const auto cycle = TurnCycle(shape.oriInfo(), Kestro::app().Get<BlockFactory>().Lookup());
     for (size_t t = 0; t < cycle.size(); ++t)
         if (cycle[t]->id == shape.info().id)
             turns = static_cast<int>(t);
@@ -434,7 +435,7 @@ GameState GamePanel::State() const {
             const BlockInfo* info = c.blockInfo();
             st.board.At(x, y) = {c.curType(), c.LeftLife(), c.Color(), info && !info->icon.empty()};
         }
-    const ShapeLookup lookup = BlockFactory::Instance().Lookup();
+    const ShapeLookup lookup = Kestro::app().Get<BlockFactory>().Lookup();
     for (int p = 0; p < kPlaceCount; ++p) {
         const BlockShapePtr s = ShapeIn(p);
         if (!s)
@@ -491,7 +492,7 @@ TurnResult GamePanel::Apply(const Placement& placement) {
         return TurnResult{};
     ClearPreview();
     GameState state = State();
-    const ShapeLookup lookup = BlockFactory::Instance().Lookup();
+    const ShapeLookup lookup = Kestro::app().Get<BlockFactory>().Lookup();
     const TurnRules rules = Rules();
     if (!CanPlay(state, placement, rules, lookup))
         return TurnResult{};
@@ -504,7 +505,7 @@ TurnResult GamePanel::Apply(const Placement& placement) {
     BlockShapePtr keep = shape; // the slot may hold the last reference
     TakeOut(*shape, true);
     shape->Dispose();
-    ShapeDraw draw = draw_ ? draw_ : ShapeDraw([] { return BlockFactory::Instance().DrawId(); });
+    ShapeDraw draw = draw_ ? draw_ : ShapeDraw([] { return Kestro::app().Get<BlockFactory>().DrawId(); });
     TurnResult r = PlayTurn(state, placement, rules, lookup, draw);
     Show(state, r);
     ShowClearEffects(r.board);
@@ -531,8 +532,8 @@ TurnResult GamePanel::Park(int slot) {
         return TurnResult{};
     ClearPreview();
     GameState state = State();
-    const ShapeLookup lookup = BlockFactory::Instance().Lookup();
-    ShapeDraw draw = draw_ ? draw_ : ShapeDraw([] { return BlockFactory::Instance().DrawId(); });
+    const ShapeLookup lookup = Kestro::app().Get<BlockFactory>().Lookup();
+    ShapeDraw draw = draw_ ? draw_ : ShapeDraw([] { return Kestro::app().Get<BlockFactory>().DrawId(); });
     TurnResult r = ParkTurn(state, slot, Rules(), lookup, draw);
     if (!r.Accepted())
         return r;
@@ -559,7 +560,7 @@ TurnResult GamePanel::Refused(const BlockShapePtr& shape) {
     Sound("drop_fail");
     TurnResult r;
     r.place = PlaceOf(*shape);
-    r.verdict = kb::JudgeState(State(), Rules(), BlockFactory::Instance().Lookup());
+    r.verdict = kb::JudgeState(State(), Rules(), Kestro::app().Get<BlockFactory>().Lookup());
     return r;
 }
 

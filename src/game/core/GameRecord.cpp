@@ -3,6 +3,7 @@
 #include <charconv>
 #include <sstream>
 
+#include "defs/App.h"
 #include "game/core/BlockFactory.h"
 
 namespace kb {
@@ -164,7 +165,7 @@ ReplayResult Replay(const GameRecord& record) {
     out.state = record.start;
     out.score = record.score;
     out.draws = record.draws;
-    auto& factory = BlockFactory::Instance();
+    auto& factory = Kestro::app().Get<BlockFactory>();
     const GameType before = factory.GetGameType();
     factory.SetGameType(record.mode);
     const ShapeLookup lookup = factory.Lookup();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "defs/App.h"
 #include "defs/MsgType.h"
 #include "game/core/BlockFactory.h"
 #include "game/core/BlockGameMgr.h"
@@ -60,7 +61,7 @@ bool PuzzleGoal::Solved(const BoardState& board) const {
 
 GameSession::GameSession(GamePanel& panel) : panel_(panel) {
     panel_.SetRotateSpender([](int n, std::string_view src) {
-        UserDataMgr::Instance().ChangeRotate(static_cast<float>(n), std::string(src));
+        Kestro::app().Get<UserDataMgr>().ChangeRotate(static_cast<float>(n), std::string(src));
     });
 }
 
@@ -68,10 +69,10 @@ int GameSession::Draw() {
     // The shapes a new game starts with are part of its record's start; the record's own draws begin
     // after them.
     if (!recording_ || !begun_)
-        return BlockFactory::Instance().DrawId();
-    return BlockFactory::Instance().DrawId(BlockGameMgr::Instance().score(), [this](float total) {
-        return SeededUniform(record_.seed, drawCount_++, total);
-    });
+        return Kestro::app().Get<BlockFactory>().DrawId();
+    return Kestro::app().Get<BlockFactory>().DrawId(
+        Kestro::app().Get<BlockGameMgr>().score(),
+        [this](float total) { return SeededUniform(record_.seed, drawCount_++, total); });
 }
 
 void GameSession::ResumeRecord() {
@@ -79,7 +80,7 @@ void GameSession::ResumeRecord() {
     recording_ = !IsPuzzle() && !TutorialRunning();
     if (!recording_)
         return;
-    auto& mgr = BlockGameMgr::Instance();
+    auto& mgr = Kestro::app().Get<BlockGameMgr>();
     auto game = mgr.mSingleGameData();
     if (game && !game->record.empty()) {
         std::string why;
@@ -122,7 +123,7 @@ void GameSession::BeginRecord() {
     for (int y = 0; y < BoardState::kSize; ++y)
         for (int x = 0; x < BoardState::kSize; ++x)
             record_.start.board.At(x, y).target = false;
-    record_.score = BlockGameMgr::Instance().score();
+    record_.score = Kestro::app().Get<BlockGameMgr>().score();
     record_.draws = static_cast<int>(drawCount_);
     record_.moves.clear();
     begun_ = true;
@@ -135,15 +136,15 @@ void GameSession::Note(const RecordMove& move) {
 
 ScoreChange GameSession::AddPoints(int points) {
     ScoreChange c;
-    auto& user = UserDataMgr::Instance();
-    auto& game = BlockGameMgr::Instance();
+    auto& user = Kestro::app().Get<UserDataMgr>();
+    auto& game = Kestro::app().Get<BlockGameMgr>();
     c.total = game.score();
     if (points == 0 || !user.Prefs().HasFinishGuide)
         return c;
     c.added = points;
     c.total = game.score() + points;
     game.Setscore(c.total);
-    c.highScore = ScoreMgr::Instance().RecordScore(c.total);
+    c.highScore = Kestro::app().Get<ScoreMgr>().RecordScore(c.total);
     game.highScoreType = c.highScore;
     if (c.total >= user.limits().UnlockHellModeScoreLimit && !user.Prefs().EnableSelectMode) {
         user.Prefs().EnableSelectMode = true;
@@ -169,7 +170,7 @@ ScoreChange GameSession::AddPoints(int points) {
 }
 
 bool GameSession::TutorialRunning() const {
-    return !IsPuzzle() && !UserDataMgr::Instance().Prefs().HasFinishGuide;
+    return !IsPuzzle() && !Kestro::app().Get<UserDataMgr>().Prefs().HasFinishGuide;
 }
 
 void GameSession::SyncTutorialMode() {
@@ -192,7 +193,7 @@ std::vector<int> GameSession::SlotIds() const {
 void GameSession::Save() {
     if (IsPuzzle())
         return;
-    auto& mgr = BlockGameMgr::Instance();
+    auto& mgr = Kestro::app().Get<BlockGameMgr>();
     if (recording_)
         if (auto game = mgr.mSingleGameData())
             game->record = record_.ToText();
@@ -207,7 +208,7 @@ SessionResult GameSession::Judge() const {
     SessionResult r;
     r.verdict = panel_.Judge();
     r.stuck = StuckNow(r.verdict);
-    r.score.total = BlockGameMgr::Instance().score();
+    r.score.total = Kestro::app().Get<BlockGameMgr>().score();
     if (IsPuzzle()) {
         const GameState st = panel_.State();
         r.goal = GoalProgress{goal_.Shown(), goal_.Need(), PuzzleGoal::Decided(st), goal_.Solved(st.board)};
@@ -218,17 +219,17 @@ SessionResult GameSession::Judge() const {
 LastChance GameSession::LastChanceNow() const {
     if (IsPuzzle() || TutorialRunning())
         return {};
-    auto& user = UserDataMgr::Instance();
+    auto& user = Kestro::app().Get<UserDataMgr>();
     ItemStock stock;
     if (user.Level() >= user.limits().UnlockMagnetLevelLimit)
         stock.magnets = static_cast<int>(user.Magnet());
     stock.rotates = static_cast<int>(user.BlockRotate());
-    return FindLastChance(panel_.State(), panel_.Rules(), stock, BlockFactory::Instance().Lookup());
+    return FindLastChance(panel_.State(), panel_.Rules(), stock, Kestro::app().Get<BlockFactory>().Lookup());
 }
 
 std::optional<LevelHint> GameSession::PuzzleHint(const std::vector<Answer>& answers) const {
     const GameState st = panel_.State();
-    const ShapeLookup lookup = BlockFactory::Instance().Lookup();
+    const ShapeLookup lookup = Kestro::app().Get<BlockFactory>().Lookup();
     for (const Answer& a : answers) {
         for (int i = 0; i < 3; ++i) {
             auto shape = panel_.ShapeIn(i);
@@ -253,7 +254,7 @@ std::optional<LevelHint> GameSession::PuzzleHint(const std::vector<Answer>& answ
 
 SessionResult GameSession::StartEndless(Places slots, IBlockTemp* holder) {
     puzzleType_ = 0;
-    auto& mgr = BlockGameMgr::Instance();
+    auto& mgr = Kestro::app().Get<BlockGameMgr>();
     rows_ = mgr.puzzlePanelLst();
     prepare_ = mgr.puzzlePrepareList();
     const std::vector<int> saved(prepare_->begin(), prepare_->end());
@@ -323,7 +324,7 @@ SessionResult GameSession::Park(int slot) {
 
 SessionResult GameSession::Magnet() {
     SessionResult r;
-    auto& user = UserDataMgr::Instance();
+    auto& user = Kestro::app().Get<UserDataMgr>();
     if (IsPuzzle() || user.Magnet() <= 0) {
         r = Judge();
         r.noMagnet = true;
@@ -351,7 +352,7 @@ SessionResult GameSession::Magnet() {
     r = Judge();
     r.score = score;
     if (score.added == 0)
-        r.score.total = BlockGameMgr::Instance().score();
+        r.score.total = Kestro::app().Get<BlockGameMgr>().score();
     r.turn = std::move(turn);
     r.magnet = std::move(moves);
     r.magnetColours = std::move(colours);
@@ -359,7 +360,7 @@ SessionResult GameSession::Magnet() {
 }
 
 SessionResult GameSession::SetRotateMode(bool on) {
-    if (on && UserDataMgr::Instance().BlockRotate() <= 0)
+    if (on && Kestro::app().Get<UserDataMgr>().BlockRotate() <= 0)
         on = false;
     panel_.SetIsRotateMode(on);
     SessionResult r = Judge();
@@ -370,7 +371,7 @@ SessionResult GameSession::SetRotateMode(bool on) {
 }
 
 SessionResult GameSession::Restart() {
-    auto& mgr = BlockGameMgr::Instance();
+    auto& mgr = Kestro::app().Get<BlockGameMgr>();
     mgr.RestartGame();
     rows_ = mgr.puzzlePanelLst();
     prepare_ = mgr.puzzlePrepareList();
@@ -385,7 +386,7 @@ SessionResult GameSession::Restart() {
 }
 
 GameSession::Ended GameSession::EndGame() {
-    auto& mgr = BlockGameMgr::Instance();
+    auto& mgr = Kestro::app().Get<BlockGameMgr>();
     Ended e{mgr.score(), mgr.highScoreType == HighScoreType::LifeHighScore};
     if (recording_)
         if (auto game = mgr.mSingleGameData())
@@ -397,11 +398,11 @@ GameSession::Ended GameSession::EndGame() {
 
 void GameSession::GuideStepDone() {
     if (TutorialRunning())
-        BlockGameMgr::Instance().FinishCurrentGuide();
+        Kestro::app().Get<BlockGameMgr>().FinishCurrentGuide();
 }
 
 SessionResult GameSession::NextGuideStep() {
-    auto& mgr = BlockGameMgr::Instance();
+    auto& mgr = Kestro::app().Get<BlockGameMgr>();
     mgr.ShowNextGuide();
     if (!TutorialRunning()) {
         SessionResult r = Judge();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "defs/App.h"
 #include "defs/MsgType.h"
 #include "player/UserDataMgr.h"
 #include "util/DateTimeExtension.h"
@@ -12,9 +13,14 @@ using Kestro::DateTime;
 using Kestro::DateTimeExtension;
 
 namespace {
+// Kept in the app context: each context (each test) starts with it empty.
+namespace {
+struct BoardSeam {
+    ScoreMgr::Leaderboard board;
+};
+} // namespace
 ScoreMgr::Leaderboard& Board() {
-    static ScoreMgr::Leaderboard board;
-    return board;
+    return Kestro::app().Get<BoardSeam>().board;
 }
 } // namespace
 
@@ -41,7 +47,7 @@ bool ScoreMgr::SameYear(const DateTime& stored, const DateTime& now) {
 }
 
 ScoreData& ScoreMgr::ScoresData() {
-    auto& data = UserDataMgr::Instance().Prefs().mScoreData;
+    auto& data = Kestro::app().Get<UserDataMgr>().Prefs().mScoreData;
     if (!data)
         data = std::make_shared<ScoreData>();
     return *data;
@@ -85,7 +91,7 @@ HighScoreType ScoreMgr::RecordScore(int score) {
     if (life && Board().report)
         Board().report(score);
     Kestro::Message::Send<MsgType::HighScoreUpdate>(result);
-    UserDataMgr::Instance().Save(false);
+    Kestro::app().Get<UserDataMgr>().Save(false);
     return result;
 }
 

@@ -4,15 +4,15 @@
 // Records live in the profile (mScoreData) and are saved with it. Main thread only.
 #include <functional>
 
+#include "defs/App.h"
 #include "defs/GameTypes.h"
 #include "player/PlayerRecords.h"
 #include "util/DateTime.h"
-#include "util/Singleton.h"
 
 namespace kb {
 
-class ScoreMgr : public Kestro::Singleton<ScoreMgr> {
-    friend class Kestro::Singleton<ScoreMgr>;
+class ScoreMgr {
+    friend class Kestro::App; // made on first use by the app context
 
 public:
     // The leaderboard service: started when the manager is made, and told every new all-time record.

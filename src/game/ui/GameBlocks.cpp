@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "defs/App.h"
 #include "game/core/BlockFactory.h"
 #include "game/core/Snap.h"
 #include "shell/WindowExtend.h"
@@ -530,7 +531,7 @@ void UIBlockShape::HandleRotate() {
                 sv->SetTouchable(true);
     });
     BlockShapeInfo& cur = rotateInfo() ? *rotateInfo() : oriInfo();
-    if (BlockShapeInfo* next = BlockFactory::Instance().GetShapeInfo(cur.block_rotate))
+    if (BlockShapeInfo* next = Kestro::app().Get<BlockFactory>().GetShapeInfo(cur.block_rotate))
         SetRotateInfo(next);
     else
         Kestro::LogUtil::LogErrorFormat(

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "analytics/GameAnalyticsManager.h"
+#include "defs/App.h"
 #include "defs/Messages.h"
 #include "defs/MsgType.h"
 #include "defs/WinTool.h"
@@ -35,21 +36,41 @@
 namespace kb {
 namespace {
 
+// Kept in the app context: each context (each test) starts with it empty.
+namespace {
+struct ComboSeam {
+    UIGamePanel::ComboShower s;
+};
+} // namespace
 UIGamePanel::ComboShower& ComboSlot() {
-    static UIGamePanel::ComboShower s;
-    return s;
+    return Kestro::app().Get<ComboSeam>().s;
 }
+// Kept in the app context: each context (each test) starts with it empty.
+namespace {
+struct FlyerSeam {
+    GameWindow::RewardFlyer f;
+};
+} // namespace
 GameWindow::RewardFlyer& FlyerSlot() {
-    static GameWindow::RewardFlyer f;
-    return f;
+    return Kestro::app().Get<FlyerSeam>().f;
 }
+// Kept in the app context: each context (each test) starts with it empty.
+namespace {
+struct StarBoxSeam {
+    std::function<void(const std::string&)> f;
+};
+} // namespace
 std::function<void(const std::string&)>& StarBoxSlot() {
-    static std::function<void(const std::string&)> f;
-    return f;
+    return Kestro::app().Get<StarBoxSeam>().f;
 }
+// Kept in the app context: each context (each test) starts with it empty.
+namespace {
+struct PuzzleDialogSeam {
+    std::function<void()> f;
+};
+} // namespace
 std::function<void()>& PuzzleDialogSlot() {
-    static std::function<void()> f;
-    return f;
+    return Kestro::app().Get<PuzzleDialogSeam>().f;
 }
 
 ui::GComponent* AsCom(ui::GObject* o) {
@@ -79,7 +100,7 @@ std::string ModeName(GameType t) {
 
 // The shop, opened from a game: closing it comes back here.
 void OpenShopMain() {
-    ShopMgr::Instance().OpenShopMain(true);
+    Kestro::app().Get<ShopMgr>().OpenShopMain(true);
 }
 
 std::string FloatText(float v) {
@@ -348,7 +369,7 @@ void UIGameLvLoading::ShowCurrent() {
     ui::GProgressBar* b = bar();
     if (!b)
         return;
-    auto& user = UserDataMgr::Instance();
+    auto& user = Kestro::app().Get<UserDataMgr>();
     level_ = user.Level();
     if (ui::GObject* t = b->GetChild("txtLv"))
         t->SetText(std::to_string(level_));
@@ -444,7 +465,7 @@ void UIGameLvLoading::Run(ExpAnim anim) {
             ++level_;
             float oldMax = bb->max();
             float span = 0;
-            if (const auto* cfg = UserDataMgr::Instance().getLevelCfg(level_))
+            if (const auto* cfg = Kestro::app().Get<UserDataMgr>().getLevelCfg(level_))
                 span = static_cast<float>(cfg->exp());
             if (span <= 0)
                 span = std::max(1.0f, oldMax - bb->min());
@@ -570,7 +591,7 @@ void GameWindow::OnRootResized() {
     BaseWindow::OnRootResized();
     PlaceLastChancePrompt();
     // The hand's path was taken from the old layout: the same answer is shown again from the new one.
-    if (handShown() && !UserDataMgr::Instance().Prefs().HasFinishGuide)
+    if (handShown() && !Kestro::app().Get<UserDataMgr>().Prefs().HasFinishGuide)
         Delay(0, [this] {
             if (handShown())
                 ShowHint(false);
@@ -614,7 +635,7 @@ void GameWindow::OnInit() {
     }
     if (ui::GRoot* r = ui::GRoot::inst())
         r->multiTouchEnabled = false;
-    BlockFactory::Instance().SetShapeCreator(
+    Kestro::app().Get<BlockFactory>().SetShapeCreator(
         [](BlockShapeInfo& record) -> BlockShapePtr { return UIBlockShape::CreateBlock(record); });
     InitGame();
     InitView();
@@ -622,7 +643,7 @@ void GameWindow::OnInit() {
     // there by now).
     if (startedStuck_)
         CheckGameResult();
-    platform::AdService::Get().showInterstitial(page, {}, [](const std::string&) {});
+    Kestro::app().adService.Get().showInterstitial(page, {}, [](const std::string&) {});
 }
 
 void GameWindow::OnShown() {
@@ -686,7 +707,7 @@ void GameWindow::InitGame() {
 }
 
 void GameWindow::InitView() {
-    auto& user = UserDataMgr::Instance();
+    auto& user = Kestro::app().Get<UserDataMgr>();
     SetPage(uiPanel, "HasSelectMode", user.Prefs().EnableSelectMode ? 1 : 0);
     btnRotate_ = std::make_unique<UIBtnRotate>(uiPanel->btnRotate);
     btnMagnet_ = std::make_unique<UIBtnMagnet>(uiPanel->btnMagnet);
@@ -710,7 +731,7 @@ void GameWindow::InitView() {
         if (StarBoxSlot())
             StarBoxSlot()(std::string(ToString(WindowId::GAME)));
         else
-            UserDataMgr::Instance().OpenStarBox(std::string(ToString(WindowId::GAME)), {});
+            Kestro::app().Get<UserDataMgr>().OpenStarBox(std::string(ToString(WindowId::GAME)), {});
     });
     ExtendGObject::SetOnClick(uiPanel->btnChalleng, page, [] {
         if (PuzzleDialogSlot())
@@ -719,7 +740,7 @@ void GameWindow::InitView() {
             Kestro::LogUtil::LogWarning("GameWindow: the puzzle dialog is not available in this build");
     });
 
-    SetText(uiPanel->txtMode, "LB_GAME_" + ModeName(BlockGameMgr::Instance().gameType()));
+    SetText(uiPanel->txtMode, "LB_GAME_" + ModeName(Kestro::app().Get<BlockGameMgr>().gameType()));
     RefreshScore(false);
     RefreshItem();
     RefreshHighScore();
@@ -737,7 +758,7 @@ void GameWindow::InitView() {
 
 void GameWindow::RefreshMagnetVisible() {
     if (ui::GComponent* v = btnMagnet_ ? btnMagnet_->view() : nullptr) {
-        auto& user = UserDataMgr::Instance();
+        auto& user = Kestro::app().Get<UserDataMgr>();
         v->SetVisible(user.Level() >= user.limits().UnlockMagnetLevelLimit);
     }
 }
@@ -759,7 +780,7 @@ void GameWindow::OnTurn(BlockAction action, const SessionResult* result) {
 
 void GameWindow::SyncPrepareData() {
     if (session_)
-        BlockGameMgr::Instance().SyncPrepareBlock(session_->SlotIds());
+        Kestro::app().Get<BlockGameMgr>().SyncPrepareBlock(session_->SlotIds());
 }
 
 bool GameWindow::CheckShowHint(bool showHint) {
@@ -848,7 +869,7 @@ void GameWindow::UseMagent() {
 
 void GameWindow::RefreshScore(bool isAnim) {
     ui::GObject* txt = uiPanel ? uiPanel->txtScore : nullptr;
-    const int score = BlockGameMgr::Instance().score();
+    const int score = Kestro::app().Get<BlockGameMgr>().score();
     if (!txt)
         return;
     ui::GTween::Kill(txt, false, ui::TweenProp::None);
@@ -869,7 +890,7 @@ void GameWindow::RefreshScore(bool isAnim) {
 }
 
 void GameWindow::RefreshItem() {
-    auto& user = UserDataMgr::Instance();
+    auto& user = Kestro::app().Get<UserDataMgr>();
     const int rotate = static_cast<int>(user.BlockRotate());
     if (btnRotate_) {
         btnRotate_->SetCount(rotate);
@@ -885,14 +906,14 @@ void GameWindow::RefreshItem() {
 
 void GameWindow::RefreshHighScore() {
     if (uiPanel && uiPanel->txtHighScore)
-        uiPanel->txtHighScore->SetText(std::to_string(ScoreMgr::Instance().LifeHighScore()));
+        uiPanel->txtHighScore->SetText(std::to_string(Kestro::app().Get<ScoreMgr>().LifeHighScore()));
 }
 
 void GameWindow::RefreshGiftBox() {
     auto* btn = uiPanel ? uiPanel->btnGiftBox : nullptr;
     if (!btn)
         return;
-    auto& user = UserDataMgr::Instance();
+    auto& user = Kestro::app().Get<UserDataMgr>();
     const float stars = user.Star(), need = user.StarNeed();
     // Every box opened: the stars alone, and nothing to open.
     const bool allOpened = need < 0;
@@ -912,7 +933,7 @@ void GameWindow::RefreshGiftBox() {
 void GameWindow::OnRotateClick() {
     if (!btnRotate_)
         return;
-    if (UserDataMgr::Instance().BlockRotate() > 0) {
+    if (Kestro::app().Get<UserDataMgr>().BlockRotate() > 0) {
         SetRotateMode(btnRotate_->selected());
         return;
     }
@@ -950,13 +971,13 @@ void GameWindow::OnPuzzleStart() {
 void GameWindow::ResetGame() {
     EndLastChance();
     isFailed_ = false;
-    auto& mgr = BlockGameMgr::Instance();
+    auto& mgr = Kestro::app().Get<BlockGameMgr>();
     completedGuideId_ = -1;
     session_->Restart();
     board_->RefreshAll();
     RefreshScore(false);
     SetText(uiPanel->txtMode, "LB_GAME_" + ModeName(mgr.gameType()));
-    platform::AdService::Get().showInterstitial("GameRestart", {}, [](const std::string&) {});
+    Kestro::app().adService.Get().showInterstitial("GameRestart", {}, [](const std::string&) {});
 }
 
 // ---- the magnet button ---------------------------------------------------------------------------------
@@ -1022,7 +1043,7 @@ void GameWindow::CheckGameResult() {
 void GameWindow::EndGameNow() {
     EndLastChance();
     isFailed_ = true;
-    GameAnalyticsManager::Instance().SendEventGameFinish();
+    Kestro::app().Get<GameAnalyticsManager>().SendEventGameFinish();
     GameFailed();
 }
 
@@ -1168,7 +1189,7 @@ void GameWindow::GameFailed() {
         WinTool::ShowTips("NO_MORE_MOVES", 1.0f);
         Delay(3.0f, [this] {
             // The window gets the ended game's result; the saved game is reset at once.
-            auto& mgr = BlockGameMgr::Instance();
+            auto& mgr = Kestro::app().Get<BlockGameMgr>();
             const int score = mgr.score();
             const bool record = mgr.highScoreType == HighScoreType::LifeHighScore;
             WinTool::OpenWindow(GameFailedArgs{score, record});
@@ -1183,10 +1204,10 @@ void GameWindow::GameFailed() {
 // ---- tutorial ---------------------------------------------------------------------------------------
 
 std::shared_ptr<GuideInfo> GameWindow::CurrentGuideInfo() const {
-    auto step = BlockGameMgr::Instance().CurrendGuide;
+    auto step = Kestro::app().Get<BlockGameMgr>().CurrendGuide;
     if (!step)
         return nullptr;
-    for (auto& g : BlockGuideMgr::Instance().GuideInfos)
+    for (auto& g : Kestro::app().Get<BlockGuideMgr>().GuideInfos)
         if (g && g->id() == step->id)
             return g;
     return nullptr;
@@ -1381,8 +1402,8 @@ GameFaildWindow::GameFaildWindow(const WinArgs& values) {
         score_ = args.score;
         newRecord_ = args.record;
     } else {
-        score_ = BlockGameMgr::Instance().score();
-        newRecord_ = BlockGameMgr::Instance().highScoreType == HighScoreType::LifeHighScore;
+        score_ = Kestro::app().Get<BlockGameMgr>().score();
+        newRecord_ = Kestro::app().Get<BlockGameMgr>().highScoreType == HighScoreType::LifeHighScore;
     }
 }
 
@@ -1414,7 +1435,7 @@ void GameFaildWindow::OnInit() {
     ExtendGObject::SetOnClick(uiPanel->btnShop, page, [] { OpenShopMain(); });
     ExtendGObject::SetOnClick(uiPanel->btnRestart, page, [this] {
         Close();
-        GameAnalyticsManager::Instance().SendEventGameReStart();
+        Kestro::app().Get<GameAnalyticsManager>().SendEventGameReStart();
         Kestro::Message::Send<MsgType::GAME_RESTART>();
     });
 }
@@ -1451,7 +1472,7 @@ void RegisterGameWindows() {
         ui::UIObjectFactory::SetExtension<UIGameFrame>(UIGameFrame::URL);
         ui::UIObjectFactory::SetExtension<UIGameFailedFrame>(UIGameFailedFrame::URL);
     });
-    auto& wm = WindowManager::Instance();
+    auto& wm = Kestro::app().Get<WindowManager>();
     wm.SetWindowClass<GameWindow>(WindowId::GAME);
     wm.SetWindowClass<GameFaildWindow>(WindowId::GAME_FAILED);
 }

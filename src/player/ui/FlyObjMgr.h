@@ -4,15 +4,15 @@
 #include <functional>
 #include <vector>
 
+#include "defs/App.h"
 #include "defs/GameTypes.h"
 #include "ui/GObject.h"
-#include "util/Singleton.h"
 #include "util/Vector3.h"
 
 namespace kb {
 
-class FlyObjMgr : public Kestro::Singleton<FlyObjMgr> {
-    friend class Kestro::Singleton<FlyObjMgr>;
+class FlyObjMgr {
+    friend class Kestro::App; // made on first use by the app context
 
 public:
     static constexpr int kMaxIcons = 10;

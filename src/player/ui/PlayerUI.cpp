@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "defs/App.h"
 #include "defs/Messages.h"
 #include "defs/MsgType.h"
 #include "engine/AssetBundleUtils.h"
@@ -99,21 +100,21 @@ void PlayerUI::BindAll() {
 
 void PlayerUI::Init() {
     PackageBinders::Add("Common", &PlayerUI::BindAll);
-    WindowManager& wm = WindowManager::Instance();
+    WindowManager& wm = Kestro::app().Get<WindowManager>();
     wm.SetWindowClass<RewardWindow>(WindowId::RewardGet);
     wm.SetWindowClass<ScoreWindow>(WindowId::HIGH_SCORE);
     wm.SetWindowClass<TestBlockWindow>(WindowId::TEST_BLOCK);
-    UserDataMgr::Instance().SetRewardWindow([](int64_t owedId, std::function<void()> onFinish) {
+    Kestro::app().Get<UserDataMgr>().SetRewardWindow([](int64_t owedId, std::function<void()> onFinish) {
         if (!RewardWindow::ShowOwed(owedId, onFinish)) {
             Kestro::LogUtil::LogError(
                 "@PlayerUI the reward window cannot be shown; the rewards are paid at once");
-            UserDataMgr::Instance().PayOwed(owedId);
+            Kestro::app().Get<UserDataMgr>().PayOwed(owedId);
             if (onFinish)
                 onFinish();
         }
     });
-    UserDataMgr::Instance().SetOwedPresenter(&PlayerUI::PresentOwed);
-    ReturnKeyControl::SetBackTaker(&RewardWindow::ReceiveTopmost);
+    Kestro::app().Get<UserDataMgr>().SetOwedPresenter(&PlayerUI::PresentOwed);
+    Kestro::app().backTaker = &RewardWindow::ReceiveTopmost;
 }
 
 void PlayerUI::PresentOwed(std::vector<int64_t> owedIds) {
@@ -131,9 +132,9 @@ void PlayerUI::PresentOwed(std::vector<int64_t> owedIds) {
         bool paidAtOnce = false;
         for (int64_t id : ids)
             if (!RewardWindow::ShowOwed(id, nullptr))
-                paidAtOnce = UserDataMgr::Instance().PayOwed(id) || paidAtOnce;
+                paidAtOnce = Kestro::app().Get<UserDataMgr>().PayOwed(id) || paidAtOnce;
         if (paidAtOnce)
-            WinTool::ShowTips(LangProxy::Instance().getText(kOwedPaidTip), 2);
+            WinTool::ShowTips(Kestro::app().Get<LangProxy>().getText(kOwedPaidTip), 2);
     });
 }
 

@@ -1,5 +1,6 @@
 #include "player/ui/RewardWindow.h"
 
+#include "defs/App.h"
 #include "defs/Messages.h"
 #include "defs/WindowArgs.h"
 #include "engine/Application.h"
@@ -22,7 +23,7 @@ RewardWindow::RewardWindow(const WinArgs& values) {
     if (owedId_ <= 0) {
         Kestro::LogUtil::LogWarning(
             "@RewardWindow opened with rewards that were not owed; they are owed now");
-        owedId_ = UserDataMgr::Instance().EarnReward(_source, _packType, _rewardInfos);
+        owedId_ = Kestro::app().Get<UserDataMgr>().EarnReward(_source, _packType, _rewardInfos);
     }
     modal = true;
     fitType = FitType::FullScreen;
@@ -30,20 +31,20 @@ RewardWindow::RewardWindow(const WinArgs& values) {
 
 void RewardWindow::Show(const std::string& source, const std::string& packUrl, std::function<void()> onFinish,
                         std::vector<RewardInfo> rewardInfos) {
-    const int64_t id = UserDataMgr::Instance().EarnReward(source, packUrl, rewardInfos);
+    const int64_t id = Kestro::app().Get<UserDataMgr>().EarnReward(source, packUrl, rewardInfos);
     if (!ShowOwed(id, std::move(onFinish))) {
         Kestro::LogUtil::LogError("@RewardWindow cannot be shown; the rewards are paid at once");
-        UserDataMgr::Instance().PayOwed(id);
+        Kestro::app().Get<UserDataMgr>().PayOwed(id);
     }
 }
 
 bool RewardWindow::ShowOwed(int64_t owedId, std::function<void()> onFinish) {
-    const OwedReward* owed = UserDataMgr::Instance().FindOwed(owedId);
+    const OwedReward* owed = Kestro::app().Get<UserDataMgr>().FindOwed(owedId);
     if (!owed) {
         Kestro::LogUtil::LogFormat("@RewardWindow reward {0} is no longer owed; no window", owedId);
         return false;
     }
-    if (!WindowManager::Instance().CanMake(WindowId::RewardGet))
+    if (!Kestro::app().Get<WindowManager>().CanMake(WindowId::RewardGet))
         return false;
     WinTool::OpenWindow(RewardGetArgs{owed->source, owed->rewards, owed->pack, std::move(onFinish), owedId});
     return true;
@@ -143,7 +144,7 @@ void RewardWindow::Claim() {
     const std::vector<RewardInfo> rewards = _rewardInfos;
     const int64_t id = owedId_;
     Close();
-    if (UserDataMgr::Instance().PayOwed(id))
+    if (Kestro::app().Get<UserDataMgr>().PayOwed(id))
         for (const RewardInfo& rw : rewards)
             MsgFlyReward::inst().Send(rw.type, static_cast<float>(rw.val), [] {});
     if (onFinish)
@@ -158,7 +159,7 @@ void RewardWindow::Pay() {
     if (engine::Application::isQuitRequested())
         return;
     Kestro::LogUtil::LogFormat("@RewardWindow closed without \"receive\"; reward {0} is paid", owedId_);
-    UserDataMgr::Instance().PayOwed(owedId_);
+    Kestro::app().Get<UserDataMgr>().PayOwed(owedId_);
     _onFinish = nullptr;
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "defs/App.h"
 #include "game/core/ScoreMgr.h"
 #include "util/LogUtil.h"
 
@@ -35,7 +36,8 @@ void ScoreWindow::OnInit() {
         }
         // The period's name is its text key.
         SetText(row->GetChild("txtType"), std::string(ToString(type)));
-        SetText(row->GetChild("txtScore"), std::to_string(ScoreMgr::Instance().GetScore(type).score));
+        SetText(row->GetChild("txtScore"),
+                std::to_string(Kestro::app().Get<ScoreMgr>().GetScore(type).score));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "defs/App.h"
 #include "player/ui/PlayerUI.h"
 #include "shell/lang/LangProxy.h"
 #include "ui/Controller.h"
@@ -23,8 +24,8 @@ void CollectSkeletal(ui::GObject* obj, std::vector<ui::UISkeletalAnim*>& out) {
 // Captions of animations are text keys; they are shown in the player's language.
 void LocaliseCaptions(ui::GObject* obj) {
     if (auto* text = obj->As<ui::GTextField>()) {
-        if (LangProxy::Instance().texts() && LangProxy::Instance().IsLangKey(text->text()))
-            text->SetText(LangProxy::Instance().getText(text->text()));
+        if (Kestro::app().Get<LangProxy>().texts() && Kestro::app().Get<LangProxy>().IsLangKey(text->text()))
+            text->SetText(Kestro::app().Get<LangProxy>().getText(text->text()));
         return;
     }
     if (auto* comp = obj->As<ui::GComponent>())

@@ -4,6 +4,7 @@
 #include <climits>
 #include <string>
 
+#include "defs/App.h"
 #include "game/core/BlockFactory.h"
 #include "ui/Text.h"
 #include "util/LogUtil.h"
@@ -74,7 +75,7 @@ void TestBlockWindow::OnInit() {
         Kestro::LogUtil::LogError("@TestBlockWindow list missing");
         return;
     }
-    const BlockFactory& factory = BlockFactory::Instance();
+    const BlockFactory& factory = Kestro::app().Get<BlockFactory>();
     for (GameType mode : {GameType::Hell, GameType::Normal}) {
         for (const BlockShapeInfo* info : factory.List(mode)) {
             if (!info)

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "analytics/GameAnalyticsManager.h"
+#include "defs/App.h"
 #include "defs/Messages.h"
 #include "defs/MsgType.h"
 #include "defs/WindowArgs.h"
@@ -43,7 +44,7 @@ ui::Vec2 CenterOf(ui::GObject* obj) {
 }
 
 std::string Text(const std::string& key) {
-    return LangProxy::Instance().getText(key);
+    return Kestro::app().Get<LangProxy>().getText(key);
 }
 
 // A delayed call that outlives nothing: it runs only while `alive` does.
@@ -58,11 +59,11 @@ void After(const std::shared_ptr<bool>& alive, float seconds, std::function<void
 // The home screen and the game screen reach the mode through this.
 class PuzzleEntryImpl : public platform::IPuzzleEntry {
 public:
-    bool IsUnlock() override { return PuzzleMgr::Instance().IsUnlock(); }
-    std::string GetLeftTime() override { return PuzzleMgr::Instance().GetLeftTime(); }
-    int GetNewPuzzleCnt() override { return PuzzleMgr::Instance().GetNewPuzzleCnt(); }
-    bool CheckOpenUI() override { return PuzzleMgr::Instance().CheckOpenUI(); }
-    void OpenPuzzleDialog() override { PuzzleMgr::Instance().OpenPuzzleDialog(); }
+    bool IsUnlock() override { return Kestro::app().Get<PuzzleMgr>().IsUnlock(); }
+    std::string GetLeftTime() override { return Kestro::app().Get<PuzzleMgr>().GetLeftTime(); }
+    int GetNewPuzzleCnt() override { return Kestro::app().Get<PuzzleMgr>().GetNewPuzzleCnt(); }
+    bool CheckOpenUI() override { return Kestro::app().Get<PuzzleMgr>().CheckOpenUI(); }
+    void OpenPuzzleDialog() override { Kestro::app().Get<PuzzleMgr>().OpenPuzzleDialog(); }
 };
 
 } // namespace
@@ -83,7 +84,7 @@ ui::GObject* PuzzleGameWindow::Child(const char* name) const {
 }
 
 int PuzzleGameWindow::Type() const {
-    return item_ ? PuzzleMgr::Instance().OfferType(*item_) : puzzle::kTypeClearAll;
+    return item_ ? Kestro::app().Get<PuzzleMgr>().OfferType(*item_) : puzzle::kTypeClearAll;
 }
 
 void PuzzleGameWindow::Delay(float seconds, std::function<void()> fn) {
@@ -92,20 +93,20 @@ void PuzzleGameWindow::Delay(float seconds, std::function<void()> fn) {
 
 void PuzzleGameWindow::OnInit() {
     BaseWindow::OnInit();
-    info_ = item_ ? PuzzleMgr::Instance().LevelOf(*item_) : nullptr;
+    info_ = item_ ? Kestro::app().Get<PuzzleMgr>().LevelOf(*item_) : nullptr;
     if (!uiPanel || !info_) {
         // Nothing to play: back to the endless game rather than an empty screen.
         Kestro::LogUtil::LogError("PuzzleGameWindow: opened without a playable level");
-        BlockGameMgr::Instance().StartGame();
+        Kestro::app().Get<BlockGameMgr>().StartGame();
         Close();
         return;
     }
     // Opening: the board over the level's fresh records, the slots and the holder.
     SetPage(uiPanel, "type", Type());
     SetText(Child("txtType"), "LB_PUZZLE_TYPE" + std::to_string(Type()));
-    BlockFactory::Instance().SetGameType(GameType::Hell);
+    Kestro::app().Get<BlockFactory>().SetGameType(GameType::Hell);
     // The shapes are views of this screen too (the level may open before any game screen did).
-    BlockFactory::Instance().SetShapeCreator(
+    Kestro::app().Get<BlockFactory>().SetShapeCreator(
         [](BlockShapeInfo& record) -> BlockShapePtr { return UIBlockShape::CreateBlock(record); });
     if (ui::GRoot* r = ui::GRoot::inst())
         r->multiTouchEnabled = false;
@@ -132,7 +133,7 @@ void PuzzleGameWindow::OnInit() {
 
     // The view: back, restart and hint.
     ExtendGObject::SetOnClick(Child("btnBack"), page, [this] {
-        const bool claimed = PuzzleMgr::Instance().HasPuzzleRwGet(item_->infoId);
+        const bool claimed = Kestro::app().Get<PuzzleMgr>().HasPuzzleRwGet(item_->infoId);
         WinTool::ShowDialog(
             claimed ? "func_txt_info" : "INFO_PUZZLE_TITLE_HAS_RW", "INFO_PUZZLE_EXIT", DialogType::YesNo,
             "confirm", [this] { BackToHome(false); }, "cancel", {}, "PUZZLE_HOME_HINT");
@@ -226,16 +227,16 @@ void PuzzleGameWindow::OnFlyTarget(const MsgFlyPuzzleTarget& message) {
         loader->SetIcon(puzzle::kTargetBlockIcon);
     const ui::Vec2 to = target->LocalToGlobal({0, 0});
     std::weak_ptr<bool> alive = alive_;
-    FlyObjMgr::Instance().FlyFGObj({icon}, msg->fromPos,
-                                   Kestro::Vector3(to.x + target->width() / 2, to.y + target->height() / 2),
-                                   1.0f, 0.0f, [this, alive] {
-                                       if (alive.expired() || !uiPanel)
-                                           return;
-                                       if (board_)
-                                           board_->PlaySound("get_flower");
-                                       if (ui::Transition* t = uiPanel->GetTransition("iconFade"))
-                                           t->Play();
-                                   });
+    Kestro::app().Get<FlyObjMgr>().FlyFGObj(
+        {icon}, msg->fromPos, Kestro::Vector3(to.x + target->width() / 2, to.y + target->height() / 2), 1.0f,
+        0.0f, [this, alive] {
+            if (alive.expired() || !uiPanel)
+                return;
+            if (board_)
+                board_->PlaySound("get_flower");
+            if (ui::Transition* t = uiPanel->GetTransition("iconFade"))
+                t->Play();
+        });
 }
 
 void PuzzleGameWindow::OnTurn(BlockAction action, const SessionResult* result) {
@@ -301,7 +302,7 @@ void PuzzleGameWindow::OpenHintOffer() {
         if (alive.expired())
             return;
         item_->hintType = success ? HintType::Unlocked : HintType::Locked;
-        PuzzleMgr::Instance().Save();
+        Kestro::app().Get<PuzzleMgr>().Save();
         if (ui::GObject* btn = Child("btnHint"))
             SetPage(AsCom(btn), "hasAD", item_->hintType == HintType::Locked ? 1 : 0);
         if (success)
@@ -328,14 +329,14 @@ void PuzzleGameWindow::ResetGame() {
         else if (item_->hintType != HintType::Unlocked && !info_->answer.empty())
             OpenHintOffer();
     });
-    GameAnalyticsManager::Instance().SendEventPuzzleRestart(item_->cfgId, item_->infoId);
+    Kestro::app().Get<GameAnalyticsManager>().SendEventPuzzleRestart(item_->cfgId, item_->infoId);
 }
 
 void PuzzleGameWindow::BackToHome(bool fromPuzzle) {
     if (!fromPuzzle)
         return; // the settings' way home is not meant for this screen
-    BlockGameMgr::Instance().StartGame();
-    ui::GTween::DelayedCall(1.0f).OnComplete([] { PuzzleMgr::Instance().OpenPuzzleDialog(); });
+    Kestro::app().Get<BlockGameMgr>().StartGame();
+    ui::GTween::DelayedCall(1.0f).OnComplete([] { Kestro::app().Get<PuzzleMgr>().OpenPuzzleDialog(); });
     WinTool::CloseWindow(WindowId::PuzzleGame);
 }
 
@@ -348,9 +349,9 @@ void PuzzleGameWindow::CheckGameResult() {
     resultShown_ = true;
     WinTool::ShowInputMask();
     const bool success = verdict.goal->solved;
-    GameAnalyticsManager::Instance().SendEventPuzzleFinish(item_->cfgId, item_->infoId, success);
+    Kestro::app().Get<GameAnalyticsManager>().SendEventPuzzleFinish(item_->cfgId, item_->infoId, success);
     if (success) {
-        PuzzleMgr::Instance().FinishPuzzle(item_);
+        Kestro::app().Get<PuzzleMgr>().FinishPuzzle(item_);
         solvedShown_ = true;
         RefreshTarget();
     }
@@ -359,14 +360,14 @@ void PuzzleGameWindow::CheckGameResult() {
     auto item = item_;
     const std::string title =
         std::string(success ? "LB_PUZZLE_SUCCESS" : "LB_PUZZLE_FAIL") + std::to_string(Type());
-    const std::string info = "<img src='" + PuzzleMgr::Instance().GetTargetIconUrl(*item_) +
+    const std::string info = "<img src='" + Kestro::app().Get<PuzzleMgr>().GetTargetIconUrl(*item_) +
                              "' width='72' height='72'> " + std::to_string(shown) + "/" +
                              std::to_string(goal.Need());
     Delay(1.0f, [item, title, info, success] {
         WinTool::HideInputMask();
         if (success)
             WinTool::OpenWindow(
-                PuzzleSuccessArgs{title, info, [item] { PuzzleMgr::Instance().OpenPuzzleReward(item); }});
+                PuzzleSuccessArgs{title, info, [item] { Kestro::app().Get<PuzzleMgr>().OpenPuzzleReward(item); }});
         else
             WinTool::OpenWindow(PuzzleFailedArgs{title, info});
     });
@@ -390,7 +391,7 @@ void PuzzlePromoteWindow::OnInit() {
     BaseWindow::OnInit();
     if (!uiPanel)
         return;
-    auto& mgr = PuzzleMgr::Instance();
+    auto& mgr = Kestro::app().Get<PuzzleMgr>();
     auto* list = uiPanel->GetChild("puzzleList") ? uiPanel->GetChild("puzzleList")->As<ui::GList>() : nullptr;
     if (list)
         for (const auto& offer : mgr.mPuzzleData().PuzzleInfos) {
@@ -414,14 +415,14 @@ void PuzzlePromoteWindow::OnInit() {
                 btn->SetVisible(!done);     // a finished one shows "Completed" in its place
                 ExtendGObject::SetOnClick(btn, page, [this, offer] {
                     Close();
-                    PuzzleMgr::Instance().StartOffer(offer);
+                    Kestro::app().Get<PuzzleMgr>().StartOffer(offer);
                 });
             }
         }
     auto refresh = [this] {
         if (uiPanel)
             if (ui::GObject* t = uiPanel->GetChild("txtLeftTime"))
-                t->SetText(PuzzleMgr::Instance().GetLeftTime());
+                t->SetText(Kestro::app().Get<PuzzleMgr>().GetLeftTime());
     };
     refresh();
     ticker_ = ui::UITime::AddTicker([refresh](float) { refresh(); });
@@ -444,7 +445,7 @@ void PuzzlePushWindow::OnInit() {
     SetPage(uiPanel, "hasOffer", item_ ? 0 : 1);
     if (!item_) {
         // Nothing playable yet: say what opens the first offer; the button just closes.
-        auto& mgr = PuzzleMgr::Instance();
+        auto& mgr = Kestro::app().Get<PuzzleMgr>();
         std::string info;
         for (const auto& o : mgr.mPuzzleData().PuzzleInfos)
             if (o && !mgr.GetPuzzleHistory(o->infoId)) {
@@ -462,7 +463,7 @@ void PuzzlePushWindow::OnInit() {
         auto item = item_;
         Close();
         if (item)
-            PuzzleMgr::Instance().StartPuzzle(item);
+            Kestro::app().Get<PuzzleMgr>().StartPuzzle(item);
     });
     ExtendGObject::SetOnClick(uiPanel->GetChild("btnLater"), page, [this] { Close(); });
 }
@@ -635,7 +636,7 @@ void PuzzleRewardWindow::OnInit() {
     BaseWindow::OnInit();
     if (!uiPanel || !item_)
         return;
-    const auto* row = PuzzleMgr::Instance().OfferRow(*item_);
+    const auto* row = Kestro::app().Get<PuzzleMgr>().OfferRow(*item_);
     puzzleRwList_ = rwStr2List(row ? row->rwcnt() : std::string("1"));
     const int n = static_cast<int>(puzzleRwList_.size());
     for (int i = 0; i < n; ++i)
@@ -745,7 +746,7 @@ void PuzzleRewardWindow::OpenBox(size_t index) {
     for (const RewardInfo& r : group)
         shown += (shown.empty() ? "" : ", ") + std::to_string(r.type) + " x" + std::to_string(r.val);
     Kestro::LogUtil::LogFormat("PuzzleRewardWindow: box {0} opens on {1}", index, shown);
-    PuzzleMgr::Instance().ClaimReward(*item_, group);
+    Kestro::app().Get<PuzzleMgr>().ClaimReward(*item_, group);
     ++opened_;
     if (ui::Transition* open = box->GetTransition("open"))
         open->Play();
@@ -762,7 +763,7 @@ void PuzzleRewardWindow::OpenBox(size_t index) {
 // ---------------------------------------------------------------------------------------------
 
 void RegisterPuzzleWindows() {
-    auto& wm = WindowManager::Instance();
+    auto& wm = Kestro::app().Get<WindowManager>();
     wm.SetWindowClass<PuzzleGameWindow>(WindowId::PuzzleGame);
     wm.SetWindowClass<PuzzlePromoteWindow>(WindowId::PuzzlePromote);
     wm.SetWindowClass<PuzzlePushWindow>(WindowId::PuzzlePush);
@@ -770,8 +771,8 @@ void RegisterPuzzleWindows() {
     wm.SetWindowClass<PuzzleSuccessWindow>(WindowId::PuzzleSuccess);
     wm.SetWindowClass<PuzzleFaliedWindow>(WindowId::PuzzleFailed);
     wm.SetWindowClass<PuzzleRewardWindow>(WindowId::PuzzleReward);
-    platform::PuzzleEntry::Set(std::make_shared<PuzzleEntryImpl>());
-    GameWindow::SetPuzzleDialogOpener([] { PuzzleMgr::Instance().OpenPuzzleDialog(); });
+    Kestro::app().puzzleEntry.Set(std::make_shared<PuzzleEntryImpl>());
+    GameWindow::SetPuzzleDialogOpener([] { Kestro::app().Get<PuzzleMgr>().OpenPuzzleDialog(); });
 }
 
 } // namespace kb

@@ -1,13 +1,19 @@
 #include "services/review/StandInUi.h"
 
+#include "defs/App.h"
 #include "defs/platform/PlatformScreen.h"
 
 namespace kb::services::standin {
 
 namespace {
+// Kept in the app context: each context (each test) starts with it empty.
+namespace {
+struct TextSourceSeam {
+    std::function<std::string(const std::string&)> source;
+};
+} // namespace
 std::function<std::string(const std::string&)>& TextSource() {
-    static std::function<std::string(const std::string&)> source;
-    return source;
+    return Kestro::app().Get<TextSourceSeam>().source;
 }
 } // namespace
 

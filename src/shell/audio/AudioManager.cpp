@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "defs/App.h"
 #include "engine/AssetBundleUtils.h"
 #include "util/LogUtil.h"
 
@@ -51,9 +52,14 @@ public:
     std::map<std::string, int> values;
 };
 
+// Kept in the app context: each context (each test) starts with it empty.
+namespace {
+struct StoreSeam {
+    std::shared_ptr<ISwitchStore> store = std::make_shared<MemoryStore>();
+};
+} // namespace
 std::shared_ptr<ISwitchStore>& Store() {
-    static std::shared_ptr<ISwitchStore> store = std::make_shared<MemoryStore>();
-    return store;
+    return Kestro::app().Get<StoreSeam>().store;
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "shell/home/HomeScreens.h"
 
+#include "defs/App.h"
 #include "shell/ExtendGObject.h"
 #include "shell/WindowFramework.h"
 #include "shell/WindowManager.h"
@@ -13,7 +14,7 @@ namespace kb {
 void HomeScreens::Install() {
     PackageBinders::Add("Home", HomeBinder::BindAll);
     PackageBinders::Add("Common", HomeCommonBinder::BindAll);
-    auto& wm = WindowManager::Instance();
+    auto& wm = Kestro::app().Get<WindowManager>();
     wm.SetWindowClass<HomeWindow>(WindowId::HOME);
     wm.SetWindowClass<SettingWindow>(WindowId::SETTING);
     wm.SetWindowClass<IDFAWindow>(WindowId::IDFA);

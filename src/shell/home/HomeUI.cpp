@@ -1,5 +1,6 @@
 #include "shell/home/HomeUI.h"
 
+#include "defs/App.h"
 #include "defs/platform/PuzzleEntry.h"
 #include "player/UserDataMgr.h"
 #include "ui/Binding.h"
@@ -41,9 +42,9 @@ void UIComRedHint::SetText(const std::string& t) {
 int UIComRedHint::ComputeValue(RedType kind) {
     switch (kind) {
     case RedType::Puzzle:
-        return platform::PuzzleEntry::Get().GetNewPuzzleCnt();
+        return Kestro::app().puzzleEntry.Get().GetNewPuzzleCnt();
     case RedType::StarBox: {
-        auto& user = UserDataMgr::Instance();
+        auto& user = Kestro::app().Get<UserDataMgr>();
         const float need = user.StarNeed();
         return need != -1 && user.Star() >= need ? 1 : 0;
     }

@@ -1,6 +1,7 @@
 #include "shell/home/HomeWindow.h"
 
 #include "defs/WindowArgs.h"
+#include "defs/App.h"
 #include "defs/platform/GamesServices.h"
 #include "defs/platform/PuzzleEntry.h"
 #include "game/core/BlockGameMgr.h"
@@ -37,7 +38,7 @@ std::string HomeWindow::StarBoxLabel(int stars, int need) {
 void HomeWindow::RefreshStarBox() {
     if (!uiPanel || !uiPanel->ItemChest)
         return;
-    auto& user = UserDataMgr::Instance();
+    auto& user = Kestro::app().Get<UserDataMgr>();
     const float need = user.StarNeed();
     const int stars = static_cast<int>(user.Star());
     if (uiPanel->ItemChest->info)
@@ -54,14 +55,14 @@ void HomeWindow::OnInit() {
     if (ui.ItemChest) {
         RefreshStarBox();
         ExtendGObject::SetOnClick(ui.ItemChest, page, [] {
-            UserDataMgr::Instance().OpenStarBox(std::string(ToString(WindowId::HOME)), nullptr);
+            Kestro::app().Get<UserDataMgr>().OpenStarBox(std::string(ToString(WindowId::HOME)), nullptr);
         });
     }
     if (ui.ItemChalleng) {
         if (ui.ItemChalleng->info)
             ui.ItemChalleng->info->SetText("--:--:--");
         ExtendGObject::SetOnClick(ui.ItemChalleng, page,
-                                  [] { platform::PuzzleEntry::Get().OpenPuzzleDialog(); });
+                                  [] { Kestro::app().puzzleEntry.Get().OpenPuzzleDialog(); });
     }
 
     if (ui.BtnPlay)
@@ -71,16 +72,16 @@ void HomeWindow::OnInit() {
                 break;
             }
 
-    auto& game = BlockGameMgr::Instance();
+    auto& game = Kestro::app().Get<BlockGameMgr>();
     if (ui.HasSelectMode)
-        ui.HasSelectMode->SetSelectedIndex(UserDataMgr::Instance().Prefs().EnableSelectMode ? 1 : 0);
+        ui.HasSelectMode->SetSelectedIndex(Kestro::app().Get<UserDataMgr>().Prefs().EnableSelectMode ? 1 : 0);
     if (UIhome_select_mode* sel = ui.BtnSelectMode; sel && sel->mode) {
         const GameType current = game.gameType();
         // Set before listening, so showing the saved mode does not write it back.
         if (current == GameType::Normal || current == GameType::Hell)
             sel->mode->SetSelectedIndex(static_cast<int>(current));
         sel->mode->OnChanged([](ui::Controller& c) {
-            BlockGameMgr::Instance().SetgameType(static_cast<GameType>(c.selectedIndex()));
+            Kestro::app().Get<BlockGameMgr>().SetgameType(static_cast<GameType>(c.selectedIndex()));
         });
         ui::Controller* mode = sel->mode;
         ExtendGObject::SetOnClick(sel->btnNormal, page, [mode] { mode->SetSelectedIndex(0); });
@@ -88,7 +89,7 @@ void HomeWindow::OnInit() {
     }
 
     ExtendGObject::SetOnClick(ui.BtnPlay, page, [this] {
-        BlockGameMgr::Instance().StartGame();
+        Kestro::app().Get<BlockGameMgr>().StartGame();
         Close();
     });
     ExtendGObject::SetOnClick(ui.BtnSetting, page, {}, AD_TYPE::Interstitial,
@@ -96,11 +97,12 @@ void HomeWindow::OnInit() {
     ExtendGObject::SetOnClick(ui.BtnShop, page, [this] {
         // The shop's opener: the window switch into the "Shop" package, not from a game.
         // Home stays open when the shop cannot be shown (the framework says so to the player).
-        if (ShopMgr::Instance().OpenShopMain(false))
+        if (Kestro::app().Get<ShopMgr>().OpenShopMain(false))
             Close();
     });
-    ExtendGObject::SetOnClick(
-        ui.BtnRank, page, [] { platform::GamesServices::OpenRankUI(ScoreMgr::Instance().LifeHighScore()); });
+    ExtendGObject::SetOnClick(ui.BtnRank, page, [] {
+        platform::GamesServices::OpenRankUI(Kestro::app().Get<ScoreMgr>().LifeHighScore());
+    });
 
     AddMessageListener<MsgType::ITEM_CHANGE>([this] { RefreshStarBox(); });
     AddMessageListener<MsgType::PuzzleStart>([this] { Close(); });
@@ -108,7 +110,7 @@ void HomeWindow::OnInit() {
 
 void HomeWindow::OnShown() {
     BaseWindow::OnShown();
-    platform::PuzzleEntry::Get().CheckOpenUI();
+    Kestro::app().puzzleEntry.Get().CheckOpenUI();
     if (!ticker_)
         ticker_ = ui::UITime::AddTicker([this](float) { Tick(); }, false,
                                         [this] { return covered() ? -1.0 : 0.0; }); // no clock unseen
@@ -133,7 +135,7 @@ void HomeWindow::StopTicker() {
 void HomeWindow::Tick() {
     if (!uiPanel)
         return;
-    auto& puzzle = platform::PuzzleEntry::Get();
+    auto& puzzle = Kestro::app().puzzleEntry.Get();
     if (uiPanel->ItemChalleng) {
         if (puzzle.IsUnlock() && uiPanel->ItemChalleng->info)
             uiPanel->ItemChalleng->info->SetText(puzzle.GetLeftTime());

@@ -1,5 +1,6 @@
 #include "shell/home/IDFAWindow.h"
 
+#include "defs/App.h"
 #include "defs/platform/AdTracking.h"
 #include "player/UserDataMgr.h"
 #include "shell/ExtendGObject.h"
@@ -16,7 +17,7 @@ IDFAWindow::IDFAWindow(const WinArgs&) {
 bool IDFAWindow::Show() {
     if (!platform::AdTracking::IsTrackingLimited())
         return false;
-    auto& user = UserDataMgr::Instance();
+    auto& user = Kestro::app().Get<UserDataMgr>();
     if (user.Prefs().hasAskIdfa)
         return false;
     user.Prefs().hasAskIdfa = true;

@@ -4,6 +4,7 @@
 
 #include "analytics/GameAnalyticsManager.h"
 #include "defs/WindowArgs.h"
+#include "defs/App.h"
 #include "defs/platform/GamesServices.h"
 #include "game/core/ScoreMgr.h"
 #include "shell/CommonWindows.h"
@@ -31,8 +32,9 @@ void SettingWindow::OnInit() {
     if (ui.InGame)
         ui.InGame->SetSelectedIndex(isInGame_ ? 1 : 0);
 
-    ExtendGObject::SetOnClick(
-        ui.btnRank, page, [] { platform::GamesServices::OpenRankUI(ScoreMgr::Instance().LifeHighScore()); });
+    ExtendGObject::SetOnClick(ui.btnRank, page, [] {
+        platform::GamesServices::OpenRankUI(Kestro::app().Get<ScoreMgr>().LifeHighScore());
+    });
     ExtendGObject::SetOnClick(ui.btnHome, page, {}, AD_TYPE::Interstitial, [this] {
         Kestro::Message::Send<MsgType::Back2Home>(false);
         Close();
@@ -43,8 +45,8 @@ void SettingWindow::OnInit() {
         WinTool::ShowDialog(
             "func_txt_info", "LB_RESTART_HINT", DialogType::YesNo, "confirm",
             [id] {
-                WindowManager::Instance().Close(id);
-                GameAnalyticsManager::Instance().SendEventGameReStart();
+                Kestro::app().Get<WindowManager>().Close(id);
+                Kestro::app().Get<GameAnalyticsManager>().SendEventGameReStart();
                 Kestro::Message::Send<MsgType::GAME_RESTART>();
             },
             "cancel", {}, "SETTING_RESTART");
@@ -65,7 +67,7 @@ void SettingWindow::OnInit() {
         sel->On(ui::EventType::Changed, [sel](ui::EventContext&) {
             const std::string code = sel->value();
             if (!code.empty())
-                LangProxy::Instance().ChangeLanguage(code);
+                Kestro::app().Get<LangProxy>().ChangeLanguage(code);
         });
         FillLanguages();
     }
@@ -80,7 +82,7 @@ void SettingWindow::FillLanguages() {
     sel->icons.clear();
     sel->values.clear();
     size_t row = 0;
-    for (auto& [code, display] : LangProxy::Instance().GetLangKeys()) {
+    for (auto& [code, display] : Kestro::app().Get<LangProxy>().GetLangKeys()) {
         sel->items.push_back(display);
         sel->values.push_back(code);
         sel->icons.push_back(row % 2 == 1 ? kLangRowBack : "");
@@ -91,7 +93,7 @@ void SettingWindow::FillLanguages() {
 void SettingWindow::RefreshLabels() {
     if (!uiPanel)
         return;
-    auto& lang = LangProxy::Instance();
+    auto& lang = Kestro::app().Get<LangProxy>();
     auto label = [&](UISettingSwitchRow* row, const char* iconOn, const char* iconOff) {
         if (!row || !row->btn)
             return;

@@ -12,14 +12,14 @@
 #include <utility>
 #include <vector>
 
+#include "defs/App.h"
 #include "shell/lang/LangSources.h"
 #include "shell/lang/PlistReader.h"
-#include "util/Singleton.h"
 
 namespace kb {
 
-class LangProxy : public Kestro::Singleton<LangProxy> {
-    friend class Kestro::Singleton<LangProxy>;
+class LangProxy {
+    friend class Kestro::App; // made on first use by the app context
 
 public:
     static constexpr std::string_view KEY_USER_LANG = "KEY_USER_LANG";

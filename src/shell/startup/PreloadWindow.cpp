@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "defs/App.h"
 #include "defs/GameTypes.h"
 #include "defs/MsgType.h"
 #include "defs/WinTool.h"
@@ -35,10 +36,10 @@ void ReportFirstFrame(const char* screen, WindowId id) {
     auto handle = std::make_shared<int>(0);
     auto frames = std::make_shared<int>(0);
     *handle = Kestro::AppEvents::AddEndOfFrame([handle, frames, screen, id] {
-        const WindowInfo* info = WindowManager::Instance().GetWindowInfo(id);
+        const WindowInfo* info = Kestro::app().Get<WindowManager>().GetWindowInfo(id);
         bool bound = info && info->factory;
         ++*frames;
-        const auto showing = WindowManager::Instance().ShowingWindows();
+        const auto showing = Kestro::app().Get<WindowManager>().ShowingWindows();
         const bool interactive = WinTool::IsShowing(id) && std::find(showing.begin(), showing.end(),
                                                                      WindowId::SwitchWindow) == showing.end();
         if (bound && !interactive && *frames < 600)
@@ -108,7 +109,7 @@ void PreloadWindow::OnShown() {
     if (started_)
         return;
     started_ = true;
-    WindowManager::Instance().CloseAllWindowWithout({WindowId::PRELOAD});
+    Kestro::app().Get<WindowManager>().CloseAllWindowWithout({WindowId::PRELOAD});
     if (Core* core = Core::Instance())
         core->StartCoroutine(PreloadFlow::Run(state_));
     if (AudioManager* audio = AudioManager::Instance())
@@ -182,7 +183,7 @@ engine::Routine PreloadFlow::Run(std::shared_ptr<PreloadState> state) {
     // ends without it (refused, its package missing) lets the loading screen go as well.
     co_await engine::WaitUntil([landing] {
         return WinTool::IsShowing(landing) ||
-               WindowManager::Instance().GetWindowsCount(WindowId::SwitchWindow) == 0;
+               Kestro::app().Get<WindowManager>().GetWindowsCount(WindowId::SwitchWindow) == 0;
     });
     WinTool::CloseWindow(WindowId::PRELOAD);
     UITool::RemovePackage("Preload");
@@ -200,7 +201,7 @@ WindowId PreloadFlow::Land() {
         else
             Startup::AddDesignedWait(seconds, now - *fadeStart);
     });
-    if (UserDataMgr::Instance().Prefs().HasFinishGuide) {
+    if (Kestro::app().Get<UserDataMgr>().Prefs().HasFinishGuide) {
         LogUtil::Log("start-up: the player lands on the home screen");
         Startup::SetLanding(Startup::Landing::Home);
         WinTool::SwitchWindow("Home", WindowId::HOME);
@@ -209,8 +210,8 @@ WindowId PreloadFlow::Land() {
     } else {
         LogUtil::Log("start-up: a new player starts the tutorial");
         Startup::SetLanding(Startup::Landing::Guide);
-        BlockGameMgr::Instance().SetgameType(GameType::Guide);
-        BlockGameMgr::Instance().StartGame();
+        Kestro::app().Get<BlockGameMgr>().SetgameType(GameType::Guide);
+        Kestro::app().Get<BlockGameMgr>().StartGame();
         ReportFirstFrame("tutorial game", WindowId::GAME);
         return WindowId::GAME;
     }

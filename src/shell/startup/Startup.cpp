@@ -13,6 +13,7 @@
 #include "config/LocalCfgManager.h"
 #include "config/ProductManager.h"
 #include "config/RemoteConfigMgr.h"
+#include "defs/App.h"
 #include "defs/MsgType.h"
 #include "defs/ScreenSize.h"
 #include "defs/WinTool.h"
@@ -104,7 +105,6 @@ struct StartupState {
     std::optional<double> startupWork;
     bool installed = false;
     std::unique_ptr<ui::GRoot> root;
-    std::function<void()> puzzleInit;
 };
 StartupState& S() {
     static StartupState s;
@@ -115,10 +115,11 @@ StartupState& S() {
 class ProfileLangStore : public ILangStore {
 public:
     std::string GetValue(std::string_view key, std::string_view defaultValue) override {
-        return UserDataMgr::Instance().GetValue<std::string>(std::string(key), std::string(defaultValue));
+        return Kestro::app().Get<UserDataMgr>().GetValue<std::string>(std::string(key),
+                                                                      std::string(defaultValue));
     }
     void SetValue(std::string_view key, std::string_view value) override {
-        UserDataMgr::Instance().SetValue<std::string>(std::string(key), std::string(value));
+        Kestro::app().Get<UserDataMgr>().SetValue<std::string>(std::string(key), std::string(value));
     }
 };
 
@@ -126,26 +127,26 @@ public:
 class SaveStoreSwitches : public ISwitchStore {
 public:
     int GetInt(const std::string& key, int defaultValue) override {
-        return Kestro::Prefs::PrefsManager::Instance().GetInt(key, defaultValue);
+        return Kestro::app().Get<Kestro::Prefs::PrefsManager>().GetInt(key, defaultValue);
     }
     void SetInt(const std::string& key, int value) override {
-        Kestro::Prefs::PrefsManager::Instance().SetInt(key, value);
+        Kestro::app().Get<Kestro::Prefs::PrefsManager>().SetInt(key, value);
     }
-    void Save() override { Kestro::Prefs::PrefsManager::Instance().ManualySave(); }
+    void Save() override { Kestro::app().Get<Kestro::Prefs::PrefsManager>().ManualySave(); }
 };
 
 // The window framework's click and ad-failure reports, into the game's event vocabulary.
 class GameAnalyticsHub : public platform::IAnalyticsHub {
 public:
     void SendEventPage(bool isOpen, const std::string& page) override {
-        GameAnalyticsManager::Instance().SendEventPage(isOpen, page);
+        Kestro::app().Get<GameAnalyticsManager>().SendEventPage(isOpen, page);
     }
     void SendEventBtnClick(const std::string& page, const std::string& source) override {
-        GameAnalyticsManager::Instance().SendEventBtnClick(page, source);
+        Kestro::app().Get<GameAnalyticsManager>().SendEventBtnClick(page, source);
     }
     void SendEventAdFailed(int adType, const std::string& source, const std::string& reason) override {
-        GameAnalyticsManager::Instance().SendEventAdFailed(adType == 1 ? "Interstitial" : "Reward", source,
-                                                           reason);
+        Kestro::app().Get<GameAnalyticsManager>().SendEventAdFailed(adType == 1 ? "Interstitial" : "Reward",
+                                                                    source, reason);
     }
 };
 
@@ -172,7 +173,7 @@ void LoadBundleAsset(const std::string& bundle, const std::string& asset,
 }
 
 void SendEvent(const char* name) {
-    GameAnalyticsManager::Instance().SendEvent(name);
+    Kestro::app().Get<GameAnalyticsManager>().SendEvent(name);
 }
 
 void RegisterScenes() {
@@ -202,26 +203,27 @@ void WireConfiguration() {
         return std::string(r.data.begin(), r.data.end());
     });
     if (!S().options.servicesJson.empty())
-        LocalCfgManager::Instance().SetOverrides(S().options.servicesJson);
-    platform::KeyConfig::Set(std::make_shared<LocalKeyConfig>());
-    platform::ProductConfig::Set(std::make_shared<ProductConfigService>());
-    RemoteConfigMgr::Instance().SetPackageId(engine::Application::identifier());
-    auto& product = ProductManager::Instance();
+        Kestro::app().Get<LocalCfgManager>().SetOverrides(S().options.servicesJson);
+    Kestro::app().keyConfig.Set(std::make_shared<LocalKeyConfig>());
+    Kestro::app().productConfig.Set(std::make_shared<ProductConfigService>());
+    Kestro::app().Get<RemoteConfigMgr>().SetPackageId(engine::Application::identifier());
+    auto& product = Kestro::app().Get<ProductManager>();
     product.SetVersion(engine::Application::version());
     product.SetEventSink([](const std::string& name, const std::string& source) {
         if (source.empty())
-            return AnalyticsTool::inst().EventBuild(name, nullptr);
+            return Kestro::app().Get<AnalyticsTool>().EventBuild(name, nullptr);
         EventParams p{{"source", source}};
-        AnalyticsTool::inst().EventBuild(name, &p);
+        Kestro::app().Get<AnalyticsTool>().EventBuild(name, &p);
     });
-    product.SetHighScoreSource([] { return static_cast<float>(ScoreMgr::Instance().LifeHighScore()); });
+    product.SetHighScoreSource(
+        [] { return static_cast<float>(Kestro::app().Get<ScoreMgr>().LifeHighScore()); });
     product.AddInstalledHook([](const ProductConfig&) { ApplyAppConfig(); });
     // The hub is a process-wide object of the analytics layer; the slot only borrows it.
-    platform::SdkHub::Set(
-        std::shared_ptr<platform::ISdkHub>(&ThirdSDK::Instance(), [](platform::ISdkHub*) {}));
+    Kestro::app().sdkHub.Set(
+        std::shared_ptr<platform::ISdkHub>(&Kestro::app().Get<ThirdSDK>(), [](platform::ISdkHub*) {}));
     const char* debug = std::getenv("KB_DEBUG_LOG");
     const bool debugLog = debug && *debug && std::string(debug) != "0";
-    AnalyticsTool::inst().SetDebugLog(debugLog);
+    Kestro::app().Get<AnalyticsTool>().SetDebugLog(debugLog);
     product.SetVerbose(debugLog);
 }
 
@@ -238,7 +240,7 @@ void TellPlayerOnScreen(const std::string& textKey, const std::string& tipName, 
         auto shown = std::make_shared<int>(0);
         *shown = Kestro::AppEvents::AddEndOfFrame([shown, frames, tipName] {
             // Tips may be open several at once, so the manager does not list them as opened.
-            WindowExtend* tip = WindowManager::Instance().GetWindow(WindowId::TIPS);
+            WindowExtend* tip = Kestro::app().Get<WindowManager>().GetWindow(WindowId::TIPS);
             const bool onScreen = tip && tip->isShowing();
             if (!onScreen && ++*frames < 120)
                 return;
@@ -253,51 +255,51 @@ void WireSeams() {
     const std::string data = engine::Application::persistentDataPath();
     Kestro::Prefs::PrefsManager::SetDataFolder(data);
     WireConfiguration();
-    platform::DeviceBridge::Set(
+    Kestro::app().deviceBridge.Set(
         std::make_shared<services::LocalDeviceBridge>(data, [](const std::string& key) {
-            const auto& keys = LocalCfgManager::Instance().KeyJson();
+            const auto& keys = Kestro::app().Get<LocalCfgManager>().KeyJson();
             auto it = keys.find(key);
             return it != keys.end() && it->is_string() ? it->get<std::string>() : std::string();
         }));
     // The ad-tracking prompt asks the device bridge for the advertising identifier (zeros: the player
     // limited ad tracking); a desktop without one never shows the prompt.
-    platform::AdTracking::SetAdvertisingIdSource([] {
-        const platform::DeviceInfo info = platform::DeviceBridge::Get().GetDeviceInfo();
+    Kestro::app().advertisingIdSource = [] {
+        const platform::DeviceInfo info = Kestro::app().deviceBridge.Get().GetDeviceInfo();
         return !info.gaid.empty() ? info.gaid : info.idfa;
-    });
+    };
 
     // A save that cannot be written, and one found damaged at load, are told to the player once per
     // run, on the screen they land on.
-    Kestro::Prefs::PrefsManager::SetSaveFailureNotice([](const std::string&) {
+    Kestro::app().saveFailureNotice = [](const std::string&) {
         TellPlayerOnScreen("LB_SAVE_FAILED", "save-failure", "progress cannot be saved");
-    });
-    Kestro::Prefs::PrefsManager::SetDamagedSaveNotice([](const std::string&) {
+    };
+    Kestro::app().damagedSaveNotice = [](const std::string&) {
         TellPlayerOnScreen("LB_SAVE_DAMAGED", "damaged-save", "the save was damaged");
-    });
+    };
     // The starting items are handed out once per install, even when the store is lost whole.
     Kestro::Prefs::PrefsManager::KeepBesideStore(std::string(UserDataMgr::KEY_PREFIX) +
                                                  UserDataMgr::KEY_STARTING_ITEMS_GRANTED);
 
-    auto& user = UserDataMgr::Instance();
-    user.SetDeviceIdSource([] { return platform::DeviceBridge::Get().GetDeviceIdfa(); });
-    user.SetLocalizer([](const std::string& key) { return LangProxy::Instance().getText(key); });
-    user.AddLevelUpHook([](int level) { platform::RatingPrompt::Get().OnLevelUp(level); });
-    AttributionMgr::Instance().SetPlayer(
-        {[] { return UserDataMgr::Instance().Level(); },
+    auto& user = Kestro::app().Get<UserDataMgr>();
+    user.SetDeviceIdSource([] { return Kestro::app().deviceBridge.Get().GetDeviceIdfa(); });
+    user.SetLocalizer([](const std::string& key) { return Kestro::app().Get<LangProxy>().getText(key); });
+    user.AddLevelUpHook([](int level) { Kestro::app().ratingPrompt.Get().OnLevelUp(level); });
+    Kestro::app().Get<AttributionMgr>().SetPlayer(
+        {[] { return Kestro::app().Get<UserDataMgr>().Level(); },
          [] {
-             auto& u = UserDataMgr::Instance().Prefs().mUserData;
+             auto& u = Kestro::app().Get<UserDataMgr>().Prefs().mUserData;
              return u ? u->registTime : int64_t{0};
          },
-         [](const std::string& e) { return UserDataMgr::Instance().HasEventReported(e); },
-         [](const std::string& e) { UserDataMgr::Instance().AddEvent(e); },
+         [](const std::string& e) { return Kestro::app().Get<UserDataMgr>().HasEventReported(e); },
+         [](const std::string& e) { Kestro::app().Get<UserDataMgr>().AddEvent(e); },
          [](const std::string& text) { WinTool::ShowTips(text, 1.5f); },
          [] { return Kestro::Clock::UtcMillis(); }});
     user.AddLevelUpHook([](int) {
-        AttributionMgr::Instance().init();
-        AttributionMgr::Instance().SendEvent();
+        Kestro::app().Get<AttributionMgr>().init();
+        Kestro::app().Get<AttributionMgr>().SendEvent();
     });
 
-    auto& lang = LangProxy::Instance();
+    auto& lang = Kestro::app().Get<LangProxy>();
     lang.SetStore(std::make_shared<ProfileLangStore>());
     lang.SetLoader([](LangBytesCallback done) {
         LoadBundleAsset("data", "Lang", [done](std::optional<std::string> bytes) {
@@ -308,45 +310,45 @@ void WireSeams() {
     });
     AudioManager::SetSwitchStore(std::make_shared<SaveStoreSwitches>());
 
-    auto& config = GameConfig::Instance();
+    auto& config = Kestro::app().Get<GameConfig>();
     config.SetAssetLoader(LoadBundleAsset);
     config.SetOthersInit(
-        [](std::function<void()> complete) { LangProxy::Instance().Init(std::move(complete)); });
+        [](std::function<void()> complete) { Kestro::app().Get<LangProxy>().Init(std::move(complete)); });
 
     // The rating prompt over the store-review stand-in; the leaderboard over the games-services
     // stand-in, reached by the high scores and by the home and settings leaderboard buttons.
     services::standin::SetTextSource(
-        [](const std::string& key) { return LangProxy::Instance().getText(key); });
-    platform::StoreReview::Set(std::make_shared<services::LocalStoreReview>());
-    platform::RatingPrompt::Set(std::make_shared<RatePrompt>());
-    platform::GamesPlatform::Set(std::make_shared<services::LocalGamesServices>(data));
-    platform::Leaderboard::Set(std::make_shared<GameCenterLeaderboard>());
-    platform::GamesServices::SetRankOpener(
-        [](int curScore) { GameCenterMgr::Instance().OpenRankUI(curScore); });
-    ScoreMgr::SetLeaderboard({[] { platform::Leaderboard::Get().Init(); },
-                              [](int score) { platform::Leaderboard::Get().ReportScore(score); }});
+        [](const std::string& key) { return Kestro::app().Get<LangProxy>().getText(key); });
+    Kestro::app().storeReview.Set(std::make_shared<services::LocalStoreReview>());
+    Kestro::app().ratingPrompt.Set(std::make_shared<RatePrompt>());
+    Kestro::app().gamesPlatform.Set(std::make_shared<services::LocalGamesServices>(data));
+    Kestro::app().leaderboard.Set(std::make_shared<GameCenterLeaderboard>());
+    Kestro::app().rankOpener = [](int curScore) { Kestro::app().Get<GameCenterMgr>().OpenRankUI(curScore); };
+    ScoreMgr::SetLeaderboard({[] { Kestro::app().leaderboard.Get().Init(); },
+                              [](int score) { Kestro::app().leaderboard.Get().ReportScore(score); }});
 
     // Page views: the window framework's Install routes them to the analytics hub below (it replaces
     // GameAnalyticsManager::InstallPageHook's direct route, so each page is reported once).
-    GameAnalyticsManager::Instance().SetPlayTimeSource(
-        [] { return platform::PlayTime::Get().gameplayTime(); });
-    platform::AnalyticsHub::Set(std::make_shared<GameAnalyticsHub>());
+    Kestro::app().Get<GameAnalyticsManager>().SetPlayTimeSource(
+        [] { return Kestro::app().playTime.Get().gameplayTime(); });
+    Kestro::app().analyticsHub.Set(std::make_shared<GameAnalyticsHub>());
 
-    ScreenInfo::SetProvider([] {
+    Kestro::app().screenSize = [] {
         // The root's logical size: the whole screen in design units.
         engine::LogicalSize logical = engine::Screen::logicalSize();
         return ScreenSize{logical.width, logical.height};
-    });
-    BaseWindowCore::SetNotchProvider([] { return platform::DeviceBridge::Get().hasNotchInScreen(); });
+    };
+    Kestro::app().notchProvider = [] { return Kestro::app().deviceBridge.Get().hasNotchInScreen(); };
 }
 
 // The SDK hub carries the game's events once it has started; the game's own hub takes them typed.
 void ConnectAnalyticsHub() {
-    AnalyticsTool::inst().SetHub(
+    Kestro::app().Get<AnalyticsTool>().SetHub(
         [](const std::string& name, const std::optional<std::string>& label, const EventParams& params) {
-            auto& hub = platform::SdkHub::Get();
-            if (auto* third = dynamic_cast<ThirdSDK*>(&hub))
-                return third->SendAnalyticsEvent(name, label, params);
+            auto& hub = Kestro::app().sdkHub.Get();
+            // The hub start-up installed takes the events typed; another one takes them as texts.
+            if (ThirdSDK& third = Kestro::app().Get<ThirdSDK>(); &hub == &third)
+                return third.SendAnalyticsEvent(name, label, params);
             std::vector<std::pair<std::string, std::string>> texts;
             for (auto& [k, v] : params)
                 texts.emplace_back(k, ToText(v));
@@ -357,7 +359,7 @@ void ConnectAnalyticsHub() {
 // The thresholds and links of the product configuration, wherever the game reads them.
 void ApplyAppConfig() {
     const AppConfig& app = AppConfig::inst();
-    UserDataMgr::Instance().SetLimits({app.UnlockMagnetLevelLimit, app.UnlockHellModeScoreLimit});
+    Kestro::app().Get<UserDataMgr>().SetLimits({app.UnlockMagnetLevelLimit, app.UnlockHellModeScoreLimit});
     LogUtil::LogFormat("product configuration: Hell unlocks at {0}, magnet from level {1}, puzzles at {2}",
                        app.UnlockHellModeScoreLimit, app.UnlockMagnetLevelLimit, app.PuzzleUnlockScore);
     platform::Links::SetTable(platform::Links::Table(app.linkDic.begin(), app.linkDic.end()));
@@ -366,15 +368,15 @@ void ApplyAppConfig() {
 
 // The services whose addresses are members of the key configuration, once it has been read.
 void InstallOnlineServices() {
-    const ThirdDefine& keys = LocalCfgManager::Instance().ThirdConfig();
-    platform::RemoteConfigService::Set(std::make_shared<services::HttpRemoteConfig>(keys.RemoteConfigUrl));
+    const ThirdDefine& keys = Kestro::app().Get<LocalCfgManager>().ThirdConfig();
+    Kestro::app().remoteConfig.Set(std::make_shared<services::HttpRemoteConfig>(keys.RemoteConfigUrl));
     std::string url = keys.THINK_URL == "THINK_URL" ? std::string() : keys.THINK_URL;
-    auto sdk = std::make_shared<services::LocalAnalyticsSdk>(engine::Application::persistentDataPath(),
-                                                             platform::DeviceBridge::Get().GetDeviceIdfa());
-    platform::AnalyticsSdk::Set(sdk);
-    platform::AttributionSdk::Set(
+    auto sdk = std::make_shared<services::LocalAnalyticsSdk>(
+        engine::Application::persistentDataPath(), Kestro::app().deviceBridge.Get().GetDeviceIdfa());
+    Kestro::app().analyticsSdk.Set(sdk);
+    Kestro::app().attributionSdk.Set(
         std::make_shared<services::HttpAttribution>(keys.AttributionUrl, engine::Application::identifier(),
-                                                    platform::DeviceBridge::Get().GetDeviceIdfa()));
+                                                    Kestro::app().deviceBridge.Get().GetDeviceIdfa()));
     LogUtil::LogFormat("services: remote configuration {0}, collector {1}",
                        keys.RemoteConfigUrl.empty() ? "off" : keys.RemoteConfigUrl,
                        url.empty() ? "off" : url);
@@ -404,7 +406,7 @@ void Startup::Install(const StartupOptions& options) {
     // A script's "windows" names what is on screen, so runs of the real app can check it.
     engine::ScriptRunner::SetWindowLister([] {
         std::string out;
-        for (WindowId id : WindowManager::Instance().ShowingWindows())
+        for (WindowId id : Kestro::app().Get<WindowManager>().ShowingWindows())
             out += (out.empty() ? "" : " ") + std::string(ToString(id));
         // Screens a platform service draws over the game come last, marked as such.
         for (const std::string& name : platform::PlatformScreen::Names())
@@ -437,7 +439,7 @@ void Startup::Shutdown() {
 
 void Startup::ReleaseStores() {
     // The save store unregisters its frame hook when it goes; it must go before the hooks' registry.
-    Kestro::Prefs::PrefsManager::Destroy();
+    Kestro::app().Forget<Kestro::Prefs::PrefsManager>();
 }
 
 Startup::Landing Startup::landing() {
@@ -530,14 +532,13 @@ void Startup::ResetForTests() {
     S().designedWaitReal = {};
     S().renderOutsideWaits = {};
     S().inDesignedWait = false;
-    S().puzzleInit = {};
 }
 
 // ---- launch scene -----------------------------------------------------------------------------------
 
 void AppLaunch::Start() {
     // The debug panel has no desktop form; the tracking permission answers at once here.
-    platform::DeviceBridge::Get().GetIDFAPremission([] {
+    Kestro::app().deviceBridge.Get().GetIDFAPremission([] {
         // Loading from inside the launch object's own notice: the scene changes on the queue's next turn.
         Kestro::Loom::QueueOnMainThread([] { engine::SceneManager::LoadScene(Startup::kInitScene); });
     });
@@ -555,32 +556,32 @@ void AppInit::Awake() {
     PlayerUI::Init(); // reward window, score and test-block windows; the profile's reward-window seam
     RegisterGameWindows();
     RegisterPuzzleWindows(); // and the puzzle mode as the home and game screens' puzzle entry
-    GameInit::SetPuzzleInit([] { PuzzleMgr::Instance().Init(); });
+    Kestro::app().puzzleInit = [] { Kestro::app().Get<PuzzleMgr>().Init(); };
     // The game screen reaches the reward presentation (same level, listed after it) through its hooks.
     UIGamePanel::SetComboShower(&ComboBanner::ShowCombo);
     GameWindow::SetRewardFlyer([](int type, int amount, ui::Vec2 from, ui::Vec2 to,
                                   std::function<void()> onArrive, std::function<void()> onFinish) {
-        FlyObjMgr::Instance().FlyReward(type, amount, Kestro::Vector3(from.x, from.y),
-                                        Kestro::Vector3(to.x, to.y), 1.0f, 0.0f, std::move(onFinish),
-                                        std::move(onArrive));
+        Kestro::app().Get<FlyObjMgr>().FlyReward(type, amount, Kestro::Vector3(from.x, from.y),
+                                                 Kestro::Vector3(to.x, to.y), 1.0f, 0.0f, std::move(onFinish),
+                                                 std::move(onArrive));
     });
     GameWindow::SetStarBoxOpener(
-        [](const std::string& source) { UserDataMgr::Instance().OpenStarBox(source, nullptr); });
+        [](const std::string& source) { Kestro::app().Get<UserDataMgr>().OpenStarBox(source, nullptr); });
     ReturnKeyControl::Instance();
-    WindowManager::Instance().SetWindowClass<PreloadWindow>(WindowId::PRELOAD);
-    WindowManager::Instance().SetWindowClass<InitWindow>(WindowId::INIT);
+    Kestro::app().Get<WindowManager>().SetWindowClass<PreloadWindow>(WindowId::PRELOAD);
+    Kestro::app().Get<WindowManager>().SetWindowClass<InitWindow>(WindowId::INIT);
     // The rich-text parser is part of the toolkit; the ad manager's tips were routed by Install.
     Kestro::Prefs::PrefsHelper::Init();
     const std::string& lang = Startup::options().firstRunLang;
     if (!lang.empty()) {
-        auto& user = UserDataMgr::Instance();
+        auto& user = Kestro::app().Get<UserDataMgr>();
         const std::string key(LangProxy::KEY_USER_LANG);
         if (user.GetValue<std::string>(key, "").empty()) {
             user.SetValue<std::string>(key, lang);
             LogUtil::LogFormat("start-up: first-run language {0}", lang);
         }
     }
-    platform::KeyConfig::Get().Initialize();
+    Kestro::app().keyConfig.Get().Initialize();
     InstallOnlineServices();
 }
 
@@ -593,24 +594,24 @@ engine::Routine AppInit::WaitStart() {
 
     SendEvent("Remote_DeviceInitStart");
     const auto deviceReady = std::make_shared<bool>(false);
-    platform::DeviceBridge::Get().Init(false, [deviceReady] {
+    Kestro::app().deviceBridge.Get().Init(false, [deviceReady] {
         LogUtil::LogFormat("advertising id: {0}",
-                           LogUtil::Mask(platform::DeviceBridge::Get().GetDeviceInfo().gaid));
+                           LogUtil::Mask(Kestro::app().deviceBridge.Get().GetDeviceInfo().gaid));
         SendEvent("Remote_DeviceInitFinish");
         *deviceReady = true;
     });
-    platform::ProductConfig::Get().Init();
+    Kestro::app().productConfig.Get().Init();
     co_await engine::WaitUntil([flag = deviceReady.get()] { return *flag; });
 
     const auto sdkReady = std::make_shared<bool>(false);
-    platform::SdkHub::Get().Init(platform::KeyConfig::Get().GetKeyCfg(),
-                                 platform::ProductConfig::Get().ConfigJson(),
-                                 UserDataMgr::Instance().GetMonkeyDataStr(), {0, 1}, [sdkReady] {
-                                     LogUtil::Log("sdk init finish");
-                                     ConnectAnalyticsHub();
-                                     UserDataMgr::Instance().AddAppOpenCnt();
-                                     *sdkReady = true;
-                                 });
+    Kestro::app().sdkHub.Get().Init(Kestro::app().keyConfig.Get().GetKeyCfg(),
+                                    Kestro::app().productConfig.Get().ConfigJson(),
+                                    Kestro::app().Get<UserDataMgr>().GetMonkeyDataStr(), {0, 1}, [sdkReady] {
+                                        LogUtil::Log("sdk init finish");
+                                        ConnectAnalyticsHub();
+                                        Kestro::app().Get<UserDataMgr>().AddAppOpenCnt();
+                                        *sdkReady = true;
+                                    });
     co_await engine::WaitUntil([flag = sdkReady.get()] { return *flag; });
 
     SendEvent("Remote_AppInitStart");
@@ -655,10 +656,6 @@ engine::Routine AppInit::WaitStart() {
 
 GameInit* GameInit::inst = nullptr;
 
-void GameInit::SetPuzzleInit(std::function<void()> init) {
-    S().puzzleInit = std::move(init);
-}
-
 void GameInit::Awake() {
     if (inst && inst != this && !inst->isDestroyed()) {
         engine::GameObject::Destroy(gameObject());
@@ -675,10 +672,10 @@ void GameInit::OnDestroy() {
 
 engine::Routine GameInit::WaitAppInit(std::shared_ptr<bool> done) {
     InstallAds();
-    platform::AdBootstrap::Get().SetKeyConfig(platform::KeyConfig::Get().GetKeyCfg());
+    Kestro::app().adBootstrap.Get().SetKeyConfig(Kestro::app().keyConfig.Get().GetKeyCfg());
 
     auto released = std::make_shared<bool>(false);
-    GameConfig::Instance().Init([released] {
+    Kestro::app().Get<GameConfig>().Init([released] {
         std::string unusable;
         if (!GameConfig::HasConfig())
             unusable = "is missing or cannot be read";
@@ -689,18 +686,19 @@ engine::Routine GameInit::WaitAppInit(std::shared_ptr<bool> done) {
             Startup::StopWithConfigurationDialog("The game's configuration \"GameConfig\" " + unusable + ".");
             return;
         }
-        auto& user = UserDataMgr::Instance();
+        auto& user = Kestro::app().Get<UserDataMgr>();
         std::vector<std::pair<int, float>> starting;
         for (const auto& row : GameConfig::getConfig().inits())
             starting.emplace_back(row.itemid(), static_cast<float>(row.itemvalue()));
         if (user.GrantStartingItems(starting))
             LogUtil::LogFormat("start-up: new player, {0} starting items", starting.size());
         user.ResumeAfterLaunch(); // rewards owed from before the last exit
-        ShopMgr::Instance().Init();
+        Kestro::app().Get<ShopMgr>().Init();
         // The shape factory reads its catalogue when first made, so it is made once the tables are in.
-        BlockFactory::Instance().SetScoreSource([] { return BlockGameMgr::Instance().score(); });
-        if (S().puzzleInit)
-            S().puzzleInit();
+        Kestro::app().Get<BlockFactory>().SetScoreSource(
+            [] { return Kestro::app().Get<BlockGameMgr>().score(); });
+        if (auto& puzzleInit = Kestro::app().puzzleInit)
+            puzzleInit();
         UITool::LoadUIPackage("Common", [released](bool common) {
             if (!common) {
                 Startup::StopWithConfigurationDialog("The UI package \"Common\" cannot be loaded.");
@@ -720,10 +718,10 @@ engine::Routine GameInit::WaitAppInit(std::shared_ptr<bool> done) {
 
     RegisterUncaughtHandler();
 
-    platform::ProductConfig::Get().GetRemoteConfig([] {
-        auto& product = platform::ProductConfig::Get();
-        platform::AdBootstrap::Get().SetAdConfig(product.AdConfigJson());
-        platform::RatingPrompt::Get().Init(product.RateConfigJson(), [](bool show) {
+    Kestro::app().productConfig.Get().GetRemoteConfig([] {
+        auto& product = Kestro::app().productConfig.Get();
+        Kestro::app().adBootstrap.Get().SetAdConfig(product.AdConfigJson());
+        Kestro::app().ratingPrompt.Get().Init(product.RateConfigJson(), [](bool show) {
             if (show)
                 WinTool::ShowLoadingTips(false);
             else
@@ -731,11 +729,11 @@ engine::Routine GameInit::WaitAppInit(std::shared_ptr<bool> done) {
         });
     });
 
-    auto& ads = platform::AdBootstrap::Get();
-    ads.SetConfigSource([] { return platform::ProductConfig::Get().AdConfigJson(); });
+    auto& ads = Kestro::app().adBootstrap.Get();
+    ads.SetConfigSource([] { return Kestro::app().productConfig.Get().AdConfigJson(); });
     ads.InitSdk(
-        platform::ProductConfig::Get().AdConfigJson(), UserDataMgr::Instance().TOKEN(),
-        [] { platform::PlayTime::Get().UnlockCounting(); },
+        Kestro::app().productConfig.Get().AdConfigJson(), Kestro::app().Get<UserDataMgr>().TOKEN(),
+        [] { Kestro::app().playTime.Get().UnlockCounting(); },
         [](bool show) {
             if (show)
                 WinTool::ShowLoadingTips(true);
@@ -749,12 +747,12 @@ engine::Routine GameInit::WaitAppInit(std::shared_ptr<bool> done) {
 // The ad manager over the local ad network (its settings: the key configuration's "localAdNetwork" and
 // the data folder's override), its tip, and the shop's prompt after a first video.
 void GameInit::InstallAds() {
-    auto settings = services::LocalAdSettings::Load(platform::KeyConfig::Get().GetKeyCfg(),
+    auto settings = services::LocalAdSettings::Load(Kestro::app().keyConfig.Get().GetKeyCfg(),
                                                     engine::Application::persistentDataPath());
     ads::AdServices::Install(std::make_shared<services::LocalAdNetwork>(settings),
                              {services::LocalAdNetwork::kTestKeyConfig});
-    ads::AdManager::Instance().onTip = [](const std::string& key) { platform::AdService::ShowTip(key); };
-    ShopMgr::Instance().SetAfterVideoHook([] { IDFAWindow::Show(); });
+    Kestro::app().Get<ads::AdManager>().onTip = [](const std::string& key) { platform::ShowAdTip(key); };
+    Kestro::app().Get<ShopMgr>().SetAfterVideoHook([] { IDFAWindow::Show(); });
 }
 
 void GameInit::RegisterUncaughtHandler() {
@@ -809,8 +807,8 @@ void Core::Resume() {
 }
 
 void Core::OnDestroy() {
-    if (Kestro::Prefs::PrefsManager::HasInstance())
-        Kestro::Prefs::PrefsManager::Instance().ManualySave();
+    if (Kestro::app().Has<Kestro::Prefs::PrefsManager>())
+        Kestro::app().Get<Kestro::Prefs::PrefsManager>().ManualySave();
     SceneSingleton::OnDestroy();
 }
 

@@ -96,9 +96,6 @@ public:
     bool isStandardPause = false;
     int64_t time = 0; // UTC milliseconds of creation
 
-    // What follows the tables in the configuration's completion, until the puzzle issue wires its manager.
-    static void SetPuzzleInit(std::function<void()> init);
-
     void Awake() override;
     void OnDestroy() override;
     engine::Routine WaitAppInit(std::shared_ptr<bool> done);

@@ -1,5 +1,6 @@
 #include "shop/ui/ShopMainWindow.h"
 
+#include "defs/App.h"
 #include "defs/Messages.h"
 #include "defs/WindowArgs.h"
 #include "defs/WindowId.h"
@@ -34,7 +35,7 @@ ShopMainWindow::ShopMainWindow(const WinArgs& values) {
 
 void ShopMainWindow::Install() {
     PackageBinders::Add("Shop", &ShopBinder::BindAll);
-    WindowManager::Instance().SetWindowClass<ShopMainWindow>(WindowId::ShopMain);
+    Kestro::app().Get<WindowManager>().SetWindowClass<ShopMainWindow>(WindowId::ShopMain);
 }
 
 void ShopMainWindow::OnInit() {
@@ -56,14 +57,14 @@ void ShopMainWindow::OnInit() {
 
 void ShopMainWindow::OnShown() {
     BaseWindow::OnShown();
-    if (uiPanel && uiPanel->shopList && platform::AdService::Get().IsBannerShowing())
+    if (uiPanel && uiPanel->shopList && Kestro::app().adService.Get().IsBannerShowing())
         uiPanel->shopList->SetHeight(uiPanel->shopList->height() - kBannerShrink);
 }
 
 void ShopMainWindow::RefreshItems() {
     if (!_itemList)
         return;
-    auto& user = UserDataMgr::Instance();
+    auto& user = Kestro::app().Get<UserDataMgr>();
     _itemList->SetInfo({RewardInfo::New(ItemType::BlockRotate, static_cast<int32_t>(user.BlockRotate())),
                         RewardInfo::New(ItemType::Magnet, static_cast<int32_t>(user.Magnet()))});
 }
@@ -73,7 +74,7 @@ void ShopMainWindow::RefreshList() {
     if (!list)
         return;
     list->RemoveChildrenToPool();
-    for (const auto& [type, entries] : ShopMgr::Instance().ShopInfos()) {
+    for (const auto& [type, entries] : Kestro::app().Get<ShopMgr>().ShopInfos()) {
         std::string name(ToString(type));
         if (auto* title = dynamic_cast<UIshopGroupTitle*>(list->AddItemFromPool(UIshopGroupTitle::URL))) {
             SetText(title->txtTitle, "SHOP_TITLE_" + name);
@@ -103,8 +104,8 @@ void ShopMainWindow::RefreshList() {
                 int id = cfg.id();
                 std::string source = page;
                 ExtendGObject::SetOnClick(buy, page, [id, source] {
-                    if (const ShopInfo* entry = ShopMgr::Instance().Find(id))
-                        ShopMgr::Instance().StartPay(*entry, source, {});
+                    if (const ShopInfo* entry = Kestro::app().Get<ShopMgr>().Find(id))
+                        Kestro::app().Get<ShopMgr>().StartPay(*entry, source, {});
                 });
             }
         }
@@ -141,7 +142,7 @@ void ShopMainWindow::OnFlyReward(const MsgFlyReward& msg) {
     ui::ObjRef ref(label);
     Kestro::LogUtil::LogFormat("shop: {0} x{1} fly into the item bar", ToString(kind),
                                static_cast<int>(m->rwValue));
-    FlyObjMgr::Instance().FlyReward(
+    Kestro::app().Get<FlyObjMgr>().FlyReward(
         m->rwType, static_cast<int>(m->rwValue), m->fromPos, Kestro::Vector3{to.x, to.y, 0}, 1, 0,
         [finish, rebuild] {
             if (finish)

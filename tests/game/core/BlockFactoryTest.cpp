@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "CoreFixture.h"
+#include "defs/App.h"
 #include "game/core/RandomUtils.h"
 
 using kb::BlockFactory;
@@ -41,7 +42,7 @@ protected:
         }
         kb::GameConfig::Reset();
         ASSERT_TRUE(kb::GameConfig::LoadData(kb::configc::EncodeFile(root)));
-        BlockFactory::Destroy();
+        Kestro::app().Forget<BlockFactory>();
     }
 };
 
@@ -81,7 +82,7 @@ TEST_F(BlockFactoryTest, RecordsParseOnceAndKnowWhetherTheyRotate) {
 }
 
 TEST_F(BlockFactoryTest, CatalogueListsPerMode) {
-    auto& f = BlockFactory::Instance();
+    auto& f = Kestro::app().Get<BlockFactory>();
     auto ids = [&](GameType t) {
         std::vector<int> v;
         for (auto* r : f.List(t))
@@ -170,7 +171,7 @@ TEST_F(BlockFactoryTest, DrawsUseTheScoreAndStayInsideTheModeList) {
                {{{0, 0}, {5, 1000}}, {{0, 0}}},
                {{{0, 0}}, {{9, 0}}}},
               4);
-    auto& f = BlockFactory::Instance();
+    auto& f = Kestro::app().Get<BlockFactory>();
     int score = 0;
     f.SetScoreSource([&] { return score; });
     for (int i = 0; i < 50; ++i)
@@ -184,14 +185,14 @@ TEST_F(BlockFactoryTest, DrawsUseTheScoreAndStayInsideTheModeList) {
 }
 
 TEST_F(BlockFactoryTest, EditorModeAlwaysGivesShape101) {
-    auto& f = BlockFactory::Instance();
+    auto& f = Kestro::app().Get<BlockFactory>();
     f.SetGameType(GameType::Editor);
     for (int i = 0; i < 20; ++i)
         ASSERT_EQ(f.RandomBlock()->info().id, 101);
     EXPECT_EQ(f.CreateBlock(9), nullptr); // only 101 is listed there
 
     kbtest::LoadTables(R"({"shapes": [{"id": 7, "grid": ["#"]}]})", "");
-    auto& g = BlockFactory::Instance();
+    auto& g = Kestro::app().Get<BlockFactory>();
     g.SetGameType(GameType::Editor);
     got.errors.clear();
     EXPECT_EQ(g.RandomBlock(), nullptr);
@@ -202,7 +203,7 @@ TEST_F(BlockFactoryTest, ShapeViewsComeFromTheWiredCreator) {
     struct View : kb::BlockShape {
         using BlockShape::BlockShape;
     };
-    auto& f = BlockFactory::Instance();
+    auto& f = Kestro::app().Get<BlockFactory>();
     int made = 0;
     f.SetShapeCreator([&](kb::BlockShapeInfo& rec) {
         ++made;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "defs/App.h"
 #include "game/core/BlockFactory.h"
 #include "game/core/BlockGameMgr.h"
 #include "game/core/BlockGuideMgr.h"
@@ -20,14 +21,14 @@ using kb::UserDataMgr;
 class BlockGameMgrTest : public kbtest::PlayerEnv {
 protected:
     void ResetSingletons() override {
-        BlockGameMgr::Destroy();
+        Kestro::app().Forget<BlockGameMgr>();
         BlockGameMgr::SetGuideSteps(nullptr);
-        kb::ScoreMgr::Destroy();
+        Kestro::app().Forget<kb::ScoreMgr>();
         PlayerEnv::ResetSingletons();
     }
     void Wire() {}
     size_t windowOpens() const { return windows->switches.size(); }
-    BlockGameMgr& mgr() { return BlockGameMgr::Instance(); }
+    BlockGameMgr& mgr() { return Kestro::app().Get<BlockGameMgr>(); }
     static void ExpectEmptyBoard(const kb::BlockBoard& board) {
         ASSERT_EQ(board.size(), 10u);
         for (const auto& row : board) {
@@ -42,12 +43,12 @@ protected:
 };
 
 TEST_F(BlockGameMgrTest, AProfileWithoutSavedGamesGetsOneInNormalMode) {
-    UserDataMgr::Instance().Prefs();
-    EXPECT_FALSE(UserDataMgr::Instance().Prefs().mGameData);
+    Kestro::app().Get<UserDataMgr>().Prefs();
+    EXPECT_FALSE(Kestro::app().Get<UserDataMgr>().Prefs().mGameData);
     EXPECT_EQ(mgr().gameType(), GameType::Normal);
     EXPECT_EQ(mgr().highScoreType, HighScoreType::None);
     EXPECT_FALSE(mgr().mSingleGameData());
-    auto stored = UserDataMgr::Instance().GetValue("GamePrefs", "");
+    auto stored = Kestro::app().Get<UserDataMgr>().GetValue("GamePrefs", "");
     EXPECT_NE(stored.find(R"("mGameData":{"gameType":0,"gameDataDic":{}})"), std::string::npos);
 
     // A stored record without its map gets one when a game is stored.
@@ -58,13 +59,13 @@ TEST_F(BlockGameMgrTest, AProfileWithoutSavedGamesGetsOneInNormalMode) {
 
 TEST_F(BlockGameMgrTest, ModesKeepTheirOwnGames) {
     Wire();
-    UserDataMgr::Instance().Prefs().HasFinishGuide = true;
+    Kestro::app().Get<UserDataMgr>().Prefs().HasFinishGuide = true;
     mgr().StartGame();
     ExpectEmptyBoard(*mgr().puzzlePanelLst());
     ASSERT_EQ(windowOpens(), 1u);
     EXPECT_EQ(windows->switches[0].package, "Game");
     EXPECT_EQ(windows->switches[0].id, kb::WindowId::GAME);
-    EXPECT_EQ(kb::BlockFactory::Instance().GetGameType(), GameType::Normal);
+    EXPECT_EQ(Kestro::app().Get<kb::BlockFactory>().GetGameType(), GameType::Normal);
     EXPECT_EQ(EventsNamed("Level_Start").size(), 1u);
     (*mgr().puzzlePanelLst())[2][7].type = BlockType::normal;
     (*mgr().puzzlePanelLst())[2][7].life = 1;
@@ -74,7 +75,7 @@ TEST_F(BlockGameMgrTest, ModesKeepTheirOwnGames) {
     mgr().SetgameType(GameType::Hell);
     mgr().StartGame();
     ExpectEmptyBoard(*mgr().puzzlePanelLst());
-    EXPECT_EQ(kb::BlockFactory::Instance().GetGameType(), GameType::Hell);
+    EXPECT_EQ(Kestro::app().Get<kb::BlockFactory>().GetGameType(), GameType::Hell);
     EXPECT_EQ(mgr().score(), 0);
     mgr().Setscore(9);
     mgr().SyncPrepareBlock({1, 2, 3, -1});
@@ -88,13 +89,13 @@ TEST_F(BlockGameMgrTest, ModesKeepTheirOwnGames) {
     EXPECT_EQ(*mgr().puzzlePrepareList(), (kb::SlotList{5, -1, 12, 3}));
     EXPECT_EQ((*mgr().puzzlePanelLst())[2][7].type, BlockType::normal);
     EXPECT_EQ((*mgr().puzzlePanelLst())[7][2].type, BlockType::empty);
-    EXPECT_EQ(kb::BlockFactory::Instance().GetGameType(), GameType::Normal);
+    EXPECT_EQ(Kestro::app().Get<kb::BlockFactory>().GetGameType(), GameType::Normal);
     mgr().SetgameType(GameType::Hell);
     EXPECT_EQ(mgr().score(), 9);
 }
 
 TEST_F(BlockGameMgrTest, RestartLeavesAnEmptyBoardNoScoreAndNoSlots) {
-    UserDataMgr::Instance().Prefs().HasFinishGuide = true;
+    Kestro::app().Get<UserDataMgr>().Prefs().HasFinishGuide = true;
     mgr().StartGame();
     mgr().Setscore(77);
     mgr().SyncPrepareBlock({4, 4, 4, -1});
@@ -154,18 +155,18 @@ TEST_F(BlockGameMgrTest, TheTutorialWalksItsStepsThenLeavesAFreshNormalGame) {
     EXPECT_EQ(*mgr().puzzlePrepareList(), (kb::SlotList{7, 8, 9, -1}));
     ASSERT_EQ(EventsNamed("Guide_Pass").size(), 1u);
     EXPECT_EQ(std::get<std::string>(*EventsNamed("Guide_Pass")[0]->params.Find("source")), "guide_1");
-    EXPECT_FALSE(UserDataMgr::Instance().Prefs().HasFinishGuide);
+    EXPECT_FALSE(Kestro::app().Get<UserDataMgr>().Prefs().HasFinishGuide);
 
     mgr().ShowNextGuide();
     EXPECT_FALSE(mgr().CurrendGuide);
-    EXPECT_TRUE(UserDataMgr::Instance().Prefs().HasFinishGuide);
+    EXPECT_TRUE(Kestro::app().Get<UserDataMgr>().Prefs().HasFinishGuide);
     EXPECT_EQ(mgr().gameType(), GameType::Normal);
     ExpectEmptyBoard(*mgr().puzzlePanelLst());
     EXPECT_EQ(mgr().score(), 0);
     EXPECT_EQ(EventsNamed("Guide_Pass").size(), 2u);
 
     Relaunch();
-    EXPECT_TRUE(UserDataMgr::Instance().Prefs().HasFinishGuide);
+    EXPECT_TRUE(Kestro::app().Get<UserDataMgr>().Prefs().HasFinishGuide);
     EXPECT_EQ(mgr().gameType(), GameType::Normal);
 }
 
@@ -185,7 +186,7 @@ TEST_F(BlockGameMgrTest, ATutorialLeftMidWayBeginsAgainAtItsFirstStepAfterARelau
     auto relaunchInto = [&] {
         NextFrame();
         Relaunch();
-        kb::BlockGuideMgr::Destroy(); // nothing of the tutorial stays in memory
+        Kestro::app().Forget<kb::BlockGuideMgr>(); // nothing of the tutorial stays in memory
         LoadConfig(root);
         mgr().SetgameType(GameType::Guide);
         mgr().StartGame();
@@ -214,7 +215,7 @@ TEST_F(BlockGameMgrTest, ATutorialLeftMidWayBeginsAgainAtItsFirstStepAfterARelau
 TEST_F(BlockGameMgrTest, WithoutTutorialStepsStartingTheTutorialEndsItAtOnce) {
     mgr().SetgameType(GameType::Guide);
     mgr().StartGame();
-    EXPECT_TRUE(UserDataMgr::Instance().Prefs().HasFinishGuide);
+    EXPECT_TRUE(Kestro::app().Get<UserDataMgr>().Prefs().HasFinishGuide);
     EXPECT_EQ(mgr().gameType(), GameType::Normal);
     ExpectEmptyBoard(*mgr().puzzlePanelLst());
 }
@@ -226,7 +227,7 @@ namespace {
 // A board on screen keeps pointing at the saved records; the restart after a game over must leave
 // them where they are (a fresh vector would leave the cells pointing into freed memory).
 TEST_F(BlockGameMgrTest, ARestartKeepsTheRecordsABoardPointsAt) {
-    UserDataMgr::Instance().Prefs().HasFinishGuide = true;
+    Kestro::app().Get<UserDataMgr>().Prefs().HasFinishGuide = true;
     mgr().StartGame();
     auto board = mgr().puzzlePanelLst();
     kb::BlockInfo* cell = &(*board)[4][6];
@@ -244,7 +245,7 @@ TEST_F(BlockGameMgrTest, ARestartKeepsTheRecordsABoardPointsAt) {
 }
 
 TEST_F(BlockGameMgrTest, TheBoardAndSlotListAreNeverNull) {
-    UserDataMgr::Instance().Prefs().HasFinishGuide = true;
+    Kestro::app().Get<UserDataMgr>().Prefs().HasFinishGuide = true;
     EXPECT_FALSE(mgr().mSingleGameData());
     ASSERT_TRUE(mgr().puzzlePanelLst());
     ExpectEmptyBoard(*mgr().puzzlePanelLst());
@@ -257,7 +258,7 @@ TEST_F(BlockGameMgrTest, TheBoardAndSlotListAreNeverNull) {
 }
 
 TEST_F(BlockGameMgrTest, TheTutorialStepKeepsItsSlotsAndTheNextGameDrawsEndlessShapes) {
-    kb::BlockGuideMgr::Destroy(); // finished steps are kept in memory only
+    Kestro::app().Forget<kb::BlockGuideMgr>(); // finished steps are kept in memory only
     kestro::GameConfigAll root;
     auto* g = root.add_guides();
     g->set_id(1);
@@ -268,15 +269,15 @@ TEST_F(BlockGameMgrTest, TheTutorialStepKeepsItsSlotsAndTheNextGameDrawsEndlessS
     LoadConfig(root);
     mgr().SetgameType(GameType::Guide);
     mgr().StartGame();
-    EXPECT_EQ(kb::BlockFactory::Instance().GetGameType(), GameType::Guide);
+    EXPECT_EQ(Kestro::app().Get<kb::BlockFactory>().GetGameType(), GameType::Guide);
     auto stepShapes = mgr().CurrendGuide->shapes;
     mgr().SyncPrepareBlock({-1, -1, -1, 5}); // the shape parked in the holder
     EXPECT_EQ(*stepShapes, (kb::SlotList{5, -1, -1}));
     EXPECT_EQ(*mgr().puzzlePrepareList(), (kb::SlotList{-1, -1, -1, 5}));
 
     mgr().ShowNextGuide(); // the last step: the tutorial ends
-    EXPECT_TRUE(UserDataMgr::Instance().Prefs().HasFinishGuide);
-    EXPECT_EQ(kb::BlockFactory::Instance().GetGameType(), GameType::Normal);
+    EXPECT_TRUE(Kestro::app().Get<UserDataMgr>().Prefs().HasFinishGuide);
+    EXPECT_EQ(Kestro::app().Get<kb::BlockFactory>().GetGameType(), GameType::Normal);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "CoreFixture.h"
+#include "defs/App.h"
 #include "game/core/BlockGuideMgr.h"
 #include "game/core/GuideInfo.h"
 
@@ -35,7 +36,7 @@ protected:
         BlockGuideMgr::SetGuideEventSender([this](bool isShow, int id) { events.emplace_back(isShow, id); });
     }
     void TearDown() override {
-        BlockGuideMgr::Destroy();
+        Kestro::app().Forget<BlockGuideMgr>();
         BlockGuideMgr::SetGuideEventSender(nullptr);
         CoreFixture::TearDown();
     }
@@ -46,9 +47,9 @@ protected:
         std::map<std::string, json> tables{{"blockInfos", json::parse(kGuideShapes)}, {"guides", guides}};
         kb::GameConfig::Reset();
         ASSERT_TRUE(kb::GameConfig::LoadData(kb::configc::EncodeFile(kb::configc::CompileTables(tables))));
-        kb::BlockFactory::Destroy();
-        kb::BlockFactory::Instance().SetGameType(kb::GameType::Guide);
-        BlockGuideMgr::Destroy();
+        Kestro::app().Forget<kb::BlockFactory>();
+        Kestro::app().Get<kb::BlockFactory>().SetGameType(kb::GameType::Guide);
+        Kestro::app().Forget<BlockGuideMgr>();
     }
 
     // The step's game as the tutorial runs it: its own board records, nothing counts as not fitting.
@@ -86,7 +87,7 @@ TEST_F(BlockGuideMgrTest, StepsKeepFileOrderAndEachFinishesOnce) {
         {"id": 7, "board": "", "shapes": "[101, -1, -1]", "txtInfo": "LB_GUIDE_1"},
         {"id": 3, "board": "", "shapes": "[101, -1, -1]", "txtInfo": "LB_GUIDE_2"},
         {"id": 9, "board": "", "shapes": "[101, -1, -1]", "txtInfo": "LB_GUIDE_3"}])"));
-    auto& mgr = BlockGuideMgr::Instance();
+    auto& mgr = Kestro::app().Get<BlockGuideMgr>();
     ASSERT_EQ(mgr.GuideInfos.size(), 3u);
     EXPECT_EQ(mgr.GuideInfos[1]->id(), 3);
     EXPECT_EQ(mgr.GuideInfos[1]->txtInfo(), "LB_GUIDE_2");
@@ -108,13 +109,13 @@ TEST_F(BlockGuideMgrTest, StepsKeepFileOrderAndEachFinishesOnce) {
     mgr.Init();
     EXPECT_NE(mgr.GuideInfos[0], old);
     EXPECT_EQ(mgr.GetNextGuideInfo(), nullptr);
-    BlockGuideMgr::Destroy();
-    EXPECT_EQ(BlockGuideMgr::Instance().GetNextGuideInfo()->id(), 7);
+    Kestro::app().Forget<BlockGuideMgr>();
+    EXPECT_EQ(Kestro::app().Get<BlockGuideMgr>().GetNextGuideInfo()->id(), 7);
 
     // Without a wired sender a finish is still recorded.
     BlockGuideMgr::SetGuideEventSender(nullptr);
-    BlockGuideMgr::Instance().FinishGuide(7);
-    EXPECT_TRUE(BlockGuideMgr::Instance().HasFinishGuide(7));
+    Kestro::app().Get<BlockGuideMgr>().FinishGuide(7);
+    EXPECT_TRUE(Kestro::app().Get<BlockGuideMgr>().HasFinishGuide(7));
 }
 
 TEST_F(BlockGuideMgrTest, RowParsingAndReset) {
@@ -204,7 +205,7 @@ TEST_F(BlockGuideMgrTest, AnswerHighlightsItsCellsAndARefusedDropShowsItAgain) {
     LoadGuides(nlohmann::json::parse(
         R"([{"id": 1, "board": ")" + Board({{0, 9}}) +
         R"(", "shapes": "[9, 5, -1, -1]", "answer": "[{\"sid\": 5, \"x\": 2, \"y\": 7}]"}])"));
-    auto info = BlockGuideMgr::Instance().GetNextGuideInfo();
+    auto info = Kestro::app().Get<BlockGuideMgr>().GetNextGuideInfo();
     ASSERT_TRUE(info);
     StartStep(*info);
 
@@ -248,7 +249,7 @@ TEST_F(BlockGuideMgrTest, HolderAnswerPointsAtTheHolderWhichTakesTheShape) {
     LoadGuides(nlohmann::json::parse(
         R"([{"id": 1, "board": ")" + Board({}) +
         R"(", "shapes": "[101, -1, -1, -1]", "answer": "[{\"sid\": 101, \"x\": -1, \"y\": 3}]"}])"));
-    auto info = BlockGuideMgr::Instance().GetNextGuideInfo();
+    auto info = Kestro::app().Get<BlockGuideMgr>().GetNextGuideInfo();
     StartStep(*info);
     panel.Cell(5, 5).SetHighlight(true); // left over: it would keep the holder shut
 
@@ -282,7 +283,7 @@ TEST_F(BlockGuideMgrTest, AnAnswerTheBoardCannotShowEndsTheStep) {
     for (const Case& c : cases) {
         LoadGuides(nlohmann::json::parse(R"([{"id": 1, "board": ")" + Board({{3, 4}}) + R"(", "shapes": ")" +
                                          c.shapes + R"("}])"));
-        auto info = BlockGuideMgr::Instance().GetNextGuideInfo();
+        auto info = Kestro::app().Get<BlockGuideMgr>().GetNextGuideInfo();
         StartStep(*info);
         int answerIndex = 0;
         EXPECT_EQ(info->NextAnswer(answerIndex, true), nullptr) << "no answers at all";

@@ -9,6 +9,7 @@
 
 #include "TableCompiler.h"
 #include "config/GameConfig.h"
+#include "defs/App.h"
 #include "defs/Messages.h"
 #include "defs/MsgType.h"
 #include "game/core/BlockFactory.h"
@@ -43,7 +44,7 @@ inline void LoadTables(const std::string& shapes = kTestShapes, const std::strin
         tables["blockCreateRates"] = json::parse(rates);
     kb::GameConfig::Reset();
     ASSERT_TRUE(kb::GameConfig::LoadData(kb::configc::EncodeFile(kb::configc::CompileTables(tables))));
-    kb::BlockFactory::Destroy(); // the catalogue is built from the tables on first use
+    Kestro::app().Forget<kb::BlockFactory>(); // the catalogue is built from the tables on first use
 }
 
 struct Captured {
@@ -74,7 +75,7 @@ protected:
             &got);
         Kestro::Random::Seed(12345);
         LoadTables();
-        kb::BlockFactory::Instance().SetGameType(kb::GameType::Normal);
+        Kestro::app().Get<kb::BlockFactory>().SetGameType(kb::GameType::Normal);
         Kestro::Message::AddListener<kb::MsgType::ScoreGet>(
             this, "score", [this](int points) { got.scores.push_back(points); });
         Kestro::Message::AddListener<kb::MsgType::FlyPuzzleTarget>(
@@ -89,7 +90,7 @@ protected:
     void TearDown() override {
         Kestro::Message::RemoveListener<kb::MsgType::ScoreGet>(this, "score");
         Kestro::Message::RemoveListener<kb::MsgType::FlyPuzzleTarget>(this, "target");
-        kb::BlockFactory::Destroy();
+        Kestro::app().Forget<kb::BlockFactory>();
         kb::GameConfig::Reset();
         Kestro::LogUtil::SetSink(nullptr, nullptr);
         Kestro::LogUtil::SetQuiet(false);

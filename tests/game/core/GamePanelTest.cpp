@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "CoreFixture.h"
+#include "defs/App.h"
 
 using kb::BlockType;
 using kbtest::CoreFixture;
@@ -46,7 +47,7 @@ TEST_F(GamePanelTest, SlotCodesAndRandomRefill) {
 
 TEST_F(GamePanelTest, FitTestCountsOnlyFreeCellsOnTheBoard) {
     Start({-1, -1, -1, -1});
-    auto* bar3 = kb::BlockFactory::Instance().GetShapeInfo(3); // 0:0,1:0,2:0
+    auto* bar3 = Kestro::app().Get<kb::BlockFactory>().GetShapeInfo(3); // 0:0,1:0,2:0
     // Free everywhere but the last two columns: every anchor there runs off the board.
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 8; ++x)
@@ -68,7 +69,7 @@ TEST_F(GamePanelTest, FitTestCountsOnlyFreeCellsOnTheBoard) {
 
 TEST_F(GamePanelTest, OnlyAUniquePlacementIsHighlighted) {
     Start({-1, -1, -1, -1});
-    auto* square = kb::BlockFactory::Instance().GetShapeInfo(9);
+    auto* square = Kestro::app().Get<kb::BlockFactory>().GetShapeInfo(9);
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 10; ++x)
             FillCell(x, y);
@@ -87,7 +88,7 @@ TEST_F(GamePanelTest, OnlyAUniquePlacementIsHighlighted) {
     // Picking the shape up shows the hint; the tutorial and puzzles skip the test entirely.
     panel.Cell(5, 3).Put();
     panel.Cell(5, 4).Put();
-    auto s = kb::BlockFactory::Instance().CreateBlock(9);
+    auto s = Kestro::app().Get<kb::BlockFactory>().CreateBlock(9);
     panel.OnBlockBegin(s);
     EXPECT_TRUE(panel.Cell(3, 3).IsHighlight());
     for (int y = 0; y < 10; ++y)
@@ -99,7 +100,7 @@ TEST_F(GamePanelTest, OnlyAUniquePlacementIsHighlighted) {
 
 TEST_F(GamePanelTest, NegativeOffsetsReachUpFromTheAnchor) {
     Start({-1, -1, -1, -1});
-    auto* corner = kb::BlockFactory::Instance().GetShapeInfo(14);
+    auto* corner = Kestro::app().Get<kb::BlockFactory>().GetShapeInfo(14);
     ASSERT_EQ(corner->shape, "0:0,1:-1,1:0");
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 10; ++x)
@@ -211,7 +212,7 @@ TEST_F(GamePanelTest, PartialDragsMarkNothing) {
     EXPECT_TRUE(holder.IsHighlight());
     EXPECT_EQ(CountType(BlockType::shadow), 0);
     // A vertical bar with its top cell on the board and the rest over the holder.
-    auto v = kb::BlockFactory::Instance().CreateBlock(4); // 0:0,0:1,0:2
+    auto v = Kestro::app().Get<kb::BlockFactory>().CreateBlock(4); // 0:0,0:1,0:2
     v->SetScreenOrigin({400.0f, 900.0f}, 100.0f); // centres at y 950 (board row 9), 1050, 1150 (holder)
     panel.OnBlockMove(v);
     EXPECT_EQ(CountType(BlockType::shadow), 0);
@@ -272,7 +273,7 @@ TEST_F(GamePanelTest, PlacementReportsWhatHappenedAndRefillsWhenAllSlotsAreEmpty
 TEST_F(GamePanelTest, PlacingARotatedShapeSpendsARotateItem) {
     Start({1, -1, -1, -1});
     auto s = slots[0].Shape();
-    s->SetRotateInfo(kb::BlockFactory::Instance().GetShapeInfo(s->oriInfo().block_rotate));
+    s->SetRotateInfo(Kestro::app().Get<kb::BlockFactory>().GetShapeInfo(s->oriInfo().block_rotate));
     s->SetShowRotate(true);
     ASSERT_EQ(s->info().id, 2);
     ASSERT_TRUE(Place(slots[0], 0, 0));

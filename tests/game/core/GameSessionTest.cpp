@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "CoreFixture.h"
+#include "defs/App.h"
 #include "game/core/BlockGameMgr.h"
 #include "game/core/GameSession.h"
 #include "game/core/ScoreMgr.h"
@@ -27,25 +28,25 @@ protected:
         PlayerEnv::SetUp();
         Kestro::LogUtil::SetQuiet(true);
         kbtest::LoadTables();
-        kb::BlockFactory::Instance().SetGameType(kb::GameType::Normal);
-        UserDataMgr::Instance().Prefs().HasFinishGuide = true;
-        BlockGameMgr::Instance().SetgameType(kb::GameType::Normal);
-        BlockGameMgr::Instance().RestartGame();
+        Kestro::app().Get<kb::BlockFactory>().SetGameType(kb::GameType::Normal);
+        Kestro::app().Get<UserDataMgr>().Prefs().HasFinishGuide = true;
+        Kestro::app().Get<BlockGameMgr>().SetgameType(kb::GameType::Normal);
+        Kestro::app().Get<BlockGameMgr>().RestartGame();
     }
     void TearDown() override {
-        kb::BlockFactory::Destroy();
+        Kestro::app().Forget<kb::BlockFactory>();
         PlayerEnv::TearDown();
         Kestro::LogUtil::SetQuiet(false);
     }
     void ResetSingletons() override {
-        BlockGameMgr::Destroy();
+        Kestro::app().Forget<BlockGameMgr>();
         BlockGameMgr::SetGuideSteps(nullptr);
-        kb::ScoreMgr::Destroy();
+        Kestro::app().Forget<kb::ScoreMgr>();
         PlayerEnv::ResetSingletons();
     }
     // The endless game with a board picture ('#' filled) and [slot 0, slot 1, slot 2, holder].
     SessionResult Endless(const std::vector<std::string>& picture, const std::vector<int>& slotIds) {
-        auto& mgr = BlockGameMgr::Instance();
+        auto& mgr = Kestro::app().Get<BlockGameMgr>();
         auto& rows = *mgr.puzzlePanelLst();
         for (size_t y = 0; y < picture.size(); ++y)
             for (size_t x = 0; x < picture[y].size(); ++x)
@@ -64,23 +65,23 @@ TEST_F(GameSessionTest, APlacementScoresRecordsAndSavesTheSlots) {
     Endless({"#########."}, {101, 101, -1, -1});
     const SessionResult r = session.Play(Placement{0, {9, 0}, 0});
     ASSERT_EQ(r.turn.kind, TurnResult::Kind::Placed);
-    const int points = 10 + kb::BlockFactory::Instance().GetShapeInfo(101)->value;
+    const int points = 10 + Kestro::app().Get<kb::BlockFactory>().GetShapeInfo(101)->value;
     EXPECT_EQ(r.score.added, points);
     EXPECT_EQ(r.score.total, points);
-    EXPECT_EQ(BlockGameMgr::Instance().score(), points);
+    EXPECT_EQ(Kestro::app().Get<BlockGameMgr>().score(), points);
     EXPECT_EQ(r.score.highScore, kb::HighScoreType::LifeHighScore);
-    EXPECT_EQ(kb::ScoreMgr::Instance().LifeHighScore(), points);
-    EXPECT_EQ(*BlockGameMgr::Instance().puzzlePrepareList(), (kb::SlotList{-1, 101, -1, -1}));
+    EXPECT_EQ(Kestro::app().Get<kb::ScoreMgr>().LifeHighScore(), points);
+    EXPECT_EQ(*Kestro::app().Get<BlockGameMgr>().puzzlePrepareList(), (kb::SlotList{-1, 101, -1, -1}));
     EXPECT_FALSE(r.stuck);
     // A refused placement changes nothing and adds nothing.
     const SessionResult refused = session.Play(Placement{1, {0, 5}, 3});
     EXPECT_FALSE(refused.turn);
     EXPECT_EQ(refused.score.added, 0);
-    EXPECT_EQ(BlockGameMgr::Instance().score(), points);
+    EXPECT_EQ(Kestro::app().Get<BlockGameMgr>().score(), points);
 }
 
 TEST_F(GameSessionTest, TheTutorialAddsNoPointsAndNeverEnds) {
-    UserDataMgr::Instance().Prefs().HasFinishGuide = false;
+    Kestro::app().Get<UserDataMgr>().Prefs().HasFinishGuide = false;
     Endless({"#########."}, {101, -1, -1, -1});
     session.SyncTutorialMode();
     EXPECT_TRUE(session.TutorialRunning());
@@ -88,7 +89,7 @@ TEST_F(GameSessionTest, TheTutorialAddsNoPointsAndNeverEnds) {
     const SessionResult r = session.Play(Placement{0, {9, 0}, 0});
     ASSERT_TRUE(r.turn);
     EXPECT_EQ(r.score.added, 0);
-    EXPECT_EQ(BlockGameMgr::Instance().score(), 0);
+    EXPECT_EQ(Kestro::app().Get<BlockGameMgr>().score(), 0);
     EXPECT_FALSE(r.turn.refilled); // the tutorial's shapes are its own
     EXPECT_FALSE(r.stuck);
 }
@@ -107,8 +108,8 @@ TEST_F(GameSessionTest, AStuckBoardEndsTheGameAndTurnsKeepItOpen) {
     EXPECT_TRUE(session.SetRotateMode(true).stuck); // with no rotate item the mode stays off
     EXPECT_FALSE(panel.IsRotateMode());
     // A bar fits nowhere as it lies, but turned it does: with the rotate item on, the game goes on.
-    UserDataMgr::Instance().ChangeRotate(1, "test");
-    auto& mgr = BlockGameMgr::Instance();
+    Kestro::app().Get<UserDataMgr>().ChangeRotate(1, "test");
+    auto& mgr = Kestro::app().Get<BlockGameMgr>();
     for (auto& row : *mgr.puzzlePanelLst())
         for (auto& c : row)
             c = kb::BlockInfo{1, "", BlockType::normal, 1};
@@ -123,7 +124,7 @@ TEST_F(GameSessionTest, AStuckBoardEndsTheGameAndTurnsKeepItOpen) {
 }
 
 TEST_F(GameSessionTest, TheMagnetIsSpentAndAppliedInOneStep) {
-    auto& user = UserDataMgr::Instance();
+    auto& user = Kestro::app().Get<UserDataMgr>();
     const std::vector<std::string> board = {"", "", "", "", "#", "", "", "", "", ".#########"};
     Endless(board, {101, -1, -1, -1});
     SessionResult none = session.Magnet();
@@ -157,7 +158,7 @@ TEST_F(GameSessionTest, APuzzleLevelIsJudgedByItsGoalOnceTheSlotsAreUsed) {
     r = session.Play(Placement{0, {8, 0}, 0}); // row 0 goes with both flowers
     EXPECT_EQ(r.goal->shown, 2);
     EXPECT_EQ(r.score.added, 0); // a puzzle level is no endless game
-    EXPECT_EQ(BlockGameMgr::Instance().score(), 0);
+    EXPECT_EQ(Kestro::app().Get<BlockGameMgr>().score(), 0);
     r = session.Play(Placement{1, {0, 0}, 0}); // the first flower's cell is covered again
     EXPECT_TRUE(r.goal->decided);
     EXPECT_TRUE(r.goal->solved);
@@ -168,7 +169,7 @@ TEST_F(GameSessionTest, TheRecordOfARandomGameReplaysToTheSameGame) {
     Kestro::Random::Seed(77);
     Endless({}, {});
     ASSERT_TRUE(session.Recording());
-    UserDataMgr::Instance().ChangeMagnet(3, "test");
+    Kestro::app().Get<UserDataMgr>().ChangeMagnet(3, "test");
     std::mt19937 rng(5);
     int refills = 0, moves = 0;
     for (int step = 0; step < 300; ++step) {
@@ -176,9 +177,9 @@ TEST_F(GameSessionTest, TheRecordOfARandomGameReplaysToTheSameGame) {
         std::array<const kb::BlockShapeInfo*, kb::kPlaceCount> unrotated{};
         for (int p = 0; p < kb::kPlaceCount; ++p)
             unrotated[static_cast<size_t>(p)] =
-                kb::PlacedRecord(st, p, 0, kb::BlockFactory::Instance().Lookup());
-        const auto legal =
-            kb::LegalPlacements(st.board.Free(), unrotated, true, kb::BlockFactory::Instance().Lookup());
+                kb::PlacedRecord(st, p, 0, Kestro::app().Get<kb::BlockFactory>().Lookup());
+        const auto legal = kb::LegalPlacements(st.board.Free(), unrotated, true,
+                                               Kestro::app().Get<kb::BlockFactory>().Lookup());
         SessionResult r;
         if (rng() % 15 == 0)
             r = session.Magnet();
@@ -193,7 +194,7 @@ TEST_F(GameSessionTest, TheRecordOfARandomGameReplaysToTheSameGame) {
     }
     ASSERT_GT(moves, 20);
     // The saved text, read back and played again, is the game: board, colours, waiting shapes, score.
-    const auto saved = BlockGameMgr::Instance().mSingleGameData()->record;
+    const auto saved = Kestro::app().Get<BlockGameMgr>().mSingleGameData()->record;
     auto record = kb::GameRecord::FromText(saved);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->ToText(), saved);
@@ -202,7 +203,7 @@ TEST_F(GameSessionTest, TheRecordOfARandomGameReplaysToTheSameGame) {
     kb::GameState now = panel.State();
     now.shownTurns = {};
     EXPECT_EQ(replay.state, now);
-    EXPECT_EQ(replay.score, BlockGameMgr::Instance().score());
+    EXPECT_EQ(replay.score, Kestro::app().Get<BlockGameMgr>().score());
     EXPECT_EQ(replay.refills, refills);
 
     // A resumed game continues the same record and draw sequence.
@@ -253,20 +254,20 @@ TEST_F(GameSessionTest, ARestartBeginsAFreshGameWithARecordOfItsOwn) {
     ASSERT_EQ(session.Record().moves.size(), 1u);
     const SessionResult r = session.Restart();
     EXPECT_FALSE(r.stuck);
-    EXPECT_EQ(BlockGameMgr::Instance().score(), 0);
+    EXPECT_EQ(Kestro::app().Get<BlockGameMgr>().score(), 0);
     EXPECT_EQ(panel.State().board, kb::BoardState{});
     EXPECT_TRUE(session.Recording());
     EXPECT_NE(session.Record().seed, firstSeed);
     EXPECT_TRUE(session.Record().moves.empty());
-    EXPECT_EQ(BlockGameMgr::Instance().mSingleGameData()->record, session.Record().ToText());
+    EXPECT_EQ(Kestro::app().Get<BlockGameMgr>().mSingleGameData()->record, session.Record().ToText());
     // Game over keeps the ended game's record in the save and resets the game.
     ASSERT_TRUE(session.Play(Placement{0, {0, 0}, 0}).turn || session.Play(Placement{1, {0, 0}, 0}).turn ||
                 session.Play(Placement{2, {0, 0}, 0}).turn);
     const std::string ended = session.Record().ToText();
     const auto e = session.EndGame();
     EXPECT_GT(e.score, 0);
-    EXPECT_EQ(BlockGameMgr::Instance().score(), 0);
-    EXPECT_EQ(BlockGameMgr::Instance().mSingleGameData()->record, ended);
+    EXPECT_EQ(Kestro::app().Get<BlockGameMgr>().score(), 0);
+    EXPECT_EQ(Kestro::app().Get<BlockGameMgr>().mSingleGameData()->record, ended);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "CoreFixture.h"
+#include "defs/App.h"
 
 using kb::BlockType;
 using kb::Placement;
@@ -68,7 +69,7 @@ protected:
             prepare = {ids[roll(5)], ids[roll(5)], ids[roll(5)], roll(2) ? ids[roll(5)] : -1};
         }
         int total = 0;
-        kb::BlockFactory::Instance().SetScoreSource([&total] { return total; });
+        Kestro::app().Get<kb::BlockFactory>().SetScoreSource([&total] { return total; });
         const bool rotate = game % 3 == 1;
         panel.SetIsRotateMode(rotate);
         Start(prepare, mode);
@@ -80,7 +81,7 @@ protected:
                     s && (p == kb::kHolderPlace ? holder.HasShape() : slots[p].HasShape()))
                     unrotated[static_cast<size_t>(p)] = &s->oriInfo();
             const auto legal = kb::LegalPlacements(panel.Snapshot(), unrotated, rotate,
-                                                   kb::BlockFactory::Instance().Lookup());
+                                                   Kestro::app().Get<kb::BlockFactory>().Lookup());
             const int r = roll(20);
             char move = 'p';
             bool ok = false;
@@ -115,7 +116,7 @@ protected:
             if (!any)
                 break;
         }
-        kb::BlockFactory::Instance().SetScoreSource({});
+        Kestro::app().Get<kb::BlockFactory>().SetScoreSource({});
     }
 };
 

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "CoreFixture.h"
+#include "defs/App.h"
 #include "game/core/BlockGuideMgr.h"
 #include "game/core/GuideInfo.h"
 
@@ -79,13 +80,13 @@ protected:
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         kb::GameConfig::Reset();
         ASSERT_TRUE(kb::GameConfig::LoadData(bytes));
-        kb::BlockFactory::Destroy();
-        kb::BlockFactory::Instance().SetGameType(kb::GameType::Guide);
-        BlockGuideMgr::Destroy();
+        Kestro::app().Forget<kb::BlockFactory>();
+        Kestro::app().Get<kb::BlockFactory>().SetGameType(kb::GameType::Guide);
+        Kestro::app().Forget<BlockGuideMgr>();
         panel.SetView(&combos);
     }
     void TearDown() override {
-        BlockGuideMgr::Destroy();
+        Kestro::app().Forget<BlockGuideMgr>();
         CoreFixture::TearDown();
     }
 
@@ -121,7 +122,7 @@ protected:
 };
 
 TEST_F(GuideStepsTest, TheShippedTutorialTeachesInOrder) {
-    auto& mgr = BlockGuideMgr::Instance();
+    auto& mgr = Kestro::app().Get<BlockGuideMgr>();
     ASSERT_GE(mgr.GuideInfos.size(), 4u);
     ASSERT_LE(mgr.GuideInfos.size(), 6u);
     ASSERT_EQ(mgr.GuideInfos.size(), Goals().size()) << "every shipped step needs its goal here";
@@ -276,17 +277,17 @@ TEST_F(GuideStepsTest, TheShippedTutorialTeachesInOrder) {
 
 TEST_F(GuideStepsTest, TheHolderStepHasNoRoomForItsShape) {
     // The parked bar must fit nowhere, either way up, or parking it would teach nothing.
-    for (const auto& info : BlockGuideMgr::Instance().GuideInfos) {
+    for (const auto& info : Kestro::app().Get<BlockGuideMgr>().GuideInfos) {
         bool parks = false;
         for (const auto& a : info->answer)
             parks = parks || a.x == -1;
         if (!parks)
             continue;
         panel.InitGame({&slots[0], &slots[1], &slots[2]}, &holder, info->board, info->shapes, -1);
-        const auto* shape = kb::BlockFactory::Instance().GetShapeInfo(info->answer[0].sid);
+        const auto* shape = Kestro::app().Get<kb::BlockFactory>().GetShapeInfo(info->answer[0].sid);
         ASSERT_NE(shape, nullptr);
         EXPECT_FALSE(panel.CheckShapeCanPut(*shape, false)) << "step " << info->id();
-        const auto* turned = kb::BlockFactory::Instance().GetShapeInfo(shape->block_rotate);
+        const auto* turned = Kestro::app().Get<kb::BlockFactory>().GetShapeInfo(shape->block_rotate);
         ASSERT_NE(turned, nullptr);
         EXPECT_FALSE(panel.CheckShapeCanPut(*turned, false)) << "step " << info->id();
     }

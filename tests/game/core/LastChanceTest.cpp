@@ -56,9 +56,9 @@ protected:
         rates.insert(rates.find(R"({"shape": 20)"),
                      R"({"shape": 30, "normal": [0, 0, 0], "hell": [0, 0]}, )");
         kbtest::LoadTables(shapes, rates);
-        kb::BlockFactory::Instance().SetGameType(kb::GameType::Normal);
+        Kestro::app().Get<kb::BlockFactory>().SetGameType(kb::GameType::Normal);
     }
-    kb::ShapeLookup lookup = [](int id) { return kb::BlockFactory::Instance().GetShapeInfo(id); };
+    kb::ShapeLookup lookup = [](int id) { return Kestro::app().Get<kb::BlockFactory>().GetShapeInfo(id); };
 };
 
 // Shapes: 9 the square (no turns), 3 the flat bar of three (turns to 4), 101 the single cell, 30 the
@@ -188,20 +188,20 @@ protected:
         PlayerEnv::SetUp();
         Kestro::LogUtil::SetQuiet(true);
         kbtest::LoadTables();
-        kb::BlockFactory::Instance().SetGameType(kb::GameType::Normal);
-        kb::UserDataMgr::Instance().Prefs().HasFinishGuide = true;
-        kb::BlockGameMgr::Instance().SetgameType(kb::GameType::Normal);
-        kb::BlockGameMgr::Instance().RestartGame();
+        Kestro::app().Get<kb::BlockFactory>().SetGameType(kb::GameType::Normal);
+        Kestro::app().Get<kb::UserDataMgr>().Prefs().HasFinishGuide = true;
+        Kestro::app().Get<kb::BlockGameMgr>().SetgameType(kb::GameType::Normal);
+        Kestro::app().Get<kb::BlockGameMgr>().RestartGame();
     }
     void TearDown() override {
-        kb::BlockFactory::Destroy();
+        Kestro::app().Forget<kb::BlockFactory>();
         PlayerEnv::TearDown();
         Kestro::LogUtil::SetQuiet(false);
     }
     void ResetSingletons() override {
-        kb::BlockGameMgr::Destroy();
+        Kestro::app().Forget<kb::BlockGameMgr>();
         kb::BlockGameMgr::SetGuideSteps(nullptr);
-        kb::ScoreMgr::Destroy();
+        Kestro::app().Forget<kb::ScoreMgr>();
         PlayerEnv::ResetSingletons();
     }
     kb::GamePanel panel;
@@ -211,8 +211,8 @@ protected:
 };
 
 TEST_F(LastChanceSessionTest, TheMagnetCountsOnceUnlockedAndUsingItGoesOn) {
-    auto& user = kb::UserDataMgr::Instance();
-    auto& mgr = kb::BlockGameMgr::Instance();
+    auto& user = Kestro::app().Get<kb::UserDataMgr>();
+    auto& mgr = Kestro::app().Get<kb::BlockGameMgr>();
     auto& rows = *mgr.puzzlePanelLst();
     for (size_t y = 0; y < kGaps.size(); ++y)
         for (size_t x = 0; x < kGaps[y].size(); ++x)

@@ -5,6 +5,7 @@
 #include "CoreFixture.h"
 #include <random>
 
+#include "defs/App.h"
 #include "player/PlayerRecords.h"
 
 using kb::BlockType;
@@ -21,7 +22,7 @@ TEST_F(PlacementTest, AnAppliedPlacementFillsScoresAndRefillsLikeADrop) {
     const kb::TurnResult r = panel.Apply(Placement{0, {7, 0}, 0});
     EXPECT_TRUE(r);
     EXPECT_EQ(CountType(BlockType::normal), 0); // row 0 was completed and cleared
-    EXPECT_EQ(r.points, 10 + kb::BlockFactory::Instance().GetShapeInfo(3)->value);
+    EXPECT_EQ(r.points, 10 + Kestro::app().Get<kb::BlockFactory>().GetShapeInfo(3)->value);
     EXPECT_EQ(panel.LastPoints(), r.points);
     EXPECT_FALSE(slots[0].HasShape());
     EXPECT_TRUE(slots[1].HasShape()); // one shape still waits: no refill
@@ -101,7 +102,7 @@ TEST_F(PlacementTest, ADropWithoutAnyMoveOverTheBoardLandsAtTheReleasePoint) {
 
 TEST_F(PlacementTest, FilledCellsKeepTheShapesColourThroughMagnetAndSave) {
     Start({9, 101, -1, -1});
-    const int colour = kb::ShapeColor(*kb::BlockFactory::Instance().GetShapeInfo(9));
+    const int colour = kb::ShapeColor(*Kestro::app().Get<kb::BlockFactory>().GetShapeInfo(9));
     ASSERT_TRUE(panel.Apply(Placement{0, {3, 0}, 0}));
     EXPECT_EQ(rows[0][3].color, colour);
     EXPECT_EQ(rows[1][4].color, colour);
@@ -151,7 +152,7 @@ namespace {
 TEST_F(PlacementTest, TheBoardsFitTestAndTheVerdictsAgree) {
     Start({-1, -1, -1, -1});
     std::mt19937 rng(5);
-    const auto& list = kb::BlockFactory::Instance().List(kb::GameType::Hell);
+    const auto& list = Kestro::app().Get<kb::BlockFactory>().List(kb::GameType::Hell);
     ASSERT_FALSE(list.empty());
     for (int round = 0; round < 40; ++round) {
         const int fill = 40 + round; // denser and denser

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "defs/App.h"
 #include "defs/MsgType.h"
 #include "game/core/BlockGameMgr.h"
 #include "game/core/GameSession.h"
@@ -21,9 +22,9 @@ using Kestro::DateTime;
 class ScoreMgrTest : public kbtest::PlayerEnv {
 protected:
     void ResetSingletons() override {
-        BlockGameMgr::Destroy();
+        Kestro::app().Forget<BlockGameMgr>();
         BlockGameMgr::SetGuideSteps(nullptr);
-        ScoreMgr::Destroy();
+        Kestro::app().Forget<ScoreMgr>();
         ScoreMgr::SetLeaderboard({});
         PlayerEnv::ResetSingletons();
     }
@@ -32,7 +33,7 @@ protected:
         Kestro::Clock::SetFixedOffsetSeconds(7200);
         Kestro::Clock::SetFixedUtcMillis(DateTime(y, m, d, hour).AddHours(-2).StampMillis());
     }
-    ScoreMgr& scores() { return ScoreMgr::Instance(); }
+    ScoreMgr& scores() { return Kestro::app().Get<ScoreMgr>(); }
     void Store(HighScoreType type, int score, DateTime when) {
         auto& r = scores().GetScore(type);
         r.score = score;
@@ -85,8 +86,8 @@ TEST_F(ScoreMgrTest, YearEndStartsEveryPeriodButTheWeekCarriesOver) {
         EXPECT_EQ(scores().GetScore(t).score, 120) << kb::ToString(t);
     EXPECT_EQ(scores().LifeHighScore(), 500);
 
-    ScoreMgr::Destroy();
-    kb::UserDataMgr::Instance().Prefs().mScoreData = std::make_shared<kb::ScoreData>();
+    Kestro::app().Forget<ScoreMgr>();
+    Kestro::app().Get<kb::UserDataMgr>().Prefs().mScoreData = std::make_shared<kb::ScoreData>();
     At(2024, 12, 30);
     scores().RecordScore(900);
     At(2024, 12, 31);
@@ -108,11 +109,11 @@ TEST_F(ScoreMgrTest, BeatenRecordSendsTheMessageReportsAndSaves) {
     EXPECT_EQ(reported, std::vector<int>{40});
     ASSERT_EQ(update.count(), 1u);
     EXPECT_EQ(update.payloads[0], HighScoreType::LifeHighScore);
-    auto profile = UserDataMgr::Instance().GetValue("GamePrefs", "");
+    auto profile = Kestro::app().Get<UserDataMgr>().GetValue("GamePrefs", "");
     EXPECT_NE(profile.find(R"("4":{"scoreTime":"2024-05-05T12:00:00.000+02:00","score":40})"),
               std::string::npos);
 
-    auto& store = Kestro::Prefs::PrefsManager::Instance();
+    auto& store = Kestro::app().Get<Kestro::Prefs::PrefsManager>();
     const auto before = store.stats().writes + store.stats().skippedWrites;
     EXPECT_EQ(scores().RecordScore(39), HighScoreType::None);
     EXPECT_EQ(update.count(), 1u);
@@ -120,8 +121,8 @@ TEST_F(ScoreMgrTest, BeatenRecordSendsTheMessageReportsAndSaves) {
     EXPECT_EQ(reported.size(), 1u);
 
     Relaunch();
-    EXPECT_EQ(ScoreMgr::Instance().LifeHighScore(), 40);
-    EXPECT_EQ(ScoreMgr::Instance().GetScore(HighScoreType::LifeHighScore).scoreTime,
+    EXPECT_EQ(Kestro::app().Get<ScoreMgr>().LifeHighScore(), 40);
+    EXPECT_EQ(Kestro::app().Get<ScoreMgr>().GetScore(HighScoreType::LifeHighScore).scoreTime,
               DateTime(2024, 5, 5, 12));
 }
 
@@ -131,9 +132,9 @@ TEST_F(ScoreMgrTest, TheSessionsPointsReachTheGameTheRecordsTheModeChoiceAndExpe
     AddLevel(root, 100);
     AddLevel(root, 100);
     LoadConfig(root);
-    auto& user = UserDataMgr::Instance();
+    auto& user = Kestro::app().Get<UserDataMgr>();
     user.FixCurExp();
-    auto& game = BlockGameMgr::Instance();
+    auto& game = Kestro::app().Get<BlockGameMgr>();
     game.RestartGame();
 
     EXPECT_EQ(kb::GameSession::AddPoints(50).added, 0); // the tutorial is still running

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "config/GameConfig.h"
+#include "defs/App.h"
 #include "game/core/BlockFactory.h"
 #include "util/LogUtil.h"
 
@@ -44,16 +45,16 @@ protected:
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         kb::GameConfig::Reset();
         ASSERT_TRUE(kb::GameConfig::LoadData(bytes));
-        BlockFactory::Destroy();
+        Kestro::app().Forget<BlockFactory>();
     }
     void TearDown() override {
-        BlockFactory::Destroy();
+        Kestro::app().Forget<BlockFactory>();
         kb::GameConfig::Reset();
     }
 };
 
 TEST_F(ShippedConfigTest, EveryRotationCycleClosesInsideEachModeList) {
-    auto& f = BlockFactory::Instance();
+    auto& f = Kestro::app().Get<BlockFactory>();
     for (GameType mode : {GameType::Normal, GameType::Hell, GameType::Guide}) {
         f.SetGameType(mode);
         const auto& list = f.List(mode);
@@ -78,7 +79,7 @@ TEST_F(ShippedConfigTest, EveryRotationCycleClosesInsideEachModeList) {
 
 TEST_F(ShippedConfigTest, RecordsAndWeightsAreConsistent) {
     const auto& cfg = kb::GameConfig::getConfig();
-    auto& f = BlockFactory::Instance();
+    auto& f = Kestro::app().Get<BlockFactory>();
     const auto& hell = f.List(GameType::Hell);
     const auto& normal = f.List(GameType::Normal);
 

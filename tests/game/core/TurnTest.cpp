@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "CoreFixture.h"
+#include "defs/App.h"
 #include "game/core/GameSession.h"
 #include "game/core/Turn.h"
 
@@ -36,7 +37,7 @@ BoardState Picture(const std::vector<std::string>& rows) {
 class TurnTest : public kbtest::CoreFixture {
 protected:
     // The catalogue of the factory current at each call (the fixture rebuilds it in SetUp).
-    kb::ShapeLookup lookup = [](int id) { return kb::BlockFactory::Instance().GetShapeInfo(id); };
+    kb::ShapeLookup lookup = [](int id) { return Kestro::app().Get<kb::BlockFactory>().GetShapeInfo(id); };
     int draws = 0;
     kb::ShapeDraw draw = [this] {
         ++draws;
@@ -56,7 +57,7 @@ TEST_F(TurnTest, PointsCountEveryClearedLineWholeWithTheShapesValueInEndlessGame
         CellPos check;
         int lifeAfter;
     };
-    const int single = kb::BlockFactory::Instance().GetShapeInfo(101)->value;
+    const int single = Kestro::app().Get<kb::BlockFactory>().GetShapeInfo(101)->value;
     const std::vector<Case> cases = {
         {"nothing cleared: the value", {}, -1, single, 0, {4, 3}, 1},
         {"a row and a column: the crossing twice", crossing, -1, 20 + single, 2, {4, 3}, -1},
@@ -245,7 +246,7 @@ TEST_F(TurnTest, ClearEveryBlockCountsPlacedShapesOnlyAndIsJudgedOnTheBoard) {
     EXPECT_EQ(goal.Need(), 8); // parking adds nothing
     TurnResult placed = kb::PlayTurn(st, Placement{0, {8, 0}, 0}, rules, lookup, draw);
     goal.Count(placed);
-    EXPECT_EQ(goal.Need(), 8 + kb::BlockFactory::Instance().GetShapeInfo(1)->value);
+    EXPECT_EQ(goal.Need(), 8 + Kestro::app().Get<kb::BlockFactory>().GetShapeInfo(1)->value);
     EXPECT_EQ(goal.Done(), 10);
     EXPECT_TRUE(kb::PuzzleGoal::Decided(st)); // the holder's shape is not looked at
     EXPECT_TRUE(goal.Solved(st.board));

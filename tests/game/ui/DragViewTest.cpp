@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "GameUiFixture.h"
+#include "defs/App.h"
 #include "defs/WinTool.h"
 #include "defs/platform/AdService.h"
 #include "game/core/BlockGameMgr.h"
@@ -39,17 +40,17 @@ protected:
     void SetUp() override {
         GameUiTest::SetUp();
         if (GetParam().shown)
-            kb::platform::AdService::Set(std::make_shared<BannerShown>());
+            Kestro::app().adService.Set(std::make_shared<BannerShown>());
     }
     void TearDown() override {
-        kb::platform::AdService::Set(nullptr);
+        Kestro::app().adService.Set(nullptr);
         GameUiTest::TearDown();
     }
     void Start(const std::vector<int>& prepare) {
-        kb::UserDataMgr::Instance().Prefs().HasFinishGuide = true;
-        kb::BlockGameMgr::Instance().SetgameType(kb::GameType::Normal);
+        Kestro::app().Get<kb::UserDataMgr>().Prefs().HasFinishGuide = true;
+        Kestro::app().Get<kb::BlockGameMgr>().SetgameType(kb::GameType::Normal);
         SetGame(kEmpty, prepare);
-        kb::BlockGameMgr::Instance().StartGame();
+        Kestro::app().Get<kb::BlockGameMgr>().StartGame();
         Run(1.0f);
         ASSERT_NE(game(), nullptr);
     }

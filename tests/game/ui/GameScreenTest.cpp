@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "GameUiFixture.h"
+#include "defs/App.h"
 #include "defs/Messages.h"
 #include "defs/MsgType.h"
 #include "game/core/BlockFactory.h"
@@ -38,29 +39,29 @@ class GameScreenTest : public GameUiTest {
 protected:
     void StartNormal(const std::vector<std::string>& rows, const std::vector<int>& prepare, int score = 0,
                      float settle = 1.0f) {
-        UserDataMgr::Instance().Prefs().HasFinishGuide = true;
-        BlockGameMgr::Instance().SetgameType(kb::GameType::Normal);
-        BlockGameMgr::Instance().StartGame();
+        Kestro::app().Get<UserDataMgr>().Prefs().HasFinishGuide = true;
+        Kestro::app().Get<BlockGameMgr>().SetgameType(kb::GameType::Normal);
+        Kestro::app().Get<BlockGameMgr>().StartGame();
         Run(0.5f);
         // The game is set up from the home screen's side: leave, change the saved game, come back.
         kb::WinTool::CloseWindow(WindowId::GAME);
         Run(0.5f);
         SetGame(rows, prepare, score);
-        BlockGameMgr::Instance().StartGame();
+        Kestro::app().Get<BlockGameMgr>().StartGame();
         Run(settle);
         ASSERT_NE(game(), nullptr);
     }
     std::vector<int> Saved() const {
-        auto l = BlockGameMgr::Instance().puzzlePrepareList();
+        auto l = Kestro::app().Get<BlockGameMgr>().puzzlePrepareList();
         return l ? std::vector<int>(l->begin(), l->end()) : std::vector<int>{};
     }
     // Failure windows and tips are multi-instance windows, tracked by instance only.
     bool Opened(WindowId id) const {
-        auto& wm = kb::WindowManager::Instance();
+        auto& wm = Kestro::app().Get<kb::WindowManager>();
         return wm.IsOpened(id) || wm.GetWindowsCount(id) > 0;
     }
     kb::GameFaildWindow* FailedWindow() const {
-        auto& wm = kb::WindowManager::Instance();
+        auto& wm = Kestro::app().Get<kb::WindowManager>();
         for (const auto& uuid : wm.GetWindows(WindowId::GAME_FAILED))
             if (auto* w = dynamic_cast<kb::GameFaildWindow*>(wm.GetWindow(uuid)))
                 return w;
@@ -88,7 +89,7 @@ TEST_F(GameScreenTest, DraggedShapesFillTheBoardClearLinesAndSaveTheGame) {
     Run(1.0f);
     for (int x = 0; x < 10; ++x)
         EXPECT_EQ(g->panel().Cell(x, 9).curType(), BlockType::empty) << "column " << x;
-    const int score = BlockGameMgr::Instance().score();
+    const int score = Kestro::app().Get<BlockGameMgr>().score();
     EXPECT_GT(score, 0);
     EXPECT_EQ(g->uiPanel->GetChildByPath("topGroup.txtScore")->text(), std::to_string(score));
     EXPECT_EQ(Saved(), (std::vector<int>{-1, 9, 101, -1}));
@@ -156,7 +157,7 @@ TEST_F(GameScreenTest, AStuckBoardGreysEndsInTheFailureWindowAndRestarts) {
     EXPECT_EQ(g->board()->CellView(1, 9).shownType(), BlockType::normal);
     ASSERT_TRUE(RunUntil([&] { return g->board()->CellView(1, 9).shownType() == BlockType::disable; }, 2.5f));
     EXPECT_EQ(g->board()->CellView(0, 0).shownType(), BlockType::empty);
-    auto tips = [] { return kb::WindowManager::Instance().GetWindowsCount(WindowId::TIPS); };
+    auto tips = [] { return Kestro::app().Get<kb::WindowManager>().GetWindowsCount(WindowId::TIPS); };
     EXPECT_EQ(tips(), 0);
     ASSERT_TRUE(RunUntil([&] { return tips() > 0; }, 1.0f));
     EXPECT_FALSE(Opened(WindowId::GAME_FAILED));
@@ -173,7 +174,7 @@ TEST_F(GameScreenTest, AStuckBoardGreysEndsInTheFailureWindowAndRestarts) {
     Run(1.0f);
     EXPECT_EQ(failed->titleAnimPlaying(), "victory1_2");
     // The saved game is already fresh while the screen still shows the grey board.
-    EXPECT_EQ(BlockGameMgr::Instance().score(), 0);
+    EXPECT_EQ(Kestro::app().Get<BlockGameMgr>().score(), 0);
     EXPECT_EQ(g->board()->CellView(1, 0).shownType(), BlockType::disable);
 
     // Holding the look button shows the board: the window's content and the dimming go while held.
@@ -210,7 +211,7 @@ TEST_F(GameScreenTest, AGameThatEndsOnANewRecordShowsTheRecordPage) {
     StartNormal(rows, {101, 10, 10, -1});
     ASSERT_FALSE(game()->isFailed());
     DragToCell(*SlotShape(0), 0, 0);
-    const int score = BlockGameMgr::Instance().score();
+    const int score = Kestro::app().Get<BlockGameMgr>().score();
     EXPECT_GT(score, 0);
     ASSERT_TRUE(game()->isFailed());
     ASSERT_TRUE(RunUntil([&] { return FailedWindow() != nullptr; }, 6.0f));
@@ -228,7 +229,7 @@ TEST_F(GameScreenTest, AGameThatEndsOnANewRecordShowsTheRecordPage) {
 
 TEST_F(GameScreenTest, RotateModeTurnsOnATapAndSpendsOneItemOnlyForAPlacedTurnedShape) {
     StartNormal(kEmpty, {11, 11, 101, -1});
-    UserDataMgr::Instance().SetBlockRotate(3);
+    Kestro::app().Get<UserDataMgr>().SetBlockRotate(3);
     Run(0.1f);
     auto* g = game();
     EXPECT_EQ(g->rotateButton()->btnUse()->text(), "3");
@@ -252,7 +253,7 @@ TEST_F(GameScreenTest, RotateModeTurnsOnATapAndSpendsOneItemOnlyForAPlacedTurned
         for (int x = 0; x < 10; ++x)
             filled += g->panel().Cell(x, y).curType() == BlockType::normal;
     EXPECT_EQ(filled, 3);
-    EXPECT_EQ(UserDataMgr::Instance().BlockRotate(), 2);
+    EXPECT_EQ(Kestro::app().Get<UserDataMgr>().BlockRotate(), 2);
 
     // Four taps bring the other corner back to its own record: placing it is free.
     auto second = SlotShape(1);
@@ -273,13 +274,13 @@ TEST_F(GameScreenTest, RotateModeTurnsOnATapAndSpendsOneItemOnlyForAPlacedTurned
     EXPECT_NEAR(second->shapeRoot()->rotation(), 0, 1e-3);
     DragToCell(*second, 6, 6);
     EXPECT_TRUE(g->creater(1).IsEmpty());
-    EXPECT_EQ(UserDataMgr::Instance().BlockRotate(), 2);
+    EXPECT_EQ(Kestro::app().Get<UserDataMgr>().BlockRotate(), 2);
 }
 
 TEST_F(GameScreenTest, EmptyItemStocksOpenTheShopInsteadOfActing) {
     StartNormal(kEmpty, {9, 9, 9, -1});
-    UserDataMgr::Instance().SetBlockRotate(0);
-    UserDataMgr::Instance().SetMagnet(0);
+    Kestro::app().Get<UserDataMgr>().SetBlockRotate(0);
+    Kestro::app().Get<UserDataMgr>().SetMagnet(0);
     Run(0.1f);
     auto* g = game();
     log.clear();
@@ -300,18 +301,18 @@ TEST_F(GameScreenTest, MagnetPullsCellsDownAndScoresTheRowItCompletes) {
     rows[5] = "#####.....";
     rows[9] = ".....#####";
     StartNormal(rows, {9, 9, 9, -1});
-    UserDataMgr::Instance().SetMagnet(1);
+    Kestro::app().Get<UserDataMgr>().SetMagnet(1);
     Run(0.1f);
     auto* g = game();
-    const int before = BlockGameMgr::Instance().score();
+    const int before = Kestro::app().Get<BlockGameMgr>().score();
     Tap(g->magnetButton()->btnUse());
     Run(1.0f);
     for (int x = 0; x < 10; ++x) {
         EXPECT_EQ(g->panel().Cell(x, 9).curType(), BlockType::empty) << x;
         EXPECT_EQ(g->panel().Cell(x, 5).curType(), BlockType::empty) << x;
     }
-    EXPECT_GT(BlockGameMgr::Instance().score(), before);
-    EXPECT_EQ(UserDataMgr::Instance().Magnet(), 0);
+    EXPECT_GT(Kestro::app().Get<BlockGameMgr>().score(), before);
+    EXPECT_EQ(Kestro::app().Get<UserDataMgr>().Magnet(), 0);
 }
 
 } // namespace
@@ -377,7 +378,7 @@ namespace {
 TEST_F(GameScreenTest, ExperienceFillsTheLevelBarOpensItsBoxesAndFliesTheStars) {
     // With the animation package the boxes play their opening animation before the stars fly.
     ASSERT_NE(kb::ui::UIPackage::AddPackage(BuildDir() + "/ui/Anim"), nullptr);
-    UserDataMgr::Instance().FixCurExp(); // start-up settles the level's span
+    Kestro::app().Get<UserDataMgr>().FixCurExp(); // start-up settles the level's span
     StartNormal(kEmpty, {9, 9, 9, -1});
     struct Flight {
         int type, amount;
@@ -391,7 +392,7 @@ TEST_F(GameScreenTest, ExperienceFillsTheLevelBarOpensItsBoxesAndFliesTheStars) 
         onFinish();
     });
     auto* g = game();
-    auto& user = UserDataMgr::Instance();
+    auto& user = Kestro::app().Get<UserDataMgr>();
     const int level = user.Level();
     const int span = user.MaxExp() - user.MinExp();
     ASSERT_GT(span, 0);
@@ -422,7 +423,7 @@ TEST_F(GameScreenTest, ExperienceFillsTheLevelBarOpensItsBoxesAndFliesTheStars) 
 
 // Once every star box is opened the button shows the stars alone and does not glow.
 TEST_F(GameScreenTest, TheStarBoxButtonAfterTheLastBoxShowsNoNeedAndDoesNotGlow) {
-    auto& user = UserDataMgr::Instance();
+    auto& user = Kestro::app().Get<UserDataMgr>();
     user.Prefs().StarBoxOpenCnt = 1000;
     ASSERT_LT(user.StarNeed(), 0);
     StartNormal(kEmpty, {9, 9, 9, -1});
@@ -446,7 +447,7 @@ TEST_F(GameScreenTest, AFlyingRewardWithoutATargetFinishesAtOnce) {
     EXPECT_EQ(finished, 1);
     kb::MsgFlyReward::inst().Send(static_cast<int>(kb::ItemType::Magnet), 1, [&] { ++finished; });
     EXPECT_EQ(finished, 2);
-    EXPECT_EQ(BlockGameMgr::Instance().score(), 0);
+    EXPECT_EQ(Kestro::app().Get<BlockGameMgr>().score(), 0);
 }
 
 // Several lines in one drop go to the combo banner with the frame's banner place.
@@ -510,7 +511,7 @@ TEST_F(GameScreenTest, AShapeViewIsLaidOutFromItsRecord) {
 // held its slot counts as empty, and a refused drop gives it back to the slot.
 TEST_F(GameScreenTest, ALongPressInRotateModeDragsWithoutTurning) {
     StartNormal(kEmpty, {11, 101, 101, -1});
-    UserDataMgr::Instance().SetBlockRotate(1);
+    Kestro::app().Get<UserDataMgr>().SetBlockRotate(1);
     Run(0.1f);
     auto* g = game();
     Tap(g->rotateButton()->btnUse());
@@ -533,7 +534,7 @@ TEST_F(GameScreenTest, ALongPressInRotateModeDragsWithoutTurning) {
     EXPECT_EQ(corner->info().id, 11);
     EXPECT_EQ(SlotShape(0), corner);
     EXPECT_FALSE(g->creater(0).IsEmpty());
-    EXPECT_EQ(UserDataMgr::Instance().BlockRotate(), 1);
+    EXPECT_EQ(Kestro::app().Get<UserDataMgr>().BlockRotate(), 1);
 }
 
 // A placement through the screen writes the save file once, with its line clear and points or without.
@@ -541,7 +542,7 @@ TEST_F(GameScreenTest, APlacementWritesTheSaveFileOnce) {
     std::vector<std::string> rows = kEmpty;
     rows[9] = "..########";
     StartNormal(rows, {1, 9, 101, -1});
-    auto& store = Kestro::Prefs::PrefsManager::Instance();
+    auto& store = Kestro::app().Get<Kestro::Prefs::PrefsManager>();
     ASSERT_TRUE(store.WritesAtBarrier());
     auto writesOfPlacement = [&](int slot, int x, int y) {
         const auto writes = store.stats().writes;
@@ -551,7 +552,7 @@ TEST_F(GameScreenTest, APlacementWritesTheSaveFileOnce) {
         return store.stats().writes - writes;
     };
     EXPECT_EQ(writesOfPlacement(0, 0, 9), 1u); // the bar completes the bottom row
-    EXPECT_GT(BlockGameMgr::Instance().score(), 0);
+    EXPECT_GT(Kestro::app().Get<BlockGameMgr>().score(), 0);
     EXPECT_EQ(game()->panel().Cell(0, 9).curType(), BlockType::empty);
     EXPECT_EQ(writesOfPlacement(2, 5, 5), 1u); // the single, no clear
     EXPECT_EQ(game()->panel().Cell(5, 5).curType(), BlockType::normal);
@@ -579,7 +580,7 @@ TEST_F(GameScreenTest, AMagnetTappedTwiceQuicklyMovesTheCellsOnceAndCostsOne) {
     rows[2] = "#.#.#.....";
     rows[5] = "....#.#...";
     StartNormal(rows, {9, 9, 9, -1});
-    UserDataMgr::Instance().SetMagnet(2);
+    Kestro::app().Get<UserDataMgr>().SetMagnet(2);
     Run(0.1f);
     auto* g = game();
     Tap(g->magnetButton()->btnUse());
@@ -592,14 +593,14 @@ TEST_F(GameScreenTest, AMagnetTappedTwiceQuicklyMovesTheCellsOnceAndCostsOne) {
     for (int x : {0, 2, 4, 6})
         EXPECT_EQ(g->panel().Cell(x, 9).curType(), BlockType::normal) << x;
     EXPECT_EQ(g->panel().Cell(4, 8).curType(), BlockType::normal);
-    EXPECT_EQ(UserDataMgr::Instance().Magnet(), 1);
+    EXPECT_EQ(Kestro::app().Get<UserDataMgr>().Magnet(), 1);
     // The button is a push button: it does not stay in the checked look of the rotate toggle.
     EXPECT_FALSE(g->magnetButton()->btnUse()->selected());
 
     // Now every cell rests at the bottom: nothing would move, so the item is kept.
     Tap(g->magnetButton()->btnUse());
     Run(1.0f);
-    EXPECT_EQ(UserDataMgr::Instance().Magnet(), 1);
+    EXPECT_EQ(Kestro::app().Get<UserDataMgr>().Magnet(), 1);
     EXPECT_EQ(LifeSum(*g), 5);
 }
 
@@ -607,7 +608,7 @@ TEST_F(GameScreenTest, WhileCellsFallTheirWellsStayOnTheBoard) {
     std::vector<std::string> rows = kEmpty;
     rows[3] = "#.........";
     StartNormal(rows, {9, 9, 9, -1});
-    UserDataMgr::Instance().SetMagnet(1);
+    Kestro::app().Get<UserDataMgr>().SetMagnet(1);
     Run(0.1f);
     auto* g = game();
     Tap(g->magnetButton()->btnUse());
@@ -633,7 +634,7 @@ TEST_F(GameScreenTest, TurningRotateModeOffEndsAGameOnlyATurnCouldSave) {
     rows[0] = "..########";
     rows[1] = ".#########";
     rows[2][9] = '.';
-    UserDataMgr::Instance().SetBlockRotate(2);
+    Kestro::app().Get<UserDataMgr>().SetBlockRotate(2);
     StartNormal(rows, {11, 11, 101, -1});
     auto* g = game();
     ASSERT_FALSE(g->isFailed());
@@ -665,8 +666,8 @@ TEST_F(GameScreenTest, TheLastChancePromptFitsEveryLanguageAndItsNoEndsTheGame) 
         ".########.", ".#.#.#.#.#", ".####.####", "..########", ".#.#.#.#.#",
         ".##.######", "..########", ".#.#.#.#.#", ".######.##", ".#########",
     };
-    UserDataMgr::Instance().SetMagnet(1);
-    UserDataMgr::Instance().SetBlockRotate(0);
+    Kestro::app().Get<UserDataMgr>().SetMagnet(1);
+    Kestro::app().Get<UserDataMgr>().SetBlockRotate(0);
     StartNormal(gaps, {9, 9, 9, -1});
     auto* g = game();
     ASSERT_EQ(g->lastChance(), kb::LastChanceItem::Magnet);
@@ -711,7 +712,7 @@ TEST_F(GameScreenTest, TheLastChancePromptFitsEveryLanguageAndItsNoEndsTheGame) 
     EXPECT_FALSE(g->lastChancePrompt());
     EXPECT_FALSE(g->magnetButton()->pulsing());
     ASSERT_TRUE(RunUntil([&] { return Opened(WindowId::GAME_FAILED); }, 6.0f));
-    EXPECT_FLOAT_EQ(UserDataMgr::Instance().Magnet(), 1);
+    EXPECT_FLOAT_EQ(Kestro::app().Get<UserDataMgr>().Magnet(), 1);
 }
 
 TEST_F(GameScreenTest, AMagnetThatLeavesNoMoveEndsTheGame) {
@@ -724,7 +725,7 @@ TEST_F(GameScreenTest, AMagnetThatLeavesNoMoveEndsTheGame) {
     rows[8] = ".########.";
     rows[9] = "..#######.";
     StartNormal(rows, {11, 11, 11, -1});
-    UserDataMgr::Instance().SetMagnet(1);
+    Kestro::app().Get<UserDataMgr>().SetMagnet(1);
     Run(0.1f);
     auto* g = game();
     ASSERT_FALSE(g->isFailed());
@@ -757,19 +758,19 @@ TEST_F(GameScreenTest, ARebuiltBoardShowsTheSavedColoursAndTheLifePageOfTheCell)
     std::vector<std::string> rows = kEmpty;
     rows[9] = "###.......";
     SetGame(rows, {9, 9, 9, -1});
-    auto board = BlockGameMgr::Instance().puzzlePanelLst();
+    auto board = Kestro::app().Get<BlockGameMgr>().puzzlePanelLst();
     (*board)[9][0].color = 3;
     (*board)[9][1].color = 7;
     (*board)[9][2].life = 2; // a ban cell: one crack showing
     StartNormal(rows, {9, 9, 9, -1});
-    auto board2 = BlockGameMgr::Instance().puzzlePanelLst();
+    auto board2 = Kestro::app().Get<BlockGameMgr>().puzzlePanelLst();
     (*board2)[9][0].color = 3;
     (*board2)[9][1].color = 7;
     (*board2)[9][2].life = 2;
     auto* g = game();
     g->Close();
     Run(0.5f);
-    BlockGameMgr::Instance().StartGame();
+    Kestro::app().Get<BlockGameMgr>().StartGame();
     Run(1.0f);
     g = game();
     ASSERT_NE(g, nullptr);
@@ -841,7 +842,7 @@ namespace {
 // does) still becomes a drag once the tap time has passed, and lands where it is released.
 TEST_F(GameScreenTest, ARotateModeDragMovingFromTheStartLandsWhereReleased) {
     StartNormal(kEmpty, {11, 101, 101, -1});
-    UserDataMgr::Instance().SetBlockRotate(1);
+    Kestro::app().Get<UserDataMgr>().SetBlockRotate(1);
     Run(0.1f);
     auto* g = game();
     Tap(g->rotateButton()->btnUse());
@@ -870,7 +871,7 @@ TEST_F(GameScreenTest, ARotateModeDragMovingFromTheStartLandsWhereReleased) {
     EXPECT_EQ(g->panel().Cell(0, 0).curType(), BlockType::normal);
     EXPECT_EQ(g->panel().Cell(1, 0).curType(), BlockType::normal);
     EXPECT_EQ(g->panel().Cell(0, 1).curType(), BlockType::normal);
-    EXPECT_EQ(UserDataMgr::Instance().BlockRotate(), 0);
+    EXPECT_EQ(Kestro::app().Get<UserDataMgr>().BlockRotate(), 0);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include "analytics/AnalyticsTool.h"
 #include "config/GameConfig.h"
+#include "defs/App.h"
 #include "game/core/BlockFactory.h"
 #include "game/core/BlockGameMgr.h"
 #include "game/core/BlockGuideMgr.h"
@@ -48,14 +49,14 @@ std::string ReadFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 void ResetGameSingletons() {
-    kb::BlockGameMgr::Destroy();
+    Kestro::app().Forget<kb::BlockGameMgr>();
     kb::BlockGameMgr::SetGuideSteps(nullptr);
-    kb::BlockGuideMgr::Destroy();
-    kb::ScoreMgr::Destroy();
-    kb::BlockFactory::Destroy();
-    kb::UserDataMgr::Instance().ResetForTests();
-    kb::UserDataMgr::Destroy();
-    Kestro::Prefs::PrefsManager::Destroy();
+    Kestro::app().Forget<kb::BlockGuideMgr>();
+    Kestro::app().Forget<kb::ScoreMgr>();
+    Kestro::app().Forget<kb::BlockFactory>();
+    Kestro::app().Get<kb::UserDataMgr>().ResetForTests();
+    Kestro::app().Forget<kb::UserDataMgr>();
+    Kestro::app().Forget<Kestro::Prefs::PrefsManager>();
     if (auto* loom = Kestro::Loom::Current())
         loom->Clear();
 }
@@ -81,18 +82,19 @@ void GameUiTest::SetUp() {
     root = std::make_unique<kb::ui::GRoot>();
     ASSERT_NE(kb::ui::UIPackage::AddPackage(BuildDir() + "/ui/Common"), nullptr);
     ASSERT_NE(kb::ui::UIPackage::AddPackage(BuildDir() + "/ui/Game"), nullptr);
-    kb::LangProxy::Destroy();
+    Kestro::app().Forget<kb::LangProxy>();
     std::string lang = ReadFile(BuildDir() + "/generated/assets/Lang");
     ASSERT_FALSE(lang.empty());
-    ASSERT_TRUE(kb::LangProxy::Instance().LoadTable(std::vector<uint8_t>(lang.begin(), lang.end())));
-    kb::LangProxy::Instance().ChangeLanguage("en");
+    ASSERT_TRUE(Kestro::app().Get<kb::LangProxy>().LoadTable(std::vector<uint8_t>(lang.begin(), lang.end())));
+    Kestro::app().Get<kb::LangProxy>().ChangeLanguage("en");
     kb::WindowFramework::Install();
     kb::WinTool::RegisterWindows();
     kb::RegisterGameWindows();
     kb::ReturnKeyControl::ResetForTests();
-    kb::AnalyticsTool::inst().SetHub([this](const std::string& name, const std::optional<std::string>&,
-                                            const kb::EventParams&) { events.push_back(name); });
-    kb::UserDataMgr::Instance().Init();
+    Kestro::app().Get<kb::AnalyticsTool>().SetHub([this](const std::string& name,
+                                                         const std::optional<std::string>&,
+                                                         const kb::EventParams&) { events.push_back(name); });
+    Kestro::app().Get<kb::UserDataMgr>().Init();
     log.clear();
 }
 
@@ -100,17 +102,17 @@ void GameUiTest::TearDown() {
     kb::GameWindow::SetRewardFlyer({});
     kb::UIGamePanel::SetComboShower({});
     kb::WindowFramework::Uninstall();
-    kb::DialogUIMgr::Destroy();
+    Kestro::app().Forget<kb::DialogUIMgr>();
     kb::UITool::Reset();
     root.reset();
-    kb::BlockFactory::Instance().SetShapeCreator({});
+    Kestro::app().Get<kb::BlockFactory>().SetShapeCreator({});
     ResetGameSingletons();
     kb::ui::UIPackage::RemoveAllPackages();
     kb::ui::UIObjectFactory::ClearExtensions();
     kb::ui::UITime::Reset();
     kb::ui::FontManager::Get().ClearCaches();
-    kb::LangProxy::Destroy();
-    kb::AnalyticsTool::inst().SetHub(nullptr);
+    Kestro::app().Forget<kb::LangProxy>();
+    Kestro::app().Get<kb::AnalyticsTool>().SetHub(nullptr);
     kb::GameConfig::Reset();
     Kestro::LogUtil::SetSink(nullptr, nullptr);
     Kestro::LogUtil::SetQuiet(false);
@@ -217,7 +219,7 @@ void GameUiTest::DragToHolder(kb::UIBlockShape& shape) {
 }
 
 void GameUiTest::SetGame(const std::vector<std::string>& rows, const std::vector<int>& prepare, int score) {
-    auto& mgr = kb::BlockGameMgr::Instance();
+    auto& mgr = Kestro::app().Get<kb::BlockGameMgr>();
     auto board = mgr.puzzlePanelLst();
     ASSERT_TRUE(board);
     for (int y = 0; y < 10; ++y)
@@ -235,13 +237,14 @@ void GameUiTest::SetGame(const std::vector<std::string>& rows, const std::vector
 }
 
 kb::GameWindow* GameUiTest::OpenGame() {
-    kb::BlockGameMgr::Instance().StartGame();
+    Kestro::app().Get<kb::BlockGameMgr>().StartGame();
     Run(1.0f);
     return game();
 }
 
 kb::GameWindow* GameUiTest::game() const {
-    return dynamic_cast<kb::GameWindow*>(kb::WindowManager::Instance().GetWindow(kb::WindowId::GAME));
+    return dynamic_cast<kb::GameWindow*>(
+        Kestro::app().Get<kb::WindowManager>().GetWindow(kb::WindowId::GAME));
 }
 
 std::shared_ptr<kb::UIBlockShape> GameUiTest::SlotShape(int i) {
@@ -250,7 +253,7 @@ std::shared_ptr<kb::UIBlockShape> GameUiTest::SlotShape(int i) {
 
 std::string GameUiTest::BoardText() const {
     std::string out;
-    auto board = kb::BlockGameMgr::Instance().puzzlePanelLst();
+    auto board = Kestro::app().Get<kb::BlockGameMgr>().puzzlePanelLst();
     for (auto& row : *board) {
         for (auto& c : row)
             out += c.type == kb::BlockType::empty ? '.' : '#';

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "GameUiFixture.h"
+#include "defs/App.h"
 #include "game/core/BlockFactory.h"
 #include "game/core/BlockGameMgr.h"
 #include "game/core/BlockGuideMgr.h"
@@ -19,10 +20,10 @@ using kb::UserDataMgr;
 class GuideScreenTest : public GameUiTest {
 protected:
     std::shared_ptr<kb::GuideInfo> Current() {
-        auto step = BlockGameMgr::Instance().CurrendGuide;
+        auto step = Kestro::app().Get<BlockGameMgr>().CurrendGuide;
         if (!step)
             return nullptr;
-        for (auto& g : kb::BlockGuideMgr::Instance().GuideInfos)
+        for (auto& g : Kestro::app().Get<kb::BlockGuideMgr>().GuideInfos)
             if (g->id() == step->id)
                 return g;
         return nullptr;
@@ -39,18 +40,18 @@ protected:
 };
 
 TEST_F(GuideScreenTest, EveryStepFollowedByItsHintEndsInAFreshNormalGame) {
-    ASSERT_FALSE(UserDataMgr::Instance().Prefs().HasFinishGuide);
+    ASSERT_FALSE(Kestro::app().Get<UserDataMgr>().Prefs().HasFinishGuide);
     // As start-up does for a player who has not finished the tutorial.
-    BlockGameMgr::Instance().SetgameType(kb::GameType::Guide);
-    BlockGameMgr::Instance().StartGame();
+    Kestro::app().Get<BlockGameMgr>().SetgameType(kb::GameType::Guide);
+    Kestro::app().Get<BlockGameMgr>().StartGame();
     Run(0.5f);
     ASSERT_NE(game(), nullptr);
     EXPECT_EQ(game()->uiPanel->GetController("GuideMode")->selectedIndex(), 1);
-    const size_t steps = kb::BlockGuideMgr::Instance().GuideInfos.size();
+    const size_t steps = Kestro::app().Get<kb::BlockGuideMgr>().GuideInfos.size();
     ASSERT_GE(steps, 4u);
 
     std::vector<int> seen;
-    for (int guard = 0; guard < 40 && !UserDataMgr::Instance().Prefs().HasFinishGuide; ++guard) {
+    for (int guard = 0; guard < 40 && !Kestro::app().Get<UserDataMgr>().Prefs().HasFinishGuide; ++guard) {
         auto guide = Current();
         ASSERT_NE(guide, nullptr);
         if (seen.empty() || seen.back() != guide->id())
@@ -95,21 +96,21 @@ TEST_F(GuideScreenTest, EveryStepFollowedByItsHintEndsInAFreshNormalGame) {
             Run(guide->delayTime() + 0.3f);
         }
     }
-    ASSERT_TRUE(UserDataMgr::Instance().Prefs().HasFinishGuide);
+    ASSERT_TRUE(Kestro::app().Get<UserDataMgr>().Prefs().HasFinishGuide);
     EXPECT_EQ(seen.size(), steps);
     for (size_t i = 0; i < seen.size(); ++i)
-        EXPECT_EQ(seen[i], kb::BlockGuideMgr::Instance().GuideInfos[i]->id());
-    EXPECT_EQ(kb::BlockGuideMgr::Instance().GuideFinishList.size(), steps);
+        EXPECT_EQ(seen[i], Kestro::app().Get<kb::BlockGuideMgr>().GuideInfos[i]->id());
+    EXPECT_EQ(Kestro::app().Get<kb::BlockGuideMgr>().GuideFinishList.size(), steps);
 
     // The closing hint alone (the bubble's "well done" gone), then a fresh Normal game on the normal
     // layout, its shapes drawn from the endless catalogue.
     EXPECT_TRUE(game()->uiPanel->GetChildByPath("guideGorup.guideHint")->visible());
     EXPECT_FALSE(game()->uiPanel->GetChildByPath("guideGorup.txtInfo")->visible());
-    EXPECT_EQ(kb::BlockFactory::Instance().GetGameType(), kb::GameType::Normal);
+    EXPECT_EQ(Kestro::app().Get<kb::BlockFactory>().GetGameType(), kb::GameType::Normal);
     Run(2.0f + 1.5f + 0.5f);
-    EXPECT_EQ(BlockGameMgr::Instance().gameType(), kb::GameType::Normal);
+    EXPECT_EQ(Kestro::app().Get<BlockGameMgr>().gameType(), kb::GameType::Normal);
     EXPECT_EQ(game()->uiPanel->GetController("GuideMode")->selectedIndex(), 0);
-    EXPECT_EQ(BlockGameMgr::Instance().score(), 0);
+    EXPECT_EQ(Kestro::app().Get<BlockGameMgr>().score(), 0);
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 10; ++x)
             ASSERT_EQ(game()->panel().Cell(x, y).curType(), BlockType::empty);
@@ -135,8 +136,8 @@ namespace {
 // Every language's tutorial texts fit the speech bubble (longer ones shrink, still legible), and the
 // bubble leaves the best score above it uncovered.
 TEST_F(GuideScreenTest, TutorialTextsFitTheBubbleInEveryLanguage) {
-    BlockGameMgr::Instance().SetgameType(kb::GameType::Guide);
-    BlockGameMgr::Instance().StartGame();
+    Kestro::app().Get<BlockGameMgr>().SetgameType(kb::GameType::Guide);
+    Kestro::app().Get<BlockGameMgr>().StartGame();
     Run(0.5f);
     ASSERT_NE(game(), nullptr);
     auto* frame = game()->uiPanel;

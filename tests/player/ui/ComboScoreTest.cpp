@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "PlayerUiTestEnv.h"
+#include "defs/App.h"
 #include "game/core/ScoreMgr.h"
 #include "player/ui/ComboBanner.h"
 #include "player/ui/ScoreWindow.h"
@@ -119,13 +120,14 @@ TEST_F(ComboScoreTest, ShowAnimLoopsOnRequestAndDisposesWhenAsked) {
 }
 
 TEST_F(ComboScoreTest, ScoreWindowShowsEveryPeriodWithItsLocalisedName) {
-    kb::UserDataMgr::Instance().Init();
+    Kestro::app().Get<kb::UserDataMgr>().Init();
     const int scores[] = {120, 340, 560, 780, 9001};
     for (int t = 0; t < 5; ++t)
-        kb::ScoreMgr::Instance().GetScore(static_cast<HighScoreType>(t)).score = scores[t];
+        Kestro::app().Get<kb::ScoreMgr>().GetScore(static_cast<HighScoreType>(t)).score = scores[t];
     kb::WinTool::OpenWindow(WindowId::HIGH_SCORE);
     Run(0.5f);
-    auto* win = dynamic_cast<kb::ScoreWindow*>(kb::WindowManager::Instance().GetWindow(WindowId::HIGH_SCORE));
+    auto* win = dynamic_cast<kb::ScoreWindow*>(
+        Kestro::app().Get<kb::WindowManager>().GetWindow(WindowId::HIGH_SCORE));
     ASSERT_NE(win, nullptr);
     const char* names[] = {"Today", "This week", "This month", "This year", "All time"};
     for (int t = 0; t < 5; ++t) {
@@ -137,7 +139,7 @@ TEST_F(ComboScoreTest, ScoreWindowShowsEveryPeriodWithItsLocalisedName) {
         EXPECT_EQ(row->GetController("isLife")->selectedIndex(), t == 4 ? 1 : 0);
     }
     // Not refreshed while open.
-    kb::ScoreMgr::Instance().GetScore(HighScoreType::DailyHighScore).score = 1;
+    Kestro::app().Get<kb::ScoreMgr>().GetScore(HighScoreType::DailyHighScore).score = 1;
     Run(0.5f);
     EXPECT_EQ(win->Row(HighScoreType::DailyHighScore)->GetChild("txtScore")->text(), "120");
 }
@@ -159,8 +161,8 @@ TEST_F(ComboScoreTest, TestBlockWindowListsHellShapesThenNormalShapes) {
     LoadConfig(cfg);
     kb::WinTool::OpenWindow(WindowId::TEST_BLOCK);
     Run(0.5f);
-    auto* win =
-        dynamic_cast<kb::TestBlockWindow*>(kb::WindowManager::Instance().GetWindow(WindowId::TEST_BLOCK));
+    auto* win = dynamic_cast<kb::TestBlockWindow*>(
+        Kestro::app().Get<kb::WindowManager>().GetWindow(WindowId::TEST_BLOCK));
     ASSERT_NE(win, nullptr);
     ASSERT_NE(win->list(), nullptr);
     std::vector<std::string> titles;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "PlayerUiTestEnv.h"
+#include "defs/App.h"
 #include "player/ui/FlyObjMgr.h"
 #include "player/ui/PlayerUI.h"
 #include "ui/GTween.h"
@@ -45,7 +46,7 @@ TEST_F(FlyObjMgrTest, RewardFliesOneToTenIconsAndFinishesOnceAfterTheLast) {
     const std::pair<int, int> cases[] = {{25, 10}, {10, 10}, {3, 3}, {1, 1}, {0, 1}, {-4, 1}};
     for (auto [count, icons] : cases) {
         int updates = 0, finishes = 0, updatesAtFinish = -1;
-        FlyObjMgr::Instance().FlyReward(
+        Kestro::app().Get<FlyObjMgr>().FlyReward(
             kb::ItemType::Magnet, count, {540, 960, 0}, {100, 150, 0}, 1, 0,
             [&] {
                 ++finishes;
@@ -70,7 +71,8 @@ TEST_F(FlyObjMgrTest, SingleObjectStartsExactlyAtTheStartAndEndsAtTheEnd) {
     auto track = std::make_shared<Track>();
     auto* probe = new PosProbe(track);
     int finished = 0;
-    FlyObjMgr::Instance().FlyFGObj({probe}, {300, 700, 5}, {900, 100, 0}, 1, 0.2f, [&] { ++finished; });
+    Kestro::app().Get<FlyObjMgr>().FlyFGObj({probe}, {300, 700, 5}, {900, 100, 0}, 1, 0.2f,
+                                            [&] { ++finished; });
     EXPECT_EQ(probe->parent(), root->topLayer());
     Run(0.2f + FlyObjMgr::kFadeInFallback);
     ASSERT_FALSE(track->points.empty());
@@ -91,7 +93,8 @@ TEST_F(FlyObjMgrTest, SeveralObjectsSpreadAroundTheStartThenCurveToTheEnd) {
         objs.push_back(new PosProbe(tracks.back()));
     }
     int finished = 0;
-    FlyObjMgr::Instance().FlyFGObj(objs, {from.x, from.y, 0}, {end.x, end.y, 0}, 2, 0, [&] { ++finished; });
+    Kestro::app().Get<FlyObjMgr>().FlyFGObj(objs, {from.x, from.y, 0}, {end.x, end.y, 0}, 2, 0,
+                                            [&] { ++finished; });
     Run(4);
     EXPECT_EQ(finished, 1);
     bool anySpread = false, anyBent = false;
@@ -118,7 +121,7 @@ TEST_F(FlyObjMgrTest, SeveralObjectsSpreadAroundTheStartThenCurveToTheEnd) {
 
 TEST_F(FlyObjMgrTest, NothingToFlyStillFinishes) {
     int finished = 0;
-    FlyObjMgr::Instance().FlyFGObj({}, {0, 0, 0}, {10, 10, 0}, 1, 0, [&] { ++finished; });
+    Kestro::app().Get<FlyObjMgr>().FlyFGObj({}, {0, 0, 0}, {10, 10, 0}, 1, 0, [&] { ++finished; });
     EXPECT_EQ(finished, 1);
 }
 

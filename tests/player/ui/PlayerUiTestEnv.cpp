@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "defs/App.h"
 #include "game/core/BlockFactory.h"
 #include "game/core/ScoreMgr.h"
 #include "player/ui/FlyObjMgr.h"
@@ -50,11 +51,11 @@ void PlayerUiTest::SetUp() {
                                                 ? builtGame
                                                 : Env("KB_SOURCE_DIR") + "/assets/ui/Game"),
               nullptr);
-    kb::LangProxy::Destroy();
+    Kestro::app().Forget<kb::LangProxy>();
     auto bytes = ReadBytes(build + "/generated/assets/Lang");
     ASSERT_FALSE(bytes.empty());
-    ASSERT_TRUE(kb::LangProxy::Instance().LoadTable(bytes));
-    kb::LangProxy::Instance().ChangeLanguage("en");
+    ASSERT_TRUE(Kestro::app().Get<kb::LangProxy>().LoadTable(bytes));
+    Kestro::app().Get<kb::LangProxy>().ChangeLanguage("en");
     kb::WindowFramework::Install();
     kb::WinTool::RegisterWindows();
     kb::PlayerUI::Init();
@@ -69,9 +70,9 @@ void PlayerUiTest::TearDown() {
 }
 
 void PlayerUiTest::ResetSingletons() {
-    kb::ScoreMgr::Destroy();
-    kb::BlockFactory::Destroy();
-    kb::FlyObjMgr::Destroy();
+    Kestro::app().Forget<kb::ScoreMgr>();
+    Kestro::app().Forget<kb::BlockFactory>();
+    Kestro::app().Forget<kb::FlyObjMgr>();
     PlayerEnv::ResetSingletons();
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "PlayerUiTestEnv.h"
+#include "defs/App.h"
 #include "defs/Messages.h"
 #include "player/UserDataMgr.h"
 #include "player/ui/PlayerUI.h"
@@ -29,7 +30,8 @@ protected:
         PlayerUiTest::TearDown();
     }
     kb::RewardWindow* Window() {
-        return dynamic_cast<kb::RewardWindow*>(kb::WindowManager::Instance().GetWindow(WindowId::RewardGet));
+        return dynamic_cast<kb::RewardWindow*>(
+            Kestro::app().Get<kb::WindowManager>().GetWindow(WindowId::RewardGet));
     }
     std::vector<RewardInfo> flights;
     std::vector<Kestro::Vector3> flightFrom;
@@ -37,7 +39,7 @@ protected:
 
 TEST_F(RewardWindowTest, InitBindsTheWindowClassesAndTheRewardSeam) {
     for (WindowId id : {WindowId::RewardGet, WindowId::HIGH_SCORE, WindowId::TEST_BLOCK}) {
-        const kb::WindowInfo* info = kb::WindowManager::Instance().GetWindowInfo(id);
+        const kb::WindowInfo* info = Kestro::app().Get<kb::WindowManager>().GetWindowInfo(id);
         ASSERT_NE(info, nullptr);
         EXPECT_TRUE(static_cast<bool>(info->factory)) << ToString(id);
     }
@@ -72,7 +74,7 @@ TEST_F(RewardWindowTest, ListShowsAmountsWithSmallIconsAndSizesItself) {
 
 TEST_F(RewardWindowTest, StarBoxPlaysItsBoxThenGrantsOnReceiveWithFlights) {
     LoadStarBoxes(0.3f, {{10, 10}});
-    auto& user = kb::UserDataMgr::Instance();
+    auto& user = Kestro::app().Get<kb::UserDataMgr>();
     user.Init();
     user.SetStar(12);
     int finished = 0;
@@ -119,7 +121,7 @@ TEST_F(RewardWindowTest, StarBoxPlaysItsBoxThenGrantsOnReceiveWithFlights) {
     ASSERT_EQ(EventsNamed("Get_Magnet").size(), 1u);
     EXPECT_EQ(items.count(), 2u);
     Run(1);
-    EXPECT_FALSE(kb::WindowManager::Instance().IsOpened(WindowId::RewardGet));
+    EXPECT_FALSE(Kestro::app().Get<kb::WindowManager>().IsOpened(WindowId::RewardGet));
 }
 
 TEST_F(RewardWindowTest, PictureBoxShowsAtOnceAndEmptyListGrantsNothing) {
@@ -146,13 +148,13 @@ TEST_F(RewardWindowTest, UnknownBoxAnimationStillLetsThePlayerClaim) {
     EXPECT_TRUE(log.Contains("noSuchBox"));
     EXPECT_TRUE(win->uiPanel->btnRecieve->visible());
     Tap(win->uiPanel->btnRecieve);
-    EXPECT_EQ(kb::UserDataMgr::Instance().BlockRotate(), 2);
+    EXPECT_EQ(Kestro::app().Get<kb::UserDataMgr>().BlockRotate(), 2);
     ASSERT_EQ(flights.size(), 1u);
 }
 
 // The window pays what is owed under its id, once, whichever path gets there first.
 TEST_F(RewardWindowTest, TheWindowPaysItsOwedRewardOnceWhoeverPaysFirst) {
-    auto& user = kb::UserDataMgr::Instance();
+    auto& user = Kestro::app().Get<kb::UserDataMgr>();
     user.Init();
     // Paid by another path (the start-up pay-out) while the window is up: "receive" adds nothing.
     const int64_t early =
@@ -170,7 +172,7 @@ TEST_F(RewardWindowTest, TheWindowPaysItsOwedRewardOnceWhoeverPaysFirst) {
     const int64_t closed = user.EarnReward("shop", "", {RewardInfo::New(ItemType::Magnet, 2)});
     ASSERT_TRUE(kb::RewardWindow::ShowOwed(closed, nullptr));
     Run(1.5f);
-    kb::WindowManager::Instance().Close(WindowId::RewardGet, false);
+    Kestro::app().Get<kb::WindowManager>().Close(WindowId::RewardGet, false);
     Run(1);
     EXPECT_EQ(user.Magnet(), 5);
     EXPECT_EQ(user.FindOwed(closed), nullptr);
@@ -190,7 +192,7 @@ TEST_F(RewardWindowTest, TheWindowPaysItsOwedRewardOnceWhoeverPaysFirst) {
 
 // Rewards owed at start-up wait for the first screen, then open their windows there.
 TEST_F(RewardWindowTest, RewardsOwedAtTheStartOpenOverTheFirstScreen) {
-    auto& user = kb::UserDataMgr::Instance();
+    auto& user = Kestro::app().Get<kb::UserDataMgr>();
     user.Init();
     const int64_t id =
         user.EarnReward("HOME", "ui://Common/Icon_Magnet_big", {RewardInfo::New(ItemType::Magnet, 4)});
@@ -209,17 +211,17 @@ TEST_F(RewardWindowTest, RewardsOwedAtTheStartOpenOverTheFirstScreen) {
     Run(1);
     kb::MsgWindowsChange::inst().Send(true, WindowId::HOME);
     Run(1);
-    EXPECT_FALSE(kb::WindowManager::Instance().IsOpened(WindowId::RewardGet));
+    EXPECT_FALSE(Kestro::app().Get<kb::WindowManager>().IsOpened(WindowId::RewardGet));
 
     // No reward window can be made at that point: paid at once, and a tip says so.
     const int64_t unseen = user.EarnReward("shop", "", {RewardInfo::New(ItemType::BlockRotate, 2)});
-    kb::WindowManager::Instance().SetWindowClass(WindowId::RewardGet, kb::WindowFactory{});
+    Kestro::app().Get<kb::WindowManager>().SetWindowClass(WindowId::RewardGet, kb::WindowFactory{});
     kb::PlayerUI::PresentOwed({unseen});
     kb::MsgWindowsChange::inst().Send(true, WindowId::GAME);
     EXPECT_EQ(user.BlockRotate(), 2);
     EXPECT_EQ(user.FindOwed(unseen), nullptr);
     Run(0.3f);
-    EXPECT_EQ(kb::WindowManager::Instance().GetWindowsCount(WindowId::TIPS), 1) << "no tip";
+    EXPECT_EQ(Kestro::app().Get<kb::WindowManager>().GetWindowsCount(WindowId::TIPS), 1) << "no tip";
 }
 
 } // namespace

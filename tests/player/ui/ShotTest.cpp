@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "PlayerUiTestEnv.h"
+#include "defs/App.h"
 #include "game/core/ScoreMgr.h"
 #include "player/UserDataMgr.h"
 #include "player/ui/ComboBanner.h"
@@ -63,7 +64,7 @@ using ShotTest = PlayerUiTest;
 
 TEST_F(ShotTest, RewardWindowShowsTheOpenBoxRewardsAndClaimButton) {
     LoadStarBoxes(0.3f, {{10, 10}});
-    auto& user = kb::UserDataMgr::Instance();
+    auto& user = Kestro::app().Get<kb::UserDataMgr>();
     user.Init();
     user.SetStar(10);
     user.OpenStarBox("GAME", {});
@@ -101,10 +102,10 @@ namespace kbtest {
 namespace {
 
 TEST_F(ShotTest, ScoreWindowShowsFiveRowsWithTheAllTimeRowHighlighted) {
-    kb::UserDataMgr::Instance().Init();
+    Kestro::app().Get<kb::UserDataMgr>().Init();
     const int scores[] = {120, 340, 560, 1780, 9001};
     for (int t = 0; t < 5; ++t)
-        kb::ScoreMgr::Instance().GetScore(static_cast<kb::HighScoreType>(t)).score = scores[t];
+        Kestro::app().Get<kb::ScoreMgr>().GetScore(static_cast<kb::HighScoreType>(t)).score = scores[t];
     kb::WinTool::OpenWindow(kb::WindowId::HIGH_SCORE);
     Run(0.6f);
     Shot shot(*root, 540, 960);

@@ -8,6 +8,7 @@
 
 #include "TempDir.h"
 #include "UiDrive.h"
+#include "defs/App.h"
 #include "defs/ScreenSize.h"
 #include "engine/Input.h"
 #include "engine/Time.h"
@@ -237,7 +238,7 @@ TEST_F(LocalAdNetworkTest, BannerAndMrecAreDrawnAtTheBottomOnlyOnceLoaded) {
 // the bottom of what is visible, a hidden one stays hidden, and a network gone no longer listens.
 TEST_F(LocalAdNetworkTest, BannerAndMrecFollowTheScreenThroughResizes) {
     kb::ScreenSize screen{1080, 1920};
-    kb::ScreenInfo::SetProvider([&] { return screen; });
+    Kestro::app().screenSize = [&] { return screen; };
     LocalAdSettings s;
     s.latency = 0;
     Make(s);
@@ -263,7 +264,7 @@ TEST_F(LocalAdNetworkTest, BannerAndMrecFollowTheScreenThroughResizes) {
     }
     net.reset();
     root->SetDesignSize(1080, 2400); // no listener of the gone network is called
-    kb::ScreenInfo::SetProvider({});
+    Kestro::app().screenSize = {};
 }
 
 // An interstitial on show while the screen is stretched, turned, then stretched again after its
@@ -272,7 +273,7 @@ TEST_F(LocalAdNetworkTest, BannerAndMrecFollowTheScreenThroughResizes) {
 // leaves nothing behind and the reward of a rewarded ad is never paid twice.
 TEST_F(LocalAdNetworkTest, AFullScreenAdIsMadeAgainForEveryNewScreenSize) {
     kb::ScreenSize screen{1080, 1920};
-    kb::ScreenInfo::SetProvider([&] { return screen; });
+    Kestro::app().screenSize = [&] { return screen; };
     LocalAdSettings s;
     s.latency = 0;
     s.interstitialSeconds = 1;
@@ -324,7 +325,7 @@ TEST_F(LocalAdNetworkTest, AFullScreenAdIsMadeAgainForEveryNewScreenSize) {
     root->SetDesignSize(1080, 2400);
     EXPECT_EQ(std::count(got.begin(), got.end(), "reward granted rw"), 1);
     net.reset();
-    kb::ScreenInfo::SetProvider({});
+    Kestro::app().screenSize = {};
 }
 
 TEST_F(LocalAdNetworkTest, TheBackKeyClosesATestAdOnlyOnceItsCloseButtonShows) {

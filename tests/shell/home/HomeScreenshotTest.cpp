@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "defs/App.h"
 #include "player/UserDataMgr.h"
 #include "shell/audio/ShakeUtils.h"
 #include "shell/home/HomeWindow.h"
@@ -27,15 +28,15 @@ protected:
 };
 
 TEST_F(HomeScreenshotTest, HomeLockedAndUnlocked) {
-    kb::UserDataMgr::Instance().SetStar(3);
+    Kestro::app().Get<kb::UserDataMgr>().SetStar(3);
     OpenHome();
     Shot("home-locked.png");
     EXPECT_TRUE(Written("home-locked.png"));
     kb::WinTool::CloseWindow(kb::WindowId::HOME);
     Run(0.2f);
 
-    kb::UserDataMgr::Instance().Prefs().EnableSelectMode = true;
-    kb::UserDataMgr::Instance().SetStar(12);
+    Kestro::app().Get<kb::UserDataMgr>().Prefs().EnableSelectMode = true;
+    Kestro::app().Get<kb::UserDataMgr>().SetStar(12);
     puzzle->unlocked = true;
     puzzle->newCount = 2;
     OpenHome();
@@ -47,14 +48,14 @@ TEST_F(HomeScreenshotTest, SettingsInEnglishAndChinese) {
     OpenHome();
     kb::ShakeUtils::Instance()->SetIsEnable(false); // one switch of each look
     for (const char* code : {"en", "zh_CN"}) {
-        kb::LangProxy::Instance().ChangeLanguage(code);
+        Kestro::app().Get<kb::LangProxy>().ChangeLanguage(code);
         kb::WinTool::OpenWindow(kb::SettingArgs{true});
         Run(0.6f);
         const std::string name =
             std::string("settings-") + (std::string(code) == "en" ? "en" : "zh") + ".png";
         Shot(name);
         EXPECT_TRUE(Written(name));
-        kb::WindowManager::Instance().Close(kb::WindowId::SETTING);
+        Kestro::app().Get<kb::WindowManager>().Close(kb::WindowId::SETTING);
         Run(0.5f);
     }
 }
@@ -81,16 +82,16 @@ TEST_F(HomeScreenshotTest, LanguageListOpen) {
 
 // Every language, for a look at long texts (run by hand with --gtest_also_run_disabled_tests).
 TEST_F(HomeScreenshotTest, DISABLED_EveryLanguage) {
-    kb::UserDataMgr::Instance().Prefs().EnableSelectMode = true;
+    Kestro::app().Get<kb::UserDataMgr>().Prefs().EnableSelectMode = true;
     OpenHome();
-    for (const auto& [code, display] : kb::LangProxy::Instance().GetLangKeys()) {
-        kb::LangProxy::Instance().ChangeLanguage(code);
+    for (const auto& [code, display] : Kestro::app().Get<kb::LangProxy>().GetLangKeys()) {
+        Kestro::app().Get<kb::LangProxy>().ChangeLanguage(code);
         Run(0.1f);
         Shot("home-" + code + ".png");
         kb::WinTool::OpenWindow(kb::SettingArgs{true});
         Run(0.6f);
         Shot("settings-" + code + ".png");
-        kb::WindowManager::Instance().Close(kb::WindowId::SETTING);
+        Kestro::app().Get<kb::WindowManager>().Close(kb::WindowId::SETTING);
         Run(0.5f);
     }
 }

@@ -8,6 +8,7 @@
 #include <SDL_image.h>
 
 #include "config/GameConfig.h"
+#include "defs/App.h"
 #include "defs/platform/AdTracking.h"
 #include "defs/platform/GamesServices.h"
 #include "engine/PlayerPrefs.h"
@@ -53,21 +54,21 @@ void Capture(Kestro::LogUtil::Level, const std::string& text, void* user) {
 class SaveStoreSwitches : public kb::ISwitchStore {
 public:
     int GetInt(const std::string& key, int defaultValue) override {
-        return Kestro::Prefs::PrefsManager::Instance().GetInt(key, defaultValue);
+        return Kestro::app().Get<Kestro::Prefs::PrefsManager>().GetInt(key, defaultValue);
     }
     void SetInt(const std::string& key, int value) override {
-        Kestro::Prefs::PrefsManager::Instance().SetInt(key, value);
+        Kestro::app().Get<Kestro::Prefs::PrefsManager>().SetInt(key, value);
     }
-    void Save() override { Kestro::Prefs::PrefsManager::Instance().ManualySave(); }
+    void Save() override { Kestro::app().Get<Kestro::Prefs::PrefsManager>().ManualySave(); }
 };
 
 void ResetManagers() {
-    kb::BlockGameMgr::Destroy();
-    kb::ScoreMgr::Destroy();
-    kb::BlockFactory::Destroy();
-    kb::UserDataMgr::Instance().ResetForTests();
-    kb::UserDataMgr::Destroy();
-    Kestro::Prefs::PrefsManager::Destroy();
+    Kestro::app().Forget<kb::BlockGameMgr>();
+    Kestro::app().Forget<kb::ScoreMgr>();
+    Kestro::app().Forget<kb::BlockFactory>();
+    Kestro::app().Get<kb::UserDataMgr>().ResetForTests();
+    Kestro::app().Forget<kb::UserDataMgr>();
+    Kestro::app().Forget<Kestro::Prefs::PrefsManager>();
     if (auto* loom = Kestro::Loom::Current())
         loom->Clear();
 }
@@ -100,13 +101,13 @@ void HomeTest::SetUp() {
     ASSERT_NE(kb::ui::UIPackage::AddPackage(BuildDir() + "/ui/Common"), nullptr);
     ASSERT_NE(kb::ui::UIPackage::AddPackage(BuildDir() + "/ui/Home"), nullptr);
 
-    kb::LangProxy::Destroy();
-    kb::LangProxy::Instance().SetStore(std::make_shared<kb::FileTextStore>());
+    Kestro::app().Forget<kb::LangProxy>();
+    Kestro::app().Get<kb::LangProxy>().SetStore(std::make_shared<kb::FileTextStore>());
     std::string lang = ReadFile(BuildDir() + "/generated/assets/Lang");
     ASSERT_FALSE(lang.empty());
-    ASSERT_TRUE(kb::LangProxy::Instance().LoadTable(
+    ASSERT_TRUE(Kestro::app().Get<kb::LangProxy>().LoadTable(
         std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(lang.data()), lang.size())));
-    kb::LangProxy::Instance().ChangeLanguage("en");
+    Kestro::app().Get<kb::LangProxy>().ChangeLanguage("en");
 
     kb::WindowFramework::Install();
     backend = std::make_shared<RecordingBackend>(std::make_shared<kb::WindowFramework>());
@@ -115,18 +116,18 @@ void HomeTest::SetUp() {
     kb::HomeScreens::Install();
 
     puzzle = std::make_shared<FakePuzzle>();
-    kb::platform::PuzzleEntry::Set(puzzle);
-    kb::platform::GamesServices::SetRankOpener([this](int score) { rankScores.push_back(score); });
-    kb::UserDataMgr::Instance().Init();
+    Kestro::app().puzzleEntry.Set(puzzle);
+    Kestro::app().rankOpener = [this](int score) { rankScores.push_back(score); };
+    Kestro::app().Get<kb::UserDataMgr>().Init();
     log.clear();
 }
 
 void HomeTest::TearDown() {
     kbtest::ResetUiWorld(root);
-    kb::platform::PuzzleEntry::Set(nullptr);
-    kb::platform::GamesServices::SetRankOpener({});
-    kb::platform::AdTracking::SetAdvertisingIdSource({});
-    kb::platform::AdTracking::SetSettingsOpener({});
+    Kestro::app().puzzleEntry.Set(nullptr);
+    Kestro::app().rankOpener = {};
+    Kestro::app().advertisingIdSource = {};
+    Kestro::app().adTrackingSettingsOpener = {};
     kb::ExtendGObject::SetAfterRewardHook({});
     kb::AudioManager::SetSwitchStore(nullptr);
     ResetManagers();

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "defs/App.h"
 #include "defs/MsgType.h"
 #include "defs/WinTool.h"
 #include "defs/platform/PuzzleEntry.h"
@@ -60,8 +61,8 @@ public:
         if (forwardSwitch)
             return inner_->TrySwitchWindow(package, id, v);
         std::string why;
-        if (!kb::WindowManager::Instance().CanMake(id, &why)) {
-            kb::WindowManager::Instance().RefuseOpen(id, why);
+        if (!Kestro::app().Get<kb::WindowManager>().CanMake(id, &why)) {
+            Kestro::app().Get<kb::WindowManager>().RefuseOpen(id, why);
             return false;
         }
         return true;
@@ -121,7 +122,7 @@ protected:
     void Run(float seconds);
     void Tap(kb::ui::GObject* obj);
     template <class W> W* Window(kb::WindowId id) {
-        auto& wm = kb::WindowManager::Instance();
+        auto& wm = Kestro::app().Get<kb::WindowManager>();
         auto ids = wm.GetWindows(id);
         return ids.empty() ? nullptr : dynamic_cast<W*>(wm.GetWindow(ids.back()));
     }

@@ -2,6 +2,7 @@
 
 #include "config/GameConfig.h"
 #include "defs/WindowArgs.h"
+#include "defs/App.h"
 #include "engine/AssetBundleUtils.h"
 #include "game/core/BlockGameMgr.h"
 #include "game/core/ScoreMgr.h"
@@ -22,7 +23,7 @@ protected:
         Run(0.1f);
         auto* home = Window<kb::HomeWindow>(kb::WindowId::HOME);
         EXPECT_NE(home, nullptr);
-        EXPECT_TRUE(kb::WindowManager::Instance().IsOpened(kb::WindowId::HOME));
+        EXPECT_TRUE(Kestro::app().Get<kb::WindowManager>().IsOpened(kb::WindowId::HOME));
         return home;
     }
     void CloseHome() {
@@ -40,7 +41,7 @@ TEST_F(HomeWindowTest, ModeSwitchHiddenUntilUnlockedThenShownAtNextOpening) {
 
     // A game reaches the unlock score while the home screen is away.
     CloseHome();
-    kb::UserDataMgr::Instance().Prefs().EnableSelectMode = true;
+    Kestro::app().Get<kb::UserDataMgr>().Prefs().EnableSelectMode = true;
     home = OpenHome();
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(home->uiPanel->HasSelectMode->selectedIndex(), 1);
@@ -48,26 +49,26 @@ TEST_F(HomeWindowTest, ModeSwitchHiddenUntilUnlockedThenShownAtNextOpening) {
 }
 
 TEST_F(HomeWindowTest, ModeSwitchSetsTheGameTypeAndShowsItAgainAtOpening) {
-    kb::UserDataMgr::Instance().Prefs().EnableSelectMode = true;
+    Kestro::app().Get<kb::UserDataMgr>().Prefs().EnableSelectMode = true;
     kb::HomeWindow* home = OpenHome();
     ASSERT_NE(home, nullptr);
     auto* sel = home->uiPanel->BtnSelectMode;
     EXPECT_EQ(sel->mode->selectedIndex(), 0);
     Tap(sel->btnHell);
-    EXPECT_EQ(kb::BlockGameMgr::Instance().gameType(), kb::GameType::Hell);
+    EXPECT_EQ(Kestro::app().Get<kb::BlockGameMgr>().gameType(), kb::GameType::Hell);
     Tap(sel->btnNormal);
-    EXPECT_EQ(kb::BlockGameMgr::Instance().gameType(), kb::GameType::Normal);
+    EXPECT_EQ(Kestro::app().Get<kb::BlockGameMgr>().gameType(), kb::GameType::Normal);
     Tap(sel->btnHell);
 
     CloseHome();
     home = OpenHome();
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(home->uiPanel->BtnSelectMode->mode->selectedIndex(), 1);
-    EXPECT_EQ(kb::BlockGameMgr::Instance().gameType(), kb::GameType::Hell);
+    EXPECT_EQ(Kestro::app().Get<kb::BlockGameMgr>().gameType(), kb::GameType::Hell);
 }
 
 TEST_F(HomeWindowTest, PlayStartsTheChosenModeAndClosesHome) {
-    kb::UserDataMgr::Instance().Prefs().EnableSelectMode = true;
+    Kestro::app().Get<kb::UserDataMgr>().Prefs().EnableSelectMode = true;
     kb::HomeWindow* home = OpenHome();
     ASSERT_NE(home, nullptr);
     Tap(home->uiPanel->BtnSelectMode->btnHell);
@@ -76,13 +77,13 @@ TEST_F(HomeWindowTest, PlayStartsTheChosenModeAndClosesHome) {
     ASSERT_NE(sw, nullptr);
     EXPECT_EQ(sw->id, kb::WindowId::GAME);
     EXPECT_EQ(sw->package, "Game");
-    EXPECT_EQ(kb::BlockGameMgr::Instance().gameType(), kb::GameType::Hell);
+    EXPECT_EQ(Kestro::app().Get<kb::BlockGameMgr>().gameType(), kb::GameType::Hell);
     Run(0.1f);
-    EXPECT_FALSE(kb::WindowManager::Instance().IsOpened(kb::WindowId::HOME));
+    EXPECT_FALSE(Kestro::app().Get<kb::WindowManager>().IsOpened(kb::WindowId::HOME));
 }
 
 TEST_F(HomeWindowTest, ButtonsOpenSettingsShopAndLeaderboard) {
-    kb::ScoreMgr::Instance().GetScore(kb::HighScoreType::LifeHighScore).score = 4321;
+    Kestro::app().Get<kb::ScoreMgr>().GetScore(kb::HighScoreType::LifeHighScore).score = 4321;
     kb::HomeWindow* home = OpenHome();
     ASSERT_NE(home, nullptr);
 
@@ -93,7 +94,7 @@ TEST_F(HomeWindowTest, ButtonsOpenSettingsShopAndLeaderboard) {
     ASSERT_NE(settings, nullptr);
     EXPECT_FALSE(settings->isInGame());
     EXPECT_EQ(settings->uiPanel->InGame->selectedIndex(), 0);
-    kb::WindowManager::Instance().Close(kb::WindowId::SETTING);
+    Kestro::app().Get<kb::WindowManager>().Close(kb::WindowId::SETTING);
     Run(0.5f);
 
     Tap(home->uiPanel->BtnRank);
@@ -109,14 +110,14 @@ TEST_F(HomeWindowTest, ButtonsOpenSettingsShopAndLeaderboard) {
     Run(0.1f);
     // The shop has no window class yet: home stays and a tip says so (tests/integration drives the
     // same tap through the real app).
-    EXPECT_TRUE(kb::WindowManager::Instance().IsOpened(kb::WindowId::HOME));
-    EXPECT_EQ(kb::WindowManager::Instance().GetWindowsCount(kb::WindowId::TIPS), 1);
+    EXPECT_TRUE(Kestro::app().Get<kb::WindowManager>().IsOpened(kb::WindowId::HOME));
+    EXPECT_EQ(Kestro::app().Get<kb::WindowManager>().GetWindowsCount(kb::WindowId::TIPS), 1);
 }
 
 TEST_F(HomeWindowTest, StarBoxLabelAndRedDotFollowTheStock) {
     const int need = FirstBoxNeed();
     ASSERT_GT(need, 1);
-    auto& user = kb::UserDataMgr::Instance();
+    auto& user = Kestro::app().Get<kb::UserDataMgr>();
     user.SetStar(static_cast<float>(need - 1));
     kb::HomeWindow* home = OpenHome();
     ASSERT_NE(home, nullptr);
@@ -152,18 +153,18 @@ TEST_F(HomeWindowTest, StarBoxClickOpensTheBoxOrExplainsTheNeed) {
     ASSERT_EQ(backend->dialogs.size(), 1u);
     EXPECT_EQ(backend->dialogs[0].page, "starBoxHint");
     Run(0.5f);
-    kb::WindowManager::Instance().Close(kb::WindowId::DIALOG);
+    Kestro::app().Get<kb::WindowManager>().Close(kb::WindowId::DIALOG);
     Run(0.5f);
 
     const int need = FirstBoxNeed();
-    kb::UserDataMgr::Instance().SetStar(static_cast<float>(need + 2));
+    Kestro::app().Get<kb::UserDataMgr>().SetStar(static_cast<float>(need + 2));
     Tap(home->uiPanel->ItemChest);
-    EXPECT_EQ(kb::UserDataMgr::Instance().Star(), 2.0f);
-    EXPECT_EQ(kb::UserDataMgr::Instance().Prefs().StarBoxOpenCnt, 1);
+    EXPECT_EQ(Kestro::app().Get<kb::UserDataMgr>().Star(), 2.0f);
+    EXPECT_EQ(Kestro::app().Get<kb::UserDataMgr>().Prefs().StarBoxOpenCnt, 1);
 }
 
 TEST_F(HomeWindowTest, EveryBoxOpenedShowsTheStockAndTheDoneChest) {
-    auto& user = kb::UserDataMgr::Instance();
+    auto& user = Kestro::app().Get<kb::UserDataMgr>();
     user.Prefs().StarBoxOpenCnt = kb::GameConfig::getConfig().starboxs_size();
     user.SetStar(7);
     kb::HomeWindow* home = OpenHome();
@@ -202,7 +203,7 @@ TEST_F(HomeWindowTest, PuzzleStartClosesHome) {
     ASSERT_NE(OpenHome(), nullptr);
     Kestro::Message::Send<kb::MsgType::PuzzleStart>();
     Run(0.1f);
-    EXPECT_FALSE(kb::WindowManager::Instance().IsOpened(kb::WindowId::HOME));
+    EXPECT_FALSE(Kestro::app().Get<kb::WindowManager>().IsOpened(kb::WindowId::HOME));
 }
 
 // The way start-up brings the home screen in: the window switch loads "Home" from its bundle.
@@ -218,7 +219,7 @@ TEST_F(HomeWindowTest, OpensThroughTheWindowSwitchFromTheHomeBundle) {
 
     backend->forwardSwitch = true;
     kb::WinTool::SwitchWindow("Home", kb::WindowId::HOME);
-    for (int i = 0; i < 20000 && !kb::WindowManager::Instance().IsOpened(kb::WindowId::HOME); ++i) {
+    for (int i = 0; i < 20000 && !Kestro::app().Get<kb::WindowManager>().IsOpened(kb::WindowId::HOME); ++i) {
         engine.Step(1.0f / 60);
         Run(1.0f / 60);
     }
@@ -242,7 +243,7 @@ TEST_F(HomeWindowTest, RedDotKindsFromText) {
 TEST_F(HomeWindowTest, TextsFollowTheLanguage) {
     kb::HomeWindow* home = OpenHome();
     ASSERT_NE(home, nullptr);
-    auto& lang = kb::LangProxy::Instance();
+    auto& lang = Kestro::app().Get<kb::LangProxy>();
     EXPECT_EQ(home->uiPanel->BtnPlay->title(), lang.getText("LB_PLAY"));
     lang.ChangeLanguage("zh_CN");
     EXPECT_EQ(home->uiPanel->BtnPlay->title(), lang.getText("LB_PLAY"));

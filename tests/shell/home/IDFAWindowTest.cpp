@@ -1,5 +1,6 @@
 #include "HomeTestSupport.h"
 
+#include "defs/App.h"
 #include "defs/platform/AdService.h"
 #include "defs/platform/AdTracking.h"
 #include "player/UserDataMgr.h"
@@ -22,26 +23,27 @@ TEST_F(IDFAWindowTest, OpensOnceAndOnlyForAZeroIdentifier) {
                  {"6f1c2d3e-4a5b-4c6d-8e9f-0a1b2c3d4e5f", false},
                  {"00000000-0000-0000-0000-000000000000", true}};
     for (const Case& c : cases) {
-        AdTracking::SetAdvertisingIdSource([id = std::string(c.id)] { return id; });
+        Kestro::app().advertisingIdSource = [id = std::string(c.id)] { return id; };
         EXPECT_EQ(kb::IDFAWindow::Show(), c.opens) << c.id;
         Run(0.5f);
-        EXPECT_EQ(kb::WindowManager::Instance().GetWindowsCount(kb::WindowId::IDFA), c.opens ? 1 : 0) << c.id;
-        EXPECT_EQ(kb::UserDataMgr::Instance().Prefs().hasAskIdfa, c.opens) << c.id;
+        EXPECT_EQ(Kestro::app().Get<kb::WindowManager>().GetWindowsCount(kb::WindowId::IDFA), c.opens ? 1 : 0)
+            << c.id;
+        EXPECT_EQ(Kestro::app().Get<kb::UserDataMgr>().Prefs().hasAskIdfa, c.opens) << c.id;
     }
     // Never a second time, not even after a new launch of the app.
-    kb::WindowManager::Instance().Close(kb::WindowId::IDFA);
+    Kestro::app().Get<kb::WindowManager>().Close(kb::WindowId::IDFA);
     Run(0.5f);
     EXPECT_FALSE(kb::IDFAWindow::Show());
-    kb::UserDataMgr::Instance().ResetForTests();
-    kb::UserDataMgr::Destroy();
-    EXPECT_TRUE(kb::UserDataMgr::Instance().Prefs().hasAskIdfa);
+    Kestro::app().Get<kb::UserDataMgr>().ResetForTests();
+    Kestro::app().Forget<kb::UserDataMgr>();
+    EXPECT_TRUE(Kestro::app().Get<kb::UserDataMgr>().Prefs().hasAskIdfa);
     EXPECT_FALSE(kb::IDFAWindow::Show());
 }
 
 TEST_F(IDFAWindowTest, ButtonsCloseAndTheFirstOpensTheSettingsPage) {
-    AdTracking::SetAdvertisingIdSource([] { return std::string("00000000-0000-0000-0000-000000000000"); });
+    Kestro::app().advertisingIdSource = [] { return std::string("00000000-0000-0000-0000-000000000000"); };
     int opened = 0;
-    AdTracking::SetSettingsOpener([&] { ++opened; });
+    Kestro::app().adTrackingSettingsOpener = [&] { ++opened; };
     ASSERT_TRUE(kb::IDFAWindow::Show());
     Run(0.5f);
     auto* w = Window<kb::IDFAWindow>(kb::WindowId::IDFA);
@@ -49,9 +51,9 @@ TEST_F(IDFAWindowTest, ButtonsCloseAndTheFirstOpensTheSettingsPage) {
     Tap(w->uiPanel->btnCenter);
     Run(0.5f);
     EXPECT_EQ(opened, 1);
-    EXPECT_EQ(kb::WindowManager::Instance().GetWindowsCount(kb::WindowId::IDFA), 0);
+    EXPECT_EQ(Kestro::app().Get<kb::WindowManager>().GetWindowsCount(kb::WindowId::IDFA), 0);
 
-    kb::UserDataMgr::Instance().Prefs().hasAskIdfa = false;
+    Kestro::app().Get<kb::UserDataMgr>().Prefs().hasAskIdfa = false;
     ASSERT_TRUE(kb::IDFAWindow::Show());
     Run(0.5f);
     w = Window<kb::IDFAWindow>(kb::WindowId::IDFA);
@@ -59,7 +61,7 @@ TEST_F(IDFAWindowTest, ButtonsCloseAndTheFirstOpensTheSettingsPage) {
     Tap(w->uiPanel->btnNo);
     Run(0.5f);
     EXPECT_EQ(opened, 1);
-    EXPECT_EQ(kb::WindowManager::Instance().GetWindowsCount(kb::WindowId::IDFA), 0);
+    EXPECT_EQ(Kestro::app().Get<kb::WindowManager>().GetWindowsCount(kb::WindowId::IDFA), 0);
 }
 
 // An ad network whose rewarded videos are always watched to the end.
@@ -72,8 +74,8 @@ public:
 };
 
 TEST_F(IDFAWindowTest, AWatchedRewardedVideoAsksForThePrompt) {
-    AdTracking::SetAdvertisingIdSource([] { return std::string("00000000-0000-0000-0000-000000000000"); });
-    kb::platform::AdService::Set(std::make_shared<WatchedVideos>());
+    Kestro::app().advertisingIdSource = [] { return std::string("00000000-0000-0000-0000-000000000000"); };
+    Kestro::app().adService.Set(std::make_shared<WatchedVideos>());
     auto* button = new kb::ui::GButton();
     root->AddChild(button);
     int rewarded = 0;
@@ -82,8 +84,8 @@ TEST_F(IDFAWindowTest, AWatchedRewardedVideoAsksForThePrompt) {
     button->DispatchEvent(kb::ui::EventType::Click);
     Run(0.5f);
     EXPECT_EQ(rewarded, 2);
-    EXPECT_EQ(kb::WindowManager::Instance().GetWindowsCount(kb::WindowId::IDFA), 1);
-    kb::platform::AdService::Set(nullptr);
+    EXPECT_EQ(Kestro::app().Get<kb::WindowManager>().GetWindowsCount(kb::WindowId::IDFA), 1);
+    Kestro::app().adService.Set(nullptr);
 }
 
 } // namespace

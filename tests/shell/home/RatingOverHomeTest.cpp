@@ -3,6 +3,7 @@
 // time-out closes the tip at 2 seconds and never shows the dialog.
 #include "HomeTestSupport.h"
 
+#include "defs/App.h"
 #include "defs/platform/ProductConfig.h"
 #include "device/RateMgr.h"
 #include "engine/Object.h"
@@ -30,7 +31,7 @@ protected:
         HomeTest::SetUp();
         kb::RateMgr::ResetForTests();
         review = std::make_shared<kb::services::LocalStoreReview>();
-        kb::platform::StoreReview::Set(review);
+        Kestro::app().storeReview.Set(review);
         kb::WinTool::OpenWindow(kb::WindowId::HOME);
         Frames(0.5f);
         // As start-up: the rating settings of the product configuration, the non-ad loading tip.
@@ -42,8 +43,8 @@ protected:
         });
     }
     void TearDown() override {
-        kb::platform::KeyConfig::Set(nullptr);
-        kb::platform::StoreReview::Set(nullptr);
+        Kestro::app().keyConfig.Set(nullptr);
+        Kestro::app().storeReview.Set(nullptr);
         review.reset();
         HomeTest::TearDown();
     }
@@ -86,7 +87,7 @@ TEST_F(RatingOverHomeTest, TheDialogShowsAboveTheLoadingTipAndAStarEndsBoth) {
 }
 
 TEST_F(RatingOverHomeTest, AStoreSlowerThanTheTimeOutClosesTheTipAtTwoSecondsAndShowsNothing) {
-    kb::platform::KeyConfig::Set(std::make_shared<SettingsText>("{\"StoreReviewDelay\":3}"));
+    Kestro::app().keyConfig.Set(std::make_shared<SettingsText>("{\"StoreReviewDelay\":3}"));
     prompt.OnLevelUp(2);
     Frames(1.9f);
     EXPECT_TRUE(TipShowing());

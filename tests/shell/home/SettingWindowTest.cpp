@@ -1,6 +1,7 @@
 #include "HomeTestSupport.h"
 #include "defs/WindowArgs.h"
 
+#include "defs/App.h"
 #include "engine/PlayerPrefs.h"
 #include "game/core/ScoreMgr.h"
 #include "player/PrefsManager.h"
@@ -23,7 +24,9 @@ protected:
         EXPECT_NE(w, nullptr);
         return w;
     }
-    static int Stored(const char* key) { return Kestro::Prefs::PrefsManager::Instance().GetInt(key, -1); }
+    static int Stored(const char* key) {
+        return Kestro::app().Get<Kestro::Prefs::PrefsManager>().GetInt(key, -1);
+    }
 };
 
 TEST_F(SettingWindowTest, InGamePageFollowsTheOpenValue) {
@@ -34,7 +37,7 @@ TEST_F(SettingWindowTest, InGamePageFollowsTheOpenValue) {
         EXPECT_EQ(w->uiPanel->btnHome->internalVisible(), inGame);
         EXPECT_EQ(w->uiPanel->btnRestart->internalVisible(), inGame);
         EXPECT_TRUE(w->uiPanel->btnRank->internalVisible());
-        kb::WindowManager::Instance().Close(kb::WindowId::SETTING);
+        Kestro::app().Get<kb::WindowManager>().Close(kb::WindowId::SETTING);
         Run(0.5f);
     }
 }
@@ -85,7 +88,7 @@ TEST_F(SettingWindowTest, HapticsSwitchReachesShakeUtilsAndThePreferences) {
 
     // A second window shows the state the first one left.
     Tap(btn);
-    kb::WindowManager::Instance().Close(kb::WindowId::SETTING);
+    Kestro::app().Get<kb::WindowManager>().Close(kb::WindowId::SETTING);
     Run(0.5f);
     w = OpenSettings(false);
     ASSERT_NE(w, nullptr);
@@ -99,7 +102,7 @@ TEST_F(SettingWindowTest, LanguageSelectorSwitchesAtRunTimeAndTextsFollow) {
     ASSERT_NE(home, nullptr);
     kb::SettingWindow* w = OpenSettings(false);
     ASSERT_NE(w, nullptr);
-    auto& lang = kb::LangProxy::Instance();
+    auto& lang = Kestro::app().Get<kb::LangProxy>();
     auto* sel = w->uiPanel->langSetting->langSelector;
     const auto keys = lang.GetLangKeys();
     ASSERT_EQ(sel->items.size(), keys.size());
@@ -146,7 +149,7 @@ TEST_F(SettingWindowTest, HomeSendsBack2HomeAndCloses) {
     Tap(w->uiPanel->btnHome);
     EXPECT_EQ(back.count, 1);
     Run(0.5f);
-    EXPECT_EQ(kb::WindowManager::Instance().GetWindowsCount(kb::WindowId::SETTING), 0);
+    EXPECT_EQ(Kestro::app().Get<kb::WindowManager>().GetWindowsCount(kb::WindowId::SETTING), 0);
 }
 
 TEST_F(SettingWindowTest, RestartAsksFirstAndRestartsOnConfirm) {
@@ -170,7 +173,7 @@ TEST_F(SettingWindowTest, RestartAsksFirstAndRestartsOnConfirm) {
     Tap(dialog->uiPanel->btnOK);
     Run(0.5f);
     EXPECT_EQ(restart.count, 1);
-    EXPECT_EQ(kb::WindowManager::Instance().GetWindowsCount(kb::WindowId::SETTING), 0);
+    EXPECT_EQ(Kestro::app().Get<kb::WindowManager>().GetWindowsCount(kb::WindowId::SETTING), 0);
 }
 
 TEST_F(SettingWindowTest, RestartCancelledKeepsTheGame) {
@@ -184,11 +187,11 @@ TEST_F(SettingWindowTest, RestartCancelledKeepsTheGame) {
     Tap(dialog->uiPanel->btnCancel);
     Run(0.5f);
     EXPECT_EQ(restart.count, 0);
-    EXPECT_EQ(kb::WindowManager::Instance().GetWindowsCount(kb::WindowId::SETTING), 1);
+    EXPECT_EQ(Kestro::app().Get<kb::WindowManager>().GetWindowsCount(kb::WindowId::SETTING), 1);
 }
 
 TEST_F(SettingWindowTest, LeaderboardGetsTheLifetimeBest) {
-    kb::ScoreMgr::Instance().GetScore(kb::HighScoreType::LifeHighScore).score = 987;
+    Kestro::app().Get<kb::ScoreMgr>().GetScore(kb::HighScoreType::LifeHighScore).score = 987;
     kb::SettingWindow* w = OpenSettings(false);
     ASSERT_NE(w, nullptr);
     Tap(w->uiPanel->btnRank);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "LangFixture.h"
+#include "defs/App.h"
 #include "defs/MsgType.h"
 #include "shell/lang/LangProxy.h"
 #include "util/Loom.h"
@@ -23,17 +24,17 @@ struct ChangeCounter {
 class LangProxyTest : public testing::Test {
 protected:
     void SetUp() override {
-        LangProxy::Destroy();
+        Kestro::app().Forget<LangProxy>();
         Kestro::Loom::Current()->Clear();
         store = std::make_shared<kb::FileTextStore>();
     }
-    void TearDown() override { LangProxy::Destroy(); }
+    void TearDown() override { Kestro::app().Forget<LangProxy>(); }
 
     // Starts LangProxy on the given table with the given device language and runs frames until the
     // table has arrived.
     LangProxy& Start(const ordered_json& root, const std::string& device, const std::string& trailing = "") {
         auto path = kbtest::WriteLangFixture(root, trailing);
-        LangProxy& lang = LangProxy::Instance();
+        LangProxy& lang = Kestro::app().Get<LangProxy>();
         lang.SetStore(store);
         lang.SetLoader(kb::FileLangLoader(path));
         lang.SetDeviceLangProvider([device] { return device; });
@@ -136,7 +137,7 @@ TEST_F(LangProxyTest, MissingKeysShowThemselvesAndAnAbsentKeyShowsNothing) {
 }
 
 TEST_F(LangProxyTest, BeforeTheTableArrivesTextsAreEmpty) {
-    LangProxy& lang = LangProxy::Instance();
+    LangProxy& lang = Kestro::app().Get<LangProxy>();
     EXPECT_EQ(lang.currentLang(), "en");
     EXPECT_EQ(lang.getText("HELLO"), "");
     EXPECT_TRUE(lang.getAllKey().empty());
@@ -174,7 +175,7 @@ TEST_F(LangProxyTest, AnUnreadableTableKeepsThePlayersChoiceAndShowsKeys) {
         std::ofstream out(path, std::ios::binary);
         out << "this is not a zlib stream";
     }
-    LangProxy& lang = LangProxy::Instance();
+    LangProxy& lang = Kestro::app().Get<LangProxy>();
     lang.SetStore(store);
     lang.SetLoader(kb::FileLangLoader(path));
     bool done = false;
@@ -186,7 +187,7 @@ TEST_F(LangProxyTest, AnUnreadableTableKeepsThePlayersChoiceAndShowsKeys) {
 }
 
 TEST_F(LangProxyTest, AMissingFileStillFinishesStartUp) {
-    LangProxy& lang = LangProxy::Instance();
+    LangProxy& lang = Kestro::app().Get<LangProxy>();
     lang.SetStore(store);
     lang.SetDeviceLangProvider([] { return std::string("fr"); });
     lang.SetLoader(kb::FileLangLoader(kbtest::FreshTempPath("absent")));

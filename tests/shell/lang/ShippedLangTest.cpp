@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "LangFixture.h"
+#include "defs/App.h"
 #include "shell/lang/LangProxy.h"
 #include "shell/lang/LangueCode.h"
 #include "shell/lang/PlistReader.h"
@@ -98,8 +99,8 @@ TEST_F(ShippedLang, TextsTheGameLooksUpByBuiltKeysExist) {
 }
 
 TEST_F(ShippedLang, EveryLanguageCanBeSelected) {
-    kb::LangProxy::Destroy();
-    kb::LangProxy& lang = kb::LangProxy::Instance();
+    Kestro::app().Forget<kb::LangProxy>();
+    kb::LangProxy& lang = Kestro::app().Get<kb::LangProxy>();
     ASSERT_TRUE(lang.LoadTable(bytes));
     auto rows = lang.GetLangKeys();
     ASSERT_EQ(rows.size(), root->Size());
@@ -112,7 +113,7 @@ TEST_F(ShippedLang, EveryLanguageCanBeSelected) {
     lang.ChangeLanguage("en_US");
     EXPECT_EQ(lang.getText("LB_PLAY"), "Play");
     EXPECT_EQ(lang.currentLang(), "en");
-    kb::LangProxy::Destroy();
+    Kestro::app().Forget<kb::LangProxy>();
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "defs/App.h"
 #include "defs/MsgType.h"
 #include "defs/WinTool.h"
 #include "engine/Object.h"
@@ -86,9 +87,9 @@ protected:
         Startup::ResetForTests();
         backend = std::make_shared<RecordingBackend>();
         WinTool::SetBackend(backend);
-        Kestro::Prefs::PrefsManager::Destroy();
+        Kestro::app().Forget<Kestro::Prefs::PrefsManager>();
         Kestro::Prefs::PrefsManager::SetDataFolder(data.path.string());
-        UserDataMgr::Instance().ResetForTests();
+        Kestro::app().Get<UserDataMgr>().ResetForTests();
     }
     void TearDown() override {
         engine::UnhandledFailure::SetHandler({});
@@ -97,8 +98,8 @@ protected:
         engine::SceneManager::Reset();
         Kestro::AppEvents::Clear();
         WinTool::SetBackend(nullptr);
-        UserDataMgr::Instance().ResetForTests();
-        Kestro::Prefs::PrefsManager::Destroy();
+        Kestro::app().Get<UserDataMgr>().ResetForTests();
+        Kestro::app().Forget<Kestro::Prefs::PrefsManager>();
         Kestro::LogUtil::SetSink(nullptr, nullptr);
         Kestro::LogUtil::SetQuiet(false);
     }
@@ -130,7 +131,7 @@ protected:
 TEST_F(StartupTest, TheBarFinishesItsTwentyStepsButTheSwitchWaitsForPackagesAndTheMainScene) {
     bool mainLoaded = false;
     engine::SceneManager::RegisterScene(Startup::kMainScene, [&] { mainLoaded = true; });
-    UserDataMgr::Instance().Prefs().HasFinishGuide = true;
+    Kestro::app().Get<UserDataMgr>().Prefs().HasFinishGuide = true;
     auto state = std::make_shared<PreloadState>();
     engine::RoutineRunner::Start(PreloadFlow::Run(state));
 
@@ -160,7 +161,7 @@ TEST_F(StartupTest, TheBarFinishesItsTwentyStepsButTheSwitchWaitsForPackagesAndT
 TEST_F(StartupTest, PackagesThatFinishEarlyStillSeeTheWholeBar) {
     engine::SceneManager::RegisterScene(Startup::kMainScene,
                                         [] { Kestro::Message::Send<MsgType::GAME_INITIALIZED>(); });
-    UserDataMgr::Instance().Prefs().HasFinishGuide = true;
+    Kestro::app().Get<UserDataMgr>().Prefs().HasFinishGuide = true;
     auto state = std::make_shared<PreloadState>();
     state->isLoadingFinish = true;
     state->isEnterGame = true;

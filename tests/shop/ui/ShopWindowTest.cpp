@@ -2,6 +2,7 @@
 // the video buttons, reward flights into the bar, the banner's room and where closing goes.
 #include <gtest/gtest.h>
 
+#include "defs/App.h"
 #include "defs/Messages.h"
 #include "defs/WindowArgs.h"
 #include "defs/platform/AdService.h"
@@ -39,14 +40,14 @@ protected:
         kb::PackageBinders::Add("Common", &kb::PlayerUI::BindAll);
         ShopMainWindow::Install();
         kb::PackageBinders::RunFor("Shop");
-        kb::ShopMgr::Instance().Init();
+        Kestro::app().Get<kb::ShopMgr>().Init();
         ads = std::make_shared<WatchedVideos>();
-        kb::platform::AdService::Set(ads);
-        kb::UserDataMgr::Instance().SetMagnet(2);
-        kb::UserDataMgr::Instance().SetBlockRotate(4);
+        Kestro::app().adService.Set(ads);
+        Kestro::app().Get<kb::UserDataMgr>().SetMagnet(2);
+        Kestro::app().Get<kb::UserDataMgr>().SetBlockRotate(4);
     }
     void TearDown() override {
-        kb::platform::AdService::Set(nullptr);
+        Kestro::app().adService.Set(nullptr);
         HomeTest::TearDown();
     }
     ShopMainWindow* Open(bool inGame) {
@@ -92,7 +93,7 @@ TEST_F(ShopWindowTest, TheListHasATitlePerTypeThenItsEntriesInTableOrder) {
     ASSERT_EQ(bar->rwList->numItems(), 2);
     EXPECT_EQ(bar->rwList->GetChildAt(0)->text(), "x4");
     EXPECT_EQ(bar->rwList->GetChildAt(1)->text(), "x2");
-    kb::UserDataMgr::Instance().ChangeItem(static_cast<int>(kb::ItemType::Magnet), 3, true);
+    Kestro::app().Get<kb::UserDataMgr>().ChangeItem(static_cast<int>(kb::ItemType::Magnet), 3, true);
     Run(0.1f);
     EXPECT_EQ(bar->rwList->GetChildAt(1)->text(), "x5");
 }

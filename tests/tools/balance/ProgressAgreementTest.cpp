@@ -7,6 +7,7 @@
 
 #include "Progress.h"
 #include "Report.h"
+#include "defs/App.h"
 #include "player/PlayerTestEnv.h"
 
 namespace {
@@ -17,7 +18,7 @@ TEST_F(ProgressAgreementTest, TheShippedLevelsPayAsTheProfilePays) {
     std::string error;
     ASSERT_TRUE(kb::balance::LoadTables(std::filesystem::path(KB_SOURCE_DIR) / "assets/config", &error))
         << error;
-    kb::UserDataMgr& user = kb::UserDataMgr::Instance();
+    kb::UserDataMgr& user = Kestro::app().Get<kb::UserDataMgr>();
     user.FixCurExp();
     const kb::balance::ProgressTables tables = kb::balance::ProgressTables::FromConfig();
     kb::balance::Progress model(tables);

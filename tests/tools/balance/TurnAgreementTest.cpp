@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Report.h"
+#include "defs/App.h"
 #include "game/core/BlockFactory.h"
 #include "game/core/GamePanel.h"
 #include "util/LogUtil.h"
@@ -18,7 +19,7 @@ TEST(TurnAgreement, TheBotsMovesGiveTheSameGameOnTheLiveBoard) {
     Kestro::LogUtil::SetQuiet(true);
     std::string error;
     ASSERT_TRUE(LoadTables(std::filesystem::path(KB_SOURCE_DIR) / "assets/config", &error)) << error;
-    kb::BlockFactory::Instance().SetGameType(kb::GameType::Normal);
+    Kestro::app().Get<kb::BlockFactory>().SetGameType(kb::GameType::Normal);
     const Catalogue cat(kb::GameType::Normal);
     int moves = 0;
     for (uint64_t g = 0; g < 30; ++g) {
@@ -72,7 +73,7 @@ TEST(TurnAgreement, TheBotsMovesGiveTheSameGameOnTheLiveBoard) {
         }
     }
     EXPECT_GT(moves, 1500);
-    kb::BlockFactory::Destroy();
+    Kestro::app().Forget<kb::BlockFactory>();
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "LevelSet.h"
 #include "config/GameConfig.h"
+#include "defs/App.h"
 #include "game/core/BlockFactory.h"
 #include "game/core/GamePanel.h"
 #include "game/core/GameSession.h"
@@ -31,11 +32,11 @@ protected:
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         kb::GameConfig::Reset();
         ASSERT_TRUE(kb::GameConfig::LoadData(bytes));
-        kb::BlockFactory::Destroy();
-        kb::BlockFactory::Instance().SetGameType(kb::GameType::Hell);
+        Kestro::app().Forget<kb::BlockFactory>();
+        Kestro::app().Get<kb::BlockFactory>().SetGameType(kb::GameType::Hell);
     }
     void TearDown() override {
-        kb::BlockFactory::Destroy();
+        Kestro::app().Forget<kb::BlockFactory>();
         kb::GameConfig::Reset();
         Kestro::LogUtil::SetQuiet(false);
     }
@@ -100,8 +101,8 @@ void BruteForce(const Level& l, std::vector<Move>& prefix, uint64_t& total, uint
         return;
     }
     std::array<const kb::BlockShapeInfo*, kb::kPlaceCount> places = b.panel.WaitingShapes().places;
-    auto legal =
-        kb::LegalPlacements(b.panel.Snapshot(), places, false, kb::BlockFactory::Instance().Lookup());
+    auto legal = kb::LegalPlacements(b.panel.Snapshot(), places, false,
+                                     Kestro::app().Get<kb::BlockFactory>().Lookup());
     std::vector<Move> moves;
     for (const auto& p : legal)
         moves.push_back({p.slot, p.anchor, false});
@@ -317,7 +318,7 @@ TEST_F(ShippedTables, SolverBoardFollowsTheRealBoardMoveByMove) {
             auto fast = kb::puzzlegen::SolveBoard::From(kb::puzzle::StartBoard(l.board, l.targets));
             for (int step = 0; step < 3; ++step) {
                 auto legal = kb::LegalPlacements(real.panel.Snapshot(), real.panel.WaitingShapes().places,
-                                                 false, kb::BlockFactory::Instance().Lookup());
+                                                 false, Kestro::app().Get<kb::BlockFactory>().Lookup());
                 std::vector<kb::Placement> board;
                 for (auto& p : legal)
                     if (p.slot < 3)

@@ -1,0 +1,173 @@
+#pragma once
+// The app context: one object that owns the game's services for one run of the game (or one test).
+// Start-up builds it from an AppDef and makes it current; code reaches it with Kestro::app(), as an
+// immediate-mode UI reaches its one context. Tests build a fresh one per test (tests/TestApp.h), so
+// every test starts from a clean world.
+//
+// The platform services are slots (an installed implementation or the interface's default). The
+// managers of the layers above are made on first use within the context, or by start-up in the order
+// it writes down; the context destroys them in the reverse order of their making. Their accessors are
+// declared here and defined in the manager's own library, so this header needs none of their types.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <typeindex>
+#include <utility>
+#include <vector>
+
+#include "defs/ScreenSize.h"
+#include "defs/platform/AdBootstrap.h"
+#include "defs/platform/AdService.h"
+#include "defs/platform/AnalyticsHub.h"
+#include "defs/platform/AnalyticsSdk.h"
+#include "defs/platform/DeviceBridge.h"
+#include "defs/platform/GamesPlatform.h"
+#include "defs/platform/Leaderboard.h"
+#include "defs/platform/ProductConfig.h"
+#include "defs/platform/PuzzleEntry.h"
+#include "defs/platform/RatingPrompt.h"
+#include "defs/platform/RemoteConfigService.h"
+#include "defs/platform/SdkHub.h"
+#include "defs/platform/StoreReview.h"
+
+namespace Kestro {
+
+// Which platform services start-up installs.
+enum class PlatformServices {
+    StandIns, // the desktop stand-ins of src/services (the shipped game)
+    Defaults, // none: every slot answers with its interface's default, tests install their fakes
+};
+
+// What one run of the game is made of. DefaultAppDef() gives the shipped values.
+struct AppDef {
+    std::string dataDir;   // private data folder; empty: the platform's folder
+    std::string assetsDir; // streaming assets; empty: beside the program
+    bool headless = false; // offscreen renderer and silent sound, no window
+    PlatformServices services = PlatformServices::StandIns; // what fills the platform slots
+    std::optional<int64_t> clockUtcMillis; // pins the wall clock (local time = UTC); unset: real
+};
+
+// The shipped definition: the platform's folders, a window, the stand-ins, the real clock.
+AppDef DefaultAppDef();
+
+class App {
+public:
+    explicit App(AppDef def = DefaultAppDef());
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    const AppDef& def() const { return def_; }
+
+    // ---- platform services (start-up installs them; defaults until then) ----
+    kb::platform::AdService adService;              // rewarded, interstitial, banner and native ads
+    kb::platform::AdBootstrap adBootstrap;          // the ad SDK's set-up and its configuration
+    kb::platform::PlayTime playTime;                // play time counted for the ads' pacing
+    kb::platform::AnalyticsHub analyticsHub;        // page views and clicks of the window framework
+    kb::platform::AnalyticsSdk analyticsSdk;        // the analytics SDK's event store
+    kb::platform::SocialSdk socialSdk;              // the social SDK
+    kb::platform::AttributionSdk attributionSdk;    // the attribution SDK
+    kb::platform::SdkHub sdkHub;                    // the SDKs' common start and event route
+    kb::platform::DeviceBridge deviceBridge;        // device id, advertising id, notch, language
+    kb::platform::GamesPlatform gamesPlatform;      // games services: sign-in and leaderboards
+    kb::platform::Leaderboard leaderboard;          // the high scores' leaderboard
+    kb::platform::StoreReview storeReview;          // the store's review dialog
+    kb::platform::RatingPrompt ratingPrompt;        // when to ask for a rating
+    kb::platform::KeyConfig keyConfig;              // the key configuration (service addresses, ids)
+    kb::platform::ProductConfig productConfig;      // the product configuration (thresholds, ad tiers)
+    kb::platform::RemoteConfigService remoteConfig; // the remote configuration service
+    kb::platform::PuzzleEntry puzzleEntry;          // the puzzle mode as the home screen sees it
+    // Shows an ad's tip text key to the player (the window framework fills it; empty: logged).
+    std::function<void(const std::string& key)> adTipShower;
+
+    // ---- seams: what a lower level asks of a higher one, filled by start-up (empty: the default) ----
+    // Reports a score and shows the leaderboard (empty: logged).
+    std::function<void(int curScore)> rankOpener;
+    // The device's advertising identifier for the ad-tracking prompt (empty: unknown, no prompt).
+    std::function<std::string()> advertisingIdSource;
+    // Opens the device's ad-tracking settings page (empty: logged; none on this platform).
+    std::function<void()> adTrackingSettingsOpener;
+    // The root's logical size in design units (empty: the design resolution).
+    std::function<kb::ScreenSize()> screenSize;
+    // A page view for analytics, (isOpen, page name) (empty: not reported).
+    std::function<void(bool isOpen, const std::string& page)> pageEventHook;
+    // Whether the device reports a notch (empty: none).
+    std::function<bool()> notchProvider;
+    // Runs once per run at the first save write that fails, with a short reason (no contents): the
+    // player is told that progress cannot be saved.
+    std::function<void(const std::string& reason)> saveFailureNotice;
+    // Runs once, at the load that found the save file damaged, with what the store fell back to (the
+    // copy it restored, or "" for an empty store): the player is told.
+    std::function<void(const std::string& restoredFrom)> damagedSaveNotice;
+    // What follows the tables in the configuration's completion (the puzzle manager's set-up).
+    std::function<void()> puzzleInit;
+    // A window on top that answers the back key itself (the reward window receives); true when it did.
+    std::function<bool()> backTaker;
+
+    // ---- owned objects made on first use ----
+    // The object of type T this context owns, made now if it has none. T's constructor may be private
+    // with Kestro::App a friend.
+    template <class T> T& Get() {
+        if (T* t = Find<T>())
+            return *t;
+        return Adopt(new T());
+    }
+    // Replaces the T this context owns with one made from `args`.
+    template <class T, class... A> T& Make(A&&... args) {
+        Forget<T>();
+        return Adopt(new T(std::forward<A>(args)...));
+    }
+    template <class T> bool Has() const { return Find<T>() != nullptr; }
+    // Destroys the T this context owns, so the next use makes a new one (a restart within a test).
+    template <class T> void Forget() {
+        for (auto it = owned_.begin(); it != owned_.end(); ++it) {
+            if (it->type == std::type_index(typeid(T))) {
+                auto keep = std::move(it->object); // destroyed after the list no longer names it
+                owned_.erase(it);
+                return;
+            }
+        }
+    }
+
+private:
+    template <class T> T& Adopt(T* made) {
+        owned_.push_back({std::type_index(typeid(T)),
+                          std::shared_ptr<void>(made, [](void* p) { delete static_cast<T*>(p); })});
+        return *made;
+    }
+    template <class T> T* Find() const {
+        for (const auto& o : owned_)
+            if (o.type == std::type_index(typeid(T)))
+                return static_cast<T*>(o.object.get());
+        return nullptr;
+    }
+    struct Owned {
+        std::type_index type;
+        std::shared_ptr<void> object;
+    };
+
+    AppDef def_;
+    std::vector<Owned> owned_; // in the order made; destroyed in reverse
+};
+
+// The current context. Start-up and tests make theirs current (AppScope); a program that makes none
+// (a tool, a benchmark, a fuzzer) gets one default context for the whole process.
+App& app();
+// Makes `app` current (nullptr: none) and returns the one that was.
+App* SetCurrentApp(App* app);
+
+// Makes a context current for its lifetime and puts the previous one back after.
+class AppScope {
+public:
+    explicit AppScope(App& app) : previous_(SetCurrentApp(&app)) {}
+    ~AppScope() { SetCurrentApp(previous_); }
+    AppScope(const AppScope&) = delete;
+    AppScope& operator=(const AppScope&) = delete;
+
+private:
+    App* previous_;
+};
+
+} // namespace Kestro

@@ -1,0 +1,82 @@
+// The app context: objects made once on first use and destroyed in the reverse order of their making,
+// slots that answer with their default until a service is installed, and the current context put back.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TestApp.h"
+#include "defs/App.h"
+#include "util/Clock.h"
+
+namespace {
+
+std::vector<std::string>& Gone() {
+    static std::vector<std::string> gone;
+    return gone;
+}
+
+class First {
+    friend class Kestro::App;
+    First() = default;
+
+public:
+    ~First() { Gone().push_back("first"); }
+    int value = 0;
+};
+
+// Uses First while it goes, as a manager may use one made before it.
+class Second {
+public:
+    Second() { Kestro::app().Get<First>(); }
+    ~Second() { Gone().push_back(Kestro::app().Has<First>() ? "second, first still there" : "second alone"); }
+};
+
+class FakeAds : public kb::platform::NoAdService {
+public:
+    bool IsBannerShowing() const override { return true; }
+};
+
+} // namespace
+
+TEST(App, MakesOnceForgetsOnAskAndDestroysInReverseOrder) {
+    Gone().clear();
+    {
+        kbtest::TestApp app;
+        EXPECT_FALSE(app->Has<First>());
+        app->Get<First>().value = 3;
+        EXPECT_EQ(app->Get<First>().value, 3);
+        app->Forget<First>();
+        EXPECT_EQ(Gone(), std::vector<std::string>{"first"});
+        EXPECT_EQ(app->Get<First>().value, 0); // made again
+        app->Get<Second>();
+        Gone().clear();
+    }
+    EXPECT_EQ(Gone(), (std::vector<std::string>{"second, first still there", "first"}));
+}
+
+TEST(App, EachContextHasItsOwnWorldAndTheOuterOneComesBack) {
+    Kestro::App& outer = Kestro::app();
+    outer.Get<First>().value = 5;
+    {
+        kbtest::TestApp inner;
+        EXPECT_EQ(&Kestro::app(), &*inner);
+        EXPECT_EQ(Kestro::app().Get<First>().value, 0);
+        Kestro::app().adService.Set(std::make_shared<FakeAds>());
+        EXPECT_TRUE(Kestro::app().adService.Get().IsBannerShowing());
+    }
+    EXPECT_EQ(&Kestro::app(), &outer);
+    EXPECT_EQ(Kestro::app().Get<First>().value, 5);
+    EXPECT_FALSE(Kestro::app().adService.IsSet());
+    EXPECT_FALSE(Kestro::app().adService.Get().IsBannerShowing()); // the default: no network
+}
+
+TEST(App, DefinitionPinsTheClock) {
+    Kestro::AppDef def = kbtest::TestApp::Def();
+    def.clockUtcMillis = 86'400'000;
+    {
+        kbtest::TestApp app(def);
+        EXPECT_EQ(Kestro::Clock::UtcMillis(), 86'400'000);
+    }
+    EXPECT_NE(Kestro::Clock::UtcMillis(), 86'400'000); // the real clock again
+}
