@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/Text.h"
+#include "platform/ui/Text.h"
 
 namespace kbtest {
 

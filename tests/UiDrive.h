@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/UiHost.h"
-#include "ui/GObject.h"
-#include "ui/GRoot.h"
+#include "platform/engine/UiHost.h"
+#include "platform/ui/GObject.h"
+#include "platform/ui/GRoot.h"
 
 namespace kbtest {
 

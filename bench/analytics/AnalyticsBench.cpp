@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "services/analytics/EventStore.h"
-#include "services/analytics/LocalAnalyticsSdk.h"
+#include "platform/services/analytics/EventStore.h"
+#include "platform/services/analytics/LocalAnalyticsSdk.h"
 #include "util/Http.h"
 #include "util/LogUtil.h"
 

@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/Application.h"
-#include "engine/AssetBundleUtils.h"
-#include "engine/Engine.h"
-#include "engine/Jobs.h"
-#include "engine/Object.h"
-#include "engine/PlayerPrefs.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/AssetBundleUtils.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Jobs.h"
+#include "platform/engine/Object.h"
+#include "platform/engine/PlayerPrefs.h"
 #include "util/LogUtil.h"
 #include "util/Loom.h"
 

@@ -6,11 +6,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "config/GameConfig.h"
 #include "defs/App.h"
-#include "game/core/BlockFactory.h"
-#include "game/core/GamePanel.h"
-#include "game/core/Verdicts.h"
+#include "rules/config/GameConfig.h"
+#include "rules/game/BlockFactory.h"
+#include "rules/game/GamePanel.h"
+#include "rules/game/Verdicts.h"
 #include "util/LogUtil.h"
 #include "util/Random.h"
 

@@ -5,20 +5,20 @@
 #include <iterator>
 #include <memory>
 
-#include "config/GameConfig.h"
-#include "defs/WindowArgs.h"
 #include "defs/App.h"
-#include "player/PrefsHelper.h"
-#include "player/PrefsManager.h"
-#include "player/UserDataMgr.h"
+#include "defs/WindowArgs.h"
+#include "platform/ui/GRoot.h"
+#include "platform/ui/GTween.h"
+#include "platform/ui/UIPackage.h"
+#include "rules/config/GameConfig.h"
+#include "rules/lang/LangProxy.h"
+#include "rules/player/PrefsHelper.h"
+#include "rules/player/PrefsManager.h"
+#include "rules/player/UserDataMgr.h"
+#include "screens/home/HomeScreens.h"
+#include "screens/home/HomeWindow.h"
 #include "shell/WindowFramework.h"
 #include "shell/WindowManager.h"
-#include "shell/home/HomeScreens.h"
-#include "shell/home/HomeWindow.h"
-#include "shell/lang/LangProxy.h"
-#include "ui/GRoot.h"
-#include "ui/GTween.h"
-#include "ui/UIPackage.h"
 #include "util/LogUtil.h"
 
 namespace {

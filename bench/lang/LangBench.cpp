@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include "defs/App.h"
-#include "shell/lang/LangProxy.h"
-#include "shell/lang/PlistReader.h"
+#include "rules/lang/LangProxy.h"
+#include "rules/lang/PlistReader.h"
 #include "util/LogUtil.h"
 
 namespace {

@@ -12,15 +12,15 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include "config/GameConfig.h"
+#include "rules/config/GameConfig.h"
 
 #include "defs/App.h"
-#include "game/core/BlockGameMgr.h"
-#include "game/core/GameSession.h"
-#include "game/core/ScoreMgr.h"
-#include "player/PrefsHelper.h"
-#include "player/PrefsManager.h"
-#include "player/UserDataMgr.h"
+#include "rules/game/BlockGameMgr.h"
+#include "rules/game/GameSession.h"
+#include "rules/game/ScoreMgr.h"
+#include "rules/player/PrefsHelper.h"
+#include "rules/player/PrefsManager.h"
+#include "rules/player/UserDataMgr.h"
 #include "util/AppEvents.h"
 #include "util/LogUtil.h"
 #include "util/Loom.h"

@@ -3,12 +3,12 @@
 #include <memory>
 
 #include "defs/App.h"
-#include "player/ui/ComboBanner.h"
-#include "player/ui/FlyObjMgr.h"
-#include "player/ui/PlayerUI.h"
-#include "ui/GRoot.h"
-#include "ui/GTween.h"
-#include "ui/UIPackage.h"
+#include "platform/ui/GRoot.h"
+#include "platform/ui/GTween.h"
+#include "platform/ui/UIPackage.h"
+#include "screens/player/ComboBanner.h"
+#include "screens/player/FlyObjMgr.h"
+#include "screens/player/PlayerUI.h"
 #include "util/LogUtil.h"
 
 namespace {

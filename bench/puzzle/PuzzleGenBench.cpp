@@ -7,9 +7,9 @@
 #include <benchmark/benchmark.h>
 
 #include "LevelSet.h"
-#include "config/GameConfig.h"
 #include "defs/App.h"
-#include "game/core/BlockFactory.h"
+#include "rules/config/GameConfig.h"
+#include "rules/game/BlockFactory.h"
 #include "util/LogUtil.h"
 
 namespace {

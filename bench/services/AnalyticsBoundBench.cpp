@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "services/analytics/EventStore.h"
+#include "platform/services/analytics/EventStore.h"
 #include "util/LogUtil.h"
 
 namespace {

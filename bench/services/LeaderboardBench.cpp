@@ -9,9 +9,9 @@
 
 #include <filesystem>
 
-#include "services/games/LeaderboardStore.h"
-#include "services/games/LocalGamesServices.h"
-#include "ui/GRoot.h"
+#include "platform/services/games/LeaderboardStore.h"
+#include "platform/services/games/LocalGamesServices.h"
+#include "platform/ui/GRoot.h"
 #include "util/Clock.h"
 #include "util/LogUtil.h"
 #include "util/Loom.h"

@@ -5,14 +5,14 @@
 #include <memory>
 
 #include "defs/App.h"
+#include "platform/ui/GRoot.h"
+#include "platform/ui/GTween.h"
+#include "platform/ui/UIPackage.h"
+#include "rules/lang/LangProxy.h"
 #include "shell/BaseWindow.h"
 #include "shell/DialogUIMgr.h"
 #include "shell/WindowFramework.h"
 #include "shell/WindowManager.h"
-#include "shell/lang/LangProxy.h"
-#include "ui/GRoot.h"
-#include "ui/GTween.h"
-#include "ui/UIPackage.h"
 #include "util/LogUtil.h"
 
 namespace {

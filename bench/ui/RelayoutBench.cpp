@@ -3,9 +3,9 @@
 // 1080 x 2400 and back, as a window resize or a turned phone does.
 #include <benchmark/benchmark.h>
 
-#include "ui/GRoot.h"
-#include "ui/Relations.h"
-#include "ui/Widgets.h"
+#include "platform/ui/GRoot.h"
+#include "platform/ui/Relations.h"
+#include "platform/ui/Widgets.h"
 #include "util/LogUtil.h"
 
 using namespace kb::ui;

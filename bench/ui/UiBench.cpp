@@ -6,12 +6,12 @@
 
 #include <SDL.h>
 
-#include "ui/GRoot.h"
-#include "ui/Render.h"
-#include "ui/Text.h"
-#include "ui/Transition.h"
-#include "ui/UIPackage.h"
-#include "ui/Widgets.h"
+#include "platform/ui/GRoot.h"
+#include "platform/ui/Render.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/Transition.h"
+#include "platform/ui/UIPackage.h"
+#include "platform/ui/Widgets.h"
 #include "util/LogUtil.h"
 
 using namespace kb::ui;

@@ -16,8 +16,8 @@
 
 #include <sqlite3.h>
 
-#include "services/analytics/EventStore.h"
-#include "services/analytics/LocalAnalyticsSdk.h"
+#include "platform/services/analytics/EventStore.h"
+#include "platform/services/analytics/LocalAnalyticsSdk.h"
 #include "util/LogUtil.h"
 
 namespace {

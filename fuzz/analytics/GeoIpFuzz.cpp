@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "analytics/ThirdSDK.h"
+#include "managers/analytics/ThirdSDK.h"
 #include "util/LogUtil.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

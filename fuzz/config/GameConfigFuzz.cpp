@@ -8,7 +8,7 @@
 
 #include <zlib.h>
 
-#include "config/GameConfig.h"
+#include "rules/config/GameConfig.h"
 #include "util/LogUtil.h"
 
 namespace {

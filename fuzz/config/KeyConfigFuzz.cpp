@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "config/LocalCfgManager.h"
+#include "rules/config/LocalCfgManager.h"
 #include "defs/App.h"
 #include "util/LogUtil.h"
 

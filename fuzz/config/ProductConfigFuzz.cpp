@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "config/ProductConfig.h"
+#include "rules/config/ProductConfig.h"
 #include "util/LogUtil.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

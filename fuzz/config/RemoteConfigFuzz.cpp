@@ -10,12 +10,12 @@
 #include <optional>
 #include <string>
 
-#include "config/LocalCfgManager.h"
-#include "config/ProductManager.h"
-#include "config/RemoteConfigMgr.h"
 #include "defs/App.h"
 #include "defs/platform/RemoteConfigService.h"
-#include "services/remoteconfig/HttpRemoteConfig.h"
+#include "platform/services/remoteconfig/HttpRemoteConfig.h"
+#include "rules/config/LocalCfgManager.h"
+#include "rules/config/ProductManager.h"
+#include "rules/config/RemoteConfigMgr.h"
 #include "util/AesUtil.h"
 #include "util/LogUtil.h"
 

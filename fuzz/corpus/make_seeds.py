@@ -105,7 +105,7 @@ put("fuzz_player_prefs", "prefs.json",
 put("fuzz_player_prefs", "odd.json", '{"a":[1,2],"b":{"c":null},"d":true,"e":-2147483649,"f":1e39}')
 
 # Object template: the shipped start-up template and a deeper one with a registered component.
-copy("fuzz_object_template", "GameInitPrefab", "src/shell/startup/GameInitPrefab")
+copy("fuzz_object_template", "GameInitPrefab", "src/startup/GameInitPrefab")
 put("fuzz_object_template", "tree.json",
     '{"name":"a","components":["Marker"],"children":[{"name":"b","children":[{"name":"c","components":["Nope"]}]}]}')
 

@@ -10,9 +10,9 @@
 #include <fstream>
 #include <string>
 
-#include "device/RateMgr.h"
-#include "engine/Object.h"
-#include "engine/PlayerPrefs.h"
+#include "managers/rating/RateMgr.h"
+#include "platform/engine/Object.h"
+#include "platform/engine/PlayerPrefs.h"
 #include "util/LogUtil.h"
 
 namespace {

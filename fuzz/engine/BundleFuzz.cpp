@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/AssetBundle.h"
+#include "platform/engine/AssetBundle.h"
 #include "util/LogUtil.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/Object.h"
-#include "engine/ObjectTemplate.h"
+#include "platform/engine/Object.h"
+#include "platform/engine/ObjectTemplate.h"
 #include "util/LogUtil.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/PlayerPrefs.h"
+#include "platform/engine/PlayerPrefs.h"
 #include "util/LogUtil.h"
 
 namespace {

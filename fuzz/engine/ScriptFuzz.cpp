@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/ScriptRunner.h"
+#include "platform/engine/ScriptRunner.h"
 #include "util/LogUtil.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

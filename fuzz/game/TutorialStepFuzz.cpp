@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "game/core/GuideInfo.h"
+#include "rules/game/GuideInfo.h"
 #include "util/LogUtil.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

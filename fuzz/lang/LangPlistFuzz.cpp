@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "shell/lang/PlistReader.h"
+#include "rules/lang/PlistReader.h"
 #include "util/LogUtil.h"
 
 namespace {

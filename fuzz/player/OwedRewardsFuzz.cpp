@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "player/PlayerRecords.h"
+#include "rules/player/PlayerRecords.h"
 #include "util/LogUtil.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

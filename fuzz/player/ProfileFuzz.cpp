@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "player/PlayerRecords.h"
+#include "rules/player/PlayerRecords.h"
 #include "util/Clock.h"
 #include "util/LogUtil.h"
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "player/PrefsHelper.h"
-#include "player/PrefsManager.h"
+#include "rules/player/PrefsHelper.h"
+#include "rules/player/PrefsManager.h"
 #include "util/LogUtil.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

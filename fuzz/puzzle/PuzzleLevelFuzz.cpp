@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "game/core/GameSession.h"
-#include "puzzle/PuzzleLevel.h"
+#include "rules/game/GameSession.h"
+#include "rules/puzzle/PuzzleLevel.h"
 #include "util/LogUtil.h"
 
 using namespace kb::puzzle;

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "services/ads/LocalAdSettings.h"
+#include "platform/services/ads/LocalAdSettings.h"
 #include "util/LogUtil.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include <sqlite3.h>
 
-#include "services/games/LeaderboardStore.h"
+#include "platform/services/games/LeaderboardStore.h"
 #include "util/LogUtil.h"
 
 namespace {

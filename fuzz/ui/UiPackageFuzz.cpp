@@ -5,11 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "ui/GComponent.h"
-#include "ui/GObject.h"
-#include "ui/GRoot.h"
-#include "ui/GTween.h"
-#include "ui/UIPackage.h"
+#include "platform/ui/GComponent.h"
+#include "platform/ui/GObject.h"
+#include "platform/ui/GRoot.h"
+#include "platform/ui/GTween.h"
+#include "platform/ui/UIPackage.h"
 #include "util/LogUtil.h"
 
 using namespace kb::ui;

@@ -36,7 +36,7 @@ namespace Kestro {
 
 // Which platform services start-up installs.
 enum class PlatformServices {
-    StandIns, // the desktop stand-ins of src/services (the shipped game)
+    StandIns, // the desktop stand-ins of src/platform/services (the shipped game)
     Defaults, // none: every slot answers with its interface's default, tests install their fakes
 };
 

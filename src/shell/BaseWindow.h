@@ -23,8 +23,8 @@
 
 #include "defs/App.h"
 #include "defs/MsgType.h"
+#include "platform/ui/GObject.h"
 #include "shell/WindowExtend.h"
-#include "ui/GObject.h"
 #include "util/Message.h"
 
 namespace kb {

@@ -1,9 +1,9 @@
 #include "shell/CommonUI.h"
 
 #include "defs/App.h"
-#include "ui/Binding.h"
-#include "ui/Effects.h"
-#include "ui/UIPackage.h"
+#include "platform/ui/Binding.h"
+#include "platform/ui/Effects.h"
+#include "platform/ui/UIPackage.h"
 #include "util/LogUtil.h"
 
 namespace kb {

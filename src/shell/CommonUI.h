@@ -5,12 +5,12 @@
 #include <functional>
 #include <string>
 
-#include "ui/Controller.h"
-#include "ui/GComponent.h"
-#include "ui/Text.h"
-#include "ui/Transition.h"
-#include "ui/UIPackage.h"
-#include "ui/Widgets.h"
+#include "platform/ui/Controller.h"
+#include "platform/ui/GComponent.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/Transition.h"
+#include "platform/ui/UIPackage.h"
+#include "platform/ui/Widgets.h"
 
 namespace kb {
 

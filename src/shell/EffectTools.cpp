@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "ui/UIPackage.h"
-#include "ui/Widgets.h"
+#include "platform/ui/UIPackage.h"
+#include "platform/ui/Widgets.h"
 #include "util/LogUtil.h"
 
 namespace kb {

@@ -5,7 +5,7 @@
 #include "defs/App.h"
 #include "defs/platform/AdService.h"
 #include "defs/platform/AnalyticsHub.h"
-#include "ui/GObject.h"
+#include "platform/ui/GObject.h"
 #include "util/LogUtil.h"
 
 namespace kb {

@@ -4,11 +4,11 @@
 #include "defs/WinTool.h"
 #include "defs/platform/AdService.h"
 #include "defs/platform/PlatformScreen.h"
-#include "engine/Application.h"
-#include "engine/Input.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/Input.h"
+#include "platform/ui/GRoot.h"
 #include "shell/DialogUIMgr.h"
 #include "shell/WindowExtend.h"
-#include "ui/GRoot.h"
 #include "util/LogUtil.h"
 
 namespace kb {

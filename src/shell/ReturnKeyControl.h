@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "defs/WindowId.h"
-#include "engine/SceneSingleton.h"
+#include "platform/engine/SceneSingleton.h"
 
 namespace kb {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
-#include "engine/AssetBundleUtils.h"
-#include "ui/GTween.h"
-#include "ui/UIBundle.h"
-#include "ui/UIPackage.h"
+#include "platform/engine/AssetBundleUtils.h"
+#include "platform/ui/GTween.h"
+#include "platform/ui/UIBundle.h"
+#include "platform/ui/UIPackage.h"
 #include "util/LogUtil.h"
 
 namespace kb {

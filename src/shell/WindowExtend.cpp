@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cctype>
 
-#include "defs/platform/AdNetwork.h"
 #include "defs/App.h"
-#include "engine/Screen.h"
+#include "defs/platform/AdNetwork.h"
+#include "platform/engine/Screen.h"
+#include "platform/ui/UIPackage.h"
+#include "platform/ui/Widgets.h"
 #include "shell/WindowManager.h"
-#include "ui/UIPackage.h"
-#include "ui/Widgets.h"
 #include "util/LogUtil.h"
 
 namespace kb {

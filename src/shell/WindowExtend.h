@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "defs/WindowId.h"
-#include "ui/GRoot.h"
+#include "platform/ui/GRoot.h"
 
 namespace kb {
 

@@ -12,8 +12,8 @@
 
 #include "defs/App.h"
 #include "defs/WinTool.h"
+#include "platform/ui/GObject.h"
 #include "shell/WindowExtend.h"
-#include "ui/GObject.h"
 
 namespace kb {
 

@@ -19,7 +19,7 @@
 
 #include "AppRun.h"
 #include "Players.h"
-#include "engine/PlayerPrefs.h"
+#include "platform/engine/PlayerPrefs.h"
 
 namespace {
 

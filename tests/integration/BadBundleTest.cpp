@@ -11,7 +11,7 @@
 #include "AppRun.h"
 #include "CaseName.h"
 #include "Shot.h"
-#include "engine/AssetBundle.h"
+#include "platform/engine/AssetBundle.h"
 #include "util/MD5Util.h"
 
 namespace {

@@ -25,11 +25,11 @@
 
 #include "AppRun.h"
 #include "CaseName.h"
-#include "config/GameConfig.h"
 #include "defs/App.h"
-#include "player/PrefsHelper.h"
-#include "player/PrefsManager.h"
-#include "player/UserDataMgr.h"
+#include "rules/config/GameConfig.h"
+#include "rules/player/PrefsHelper.h"
+#include "rules/player/PrefsManager.h"
+#include "rules/player/UserDataMgr.h"
 #include "util/AppEvents.h"
 #include "util/LogUtil.h"
 

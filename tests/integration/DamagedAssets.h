@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "AppRun.h"
-#include "engine/AssetBundle.h"
-#include "engine/SafeStream.h"
+#include "platform/engine/AssetBundle.h"
+#include "platform/engine/SafeStream.h"
 #include "util/MD5Util.h"
 
 namespace kbtest {

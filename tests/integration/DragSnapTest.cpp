@@ -17,12 +17,12 @@
 
 #include "AppRun.h"
 #include "Players.h"
-#include "config/GameConfig.h"
 #include "defs/App.h"
-#include "game/core/BlockFactory.h"
-#include "player/PrefsHelper.h"
-#include "player/PrefsManager.h"
-#include "player/UserDataMgr.h"
+#include "rules/config/GameConfig.h"
+#include "rules/game/BlockFactory.h"
+#include "rules/player/PrefsHelper.h"
+#include "rules/player/PrefsManager.h"
+#include "rules/player/UserDataMgr.h"
 
 namespace {
 

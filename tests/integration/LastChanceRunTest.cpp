@@ -10,7 +10,7 @@
 #include "AppRun.h"
 #include "Players.h"
 #include "Shot.h"
-#include "game/core/LastChance.h"
+#include "rules/game/LastChance.h"
 
 namespace {
 

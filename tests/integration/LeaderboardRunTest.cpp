@@ -12,7 +12,7 @@
 
 #include "AppRun.h"
 #include "Players.h"
-#include "services/games/LeaderboardStore.h"
+#include "platform/services/games/LeaderboardStore.h"
 #include "util/Clock.h"
 
 namespace {

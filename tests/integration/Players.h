@@ -4,9 +4,9 @@
 
 #include "TempDir.h"
 #include "defs/App.h"
-#include "player/PrefsHelper.h"
-#include "player/PrefsManager.h"
-#include "player/UserDataMgr.h"
+#include "rules/player/PrefsHelper.h"
+#include "rules/player/PrefsManager.h"
+#include "rules/player/UserDataMgr.h"
 
 namespace kbtest {
 

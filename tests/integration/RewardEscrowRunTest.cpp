@@ -20,10 +20,10 @@
 
 #include "AppRun.h"
 #include "Shot.h"
-#include "config/GameConfig.h"
-#include "player/PlayerRecords.h"
-#include "player/PrefsHelper.h"
-#include "player/PrefsManager.h"
+#include "rules/config/GameConfig.h"
+#include "rules/player/PlayerRecords.h"
+#include "rules/player/PrefsHelper.h"
+#include "rules/player/PrefsManager.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 
 #include "AppRun.h"
 #include "Shot.h"
-#include "engine/Application.h"
-#include "engine/Engine.h"
-#include "engine/Input.h"
-#include "engine/ScriptRunner.h"
-#include "engine/UiHost.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Input.h"
+#include "platform/engine/ScriptRunner.h"
+#include "platform/engine/UiHost.h"
 
 namespace {
 

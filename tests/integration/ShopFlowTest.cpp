@@ -13,7 +13,7 @@
 
 #include "AppRun.h"
 #include "Players.h"
-#include "engine/PlayerPrefs.h"
+#include "platform/engine/PlayerPrefs.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 
 #include "AppRun.h"
 #include "Players.h"
-#include "config/GameConfig.h"
 #include "defs/App.h"
-#include "player/PrefsHelper.h"
-#include "player/PrefsManager.h"
-#include "player/UserDataMgr.h"
+#include "rules/config/GameConfig.h"
+#include "rules/player/PrefsHelper.h"
+#include "rules/player/PrefsManager.h"
+#include "rules/player/UserDataMgr.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "DamagedAssets.h"
 #include "Players.h"
 #include "Shot.h"
-#include "config/GameConfig.h"
+#include "rules/config/GameConfig.h"
 
 namespace {
 

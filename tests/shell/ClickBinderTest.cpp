@@ -6,9 +6,9 @@
 #include "defs/platform/AdService.h"
 #include "defs/platform/AnalyticsHub.h"
 #include "defs/platform/Links.h"
+#include "platform/ui/Widgets.h"
 #include "shell/CommonWindows.h"
 #include "shell/ExtendGObject.h"
-#include "ui/Widgets.h"
 
 namespace kbtest {
 namespace {

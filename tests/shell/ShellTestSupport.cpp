@@ -5,14 +5,14 @@
 #include <iterator>
 
 #include "defs/App.h"
+#include "platform/ui/GTween.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UIPackage.h"
+#include "rules/lang/LangProxy.h"
 #include "shell/DialogUIMgr.h"
 #include "shell/ReturnKeyControl.h"
 #include "shell/UITool.h"
 #include "shell/WindowFramework.h"
-#include "shell/lang/LangProxy.h"
-#include "ui/GTween.h"
-#include "ui/Text.h"
-#include "ui/UIPackage.h"
 
 #include "UiDrive.h"
 #include "UiWorldReset.h"

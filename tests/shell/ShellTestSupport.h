@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "defs/App.h"
+#include "platform/ui/GRoot.h"
 #include "shell/BaseWindow.h"
 #include "shell/WindowManager.h"
-#include "ui/GRoot.h"
 #include "util/LogUtil.h"
 
 namespace kbtest {

@@ -19,13 +19,13 @@
 #include <cmath>
 
 #include "defs/App.h"
+#include "platform/ui/Controller.h"
+#include "platform/ui/Render.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UIPackage.h"
+#include "platform/ui/Widgets.h"
+#include "rules/lang/LangProxy.h"
 #include "shell/BaseWindow.h"
-#include "shell/lang/LangProxy.h"
-#include "ui/Controller.h"
-#include "ui/Render.h"
-#include "ui/Text.h"
-#include "ui/UIPackage.h"
-#include "ui/Widgets.h"
 
 namespace kbtest {
 namespace {

@@ -3,7 +3,7 @@
 // follow the root when it changes size while they are open.
 #include "ShellTestSupport.h"
 
-#include "engine/Screen.h"
+#include "platform/engine/Screen.h"
 #include "shell/CommonWindows.h"
 #include "shell/DialogUIMgr.h"
 

@@ -3,12 +3,12 @@
 #include "ShellTestSupport.h"
 
 #include "defs/App.h"
-#include "engine/Screen.h"
+#include "platform/engine/Screen.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UIPackage.h"
+#include "platform/ui/Widgets.h"
+#include "rules/lang/LangProxy.h"
 #include "shell/EffectTools.h"
-#include "shell/lang/LangProxy.h"
-#include "ui/Text.h"
-#include "ui/UIPackage.h"
-#include "ui/Widgets.h"
 
 namespace kbtest {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "config/GameConfig.h"
+#include "rules/config/GameConfig.h"
 
 namespace kb::balance {
 

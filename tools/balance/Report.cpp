@@ -7,9 +7,9 @@
 
 #include "Charts.h"
 #include "TableCompiler.h"
-#include "config/GameConfig.h"
 #include "defs/App.h"
-#include "game/core/BlockFactory.h"
+#include "rules/config/GameConfig.h"
+#include "rules/game/BlockFactory.h"
 
 namespace kb::balance {
 

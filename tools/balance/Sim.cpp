@@ -4,10 +4,10 @@
 #include <bit>
 #include <map>
 
-#include "config/GameConfig.h"
 #include "defs/App.h"
-#include "game/core/BlockFactory.h"
-#include "game/core/RandomUtils.h"
+#include "rules/config/GameConfig.h"
+#include "rules/game/BlockFactory.h"
+#include "rules/game/RandomUtils.h"
 
 namespace kb::balance {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "defs/GameTypes.h"
-#include "game/core/Turn.h"
-#include "game/core/Verdicts.h"
+#include "rules/game/Turn.h"
+#include "rules/game/Verdicts.h"
 
 namespace kb::balance {
 

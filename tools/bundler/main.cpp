@@ -23,8 +23,8 @@
 #include <openssl/evp.h>
 
 #include "BuildSettings.h"
-#include "engine/AssetBundle.h"
-#include "engine/SafeStream.h"
+#include "platform/engine/AssetBundle.h"
+#include "platform/engine/SafeStream.h"
 
 namespace fs = std::filesystem;
 using kb::engine::AssetBundleManifest;

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <zlib.h>
 
-#include "shell/lang/PlistReader.h"
+#include "rules/lang/PlistReader.h"
 
 namespace kb::langc {
 namespace fs = std::filesystem;

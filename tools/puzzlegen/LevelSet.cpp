@@ -6,9 +6,9 @@
 #include <map>
 #include <thread>
 
-#include "config/GameConfig.h"
 #include "defs/App.h"
-#include "game/core/BlockFactory.h"
+#include "rules/config/GameConfig.h"
+#include "rules/game/BlockFactory.h"
 
 namespace kb::puzzlegen {
 

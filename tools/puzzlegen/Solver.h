@@ -2,7 +2,7 @@
 // The level solver: plays every order of a level's given shapes at every anchor where they fit,
 // parking in the holder and taking back out of it included, under the board rules of puzzle levels,
 // and counts the move sequences that use up the three slots and how many of them reach the goal.
-// Fits are tested with the board verdicts of game/core and the moves played with its board function
+// Fits are tested with the board verdicts of rules/game and the moves played with its board function
 // (every full line found before any is cleared, a ban cell loses one life per line it lies in, a
 // crossing counts twice in the points).
 #include <array>
@@ -11,9 +11,9 @@
 #include <optional>
 #include <vector>
 
-#include "game/core/Board.h"
-#include "game/core/Verdicts.h"
-#include "puzzle/PuzzleLevel.h"
+#include "rules/game/Board.h"
+#include "rules/game/Verdicts.h"
+#include "rules/puzzle/PuzzleLevel.h"
 
 namespace kb::puzzlegen {
 

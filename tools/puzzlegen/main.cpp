@@ -10,9 +10,9 @@
 
 #include "LevelSet.h"
 #include "TableCompiler.h"
-#include "config/GameConfig.h"
 #include "defs/App.h"
-#include "game/core/BlockFactory.h"
+#include "rules/config/GameConfig.h"
+#include "rules/game/BlockFactory.h"
 
 int main(int argc, char** argv) {
     CLI::App app{"Generates and checks the puzzle levels"};

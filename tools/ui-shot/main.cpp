@@ -8,11 +8,11 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
-#include "ui/GComponent.h"
-#include "ui/GRoot.h"
-#include "ui/Render.h"
-#include "ui/Transition.h"
-#include "ui/UIPackage.h"
+#include "platform/ui/GComponent.h"
+#include "platform/ui/GRoot.h"
+#include "platform/ui/Render.h"
+#include "platform/ui/Transition.h"
+#include "platform/ui/UIPackage.h"
 #include "util/LogUtil.h"
 
 using namespace kb::ui;

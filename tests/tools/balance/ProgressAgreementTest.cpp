@@ -8,7 +8,7 @@
 #include "Progress.h"
 #include "Report.h"
 #include "defs/App.h"
-#include "player/PlayerTestEnv.h"
+#include "rules/player/PlayerTestEnv.h"
 
 namespace {
 

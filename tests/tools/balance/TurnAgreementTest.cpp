@@ -7,8 +7,8 @@
 
 #include "Report.h"
 #include "defs/App.h"
-#include "game/core/BlockFactory.h"
-#include "game/core/GamePanel.h"
+#include "rules/game/BlockFactory.h"
+#include "rules/game/GamePanel.h"
 #include "util/LogUtil.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "LangCompiler.h"
-#include "shell/lang/PlistReader.h"
+#include "rules/lang/PlistReader.h"
 
 namespace fs = std::filesystem;
 using nlohmann::ordered_json;

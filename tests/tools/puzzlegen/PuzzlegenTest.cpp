@@ -9,11 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "LevelSet.h"
-#include "config/GameConfig.h"
 #include "defs/App.h"
-#include "game/core/BlockFactory.h"
-#include "game/core/GamePanel.h"
-#include "game/core/GameSession.h"
+#include "rules/config/GameConfig.h"
+#include "rules/game/BlockFactory.h"
+#include "rules/game/GamePanel.h"
+#include "rules/game/GameSession.h"
 #include "util/LogUtil.h"
 
 using kb::puzzlegen::Level;

@@ -1,0 +1,35 @@
+#include "platform/engine/SceneSingleton.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+
+#include "util/LogUtil.h"
+
+namespace Kestro::detail {
+
+void DontDestroyMarker::Awake() {
+    kb::engine::GameObject::DontDestroyOnLoad(gameObject());
+}
+
+std::string ShortTypeName(const char* mangled) {
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string name = (status == 0 && demangled) ? demangled : mangled;
+    std::free(demangled);
+    auto lt = name.find('<');
+    auto colon = name.rfind("::", lt == std::string::npos ? std::string::npos : lt);
+    if (colon != std::string::npos)
+        name = name.substr(colon + 2);
+    return name;
+}
+
+void SceneSingletonLog(const std::string& objName, const std::string& log, bool error) {
+    std::string line = "[" + objName + "]" + log;
+    if (error)
+        LogUtil::LogError(line);
+    else
+        LogUtil::Log(line);
+}
+
+} // namespace Kestro::detail
