@@ -27,6 +27,7 @@
 #include "managers/ads/AdServices.h"
 #include "managers/analytics/ThirdSDK.h"
 #include "managers/audio/AudioManager.h"
+#include "managers/device/DeviceHelper.h"
 #include "managers/leaderboard/GameCenterMgr.h"
 #include "managers/rating/RateMgr.h"
 #include "platform/engine/Application.h"
@@ -308,6 +309,7 @@ void WireSeams() {
             done(std::vector<uint8_t>(bytes->begin(), bytes->end()));
         });
     });
+    lang.SetDeviceLangProvider(&DeviceHelper::GetLocal);
     AudioManager::SetSwitchStore(std::make_shared<SaveStoreSwitches>());
 
     auto& config = Kestro::app().Get<GameConfig>();

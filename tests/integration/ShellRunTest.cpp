@@ -1,5 +1,5 @@
 // The app shell in the real program: a start without any display says so and stops; the normal
-// offline start logs no warning.
+// offline start logs no warning; a first run speaks the system's language.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -150,6 +150,52 @@ TEST(ShellRun, NoBlankFrameBetweenLoadingAndTheTutorial) {
         longest = std::max(longest, run1);
     }
     EXPECT_LE(longest, 1) << "an empty screen for " << longest * 50 << " ms";
+}
+
+// A first run without --lang speaks the system's language: start-up hands the device's language to the
+// localisation. The first screen drawn then is the one drawn with --lang de, not the English one.
+TEST(ShellRun, AFirstRunWithoutAChoiceSpeaksTheSystemLanguage) {
+    struct SystemLocale {
+        std::vector<std::pair<std::string, std::string>> kept;
+        explicit SystemLocale(const char* lang) {
+            for (const char* var : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+                if (const char* v = std::getenv(var))
+                    kept.emplace_back(var, v);
+                ::unsetenv(var);
+            }
+            ::setenv("LANG", lang, 1);
+        }
+        ~SystemLocale() {
+            ::unsetenv("LANG");
+            for (const auto& [var, v] : kept)
+                ::setenv(var.c_str(), v.c_str(), 1);
+        }
+    };
+    // The first screen of a fresh run: the preload screen, whose "Loading" label is drawn in the
+    // language start-up chose.
+    auto firstScreen = [](const char* systemLang, const std::string& args) {
+        SystemLocale locale(systemLang);
+        TempDir data;
+        const std::string png = data.str() + "/first.png";
+        auto run = RunApp(data, "--frames 90 --seed 7 --screenshot " + png + " " + args);
+        EXPECT_EQ(run.exitCode, 0) << run.log;
+        return kbtest::Shot(png);
+    };
+    // Points of the label's band (the progress bar below it moves with the loading's pace) whose colours
+    // differ between two shots.
+    auto labelDiffers = [](const kbtest::Shot& a, const kbtest::Shot& b) {
+        int n = 0;
+        for (float y = 1290; y < 1362; y += 4)
+            for (float x = 240; x < 840; x += 4)
+                n += a.At(x, y).Near(b.At(x, y), 24) ? 0 : 1;
+        return n;
+    };
+    const kbtest::Shot bySystem = firstScreen("de_DE.UTF-8", "");
+    const kbtest::Shot byFlag = firstScreen("C.UTF-8", "--lang de");
+    const kbtest::Shot english = firstScreen("C.UTF-8", "");
+    ASSERT_TRUE(bySystem.ok() && byFlag.ok() && english.ok()) << "a screenshot is missing";
+    EXPECT_EQ(labelDiffers(bySystem, byFlag), 0) << "the system's German is not the German screen";
+    EXPECT_GT(labelDiffers(bySystem, english), 50) << "the German screen shows the English texts";
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 #include <cctype>
 
 #include "defs/MsgType.h"
-#include "managers/device/DeviceHelper.h"
 #include "rules/lang/LangueCode.h"
 #include "util/LogUtil.h"
 #include "util/Message.h"
@@ -56,7 +55,7 @@ void LangProxy::SetDeviceLangProvider(std::function<std::string()> provider) {
 }
 
 std::string LangProxy::GetDefaultLang() const {
-    return deviceLang_ ? deviceLang_() : DeviceHelper::GetLocal();
+    return deviceLang_ ? deviceLang_() : std::string("en");
 }
 
 void LangProxy::Init(std::function<void()> OnFinish) {

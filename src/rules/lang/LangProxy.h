@@ -28,7 +28,7 @@ public:
     using TextList = std::vector<std::pair<std::string, std::string>>;
 
     // Seams wired at start-up: the profile store, the "Lang" bytes, and the device language
-    // (DeviceHelper::GetLocal when none is set).
+    // (the device's own, which start-up hands in; English when none is set).
     void SetStore(std::shared_ptr<ILangStore> store);
     void SetLoader(LangLoader loader);
     void SetDeviceLangProvider(std::function<std::string()> provider);
