@@ -21,6 +21,8 @@ class FreshAppPerTest : public testing::EmptyTestEventListener {
 int main(int argc, char** argv) {
     setenv("KB_SOURCE_DIR", KB_SOURCE_DIR, 0);
     setenv("KB_BUILD_DIR", KB_BUILD_DIR, 0);
+    // The headless games the tests start draw their pixels only for the screenshots they check.
+    setenv("KB_HEADLESS_DRAW", "shots", 0);
     testing::InitGoogleTest(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new FreshAppPerTest);
     return RUN_ALL_TESTS();

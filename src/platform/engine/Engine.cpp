@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <string_view>
 
 #include "platform/engine/Application.h"
 #include "platform/engine/Audio.h"
@@ -116,6 +118,8 @@ bool Engine::Init(const EngineConfig& config) {
             static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     }
 
+    if (const char* draw = std::getenv("KB_HEADLESS_DRAW"))
+        drawShotsOnly_ = config_.headless && std::string_view(draw) == "shots";
     if (config_.headless)
         backend_ = std::make_unique<HeadlessBackend>();
     else
@@ -273,6 +277,11 @@ bool Engine::Render() {
     }
     forceDraw_ = false;
     lastPresentTime_ = now;
+    if (drawShotsOnly_ && screenshotPath_.empty()) {
+        UiHost::Undrawn();
+        ++presented_;
+        return true;
+    }
     SDL_SetRenderDrawColor(r, clear_[0], clear_[1], clear_[2], 255);
     SDL_RenderClear(r);
     UiHost::Render(r, v);

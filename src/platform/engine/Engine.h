@@ -128,6 +128,9 @@ private:
     double requestedWake_ = 1e9;
     bool inputThisFrame_ = false;
     bool forceDraw_ = true;
+    // Headless with KB_HEADLESS_DRAW=shots (the test runs): a frame is laid out and counted as always,
+    // but its pixels are drawn only when a screenshot reads them.
+    bool drawShotsOnly_ = false;
     FrameStats stats_;
     bool initialised_ = false;
     bool shutDown_ = false;

@@ -55,6 +55,8 @@ public:
     using PrepareFn = std::function<FrameChange(const ViewTransform& view)>;
     // Seconds of real time until the UI next needs a frame (0: it animates; a large value: nothing due).
     using NextWakeFn = std::function<double()>;
+    // The frame Prepare laid out counts as shown, though its pixels were not drawn.
+    using UndrawnFn = std::function<void()>;
 
     // Set by the UI layer (one of each; a new one replaces the old).
     static void SetTick(TickFn fn) { Slots().tick = std::move(fn); }
@@ -66,6 +68,7 @@ public:
     // after it is set and again whenever the engine must redraw (input, a resize, a screenshot).
     static void SetPrepare(PrepareFn fn) { Slots().prepare = std::move(fn); }
     static void SetNextWake(NextWakeFn fn) { Slots().nextWake = std::move(fn); }
+    static void SetUndrawn(UndrawnFn fn) { Slots().undrawn = std::move(fn); }
     static void SetPointer(PointerFn fn) { Slots().pointer = std::move(fn); }
     static void SetKey(KeyFn fn) { Slots().key = std::move(fn); }
     static void SetText(TextFn fn) { Slots().text = std::move(fn); }
@@ -106,6 +109,10 @@ public:
         return fresh ? FrameChange::Changed : FrameChange::None;
     }
     static double NextWake() { return Slots().nextWake ? Slots().nextWake() : 1e9; }
+    static void Undrawn() {
+        if (Slots().undrawn)
+            Slots().undrawn();
+    }
     // Frames a second at which the last frame Prepare found Decorative may be shown (0: the engine's
     // default rate). Set by the UI in Prepare.
     static void SetDecorativeFps(double fps) { Slots().decorativeFps = fps; }
@@ -132,6 +139,7 @@ private:
         ResizeFn resize;
         PrepareFn prepare;
         NextWakeFn nextWake;
+        UndrawnFn undrawn;
         bool renderFresh = true;
         double decorativeFps = 0;
     };

@@ -142,6 +142,7 @@ void GRoot::AttachToHost() {
         return change;
     });
     engine::UiHost::SetNextWake(&GRoot::NextWake);
+    engine::UiHost::SetUndrawn([this] { AcceptUndrawn(); });
     engine::UiHost::SetPointer([this](const engine::PointerEvent& e) { OnPointer(e); });
     engine::UiHost::SetText([this](const std::string& utf8) { InputText(utf8); });
     engine::UiHost::SetRendererGone([this](SDL_Renderer* r) {
@@ -303,6 +304,13 @@ void GRoot::Submit(SDL_Renderer* renderer) {
     if (!prepared_)
         return;
     stats_.drawCalls = next_.Submit(renderer);
+    std::swap(shown_, next_);
+    prepared_ = false;
+}
+
+void GRoot::AcceptUndrawn() {
+    if (!prepared_)
+        return;
     std::swap(shown_, next_);
     prepared_ = false;
 }

@@ -88,6 +88,9 @@ public:
     engine::FrameChange Prepare(const engine::ViewTransform& view);
     // Draws the prepared frame and keeps it as the one on screen.
     void Submit(SDL_Renderer* renderer);
+    // The prepared frame becomes the one on screen without being drawn (a headless run that draws only
+    // its screenshots).
+    void AcceptUndrawn();
     // Walks the whole tree without reusing any drawing and draws that (what Submit would show if no
     // drawing were reused): a check for tests and the verify mode. The frame on screen is untouched.
     void SubmitFullWalk(SDL_Renderer* renderer, const engine::ViewTransform& view);

@@ -57,6 +57,7 @@ protected:
         return c;
     }
     void SetUp() override {
+        unsetenv("KB_HEADLESS_DRAW"); // these cases watch the drawing itself
         g_trace = &trace;
         UiHost::Clear();
         Kestro::AppEvents::Clear();

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@ protected:
     FrameChange next = FrameChange::None; // what the fake UI reports for the coming frame
     int drawn = 0;
     void SetUp() override {
+        unsetenv("KB_HEADLESS_DRAW"); // these cases watch the drawing itself
         UiHost::Clear();
         EngineConfig c;
         c.headless = true;
@@ -55,6 +57,44 @@ TEST_F(FrameLoop, AFrameAtRestPresentsNothingAndMaySleep) {
     EXPECT_FALSE(engine.lastFramePresented());
     EXPECT_EQ(drawn, 1);
     EXPECT_DOUBLE_EQ(engine.IdleWait(), Engine::kLongestSleepSeconds) << "no fixed poll at rest";
+}
+
+// The test runs' mode: a changed frame is laid out, counted and taken as shown, but only a screenshot
+// draws its pixels (and then the whole frame).
+TEST(FrameLoopDrawingShotsOnly, ChangedFramesAreCountedAndOnlyAScreenshotDraws) {
+    kbtest::TempDir data;
+    UiHost::Clear();
+    setenv("KB_HEADLESS_DRAW", "shots", 1);
+    Engine engine;
+    EngineConfig c;
+    c.headless = true;
+    c.dataDir = data.str();
+    c.streamingAssetsDir = data.str();
+    c.audio = false;
+    ASSERT_TRUE(engine.Init(c));
+    int drawn = 0, accepted = 0;
+    FrameChange next = FrameChange::Changed;
+    UiHost::SetRender([&](SDL_Renderer*, const ViewTransform&) { ++drawn; });
+    UiHost::SetPrepare([&](const ViewTransform&) { return std::exchange(next, FrameChange::None); });
+    UiHost::SetUndrawn([&] { ++accepted; });
+    const uint64_t before = engine.presented();
+    for (int i = 0; i < 5; ++i) {
+        next = FrameChange::Changed;
+        engine.Step(1.0f / 60);
+    }
+    engine.Step(1.0f / 60); // at rest: nothing to present
+    EXPECT_EQ(engine.presented(), before + 5);
+    EXPECT_EQ(accepted, 5);
+    EXPECT_EQ(drawn, 0);
+    const std::string shot = (data.path() / "shot.png").string();
+    engine.RequestScreenshot(shot);
+    engine.Step(1.0f / 60);
+    EXPECT_EQ(drawn, 1);
+    EXPECT_TRUE(std::filesystem::exists(shot));
+    engine.Shutdown();
+    UiHost::Clear();
+    Kestro::AppEvents::Clear();
+    setenv("KB_HEADLESS_DRAW", "shots", 1);
 }
 
 TEST_F(FrameLoop, HeadlessCountsOnlyTheStepsAWindowLoopWouldWakeFor) {
