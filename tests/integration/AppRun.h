@@ -73,18 +73,16 @@ inline RunResult RunScript(const TempDir& data, const std::string& script, const
     return r;
 }
 
-// Runs `script` as RunScript does and kills the program with SIGKILL once `ready()` holds (polled every
-// 10 ms, for at most a minute). True when it was killed so; `log` gets what it had logged.
-inline bool RunScriptAndKillWhen(const TempDir& data, const std::string& script,
-                                 const std::function<bool()>& ready, std::string& log,
-                                 const std::string& args = {}) {
-    const std::string base = data.path().parent_path() / data.path().filename();
-    const std::filesystem::path file = base + ".kill.script", logFile = base + ".kill.log";
-    std::ofstream(file) << script;
+// Starts the program headless on `args` and kills it with SIGKILL once `ready()` holds (polled every
+// 10 ms, for at most a minute). True when it was killed so (false when it ended by itself or `ready`
+// never held); `log`, when given, gets what it had logged until then.
+inline bool RunAppAndKillWhen(const TempDir& data, const std::string& args,
+                              const std::function<bool()>& ready, std::string* log = nullptr) {
+    const std::filesystem::path logFile =
+        data.path().parent_path() / (data.path().filename().string() + ".kill.log");
     const std::string cmd = "KB_DEBUG_LOG=1 exec " + BuildDir() +
-                            "/bin/kestro-blocks --headless --data-dir " + data.str() +
-                            " --frames 100000 --window 540x960 --script " + file.string() + " " + args +
-                            " >" + logFile.string() + " 2>&1";
+                            "/bin/kestro-blocks --headless --data-dir " + data.str() + " " + args + " >" +
+                            logFile.string() + " 2>&1";
     const pid_t child = fork();
     if (child == 0) {
         execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
@@ -106,13 +104,27 @@ inline bool RunScriptAndKillWhen(const TempDir& data, const std::string& script,
         kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
-    std::ifstream in(logFile);
-    std::stringstream s;
-    s << in.rdbuf();
-    log = s.str();
+    if (log) {
+        std::ifstream in(logFile);
+        std::stringstream s;
+        s << in.rdbuf();
+        *log = s.str();
+    }
     std::filesystem::remove(logFile);
-    std::filesystem::remove(file);
     return killed && WIFSIGNALED(status);
+}
+
+// RunAppAndKillWhen on `script` (its lines), as RunScript runs it.
+inline bool RunScriptAndKillWhen(const TempDir& data, const std::string& script,
+                                 const std::function<bool()>& ready, std::string& log,
+                                 const std::string& args = {}) {
+    const std::filesystem::path file =
+        data.path().parent_path() / (data.path().filename().string() + ".kill.script");
+    std::ofstream(file) << script;
+    const bool killed = RunAppAndKillWhen(
+        data, "--frames 100000 --window 540x960 --script " + file.string() + " " + args, ready, &log);
+    std::filesystem::remove(file);
+    return killed;
 }
 
 // The shipped banner's height: full screens that show it (home, the endless game) keep these design units

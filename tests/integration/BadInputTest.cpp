@@ -121,37 +121,6 @@ RunResult RunAppWith(const TempDir& data, const std::string& prefix, const std::
     return r;
 }
 
-// Runs the app and kills it (SIGKILL) as soon as `ready` holds for its data folder; false when it
-// never did within the run.
-bool RunAppAndKillWhen(const TempDir& data, const std::string& args, const std::function<bool()>& ready) {
-    fs::path logFile = data.path().parent_path() / (data.path().filename().string() + "-killed.log");
-    std::string cmd = "exec " + kbtest::BuildDir() + "/bin/kestro-blocks --headless --data-dir " +
-                      data.str() + " " + args + " >" + logFile.string() + " 2>&1";
-    pid_t child = fork();
-    if (child == 0) {
-        execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    bool killed = false;
-    for (int i = 0; i < 3000 && !killed; ++i) {
-        int status = 0;
-        if (waitpid(child, &status, WNOHANG) == child)
-            return false; // ended by itself
-        if (ready()) {
-            kill(child, SIGKILL);
-            killed = true;
-        } else {
-            usleep(10'000);
-        }
-    }
-    if (!killed)
-        kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    fs::remove(logFile);
-    return killed && WIFSIGNALED(status);
-}
-
 bool StoreHasText(const TempDir& data, const std::string& key) {
     Kestro::Prefs::PrefsHelper::Helper helper;
     auto model = PrefsManager::DecodeFile(ReadText(data.path() / PrefsManager::SaveFileName), &helper);
@@ -370,7 +339,7 @@ const Row kRows[] = {
          const std::string pending =
              std::string(kb::UserDataMgr::KEY_PREFIX) + kb::UserDataMgr::KEY_OWED_REWARDS;
          auto script = Script(data, "box", std::string("wait 4.5\n") + kTapStarBox + "\nwait 30\nquit\n");
-         ASSERT_TRUE(RunAppAndKillWhen(data, "--frames 4000 --script " + script.string(), [&] {
+         ASSERT_TRUE(kbtest::RunAppAndKillWhen(data, "--frames 4000 --script " + script.string(), [&] {
              return StoreHasText(data, pending);
          })) << "the star box never opened";
          auto opened = ReadProfile(data);

@@ -151,36 +151,10 @@ fs::path ScriptFile(const TempDir& data, const std::string& name, const std::str
 // it logged until then goes to `log`.
 bool RunAndKillWhen(const TempDir& data, const fs::path& script, const std::function<bool()>& ready,
                     std::string& log) {
-    const fs::path logFile = data.path().parent_path() / (data.path().filename().string() + "-killed.log");
-    const std::string cmd = "KB_DEBUG_LOG=1 exec " + kbtest::BuildDir() +
-                            "/bin/kestro-blocks --headless --data-dir " + data.str() +
-                            " --frames 100000 --window 540x960 --script " + script.string() + " >" +
-                            logFile.string() + " 2>&1";
-    pid_t child = fork();
-    if (child == 0) {
-        execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    bool killed = false;
-    for (int i = 0; i < 6000 && !killed; ++i) {
-        int status = 0;
-        if (waitpid(child, &status, WNOHANG) == child)
-            break; // ended by itself
-        if (ready()) {
-            kill(child, SIGKILL);
-            killed = true;
-        } else {
-            usleep(10'000);
-        }
-    }
-    if (!killed)
-        kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    log = ReadText(logFile);
-    fs::remove(logFile);
+    const bool killed = kbtest::RunAppAndKillWhen(
+        data, "--frames 100000 --window 540x960 --script " + script.string(), ready, &log);
     fs::remove(script);
-    return killed && WIFSIGNALED(status);
+    return killed;
 }
 
 bool ClaimButtonShown(const kbtest::Shot& shot) {
