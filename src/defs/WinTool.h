@@ -19,17 +19,23 @@ enum class DialogType : int { YesNo = 0, Yes = 1 };
 
 // A window's arguments: a struct of its own that names the window it opens (kId). The structs are in
 // defs/WindowArgs.h, beside DialogInfo here, so that managers and windows share them.
+// (kId is asked first: a struct holding a WinArgs member, such as the switch's, would otherwise send the
+// copy check of WinArgs back through its own constructor.)
 template <class T>
-concept WindowArgs = std::copy_constructible<T> && requires {
+concept NamesAWindow = requires {
     { T::kId } -> std::convertible_to<WindowId>;
 };
+template <class T>
+concept WindowArgs = NamesAWindow<T> && std::copy_constructible<T>;
 
 // What a window is opened with: one arguments struct, or nothing. The window reads it back as its own
 // type; a different type (or nothing) gives the window's defaults, the mismatch with a log line.
 class WinArgs {
 public:
     WinArgs() = default;
-    template <WindowArgs T> WinArgs(T args) : windowId_(T::kId), value_(std::move(args)) {}
+    template <class T>
+    requires(!std::same_as<T, WinArgs> && WindowArgs<T>) WinArgs(T args)
+        : windowId_(T::kId), value_(std::move(args)) {}
 
     bool empty() const { return !value_.has_value(); }
     // The window the arguments were made for (NONE when empty).
