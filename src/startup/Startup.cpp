@@ -27,6 +27,7 @@
 #include "managers/ads/AdServices.h"
 #include "managers/analytics/ThirdSDK.h"
 #include "managers/audio/AudioManager.h"
+#include "managers/audio/ShakeUtils.h"
 #include "managers/device/DeviceHelper.h"
 #include "managers/leaderboard/GameCenterMgr.h"
 #include "managers/rating/RateMgr.h"
@@ -569,7 +570,10 @@ void AppInit::Awake() {
     });
     GameWindow::SetStarBoxOpener(
         [](const std::string& source) { Kestro::app().Get<UserDataMgr>().OpenStarBox(source, nullptr); });
-    ReturnKeyControl::Instance();
+    // The scene components the context reaches: made here, once, on objects that outlive the scenes.
+    ReturnKeyControl::Create();
+    AudioManager::Create();
+    ShakeUtils::Create();
     Kestro::app().Get<WindowManager>().SetWindowClass<PreloadWindow>(WindowId::PRELOAD);
     Kestro::app().Get<WindowManager>().SetWindowClass<InitWindow>(WindowId::INIT);
     // The rich-text parser is part of the toolkit; the ad manager's tips were routed by Install.
@@ -811,7 +815,7 @@ void Core::Resume() {
 void Core::OnDestroy() {
     if (Kestro::app().Has<Kestro::Prefs::PrefsManager>())
         Kestro::app().Get<Kestro::Prefs::PrefsManager>().ManualySave();
-    SceneSingleton::OnDestroy();
+    AppComponent::OnDestroy();
 }
 
 } // namespace kb
