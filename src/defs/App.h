@@ -106,6 +106,21 @@ public:
     // A window on top that answers the back key itself (the reward window receives); true when it did.
     std::function<bool()> backTaker;
 
+    // ---- the save store's settings: plain members, so they outlive every object the context owns
+    // (the store writes into its folder until it is destroyed) ----
+    std::string saveFolder = ".";            // the folder of the save file (PrefsManager::SetDataFolder)
+    std::vector<std::string> saveBesideKeys; // keys also kept in the install file beside the store
+    // Runs before each rename of a written temporary file into place (tests: a failing disk).
+    std::function<void(const std::string& tempPath)> saveBeforeRename;
+
+    // ---- what the engine asks of the layers above it (start-up fills them; empty: the default) ----
+    // The windows on screen, for the script commands "windows" and "until" (empty: "none known").
+    std::function<std::string()> windowLister;
+    // What the script command "memory" adds after the process figures (the UI's objects, pictures …).
+    std::function<std::string()> memoryReporter;
+    // A failure no game code caught, (who failed, its text); the frame loop goes on (empty: logged).
+    std::function<void(const std::string& sender, const std::string& what)> unhandledFailure;
+
     // ---- owned objects made on first use ----
     // The object of type T this context owns, made now if it has none. T's constructor may be private
     // with Kestro::App a friend.

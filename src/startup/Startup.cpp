@@ -407,7 +407,7 @@ void Startup::Install(const StartupOptions& options) {
     WireSeams();
     RegisterScenes();
     // A script's "windows" names what is on screen, so runs of the real app can check it.
-    engine::ScriptRunner::SetWindowLister([] {
+    Kestro::app().windowLister = [] {
         std::string out;
         for (WindowId id : Kestro::app().Get<WindowManager>().ShowingWindows())
             out += (out.empty() ? "" : " ") + std::string(ToString(id));
@@ -415,8 +415,8 @@ void Startup::Install(const StartupOptions& options) {
         for (const std::string& name : platform::PlatformScreen::Names())
             out += (out.empty() ? "platform:" : " platform:") + name;
         return out.empty() ? std::string("none") : out;
-    });
-    engine::ScriptRunner::SetMemoryReporter([] { return ui::GRoot::MemoryReport(); });
+    };
+    Kestro::app().memoryReporter = [] { return ui::GRoot::MemoryReport(); };
 }
 
 void Startup::Begin() {
@@ -434,7 +434,7 @@ void Startup::Shutdown() {
     // the renderer and the cache still exist.
     ui::UIPackage::RemoveAllPackages();
     ui::FontManager::Get().ClearCaches();
-    engine::UnhandledFailure::SetHandler({});
+    Kestro::app().unhandledFailure = {};
     // Requests still running are aborted; none of their completions runs from here on.
     Kestro::Http::Shutdown();
     S().installed = false;
@@ -762,7 +762,7 @@ void GameInit::InstallAds() {
 }
 
 void GameInit::RegisterUncaughtHandler() {
-    engine::UnhandledFailure::SetHandler(&GameInit::OnUncaught);
+    Kestro::app().unhandledFailure = &GameInit::OnUncaught;
 }
 
 void GameInit::OnUncaught(const std::string& sender, const std::string& what) {
