@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string file = (Folder() / kb::engine::PlayerPrefs::kFileName).string();
     std::ofstream(file, std::ios::binary | std::ios::trunc) << prefs;
     kb::engine::PlayerPrefs::SetFilePath(file);
-    auto* mgr = kb::RateMgr::Instance();
+    auto* mgr = kb::RateMgr::Create();
     if (!mgr)
         std::abort();
     mgr->Init(kb::ReadRateConfig(config), nullptr);

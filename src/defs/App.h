@@ -106,6 +106,21 @@ public:
     // A window on top that answers the back key itself (the reward window receives); true when it did.
     std::function<bool()> backTaker;
 
+    // ---- the save store's settings: plain members, so they outlive every object the context owns
+    // (the store writes into its folder until it is destroyed) ----
+    std::string saveFolder = ".";            // the folder of the save file (PrefsManager::SetDataFolder)
+    std::vector<std::string> saveBesideKeys; // keys also kept in the install file beside the store
+    // Runs before each rename of a written temporary file into place (tests: a failing disk).
+    std::function<void(const std::string& tempPath)> saveBeforeRename;
+
+    // ---- what the engine asks of the layers above it (start-up fills them; empty: the default) ----
+    // The windows on screen, for the script commands "windows" and "until" (empty: "none known").
+    std::function<std::string()> windowLister;
+    // What the script command "memory" adds after the process figures (the UI's objects, pictures …).
+    std::function<std::string()> memoryReporter;
+    // A failure no game code caught, (who failed, its text); the frame loop goes on (empty: logged).
+    std::function<void(const std::string& sender, const std::string& what)> unhandledFailure;
+
     // ---- owned objects made on first use ----
     // The object of type T this context owns, made now if it has none. T's constructor may be private
     // with Kestro::App a friend.
@@ -120,6 +135,16 @@ public:
         return Adopt(new T(std::forward<A>(args)...));
     }
     template <class T> bool Has() const { return Find<T>() != nullptr; }
+    // The T this context owns or has attached, or nullptr.
+    template <class T> T* Find() const {
+        for (const auto& o : owned_)
+            if (o.type == std::type_index(typeid(T)))
+                return static_cast<T*>(o.object.get());
+        for (const auto& a : attached_)
+            if (a.type == std::type_index(typeid(T)) && !a.life.expired())
+                return static_cast<T*>(a.object);
+        return nullptr;
+    }
     // Destroys the T this context owns, so the next use makes a new one (a restart within a test).
     template <class T> void Forget() {
         for (auto it = owned_.begin(); it != owned_.end(); ++it) {
@@ -131,25 +156,43 @@ public:
         }
     }
 
+    // ---- objects that live elsewhere (the scene components of the engine) ----
+    // Names `object`, which someone else owns, as this context's T while `life` has not expired: Find<T>()
+    // reaches it, and stops reaching it once it is gone even if nobody detaches it.
+    template <class T> void Attach(T* object, std::weak_ptr<const void> life) {
+        Detach<T>();
+        attached_.push_back({std::type_index(typeid(T)), object, std::move(life)});
+    }
+    // Forgets the attached T (only when it is `object`, if one is named).
+    template <class T> void Detach(const T* object = nullptr) {
+        for (auto it = attached_.begin(); it != attached_.end(); ++it) {
+            if (it->type == std::type_index(typeid(T)) && (!object || it->object == object)) {
+                attached_.erase(it);
+                return;
+            }
+        }
+    }
+
 private:
     template <class T> T& Adopt(T* made) {
         owned_.push_back({std::type_index(typeid(T)),
                           std::shared_ptr<void>(made, [](void* p) { delete static_cast<T*>(p); })});
         return *made;
     }
-    template <class T> T* Find() const {
-        for (const auto& o : owned_)
-            if (o.type == std::type_index(typeid(T)))
-                return static_cast<T*>(o.object.get());
-        return nullptr;
-    }
     struct Owned {
         std::type_index type;
         std::shared_ptr<void> object;
     };
 
+    struct Attached {
+        std::type_index type;
+        void* object;
+        std::weak_ptr<const void> life;
+    };
+
     AppDef def_;
     std::vector<Owned> owned_; // in the order made; destroyed in reverse
+    std::vector<Attached> attached_;
 };
 
 // The current context. Start-up and tests make theirs current (AppScope); a program that makes none

@@ -4,18 +4,18 @@
 // dialog on top gets it and closes exactly as its close button does (WindowExtend::OnBackKey), the exit
 // dialog included (back cancels it); only on a full screen (home, the game, a puzzle level), or over
 // a window that offers nothing to close (the game-over window), does back ask whether to quit, once
-// at a time. Start-up creates it (ReturnKeyControl::Instance()).
+// at a time. Start-up creates it (ReturnKeyControl::Create()).
 // Before it asks, a window that takes the key itself (the back taker) may answer it.
 #include <functional>
 
 #include "defs/WindowId.h"
-#include "platform/engine/SceneSingleton.h"
+#include "platform/engine/AppComponent.h"
 
 namespace kb {
 
 class WindowExtend;
 
-class ReturnKeyControl : public Kestro::SceneSingleton<ReturnKeyControl> {
+class ReturnKeyControl : public engine::AppComponent<ReturnKeyControl> {
 public:
     void Update() override;
     // The per-frame check on its own (Update calls it).

@@ -60,7 +60,7 @@ void PlayClip(const std::string& clip) {
     // to play on.
     if (!engine::Engine::Current())
         return;
-    if (AudioManager* audio = AudioManager::Instance())
+    if (AudioManager* audio = Kestro::app().Find<AudioManager>())
         audio->Play(clip);
 }
 

@@ -110,9 +110,9 @@ void PreloadWindow::OnShown() {
         return;
     started_ = true;
     Kestro::app().Get<WindowManager>().CloseAllWindowWithout({WindowId::PRELOAD});
-    if (Core* core = Core::Instance())
+    if (Core* core = Kestro::app().Find<Core>())
         core->StartCoroutine(PreloadFlow::Run(state_));
-    if (AudioManager* audio = AudioManager::Instance())
+    if (AudioManager* audio = Kestro::app().Find<AudioManager>())
         audio->PlayMusic("bgm");
     const auto& list = UIPackageName::PreloadList();
     for (const auto& [name, flag] : list)

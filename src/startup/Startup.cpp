@@ -27,6 +27,7 @@
 #include "managers/ads/AdServices.h"
 #include "managers/analytics/ThirdSDK.h"
 #include "managers/audio/AudioManager.h"
+#include "managers/audio/ShakeUtils.h"
 #include "managers/device/DeviceHelper.h"
 #include "managers/leaderboard/GameCenterMgr.h"
 #include "managers/rating/RateMgr.h"
@@ -406,7 +407,7 @@ void Startup::Install(const StartupOptions& options) {
     WireSeams();
     RegisterScenes();
     // A script's "windows" names what is on screen, so runs of the real app can check it.
-    engine::ScriptRunner::SetWindowLister([] {
+    Kestro::app().windowLister = [] {
         std::string out;
         for (WindowId id : Kestro::app().Get<WindowManager>().ShowingWindows())
             out += (out.empty() ? "" : " ") + std::string(ToString(id));
@@ -414,8 +415,8 @@ void Startup::Install(const StartupOptions& options) {
         for (const std::string& name : platform::PlatformScreen::Names())
             out += (out.empty() ? "platform:" : " platform:") + name;
         return out.empty() ? std::string("none") : out;
-    });
-    engine::ScriptRunner::SetMemoryReporter([] { return ui::GRoot::MemoryReport(); });
+    };
+    Kestro::app().memoryReporter = [] { return ui::GRoot::MemoryReport(); };
 }
 
 void Startup::Begin() {
@@ -433,7 +434,7 @@ void Startup::Shutdown() {
     // the renderer and the cache still exist.
     ui::UIPackage::RemoveAllPackages();
     ui::FontManager::Get().ClearCaches();
-    engine::UnhandledFailure::SetHandler({});
+    Kestro::app().unhandledFailure = {};
     // Requests still running are aborted; none of their completions runs from here on.
     Kestro::Http::Shutdown();
     S().installed = false;
@@ -569,7 +570,10 @@ void AppInit::Awake() {
     });
     GameWindow::SetStarBoxOpener(
         [](const std::string& source) { Kestro::app().Get<UserDataMgr>().OpenStarBox(source, nullptr); });
-    ReturnKeyControl::Instance();
+    // The scene components the context reaches: made here, once, on objects that outlive the scenes.
+    ReturnKeyControl::Create();
+    AudioManager::Create();
+    ShakeUtils::Create();
     Kestro::app().Get<WindowManager>().SetWindowClass<PreloadWindow>(WindowId::PRELOAD);
     Kestro::app().Get<WindowManager>().SetWindowClass<InitWindow>(WindowId::INIT);
     // The rich-text parser is part of the toolkit; the ad manager's tips were routed by Install.
@@ -758,7 +762,7 @@ void GameInit::InstallAds() {
 }
 
 void GameInit::RegisterUncaughtHandler() {
-    engine::UnhandledFailure::SetHandler(&GameInit::OnUncaught);
+    Kestro::app().unhandledFailure = &GameInit::OnUncaught;
 }
 
 void GameInit::OnUncaught(const std::string& sender, const std::string& what) {
@@ -811,7 +815,7 @@ void Core::Resume() {
 void Core::OnDestroy() {
     if (Kestro::app().Has<Kestro::Prefs::PrefsManager>())
         Kestro::app().Get<Kestro::Prefs::PrefsManager>().ManualySave();
-    SceneSingleton::OnDestroy();
+    AppComponent::OnDestroy();
 }
 
 } // namespace kb

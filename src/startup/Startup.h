@@ -10,9 +10,9 @@
 #include <string>
 #include <thread>
 
+#include "platform/engine/AppComponent.h"
 #include "platform/engine/Object.h"
 #include "platform/engine/Routine.h"
-#include "platform/engine/SceneSingleton.h"
 
 namespace kb {
 
@@ -122,7 +122,7 @@ public:
 
 // The app core object: hosts the long waiting routines, tracks the play state, and forces a save when
 // it goes away.
-class Core : public Kestro::SceneSingleton<Core> {
+class Core : public engine::AppComponent<Core> {
 public:
     bool isDebug = false;
     bool isEditor = false;

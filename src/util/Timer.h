@@ -7,10 +7,9 @@
 #include <optional>
 #include <vector>
 
-namespace Kestro {
+#include "util/LifeToken.h"
 
-// A handle whose expiry means "the owner was destroyed". Owners keep a shared_ptr and hand out weak ones.
-using OwnerRef = std::weak_ptr<const void>;
+namespace Kestro {
 
 class Timer {
 public:

@@ -2,12 +2,14 @@
 // slots that answer with their default until a service is installed, and the current context put back.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "TestApp.h"
 #include "defs/App.h"
 #include "util/Clock.h"
+#include "util/LifeToken.h"
 
 namespace {
 
@@ -80,3 +82,31 @@ TEST(App, DefinitionPinsTheClock) {
     }
     EXPECT_NE(Kestro::Clock::UtcMillis(), 86'400'000); // the real clock again
 }
+
+namespace {
+
+struct Elsewhere {
+    Kestro::LifeToken life;
+};
+
+TEST(AppContext, AnAttachedObjectIsFoundUntilItGoesOrAnotherOfItsKindIsDetachedInItsPlace) {
+    auto& app = Kestro::app();
+    EXPECT_EQ(app.Find<Elsewhere>(), nullptr);
+    auto first = std::make_unique<Elsewhere>();
+    app.Attach(first.get(), first->life.alive());
+    EXPECT_EQ(app.Find<Elsewhere>(), first.get());
+    EXPECT_FALSE(app.Has<First>()) << "attaching makes nothing";
+
+    Elsewhere other;
+    app.Detach(&other); // not the attached one: it stays
+    EXPECT_EQ(app.Find<Elsewhere>(), first.get());
+
+    first.reset(); // gone without a detach: the context no longer names it
+    EXPECT_EQ(app.Find<Elsewhere>(), nullptr);
+
+    app.Attach(&other, other.life.alive());
+    app.Detach(&other);
+    EXPECT_EQ(app.Find<Elsewhere>(), nullptr);
+}
+
+} // namespace

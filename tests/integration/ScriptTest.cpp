@@ -9,6 +9,7 @@
 
 #include "AppRun.h"
 #include "Shot.h"
+#include "defs/App.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Input.h"
@@ -209,9 +210,9 @@ TEST(Script, UntilWaitsForTheNamedWindowsNotATime) {
     std::vector<kb::engine::PointerEvent> pointer;
     kb::engine::UiHost::SetPointer([&](const kb::engine::PointerEvent& e) { pointer.push_back(e); });
     // HOME comes up at frame 40, then a dialog over it at frame 90.
-    kb::engine::ScriptRunner::SetWindowLister([&engine] {
+    Kestro::app().windowLister = [&engine] {
         return std::string(engine.frames() < 40 ? "PRELOAD" : engine.frames() < 90 ? "HOME" : "HOME DIALOG");
-    });
+    };
     auto script =
         Script::Parse("until HOME\ntap 1 1\nuntil HOME DIALOG\ntap 2 2\nuntil GAME\ntap 3 3\nquit\n");
     ASSERT_TRUE(script);
@@ -227,7 +228,6 @@ TEST(Script, UntilWaitsForTheNamedWindowsNotATime) {
     kb::engine::Application::ResetQuitRequest();
     engine.Shutdown();
     kb::engine::UiHost::Clear();
-    kb::engine::ScriptRunner::SetWindowLister({});
 
     ASSERT_EQ(tapFrames.size(), 3u);
     // Each tap reaches the UI in the input phase of the frame after the one that found the windows.

@@ -129,6 +129,34 @@ TEST(ShellRun, SettingsOpenTheTermsAndPrivacyLinksAndShowTheVersion) {
     EXPECT_GT(shot.Share({138, 143, 168}, 30, 400, 1380, 680, 1410), 0.03) << "no version";
 }
 
+// The settings window's sound and vibration switches reach the audio manager and the haptics that
+// start-up made: both show on for a fresh player (each reads its manager), a tap turns each off, and
+// the next launch shows them off.
+TEST(ShellRun, SettingsSwitchSoundAndVibrationOffForTheNextLaunch) {
+    TempDir data;
+    kbtest::WriteReturningPlayer(data);
+    std::ofstream(data.path() / "localAdNetwork.json") << "{}";
+    const auto before = data.path() / "before.png", after = data.path() / "after.png";
+    const std::string open = "wait 4.5\ntap 210 1525\nwait 1\n";
+    auto first = kbtest::RunScript(data, open + "windows\nshot " + before.string() +
+                                             "\ntap 846 690\nwait 0.3\ntap 846 828\nwait 0.3\nquit\n");
+    ASSERT_EQ(first.exitCode, 0) << first.log;
+    EXPECT_EQ(first.Windows(), "HOME SETTING") << first.log;
+    auto second = kbtest::RunScript(data, open + "windows\nshot " + after.string() + "\nquit\n");
+    ASSERT_EQ(second.exitCode, 0) << second.log;
+    EXPECT_EQ(second.Windows(), "HOME SETTING") << second.log;
+    // The switches' green (on) in the sound row and in the vibration row, in design units.
+    const kbtest::Shot on(before.string()), off(after.string());
+    ASSERT_TRUE(on.ok());
+    ASSERT_TRUE(off.ok());
+    for (int row : {690, 828}) {
+        EXPECT_GT(on.Share({76, 200, 100}, 40, 770, row - 40, 920, row + 40), 0.3)
+            << "on at first, row " << row;
+        EXPECT_LT(off.Share({76, 200, 100}, 40, 770, row - 40, 920, row + 40), 0.02)
+            << "off after, row " << row;
+    }
+}
+
 // From the loading screen into the tutorial no frame is an empty screen: the switch's cover fades in
 // over the loading screen and out over the game.
 TEST(ShellRun, NoBlankFrameBetweenLoadingAndTheTutorial) {

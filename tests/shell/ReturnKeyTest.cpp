@@ -39,14 +39,13 @@ protected:
         ASSERT_TRUE(engine.Init(c));
         root->AttachToHost();
         kb::engine::Application::ResetQuitRequest();
-        ASSERT_NE(kb::ReturnKeyControl::Instance(), nullptr);
+        ASSERT_NE(kb::ReturnKeyControl::Create(), nullptr);
     }
     void TearDown() override {
         engine.Shutdown();
         kb::engine::UiHost::Clear();
         kb::ReturnKeyControl::ResetForTests();
         kb::platform::PlatformScreen::ResetForTests();
-        Kestro::SceneSingleton<kb::ReturnKeyControl>::ResetForTests();
         kb::engine::Application::ResetQuitRequest();
         ShellTest::TearDown();
         Kestro::AssetBundleUtils::ResetForTests();

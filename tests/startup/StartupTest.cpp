@@ -92,7 +92,6 @@ protected:
         Kestro::app().Get<UserDataMgr>().ResetForTests();
     }
     void TearDown() override {
-        engine::UnhandledFailure::SetHandler({});
         engine::RoutineRunner::Clear();
         engine::World::Reset();
         engine::SceneManager::Reset();
@@ -214,18 +213,17 @@ TEST_F(StartupTest, AnUncaughtFailureIsLoggedAndShownAndTheGameGoesOn) {
 
 TEST_F(StartupTest, AHandlerThatFailsItselfIsReportedOnce) {
     int calls = 0;
-    engine::UnhandledFailure::SetHandler([&](const std::string& sender, const std::string& what) {
+    Kestro::app().unhandledFailure = [&](const std::string& sender, const std::string& what) {
         ++calls;
         engine::UnhandledFailure::Raise(sender, what); // would loop
         throw std::runtime_error("dialog broke");
-    });
+    };
     engine::UnhandledFailure::Raise("x", "y");
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(Logged(Kestro::LogUtil::Level::Error, "the unhandled-failure handler failed: dialog broke"));
 }
 
 TEST_F(StartupTest, AFailureBeforeTheHandlerIsInstalledIsStillLogged) {
-    engine::UnhandledFailure::SetHandler({});
     engine::UnhandledFailure::Raise("Kestro Blocks", "the launch scene broke");
     EXPECT_TRUE(Logged(Kestro::LogUtil::Level::Error, "Kestro Blocks:the launch scene broke"));
 }

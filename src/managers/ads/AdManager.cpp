@@ -91,7 +91,7 @@ void AdManager::InitSDK(const std::string& adConfigJson, const std::string& user
     Kestro::app().Get<UserLifeCycleMgr>().Init();
     adConfig_ = AdConfig::Parse(adConfigJson);
     Kestro::app().Get<AnalyticsTool>().EventBuild("AD_MAX_INIT_START", nullptr);
-    std::weak_ptr<bool> alive = alive_;
+    Kestro::OwnerRef alive = life_.alive();
     network_->SetInitializedListener([this, alive, OnFinish](const platform::AdSdkConfiguration& cfg) {
         if (!alive.expired())
             OnSdkInitialized(cfg, OnFinish);
@@ -133,7 +133,7 @@ void AdManager::AfterLoadingDelay(Action show) {
     ShowHideLoading(true);
     std::optional<AdConfig> cfg = adConfig();
     float delay = cfg ? cfg->adLoadingTime : AdConfig{}.adLoadingTime;
-    std::weak_ptr<bool> alive = alive_;
+    Kestro::OwnerRef alive = life_.alive();
     Kestro::Timer::Register(std::max(0.0f, delay), [this, alive, show = std::move(show)] {
         if (alive.expired())
             return;
@@ -190,7 +190,7 @@ float AdManager::RetryDelay(int32_t failures) {
 void AdManager::ListenRewarded() {
     platform::AdFormatListener l;
     const char* fmt = AdEvents::Reward;
-    std::weak_ptr<bool> alive = alive_;
+    Kestro::OwnerRef alive = life_.alive();
     l.loaded = [this, fmt](const std::string& unit, const AdInfo& info) {
         SendDataReport(videoLoadSource_, AdEvents::AD_RESPONSE, fmt, unit, &info, nullptr);
         retryAttemptVideo_ = 0;

@@ -9,9 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "managers/ads/AdConfig.h"
 #include "defs/App.h"
 #include "defs/platform/AdNetwork.h"
+#include "managers/ads/AdConfig.h"
+#include "util/LifeToken.h"
 #include "util/Message.h"
 
 namespace kb::ads {
@@ -132,7 +133,7 @@ private:
     void RunVideoSuccessOnce();
 
     std::shared_ptr<platform::IAdNetwork> network_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Kestro::LifeToken life_; // what the callbacks that capture this check
     KeyConfig keyConfig_;
     std::optional<AdConfig> adConfig_;
     std::string countryCode_;

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/engine/AppComponent.h"
 #include "platform/engine/Audio.h"
-#include "platform/engine/SceneSingleton.h"
 
 namespace kb {
 
@@ -39,7 +39,7 @@ public:
     virtual void Save() = 0;
 };
 
-class AudioManager : public Kestro::SceneSingleton<AudioManager> {
+class AudioManager : public engine::AppComponent<AudioManager> {
 public:
     static constexpr const char* AUDIO_ROOT = "audio";
     static constexpr const char* kSoundKey = "SoundEffect";

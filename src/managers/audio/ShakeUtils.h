@@ -1,11 +1,11 @@
 #pragma once
 // Haptic feedback, with its switch in the engine's preferences ("KEY_SHAKE_SWITCH", 1 on, default on).
 // A no-op where the device has no haptics.
-#include "platform/engine/SceneSingleton.h"
+#include "platform/engine/AppComponent.h"
 
 namespace kb {
 
-class ShakeUtils : public Kestro::SceneSingleton<ShakeUtils> {
+class ShakeUtils : public engine::AppComponent<ShakeUtils> {
 public:
     static constexpr const char* kSwitchKey = "KEY_SHAKE_SWITCH";
 

@@ -185,12 +185,14 @@ void RateMgr::GoToRate(std::function<void()> onFinish) {
 // ---- RatePrompt -------------------------------------------------------------------------------------
 
 void RatePrompt::Init(const std::string& rateConfigJson, std::function<void(bool)> showHideLoading) {
-    if (RateMgr* mgr = RateMgr::Instance())
+    // The prompt makes its manager on first use (one per context): a level-up before the
+    // configuration arrives is counted too.
+    if (RateMgr* mgr = RateMgr::Create())
         mgr->Init(ReadRateConfig(rateConfigJson), std::move(showHideLoading));
 }
 
 void RatePrompt::OnLevelUp(int) {
-    if (RateMgr* mgr = RateMgr::Instance()) {
+    if (RateMgr* mgr = RateMgr::Create()) {
         mgr->OnPassLevel();
         mgr->ShowRate(nullptr);
     }

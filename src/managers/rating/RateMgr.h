@@ -10,8 +10,8 @@
 
 #include "defs/platform/RatingPrompt.h"
 #include "defs/platform/StoreReview.h"
+#include "platform/engine/AppComponent.h"
 #include "platform/engine/Routine.h"
-#include "platform/engine/SceneSingleton.h"
 #include "rules/config/ProductConfig.h"
 #include "util/Timer.h"
 
@@ -63,7 +63,7 @@ private:
     bool isTimeout_ = false;
 };
 
-class RateMgr : public Kestro::SceneSingleton<RateMgr> {
+class RateMgr : public engine::AppComponent<RateMgr> {
 public:
     static constexpr const char* KEY_RATE_LEVEL_PASS = "KEY_RATE_LEVEL_PASS";
     static constexpr const char* KEY_RATE_UNLOCK = "KEY_RATE_UNLOCK";

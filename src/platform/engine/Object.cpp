@@ -52,7 +52,7 @@ template <class F> void Guarded(Component* c, const char* what, F&& f) {
 
 // ---- Component -------------------------------------------------------------------------------------
 
-Component::Component() : alive_(std::make_shared<int>(0)) {}
+Component::Component() = default;
 Component::~Component() = default;
 
 const std::string& Component::name() const {
@@ -72,7 +72,7 @@ void Component::StopAllCoroutines() {
 
 // ---- GameObject ------------------------------------------------------------------------------------
 
-GameObject::GameObject(std::string name) : name_(std::move(name)), alive_(std::make_shared<int>(0)) {}
+GameObject::GameObject(std::string name) : name_(std::move(name)) {}
 GameObject::~GameObject() = default;
 
 GameObject* GameObject::Create(std::string name, GameObject* parent) {

@@ -37,7 +37,7 @@ public:
     void SetEnabled(bool enabled) { enabled_ = enabled; }
     bool isDestroyed() const { return destroyed_; }
     // Expires when this component is destroyed (timer owners, callbacks that must not outlive it).
-    Kestro::OwnerRef Owner() const { return alive_; }
+    Kestro::OwnerRef Owner() const { return life_.alive(); }
 
     // Runs the routine at once up to its first wait; it then resumes once per frame, after the
     // components' Update, until it ends or this component is destroyed.
@@ -48,7 +48,7 @@ private:
     friend class GameObject;
     friend class World;
     GameObject* gameObject_ = nullptr;
-    std::shared_ptr<const void> alive_;
+    Kestro::LifeToken life_;
     bool enabled_ = true;
     bool started_ = false;
     bool destroyed_ = false;
@@ -123,7 +123,7 @@ public:
     bool isDestroyed() const { return destroyed_; }
     bool isPersistent() const;
     int sceneHandle() const;
-    Kestro::OwnerRef Owner() const { return alive_; }
+    Kestro::OwnerRef Owner() const { return life_.alive(); }
 
     ~GameObject();
 
@@ -146,7 +146,7 @@ private:
     GameObject* parent_ = nullptr;
     std::vector<std::unique_ptr<GameObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;
-    std::shared_ptr<const void> alive_;
+    Kestro::LifeToken life_;
     int scene_ = 0; // 0 = persistent, else the handle of the scene that made it
     bool active_ = true;
     bool destroyed_ = false;

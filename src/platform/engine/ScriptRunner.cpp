@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "defs/App.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Input.h"
@@ -215,13 +216,11 @@ std::optional<Script> Script::Load(const std::string& path, std::string* error) 
 
 namespace {
 std::function<std::string()>& WindowLister() {
-    static std::function<std::string()> lister;
-    return lister;
+    return Kestro::app().windowLister;
 }
 
 std::function<std::string()>& MemoryReporter() {
-    static std::function<std::string()> reporter;
-    return reporter;
+    return Kestro::app().memoryReporter;
 }
 
 // VmRSS and VmHWM of this process in KB (0 where /proc is missing).
@@ -237,14 +236,6 @@ void ResidentKb(long& rss, long& peak) {
     }
 }
 } // namespace
-
-void ScriptRunner::SetWindowLister(std::function<std::string()> lister) {
-    WindowLister() = std::move(lister);
-}
-
-void ScriptRunner::SetMemoryReporter(std::function<std::string()> reporter) {
-    MemoryReporter() = std::move(reporter);
-}
 
 ScriptRunner* ScriptRunner::Start(Script script) {
     auto* obj = GameObject::Create("ScriptRunner");

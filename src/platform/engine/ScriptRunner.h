@@ -76,10 +76,8 @@ public:
     // Puts a runner on a new persistent object of the running engine.
     static ScriptRunner* Start(Script script);
     void Update() override;
-    // What "windows" reports; the window framework sets it at start-up (without it: "none known").
-    static void SetWindowLister(std::function<std::string()> lister);
-    // What "memory" adds after the process figures ("objects 812, pictures 9 ..."); set by the UI layer.
-    static void SetMemoryReporter(std::function<std::string()> reporter);
+    // What "windows" reports and what "memory" adds come from the app context (windowLister,
+    // memoryReporter), which start-up fills.
     // How long "until" waits for its windows before it gives up, in seconds of frame time.
     static constexpr double kUntilLimitSeconds = 60;
     bool finished() const { return next_ >= script_.commands.size() && phase_ == 0; }

@@ -4,27 +4,19 @@
 #include <cstdlib>
 #include <exception>
 
+#include "defs/App.h"
 #include "util/LogUtil.h"
 
 namespace kb::engine {
 namespace {
 UnhandledFailure::Handler& Slot() {
-    static UnhandledFailure::Handler h;
-    return h;
+    return Kestro::app().unhandledFailure;
 }
 bool& Raising() {
     static bool raising = false;
     return raising;
 }
 } // namespace
-
-void UnhandledFailure::SetHandler(Handler handler) {
-    Slot() = std::move(handler);
-}
-
-bool UnhandledFailure::HasHandler() {
-    return static_cast<bool>(Slot());
-}
 
 void UnhandledFailure::Raise(const std::string& sender, const std::string& what) {
     // A failure inside the handler would come back here through the same guards; report it once.

@@ -11,10 +11,8 @@ class UnhandledFailure {
 public:
     // sender: who failed (a component's object name, "routine", a scene); what: the failure's text.
     using Handler = std::function<void(const std::string& sender, const std::string& what)>;
-    // One handler; a new one replaces the old, an empty one removes it.
-    static void SetHandler(Handler handler);
-    static bool HasHandler();
-    // Hands the failure to the handler; with no handler yet (early start-up) it is logged as
+    // Hands the failure to the app context's handler (Kestro::app().unhandledFailure, one per
+    // context: start-up installs it); with no handler yet (early start-up) it is logged as
     // "sender:what" at error level. A handler that fails itself is logged and ignored.
     static void Raise(const std::string& sender, const std::string& what);
     // From the first line of main: a failure that escapes everything (main itself, a worker thread)

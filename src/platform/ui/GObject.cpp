@@ -38,15 +38,16 @@ void FlushDisposedObjects() {
 }
 
 ObjRef::ObjRef(GObject* obj) {
-    if (obj)
-        token_ = obj->self_;
+    if (obj) {
+        obj_ = obj;
+        alive_ = obj->life_.alive();
+    }
 }
 
 GObject* ObjRef::get() const {
-    if (!token_ || !*token_)
+    if (!obj_ || alive_.expired())
         return nullptr;
-    GObject* o = *token_;
-    return o->isDisposed() ? nullptr : o;
+    return obj_->isDisposed() ? nullptr : obj_;
 }
 
 namespace {
@@ -57,13 +58,13 @@ size_t GObject::LiveCount() {
     return g_liveObjects;
 }
 
-GObject::GObject() : self_(std::make_shared<GObject*>(this)) {
+GObject::GObject() {
     ++g_liveObjects;
 }
 
 GObject::~GObject() {
     --g_liveObjects;
-    *self_ = nullptr;
+    life_.End();
     disposed_ = true; // no events to a half-destroyed object
     GTween::Kill(this);
     Timers::RemoveOwner(this);

@@ -10,6 +10,7 @@
 #include "platform/ui/GTween.h"
 #include "platform/ui/Relations.h"
 #include "platform/ui/UITypes.h"
+#include "util/LifeToken.h"
 
 namespace pugi {
 class xml_node;
@@ -36,10 +37,14 @@ public:
     ObjRef(GObject* obj);
     GObject* get() const;
     explicit operator bool() const { return get() != nullptr; }
-    void reset() { token_.reset(); }
+    void reset() {
+        obj_ = nullptr;
+        alive_.reset();
+    }
 
 private:
-    std::shared_ptr<GObject*> token_;
+    GObject* obj_ = nullptr;
+    Kestro::OwnerRef alive_; // the object's life token: expired once it is destroyed
 };
 
 enum class GearType { Display = 0, XY, Size, Look, Text, Icon, Color, Count };
@@ -234,7 +239,7 @@ protected:
     GComponent* parent_ = nullptr;
     EventDispatcher events_;
     std::array<std::unique_ptr<Gear>, static_cast<size_t>(GearType::Count)> gears_;
-    std::shared_ptr<GObject*> self_;
+    Kestro::LifeToken life_;
     std::unique_ptr<Relations> relations_;
     bool changed_ = true;
     int8_t ownUpdate_ = -1; // unknown until first added to a parent

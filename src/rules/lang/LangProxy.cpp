@@ -65,7 +65,7 @@ void LangProxy::Init(std::function<void()> OnFinish) {
         lang = it->second.empty() ? "en" : it->second;
     ChangeLanguage(lang);
 
-    std::weak_ptr<int> alive = life_;
+    Kestro::OwnerRef alive = life_.alive();
     auto arrived = [this, alive, OnFinish = std::move(OnFinish)](std::optional<std::vector<uint8_t>> bytes) {
         if (alive.expired())
             return;

@@ -15,6 +15,7 @@
 #include "defs/App.h"
 #include "rules/lang/LangSources.h"
 #include "rules/lang/PlistReader.h"
+#include "util/LifeToken.h"
 
 namespace kb {
 
@@ -74,7 +75,7 @@ private:
     std::shared_ptr<ILangStore> store_;
     LangLoader loader_;
     std::function<std::string()> deviceLang_;
-    std::shared_ptr<int> life_ = std::make_shared<int>(0);
+    Kestro::LifeToken life_; // a table that arrives after this proxy went is dropped
 };
 
 } // namespace kb

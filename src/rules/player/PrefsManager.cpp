@@ -45,20 +45,17 @@ void LogReadFailure(const std::string& key, const std::string& typeName, const c
 
 namespace {
 std::string& Folder() {
-    static std::string folder = ".";
-    return folder;
+    return Kestro::app().saveFolder;
 }
 std::shared_ptr<IJsonHelper>& JsonSlot() {
     static std::shared_ptr<IJsonHelper> helper = std::make_shared<BuiltInJson>();
     return helper;
 }
 std::function<void(const std::string&)>& BeforeRename() {
-    static std::function<void(const std::string&)> hook;
-    return hook;
+    return Kestro::app().saveBeforeRename;
 }
 std::vector<std::string>& BesideKeys() {
-    static std::vector<std::string> keys;
-    return keys;
+    return Kestro::app().saveBesideKeys;
 }
 // The longest wait between two tries of a failing write, in barriers (frames).
 constexpr int kMaxRetryDelay = 64;

@@ -546,7 +546,7 @@ GameWindow::GameWindow(const WinArgs&) {
 }
 
 GameWindow::~GameWindow() {
-    *alive_ = false;
+    life_.End(); // the callbacks stop before the members they use go
     // Shapes hold views inside this window; they go first, then the board.
     for (auto& c : creaters_)
         if (c)
@@ -573,9 +573,9 @@ void GameWindow::WatchHands() {
         return;
     // A ticker that does not animate: it runs with the frames drawn anyway (a hand moving, a dialog
     // growing in) and keeps no frame loop awake at rest.
-    std::weak_ptr<bool> alive = alive_;
+    Kestro::OwnerRef alive = life_.alive();
     handWatch_ = ui::UITime::AddTicker([this, alive](float) {
-        if (!alive.expired() && *alive.lock())
+        if (!alive.expired())
             KeepHandsUnderDialogs();
     });
 }
@@ -606,7 +606,7 @@ ui::Vec2 GameWindow::CenterOf(ui::GObject* obj) {
 
 void GameWindow::Delay(float seconds, std::function<void()> fn) {
     // Own timers, not the window's: the window's show and hide animations stop the window's tweens.
-    std::weak_ptr<bool> alive = alive_;
+    Kestro::OwnerRef alive = life_.alive();
     ui::GTween::DelayedCall(seconds).OnComplete([alive, fn = std::move(fn)] {
         if (!alive.expired() && fn)
             fn();
@@ -659,7 +659,7 @@ std::array<IBlockHolder*, 4> GameWindow::Places() {
     return {creaters_[0].get(), creaters_[1].get(), creaters_[2].get(), holder_.get()};
 }
 
-ShapeTouchEntry BoardTouchEntry(std::weak_ptr<bool> alive, const std::unique_ptr<UIGamePanel>& board,
+ShapeTouchEntry BoardTouchEntry(Kestro::OwnerRef alive, const std::unique_ptr<UIGamePanel>& board,
                                 const std::unique_ptr<GameSession>& session, TurnPresenter present) {
     return [alive, &board, &session, present](BlockAction a, const BlockShapePtr& s) {
         if (alive.expired() || !board || !session || !s)
@@ -688,7 +688,7 @@ void GameWindow::InitGame() {
     auto* panelView = uiPanel->gamePanel;
     board_ = std::make_unique<UIGamePanel>(panelView);
     session_ = std::make_unique<GameSession>(board_->panel);
-    std::weak_ptr<bool> alive = alive_;
+    Kestro::OwnerRef alive = life_.alive();
     ShapeTouchEntry entry = BoardTouchEntry(alive, board_, session_,
                                             [this](BlockAction a, const SessionResult* r) { OnTurn(a, r); });
     for (int i = 0; i < 3; ++i)
@@ -719,7 +719,7 @@ void GameWindow::InitView() {
     ExtendGObject::SetOnClick(btnRotate_->btnBuy(), page, [] { OpenShopMain(); });
     ExtendGObject::SetOnClick(btnMagnet_->btnUse(), page, [this] { UseMagent(); });
     ExtendGObject::SetOnClick(btnMagnet_->btnBuy(), page, [] { OpenShopMain(); });
-    std::weak_ptr<bool> alive = alive_;
+    Kestro::OwnerRef alive = life_.alive();
     ExtendGObject::SetOnClick(uiPanel->btnHome, page, {}, AD_TYPE::Interstitial, [this, alive] {
         if (!alive.expired())
             BackToHome();
@@ -815,7 +815,7 @@ bool GameWindow::CheckShowHint(bool showHint) {
         if (!ui::GTween::IsTweening(hand)) {
             hand->SetVisible(true);
             hand->SetPosition(from);
-            std::weak_ptr<bool> alive = alive_;
+            Kestro::OwnerRef alive = life_.alive();
             hand->TweenMove(to, 1.0f).SetDelay(0.5f).OnComplete([this, alive] {
                 if (!alive.expired())
                     CheckShowHint(true);
@@ -1096,7 +1096,7 @@ void GameWindow::OfferLastChance(LastChanceItem item) {
         no->SetName("btnNo");
         box->AddChild(no);
         SetText(no, "LB_LAST_CHANCE_NO");
-        std::weak_ptr<bool> alive = alive_;
+        Kestro::OwnerRef alive = life_.alive();
         ExtendGObject::SetOnClick(no, page, [this, alive] {
             if (!alive.expired())
                 DeclineLastChance();
@@ -1169,7 +1169,7 @@ void GameWindow::EndLastChance() {
 }
 
 void GameWindow::ShowGameFailedEff(std::function<void()> onFinish) {
-    std::weak_ptr<bool> alive = alive_;
+    Kestro::OwnerRef alive = life_.alive();
     for (int y = 0; y < 10; ++y) {
         Delay(0.2f * static_cast<float>(y), [this, y] {
             for (int x = 0; x < 10; ++x) {
@@ -1334,7 +1334,7 @@ void GameWindow::ShowNextGuide() {
         return;
     }
     hint->SetVisible(true);
-    std::weak_ptr<bool> alive = alive_;
+    Kestro::OwnerRef alive = life_.alive();
     t->Play([alive, after] {
         if (!alive.expired())
             after();
@@ -1376,7 +1376,7 @@ void GameWindow::OnFlyReward(const MsgFlyReward& message) {
         if (ui::Transition* t = c ? c->GetTransition("iconFade") : nullptr)
             t->Play();
     };
-    auto onFinish = [this, finish, alive = std::weak_ptr<bool>(alive_)] {
+    auto onFinish = [this, finish, alive = life_.alive()] {
         if (!alive.expired())
             RefreshGiftBox();
         if (finish)

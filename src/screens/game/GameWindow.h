@@ -20,6 +20,7 @@
 #include "rules/player/PlayerRecords.h"
 #include "screens/game/GameBlocks.h"
 #include "shell/BaseWindow.h"
+#include "util/LifeToken.h"
 
 namespace kb {
 
@@ -125,7 +126,7 @@ private:
 // board previews them (the drag colour set at the start) and the game session plays the drop; the
 // screen presents what the session returns (`present` gets the touch, and the drop's result).
 using TurnPresenter = std::function<void(BlockAction, const SessionResult*)>;
-ShapeTouchEntry BoardTouchEntry(std::weak_ptr<bool> alive, const std::unique_ptr<UIGamePanel>& board,
+ShapeTouchEntry BoardTouchEntry(Kestro::OwnerRef alive, const std::unique_ptr<UIGamePanel>& board,
                                 const std::unique_ptr<GameSession>& session, TurnPresenter present);
 
 // The magnet button: a plain push with the item's count (no checked look, unlike the rotate toggle),
@@ -298,7 +299,7 @@ private:
     // it a second time.
     int completedGuideId_ = -1;
     float shownScore_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Kestro::LifeToken life_; // what the callbacks that capture this check
 };
 
 // The failure window's frame ("GameFailedFrame"), bound once.

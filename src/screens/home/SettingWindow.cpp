@@ -53,12 +53,12 @@ void SettingWindow::OnInit() {
     });
 
     if (ui.shakeSetting && ui.shakeSetting->btn) {
-        ShakeUtils* shake = ShakeUtils::Instance();
+        ShakeUtils* shake = Kestro::app().Find<ShakeUtils>();
         ui.shakeSetting->btn->SetSelected(shake && shake->IsEnable());
         ExtendGObject::SetOnClick(ui.shakeSetting->btn, page, [this] { OnShakeClick(); });
     }
     if (ui.soundSetting && ui.soundSetting->btn) {
-        AudioManager* audio = AudioManager::Instance();
+        AudioManager* audio = Kestro::app().Find<AudioManager>();
         ui.soundSetting->btn->SetSelected(audio && !audio->IsMusicMuted());
         ExtendGObject::SetOnClick(ui.soundSetting->btn, page, [this] { OnSoundClick(); });
     }
@@ -132,7 +132,7 @@ void SettingWindow::OnlanguageChanged() {
 }
 
 void SettingWindow::OnShakeClick() {
-    ShakeUtils* shake = ShakeUtils::Instance();
+    ShakeUtils* shake = Kestro::app().Find<ShakeUtils>();
     if (!shake) // the app is quitting
         return;
     shake->SetIsEnable(!shake->IsEnable());
@@ -143,7 +143,7 @@ void SettingWindow::OnShakeClick() {
 }
 
 void SettingWindow::OnSoundClick() {
-    AudioManager* audio = AudioManager::Instance();
+    AudioManager* audio = Kestro::app().Find<AudioManager>();
     if (!audio) // the app is quitting
         return;
     // One switch for both: music follows, and the click sound plays when sounds come back on.

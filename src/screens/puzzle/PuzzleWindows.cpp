@@ -48,8 +48,8 @@ std::string Text(const std::string& key) {
 }
 
 // A delayed call that outlives nothing: it runs only while `alive` does.
-void After(const std::shared_ptr<bool>& alive, float seconds, std::function<void()> fn) {
-    std::weak_ptr<bool> w = alive;
+void After(const Kestro::LifeToken& alive, float seconds, std::function<void()> fn) {
+    Kestro::OwnerRef w = alive.alive();
     ui::GTween::DelayedCall(seconds).OnComplete([w, fn = std::move(fn)] {
         if (!w.expired() && fn)
             fn();
@@ -88,7 +88,7 @@ int PuzzleGameWindow::Type() const {
 }
 
 void PuzzleGameWindow::Delay(float seconds, std::function<void()> fn) {
-    After(alive_, seconds, std::move(fn));
+    After(life_, seconds, std::move(fn));
 }
 
 void PuzzleGameWindow::OnInit() {
@@ -113,7 +113,7 @@ void PuzzleGameWindow::OnInit() {
     auto* prepare = AsCom(Child("gamePrepare"));
     board_ = std::make_unique<UIGamePanel>(AsCom(Child("gamePanel")));
     session_ = std::make_unique<GameSession>(board_->panel);
-    std::weak_ptr<bool> alive = alive_;
+    Kestro::OwnerRef alive = life_.alive();
     ShapeTouchEntry entry = BoardTouchEntry(alive, board_, session_,
                                             [this](BlockAction a, const SessionResult* r) { OnTurn(a, r); });
     for (int i = 0; i < 3; ++i)
@@ -198,7 +198,7 @@ void PuzzleGameWindow::ShowTarget(std::function<void()> onFinish) {
         });
         return;
     }
-    std::weak_ptr<bool> alive = alive_;
+    Kestro::OwnerRef alive = life_.alive();
     show->Play([this, alive, banner, show, onFinish] {
         if (alive.expired())
             return;
@@ -226,7 +226,7 @@ void PuzzleGameWindow::OnFlyTarget(const MsgFlyPuzzleTarget& message) {
     if (ui::GObject* loader = icon->GetChild("icon"))
         loader->SetIcon(puzzle::kTargetBlockIcon);
     const ui::Vec2 to = target->LocalToGlobal({0, 0});
-    std::weak_ptr<bool> alive = alive_;
+    Kestro::OwnerRef alive = life_.alive();
     Kestro::app().Get<FlyObjMgr>().FlyFGObj(
         {icon}, msg->fromPos, Kestro::Vector3(to.x + target->width() / 2, to.y + target->height() / 2), 1.0f,
         0.0f, [this, alive] {
@@ -297,7 +297,7 @@ bool PuzzleGameWindow::handShown() const {
 }
 
 void PuzzleGameWindow::OpenHintOffer() {
-    std::weak_ptr<bool> alive = alive_;
+    Kestro::OwnerRef alive = life_.alive();
     std::function<void(bool)> done = [this, alive](bool success) {
         if (alive.expired())
             return;
@@ -320,7 +320,7 @@ void PuzzleGameWindow::ResetGame() {
     session_->RestartPuzzle(info_->board, info_->shapes);
     board_->RefreshAll();
     ResetScore();
-    std::weak_ptr<bool> alive = alive_;
+    Kestro::OwnerRef alive = life_.alive();
     ShowTarget([this, alive] {
         if (alive.expired())
             return;
@@ -366,8 +366,8 @@ void PuzzleGameWindow::CheckGameResult() {
     Delay(1.0f, [item, title, info, success] {
         WinTool::HideInputMask();
         if (success)
-            WinTool::OpenWindow(
-                PuzzleSuccessArgs{title, info, [item] { Kestro::app().Get<PuzzleMgr>().OpenPuzzleReward(item); }});
+            WinTool::OpenWindow(PuzzleSuccessArgs{
+                title, info, [item] { Kestro::app().Get<PuzzleMgr>().OpenPuzzleReward(item); }});
         else
             WinTool::OpenWindow(PuzzleFailedArgs{title, info});
     });
@@ -537,9 +537,9 @@ void PuzzleSuccessWindow::OnInit() {
         if (next)
             next();
     };
-    std::weak_ptr<bool> alive = alive_;
+    Kestro::OwnerRef alive = life_.alive();
     auto fadeOut = [this, alive, finish] {
-        After(alive_, 2.0f, [this, alive, finish] {
+        After(life_, 2.0f, [this, alive, finish] {
             if (alive.expired() || !uiPanel)
                 return;
             uiPanel->TweenFade(0, 1.0f).OnComplete([alive, finish] {
@@ -686,7 +686,7 @@ void PuzzleRewardWindow::OnInit() {
             t->Play();
     if (ui::Transition* show = uiPanel->GetTransition("show"))
         show->Play();
-    After(alive_, kPreviewSeconds, [this] { HideContents(); });
+    After(life_, kPreviewSeconds, [this] { HideContents(); });
 }
 
 void PuzzleRewardWindow::HideContents() {
@@ -696,7 +696,7 @@ void PuzzleRewardWindow::HideContents() {
                 .SetTarget(rw)
                 .OnUpdate([rw](ui::GTweener& t) { rw->SetAlpha(t.value().x); })
                 .OnComplete([rw] { rw->SetVisible(false); });
-    After(alive_, 0.3f, [this] { Shuffle(); });
+    After(life_, 0.3f, [this] { Shuffle(); });
 }
 
 void PuzzleRewardWindow::Shuffle() {
@@ -705,7 +705,7 @@ void PuzzleRewardWindow::Shuffle() {
         if (ui::Transition* t = box->GetTransition("boxShuffle"))
             t->Play({}, 2);
     ui::Transition* shuffle = row3 ? row3->GetTransition("shulff") : nullptr;
-    std::weak_ptr<bool> alive = alive_;
+    Kestro::OwnerRef alive = life_.alive();
     if (shuffle && puzzleRwList_.size() > 1)
         shuffle->Play([this, alive] {
             if (!alive.expired())

@@ -13,6 +13,7 @@
 #include "rules/puzzle/PuzzleMgr.h"
 #include "screens/game/GameWindow.h"
 #include "shell/BaseWindow.h"
+#include "util/LifeToken.h"
 
 namespace kb {
 
@@ -63,7 +64,7 @@ private:
     bool solvedShown_ = false;
     bool isHintMode_ = false;
     bool resultShown_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Kestro::LifeToken life_; // what the callbacks that capture this check
 };
 
 class PuzzlePromoteWindow : public BaseWindow<ui::GComponent> {
@@ -119,7 +120,7 @@ protected:
 private:
     std::string title_, info_;
     std::function<void()> onClose_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Kestro::LifeToken life_; // what the callbacks that capture this check
 };
 
 class PuzzleFaliedWindow : public BaseWindow<ui::GComponent> {
@@ -162,7 +163,7 @@ private:
     int opened_ = 0;
     bool continued_ = false;
     bool ready_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Kestro::LifeToken life_; // what the callbacks that capture this check
 };
 
 // Binds the window classes to their ids and the puzzle mode to the home screen and the game screen.

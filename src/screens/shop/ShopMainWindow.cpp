@@ -117,7 +117,7 @@ void ShopMainWindow::OnFlyReward(const MsgFlyReward& msg) {
     if (!m)
         return;
     std::function<void()> finish = m->OnFlyFinish;
-    std::weak_ptr<bool> alive = alive_;
+    Kestro::OwnerRef alive = life_.alive();
     auto rebuild = [this, alive] {
         if (!alive.expired())
             RefreshList();

@@ -7,6 +7,7 @@
 #include "defs/WinTool.h"
 #include "screens/shop/ShopUI.h"
 #include "shell/BaseWindow.h"
+#include "util/LifeToken.h"
 
 namespace kb {
 
@@ -32,7 +33,7 @@ private:
     void OnFlyReward(const MsgFlyReward& msg);
     void OnClose();
     UIrewardItemList* _itemList = nullptr;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Kestro::LifeToken life_; // what the callbacks that capture this check
 };
 
 } // namespace kb

@@ -145,7 +145,6 @@ protected:
     }
     void TearDown() override {
         kb::ads::AdServices::Uninstall();
-        Kestro::app().Get<kb::ProductManager>().ResetForTests();
         kb::ConfigResources::SetReader({});
         AdFixture::TearDown();
     }

@@ -60,8 +60,6 @@ protected:
         Kestro::app().Forget<ThirdSDK>();
         Kestro::app().analyticsSdk.Set(nullptr);
         Kestro::app().deviceBridge.Set(nullptr);
-        Kestro::app().Get<AttributionMgr>().ResetForTests();
-        Kestro::app().Get<ProductManager>().ResetForTests();
     }
     void Start(bool isGlobal, bool enable = true, const std::string& token = "abc_123",
                const std::string& geoIp = "") {

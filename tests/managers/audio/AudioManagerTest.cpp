@@ -60,8 +60,6 @@ protected:
         c.streamingAssetsDir = std::string(build) + "/bin/StreamingAssets";
         ASSERT_TRUE(engine.Init(c));
         Kestro::AssetBundleUtils::ResetForTests();
-        AudioManager::ResetForTests();
-        ShakeUtils::ResetForTests();
         AudioManager::SetSwitchStore(store);
         bool copied = false;
         Kestro::AssetBundleUtils::CopyBundlesToLocal([&] { copied = true; });
@@ -83,21 +81,21 @@ protected:
         for (float t = 0; t < s; t += 0.05f)
             engine.Step(0.05f);
     }
-    size_t Players() { return AudioManager::Instance()->gameObject()->children().size(); }
+    size_t Players() { return AudioManager::Create()->gameObject()->children().size(); }
 };
 
 TEST_F(Audio, AFreshInstallHasHapticsOnAndBothSoundSwitchesOn) {
-    auto* audio = AudioManager::Instance();
+    auto* audio = AudioManager::Create();
     EXPECT_FALSE(audio->IsSoundMuted());
     EXPECT_FALSE(audio->IsMusicMuted());
     engine::PlayerPrefs::DeleteKey(ShakeUtils::kSwitchKey);
-    auto* shake = ShakeUtils::Instance();
+    auto* shake = ShakeUtils::Create();
     EXPECT_TRUE(shake->IsEnable());
     EXPECT_EQ(engine::PlayerPrefs::GetInt(ShakeUtils::kSwitchKey, -1), 1); // written back
 }
 
 TEST_F(Audio, EverySoundIdAndTheMusicHaveAClip) {
-    auto* audio = AudioManager::Instance();
+    auto* audio = AudioManager::Create();
     for (int id = 1; id <= 12; ++id) {
         auto* p = audio->Play(static_cast<eAudioId>(id), false, false);
         ASSERT_NE(p, nullptr) << ToString(static_cast<eAudioId>(id));
@@ -117,7 +115,7 @@ TEST_F(Audio, EverySoundIdAndTheMusicHaveAClip) {
 }
 
 TEST_F(Audio, MutedSoundsPlayNothingWhileMutedMusicStillStartsAtZeroVolume) {
-    auto* audio = AudioManager::Instance();
+    auto* audio = AudioManager::Create();
     audio->SetIsSoundMuted(true);
     audio->SetIsMusicMuted(true);
     EXPECT_EQ(store->saves, 2); // each switch forces a write of the save store
@@ -145,7 +143,7 @@ TEST_F(Audio, MutedSoundsPlayNothingWhileMutedMusicStillStartsAtZeroVolume) {
 // The music streams from its compressed bytes on the mixer's one music stream: nothing decoded ahead,
 // and a second streamed player takes the stream over from the first.
 TEST_F(Audio, TheMusicStreamsAndOneStreamPlaysAtATime) {
-    auto* audio = AudioManager::Instance();
+    auto* audio = AudioManager::Create();
     ASSERT_TRUE(engine::Audio::hasDevice());
     audio->PlayMusic("bgm");
     ASSERT_NE(audio->musicAS(), nullptr);
@@ -185,7 +183,7 @@ TEST_F(Audio, TheMusicStreamsAndOneStreamPlaysAtATime) {
 }
 
 TEST_F(Audio, TheSettingsSoundSwitchClickedTwiceReturnsBothSwitches) {
-    auto* audio = AudioManager::Instance();
+    auto* audio = AudioManager::Create();
     for (bool startMuted : {false, true}) {
         audio->SetIsSoundMuted(startMuted);
         audio->SetIsMusicMuted(startMuted);
@@ -203,7 +201,7 @@ TEST_F(Audio, TheSettingsSoundSwitchClickedTwiceReturnsBothSwitches) {
 }
 
 TEST_F(Audio, OneShotPlayersGoTwoSecondsAfterTheirClipAndStoppedOnesAfterATenth) {
-    auto* audio = AudioManager::Instance();
+    auto* audio = AudioManager::Create();
     auto* p = audio->Play(eAudioId::drop_board);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->gameObject()->name(), "AudioSource");
@@ -223,7 +221,7 @@ TEST_F(Audio, OneShotPlayersGoTwoSecondsAfterTheirClipAndStoppedOnesAfterATenth)
 }
 
 TEST_F(Audio, AMissingClipLogsAWarningAndPlaysNothing) {
-    auto* audio = AudioManager::Instance();
+    auto* audio = AudioManager::Create();
     EXPECT_EQ(audio->Play("no_such_clip"), nullptr);
     ASSERT_EQ(g_warnings.size(), 1u);
     EXPECT_NE(g_warnings[0].find("load audioclip failured:no_such_clip"), std::string::npos);
@@ -231,7 +229,7 @@ TEST_F(Audio, AMissingClipLogsAWarningAndPlaysNothing) {
 }
 
 TEST_F(Audio, HapticsFollowTheirSwitch) {
-    auto* shake = ShakeUtils::Instance();
+    auto* shake = ShakeUtils::Create();
     int before = engine::Haptics::requestCount();
     shake->SetIsEnable(false);
     EXPECT_EQ(engine::PlayerPrefs::GetInt(ShakeUtils::kSwitchKey, -1), 0);

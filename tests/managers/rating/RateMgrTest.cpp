@@ -58,7 +58,6 @@ protected:
         kb::engine::RoutineRunner::Clear();
         kb::engine::Time::Reset();
         Kestro::TimerManager::Reset();
-        RateMgr::ResetForTests();
         PlayerPrefs::SetFilePath((dir.path() / PlayerPrefs::kFileName).string());
         store = std::make_shared<ScriptedStore>();
         Kestro::app().storeReview.Set(store);
@@ -68,7 +67,6 @@ protected:
         kb::engine::World::Reset();
         kb::engine::RoutineRunner::Clear();
         Kestro::TimerManager::Reset();
-        RateMgr::ResetForTests();
     }
     // One engine frame: components, routines, timers, as the frame loop orders them.
     static void Frame(float dt = 0.1f) {
@@ -78,7 +76,7 @@ protected:
         kb::engine::World::Sweep();
         Kestro::TimerManager::Tick(kb::engine::Time::deltaTime(), kb::engine::Time::unscaledDeltaTime());
     }
-    RateMgr& Mgr() { return *RateMgr::Instance(); }
+    RateMgr& Mgr() { return *RateMgr::Create(); }
     void InitWith(int startLevelCnt) {
         RateConfig c;
         c.RateStartLevelCnt = startLevelCnt;

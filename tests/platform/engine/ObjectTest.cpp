@@ -3,11 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "TestApp.h"
+#include "platform/engine/AppComponent.h"
 #include "platform/engine/Object.h"
 #include "platform/engine/Routine.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/SceneExtension.h"
-#include "platform/engine/SceneSingleton.h"
 #include "platform/engine/Time.h"
 
 using namespace kb::engine;
@@ -211,39 +212,52 @@ TEST_F(ObjectModel, RoutineEndsWithItsComponent) {
     EXPECT_EQ(RoutineRunner::Count(), 0u);
 }
 
-class Solo : public Kestro::SceneSingleton<Solo> {
+class Solo : public AppComponent<Solo> {
 public:
     void onAwake() override { ++awakes; }
-    static inline int awakes = 0;
+    int awakes = 0;
 };
 
-TEST_F(ObjectModel, SceneSingletonKeepsTheFirstAndStopsMakingOnQuit) {
-    Solo::ResetForTests();
-    Solo::awakes = 0;
-    Solo* first = Solo::Instance();
+TEST_F(ObjectModel, AnAppComponentIsTheContextsOneAndLeavesItWhenDestroyed) {
+    Solo* first = Solo::Create();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->gameObject()->name(), "Solo");
     EXPECT_TRUE(first->gameObject()->isPersistent());
-    EXPECT_EQ(Solo::Instance(), first);
+    EXPECT_EQ(Kestro::app().Find<Solo>(), first);
+    EXPECT_EQ(Solo::Create(), first);
 
     auto* dupObj = GameObject::Create("another");
     dupObj->AddComponent<Solo>();
     Frame();
     EXPECT_EQ(GameObject::Roots().size(), 1u);
-    EXPECT_EQ(Solo::Instance(), first);
-    EXPECT_EQ(Solo::awakes, 1);
+    EXPECT_EQ(Kestro::app().Find<Solo>(), first);
+    EXPECT_EQ(first->awakes, 1);
 
     SceneManager::RegisterScene("Next", [] {});
     SceneManager::LoadScene("Next");
     Frame();
-    EXPECT_EQ(Solo::Instance(), first); // survives scene changes
+    EXPECT_EQ(Kestro::app().Find<Solo>(), first); // survives scene changes
 
-    World::BroadcastQuit();
+    {
+        kbtest::TestApp other; // another context has none of its own until it makes one
+        EXPECT_EQ(Kestro::app().Find<Solo>(), nullptr);
+    }
+    EXPECT_EQ(Kestro::app().Find<Solo>(), first);
+
     GameObject::Destroy(first->gameObject());
     Frame();
-    EXPECT_EQ(Solo::Instance(), nullptr);
+    EXPECT_EQ(Kestro::app().Find<Solo>(), nullptr);
     EXPECT_TRUE(GameObject::Roots().empty());
-    Solo::ResetForTests();
+}
+
+TEST_F(ObjectModel, TheContextStopsNamingAComponentDestroyedWhileAnotherWasCurrent) {
+    Solo* solo = Solo::Create();
+    {
+        kbtest::TestApp other;
+        GameObject::Destroy(solo->gameObject());
+        Frame();
+    }
+    EXPECT_EQ(Kestro::app().Find<Solo>(), nullptr);
 }
 
 TEST_F(ObjectModel, TemplatesBuildTreesWithRegisteredComponents) {

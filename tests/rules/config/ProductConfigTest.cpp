@@ -41,7 +41,6 @@ protected:
             auto it = resources_.find(name);
             return it == resources_.end() ? std::nullopt : std::optional<std::string>(it->second);
         });
-        Kestro::app().Get<ProductManager>().ResetForTests();
         Kestro::app().Get<ProductManager>().SetEventSink(
             [this](const std::string& n, const std::string& s) { events_.sent.emplace_back(n, s); });
         Kestro::app().Get<ProductManager>().SetVersion("1.0.0");
@@ -52,8 +51,6 @@ protected:
         server_->Stop();
         Kestro::app().remoteConfig.Set(nullptr);
         ConfigResources::SetReader({});
-        Kestro::app().Get<ProductManager>().ResetForTests();
-        Kestro::app().Forget<LocalCfgManager>();
     }
     // Serves `document` as the remote-configuration document and installs the real service for it.
     void ServeRemote(const std::string& document) {

@@ -45,7 +45,6 @@ protected:
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         kb::GameConfig::Reset();
         ASSERT_TRUE(kb::GameConfig::LoadData(bytes));
-        Kestro::app().Forget<BlockFactory>();
     }
     void TearDown() override {
         Kestro::app().Forget<BlockFactory>();

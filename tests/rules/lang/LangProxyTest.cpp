@@ -24,11 +24,9 @@ struct ChangeCounter {
 class LangProxyTest : public testing::Test {
 protected:
     void SetUp() override {
-        Kestro::app().Forget<LangProxy>();
         Kestro::Loom::Current()->Clear();
         store = std::make_shared<kb::FileTextStore>();
     }
-    void TearDown() override { Kestro::app().Forget<LangProxy>(); }
 
     // Starts LangProxy on the given table with the given device language and runs frames until the
     // table has arrived.

@@ -46,7 +46,7 @@ TEST_F(HomeScreenshotTest, HomeLockedAndUnlocked) {
 
 TEST_F(HomeScreenshotTest, SettingsInEnglishAndChinese) {
     OpenHome();
-    kb::ShakeUtils::Instance()->SetIsEnable(false); // one switch of each look
+    kb::ShakeUtils::Create()->SetIsEnable(false); // one switch of each look
     for (const char* code : {"en", "zh_CN"}) {
         Kestro::app().Get<kb::LangProxy>().ChangeLanguage(code);
         kb::WinTool::OpenWindow(kb::SettingArgs{true});

@@ -86,8 +86,9 @@ void HomeTest::SetUp() {
     c.dataDir = dir.string();
     c.streamingAssetsDir = BuildDir() + "/bin/StreamingAssets";
     ASSERT_TRUE(engine.Init(c));
-    kb::AudioManager::ResetForTests();
-    kb::ShakeUtils::ResetForTests();
+    // The scene components start-up makes.
+    kb::AudioManager::Create();
+    kb::ShakeUtils::Create();
 
     ResetManagers();
     Kestro::Prefs::PrefsManager::SetDataFolder(dir.string());

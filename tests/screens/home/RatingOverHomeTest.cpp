@@ -29,7 +29,6 @@ class RatingOverHomeTest : public HomeTest {
 protected:
     void SetUp() override {
         HomeTest::SetUp();
-        kb::RateMgr::ResetForTests();
         review = std::make_shared<kb::services::LocalStoreReview>();
         Kestro::app().storeReview.Set(review);
         kb::WinTool::OpenWindow(kb::WindowId::HOME);

@@ -43,7 +43,7 @@ TEST_F(SettingWindowTest, InGamePageFollowsTheOpenValue) {
 }
 
 TEST_F(SettingWindowTest, SoundSwitchFlipsBothSwitchesIntoTheSaveStore) {
-    auto* audio = kb::AudioManager::Instance();
+    auto* audio = kb::AudioManager::Create();
     ASSERT_NE(audio, nullptr);
     kb::SettingWindow* w = OpenSettings(false);
     ASSERT_NE(w, nullptr);
@@ -70,7 +70,7 @@ TEST_F(SettingWindowTest, SoundSwitchFlipsBothSwitchesIntoTheSaveStore) {
 }
 
 TEST_F(SettingWindowTest, HapticsSwitchReachesShakeUtilsAndThePreferences) {
-    auto* shake = kb::ShakeUtils::Instance();
+    auto* shake = kb::ShakeUtils::Create();
     ASSERT_NE(shake, nullptr);
     ASSERT_TRUE(shake->IsEnable());
     kb::SettingWindow* w = OpenSettings(false);

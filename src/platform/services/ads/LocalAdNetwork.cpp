@@ -122,7 +122,7 @@ void LocalAdNetwork::SetInitializedListener(std::function<void(const platform::A
 }
 
 void LocalAdNetwork::Initialize() {
-    std::weak_ptr<bool> alive = alive_;
+    Kestro::OwnerRef alive = life_.alive();
     Kestro::Timer::Register(
         0,
         [this, alive] {
@@ -162,7 +162,7 @@ void LocalAdNetwork::Answer(AdFormat format, const std::string& unit, bool view)
     if (ready_.count(key) || pending_.count(key))
         return;
     pending_.insert(key);
-    std::weak_ptr<bool> alive = alive_;
+    Kestro::OwnerRef alive = life_.alive();
     Kestro::Timer::Register(
         settings_.latency,
         [this, alive, key, view] {
@@ -191,7 +191,7 @@ bool LocalAdNetwork::IsReady(AdFormat format, const std::string& unit) {
 
 void LocalAdNetwork::Show(AdFormat format, const std::string& unit) {
     Key key{format, unit};
-    std::weak_ptr<bool> alive = alive_;
+    Kestro::OwnerRef alive = life_.alive();
     auto fail = [this, alive, key](platform::AdError error) {
         Kestro::Timer::Register(
             0,
@@ -225,7 +225,7 @@ ui::GComponent* LocalAdNetwork::BuildView(AdFormat format, int creative) {
                                          : format == AdFormat::Interstitial ? "Interstitial"
                                          : format == AdFormat::Banner       ? "Banner"
                                                                             : "MREC"));
-    std::weak_ptr<bool> alive = alive_;
+    Kestro::OwnerRef alive = life_.alive();
     auto clicked = [this, alive, format](ui::EventContext&) {
         if (alive.expired())
             return;
@@ -343,7 +343,7 @@ void LocalAdNetwork::OpenFullScreen(AdFormat format, const std::string& unit) {
     if (const auto& l = L(format); l.displayed)
         l.displayed(unit, Info("fullscreen"));
     Tick();
-    std::weak_ptr<bool> watchAlive = alive_;
+    Kestro::OwnerRef watchAlive = life_.alive();
     backKeyWatch_ = Kestro::Timer::Register(
         3600, {},
         [this, watchAlive](float) {
@@ -352,7 +352,7 @@ void LocalAdNetwork::OpenFullScreen(AdFormat format, const std::string& unit) {
         },
         true, true);
     if (secondsLeft_ > 0) {
-        std::weak_ptr<bool> alive = alive_;
+        Kestro::OwnerRef alive = life_.alive();
         countdownTimer_ = Kestro::Timer::Register(
             1,
             [this, alive] {
@@ -422,7 +422,7 @@ void LocalAdNetwork::ShowView(AdFormat format, const std::string& unit) {
 void LocalAdNetwork::WatchResize(ui::GRoot* root) {
     if (watchedRoot_.get() == root && resizeListener_)
         return;
-    std::weak_ptr<bool> alive = alive_;
+    Kestro::OwnerRef alive = life_.alive();
     resizeListener_ = root->AddResizeListener([this, alive](float, float) {
         if (alive.expired())
             return;

@@ -75,7 +75,7 @@ private:
 
     LocalAdSettings settings_;
     std::mt19937 rng_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Kestro::LifeToken life_; // what the callbacks that capture this check
     std::string userId_, sdkKey_;
     std::function<void(const platform::AdSdkConfiguration&)> onInit_;
     std::map<platform::AdFormat, platform::AdFormatListener> listeners_;

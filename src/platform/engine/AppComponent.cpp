@@ -1,4 +1,4 @@
-#include "platform/engine/SceneSingleton.h"
+#include "platform/engine/AppComponent.h"
 
 #include <cxxabi.h>
 
@@ -6,11 +6,7 @@
 
 #include "util/LogUtil.h"
 
-namespace Kestro::detail {
-
-void DontDestroyMarker::Awake() {
-    kb::engine::GameObject::DontDestroyOnLoad(gameObject());
-}
+namespace kb::engine::detail {
 
 std::string ShortTypeName(const char* mangled) {
     int status = 0;
@@ -24,12 +20,12 @@ std::string ShortTypeName(const char* mangled) {
     return name;
 }
 
-void SceneSingletonLog(const std::string& objName, const std::string& log, bool error) {
+void AppComponentLog(const std::string& objName, const std::string& log, bool error) {
     std::string line = "[" + objName + "]" + log;
     if (error)
-        LogUtil::LogError(line);
+        Kestro::LogUtil::LogError(line);
     else
-        LogUtil::Log(line);
+        Kestro::LogUtil::Log(line);
 }
 
-} // namespace Kestro::detail
+} // namespace kb::engine::detail
