@@ -320,17 +320,9 @@ TEST(AdPlacementRun, AFullScreenAdFollowsARealWindowResizedUnderXvfb) {
     TempDir data;
     kbtest::WriteReturningPlayer(data);
     SlowRewardedAds(data);
-    const fs::path script = data.path() / "run.script", log = data.path() / "run.log";
+    const fs::path script = data.path() / "run.script";
     std::ofstream(script) << FullScreenAdScript(data.path());
-    const std::string cmd =
-        "KB_DEBUG_LOG=1 xvfb-run -a -s '-screen 0 2560x2560x24' env ASAN_OPTIONS=detect_leaks=0 "
-        "SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy " +
-        kbtest::BuildDir() + "/bin/kestro-blocks --window 540x960 --data-dir " + data.str() + " --script " +
-        script.string() + " >" + log.string() + " 2>&1";
-    const int rc = std::system(cmd.c_str());
-    std::ifstream in(log);
-    kbtest::RunResult run{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1,
-                          {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}};
+    const kbtest::RunResult run = kbtest::RunInXvfb(data, script, "2560x2560");
     ASSERT_EQ(run.exitCode, 0) << run.log;
     ASSERT_TRUE(run.Logged("local ad network: rewarded test ad test-rewarded on screen")) << run.log;
     for (const FullScreenShape& shape : kAdShapes)

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -60,6 +61,27 @@ inline RunResult RunApp(const TempDir& data, const std::string& args) {
     std::stringstream s;
     s << in.rdbuf();
     r.log = s.str();
+    std::filesystem::remove(logFile);
+    return r;
+}
+
+// Runs the program in a real 540 x 960 window on a virtual X screen of `screen` ("1600x1200") with the
+// script file `script` and extra `args`. The X server's GL driver leaves allocations the leak checker
+// cannot attribute; the headless runs check our own code for leaks.
+inline RunResult RunInXvfb(const TempDir& data, const std::filesystem::path& script,
+                           const std::string& screen, const std::string& args = {}) {
+    const std::filesystem::path logFile =
+        data.path().parent_path() / (data.path().filename().string() + ".xvfb.log");
+    const std::string cmd =
+        "KB_DEBUG_LOG=1 xvfb-run -a -s '-screen 0 " + screen +
+        "x24' env ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy " + BuildDir() +
+        "/bin/kestro-blocks --window 540x960 --data-dir " + data.str() + " --script " + script.string() +
+        " " + args + " >" + logFile.string() + " 2>&1";
+    const int rc = std::system(cmd.c_str());
+    RunResult r;
+    r.exitCode = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    std::ifstream in(logFile);
+    r.log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     std::filesystem::remove(logFile);
     return r;
 }

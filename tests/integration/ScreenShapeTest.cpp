@@ -227,21 +227,14 @@ TEST(ScreenShape, AWindowResizedUnderXvfbRelayoutsTheGame) {
     WritePlainReturningPlayer(data);
     auto png = data.path() / "landscape.png";
     auto script = data.path() / "run.script";
-    auto log = data.path() / "run.log";
     // A real window runs on the wall clock, and a loaded machine may take longer than usual over the
     // start: the script waits for home and for the game, and only the opening motions by time.
     std::ofstream(script) << "until HOME\nwait 1\ntap 540 1240\nuntil GAME\nwait 1.5\nresize 1280 720\n"
                              "wait 0.5\nshot "
                           << png.string() << "\nwindows\nwait 0.1\nquit\n";
-    std::string cmd =
-        "xvfb-run -a -s '-screen 0 1600x1200x24' env ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=x11 "
-        "SDL_AUDIODRIVER=dummy " +
-        kbtest::BuildDir() + "/bin/kestro-blocks --seed 7 --window 540x960 --data-dir " + data.str() +
-        " --script " + script.string() + " >" + log.string() + " 2>&1";
-    int rc = std::system(cmd.c_str());
-    std::ifstream in(log);
-    const std::string said{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << said;
+    const kbtest::RunResult run = kbtest::RunInXvfb(data, script, "1600x1200", "--seed 7");
+    const std::string& said = run.log;
+    ASSERT_EQ(run.exitCode, 0) << said;
     ASSERT_NE(said.find("script: windows: GAME"), std::string::npos) << "the game is on top:\n" << said;
     Shot shot(png);
     ASSERT_NE(shot.s, nullptr);

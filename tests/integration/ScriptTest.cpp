@@ -174,15 +174,8 @@ TEST(Script, AShotInARealWindowUnderXvfb) {
     auto shot = data.path() / "window.png";
     auto script = data.path() / "run.script";
     std::ofstream(script) << "wait 1.2\nshot " << shot.string() << "\nwait 0.2\nquit\n";
-    // The X server's GL driver leaves allocations the leak checker cannot attribute; the headless runs
-    // check our own code for leaks.
-    std::string cmd =
-        "xvfb-run -a -s '-screen 0 1280x1024x24' env ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=x11 "
-        "SDL_AUDIODRIVER=dummy " +
-        kbtest::BuildDir() + "/bin/kestro-blocks --window 540x960 --data-dir " + data.str() + " --script " +
-        script.string() + " >/dev/null 2>&1";
-    int rc = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0);
+    const kbtest::RunResult run = kbtest::RunInXvfb(data, script, "1280x1024");
+    ASSERT_EQ(run.exitCode, 0) << run.log;
     int width = 0;
     EXPECT_GT(Colours(shot.string(), &width), 50u);
     EXPECT_EQ(width, 540);
