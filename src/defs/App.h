@@ -129,6 +129,17 @@ public:
             return *t;
         return Adopt(new T());
     }
+    // Runs `configure` on every T this context makes from now on (by Get or Make), right after it is
+    // made, and on the T it owns already: a manager is set up the same whichever comes first, the
+    // set-up or its first use, so start-up can write its set-ups down in any order.
+    template <class T> void OnMake(std::function<void(T&)> configure) {
+        if (!configure)
+            return;
+        if (T* t = Find<T>())
+            configure(*t);
+        configurators_.push_back(
+            {std::type_index(typeid(T)), [c = std::move(configure)](void* p) { c(*static_cast<T*>(p)); }});
+    }
     // Replaces the T this context owns with one made from `args`.
     template <class T, class... A> T& Make(A&&... args) {
         Forget<T>();
@@ -177,11 +188,22 @@ private:
     template <class T> T& Adopt(T* made) {
         owned_.push_back({std::type_index(typeid(T)),
                           std::shared_ptr<void>(made, [](void* p) { delete static_cast<T*>(p); })});
+        // By index: a set-up may make other objects or add set-ups of its own.
+        for (size_t i = 0; i < configurators_.size(); ++i)
+            if (configurators_[i].type == std::type_index(typeid(T))) {
+                auto configure = configurators_[i].configure; // the list may grow meanwhile
+                configure(made);
+            }
         return *made;
     }
     struct Owned {
         std::type_index type;
         std::shared_ptr<void> object;
+    };
+
+    struct Configurator {
+        std::type_index type;
+        std::function<void(void*)> configure;
     };
 
     struct Attached {
@@ -193,6 +215,7 @@ private:
     AppDef def_;
     std::vector<Owned> owned_; // in the order made; destroyed in reverse
     std::vector<Attached> attached_;
+    std::vector<Configurator> configurators_; // in the order written
 };
 
 // The current context. Start-up and tests make theirs current (AppScope); a program that makes none

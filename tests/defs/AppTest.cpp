@@ -110,3 +110,34 @@ TEST(AppContext, AnAttachedObjectIsFoundUntilItGoesOrAnotherOfItsKindIsDetachedI
 }
 
 } // namespace
+
+// A set-up written before the first use and one written after it leave the object the same, and a
+// slot's maker runs once, at the first use, with what the context has by then.
+TEST(AppContext, SetUpsAndMakersDoNotDependOnTheOrderTheyAreWrittenIn) {
+    for (bool useFirst : {false, true}) {
+        kbtest::TestApp app;
+        if (useFirst)
+            app->Get<First>().value = 1;
+        app->OnMake<First>([](First& f) { f.value += 10; });
+        app->OnMake<First>([](First& f) { f.value *= 2; }); // in the order written
+        EXPECT_EQ(app->Get<First>().value, useFirst ? 22 : 20);
+        app->Make<First>();
+        EXPECT_EQ(app->Get<First>().value, 20) << "made again, set up again";
+    }
+
+    kbtest::TestApp app;
+    int made = 0;
+    bool showing = false;
+    app->adService.SetMaker([&]() -> std::shared_ptr<kb::platform::IAdService> {
+        ++made;
+        return showing ? std::make_shared<FakeAds>() : nullptr;
+    });
+    EXPECT_TRUE(app->adService.IsSet());
+    EXPECT_EQ(made, 0) << "nothing is made before its first use";
+    showing = true; // what the maker reads is settled after the slot was filled
+    EXPECT_TRUE(app->adService.Get().IsBannerShowing());
+    EXPECT_TRUE(app->adService.Get().IsBannerShowing());
+    EXPECT_EQ(made, 1);
+    app->adService.Set(nullptr);
+    EXPECT_FALSE(app->adService.Get().IsBannerShowing()) << "back to the default";
+}
