@@ -1,5 +1,5 @@
 #pragma once
-// The payload classes of the bus, each with its one shared instance (inst()).
+// The payload classes of the bus, each with its one shared instance (inst(), owned by the app context).
 #include <functional>
 #include <map>
 #include <string>
@@ -26,6 +26,7 @@ public:
 
 private:
     friend class MsgBase<MsgWindowsChange>;
+    friend class Kestro::App;
     MsgWindowsChange() = default;
 };
 
@@ -41,6 +42,7 @@ public:
 
 private:
     friend class MsgBase<MsgExpChange>;
+    friend class Kestro::App;
     MsgExpChange() = default;
 };
 
@@ -58,6 +60,7 @@ public:
 
 private:
     friend class MsgBase<MsgFlyReward>;
+    friend class Kestro::App;
     MsgFlyReward() = default;
 };
 
@@ -70,6 +73,7 @@ public:
 
 private:
     friend class MsgBase<MsgFlyPuzzleTarget>;
+    friend class Kestro::App;
     MsgFlyPuzzleTarget() = default;
 };
 

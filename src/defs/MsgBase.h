@@ -1,7 +1,9 @@
 #pragma once
 // Base of the message classes that travel as payloads on the bus. Each class has one shared instance
-// (inst()); a sender fills its fields and sends the instance itself, so listeners get a reference to it
-// and must read the fields during the call: the next send overwrites them.
+// (inst()), owned by the app context; a sender fills its fields and sends the instance itself, so
+// listeners get a reference to it and must read the fields during the call: the next send overwrites
+// them. A message class befriends Kestro::App, which makes its instance on first use.
+#include "defs/App.h"
 #include "defs/MsgType.h"
 #include "util/Message.h"
 
@@ -9,11 +11,8 @@ namespace kb {
 
 template <class T> class MsgBase {
 public:
-    // The one shared instance, made on first use.
-    static T& inst() {
-        static T instance;
-        return instance;
-    }
+    // The context's one instance, made on first use.
+    static T& inst() { return Kestro::app().Get<T>(); }
 
 protected:
     MsgBase() = default;

@@ -338,10 +338,11 @@ engine::Routine AppInit::WaitStart() {
     engine::GameObject* obj = prefab->Instantiate(gameObject());
     obj->SetParent(nullptr);
     engine::GameObject::DontDestroyOnLoad(obj);
-    co_await engine::WaitUntil([] { return GameInit::inst != nullptr; });
+    co_await engine::WaitUntil([] { return Kestro::app().Find<GameInit>() != nullptr; });
 
     const auto gameInited = std::make_shared<bool>(false);
-    GameInit::inst->StartCoroutine(GameInit::inst->WaitAppInit(gameInited));
+    GameInit* init = Kestro::app().Find<GameInit>();
+    init->StartCoroutine(init->WaitAppInit(gameInited));
     co_await engine::WaitUntil([flag = gameInited.get()] { return *flag; });
 
     SendEvent("Remote_AppInitFinish");
@@ -350,20 +351,8 @@ engine::Routine AppInit::WaitStart() {
 
 // ---- GameInit ---------------------------------------------------------------------------------------
 
-GameInit* GameInit::inst = nullptr;
-
-void GameInit::Awake() {
-    if (inst && inst != this && !inst->isDestroyed()) {
-        engine::GameObject::Destroy(gameObject());
-        return;
-    }
-    inst = this;
+void GameInit::onAwake() {
     time = Kestro::Clock::UtcMillis();
-}
-
-void GameInit::OnDestroy() {
-    if (inst == this)
-        inst = nullptr;
 }
 
 engine::Routine GameInit::WaitAppInit(std::shared_ptr<bool> done) {

@@ -88,16 +88,14 @@ private:
     engine::Routine WaitStart();
 };
 
-// The persistent object of the start-up template.
-class GameInit : public engine::Component {
+// The persistent object of the start-up template, reached through the app context.
+class GameInit : public engine::AppComponent<GameInit> {
 public:
-    static GameInit* inst;
     bool isInited = false;
     bool isStandardPause = false;
     int64_t time = 0; // UTC milliseconds of creation
 
-    void Awake() override;
-    void OnDestroy() override;
+    void onAwake() override;
     engine::Routine WaitAppInit(std::shared_ptr<bool> done);
     // The uncaught-failure handler: logs "sender:what" and shows a one-button dialog.
     static void RegisterUncaughtHandler();
