@@ -31,14 +31,21 @@ struct BinderState {
     std::map<std::string, std::vector<PackageBinders::BindAll>> binders;
     std::set<std::string> ran;
 };
+// The framework's state is the context's: each run (each test) starts with none.
+struct FrameworkState {
+    BinderState binders;
+    bool registered = false;   // the window table is in the window manager
+    double lastPlacement = -1e9; // UI time of the last placement, for windows that wait for the move
+};
+FrameworkState& State() {
+    return Kestro::app().Get<FrameworkState>();
+}
 BinderState& Binders() {
-    static BinderState s;
-    return s;
+    return State().binders;
 }
 
 bool& RegisteredFlag() {
-    static bool registered = false;
-    return registered;
+    return State().registered;
 }
 
 bool OpenInSystemBrowser(const std::string& url) {
@@ -65,8 +72,7 @@ void PlayClip(const std::string& clip) {
 }
 
 double& LastPlacement() {
-    static double at = -1e9;
-    return at;
+    return State().lastPlacement;
 }
 
 void OnPlacement() {

@@ -63,9 +63,9 @@ struct StartupState {
     bool installed = false;
     std::unique_ptr<ui::GRoot> root;
 };
+// Start-up's own state is the context's: each run (each test) starts from none.
 StartupState& S() {
-    static StartupState s;
-    return s;
+    return Kestro::app().Get<StartupState>();
 }
 
 void SendEvent(const char* name) {
@@ -225,15 +225,6 @@ void Startup::SetStartupWork(double ms) {
 
 std::optional<double> Startup::startupWorkMs() {
     return S().startupWork;
-}
-
-void Startup::ResetForTests() {
-    S().startupWork.reset();
-    S().landing = Landing::None;
-    S().designedWait = 0;
-    S().designedWaitReal = {};
-    S().renderOutsideWaits = {};
-    S().inDesignedWait = false;
 }
 
 // ---- launch scene -----------------------------------------------------------------------------------

@@ -64,8 +64,6 @@ public:
     static void SetStartupWork(double ms);
     static std::optional<double> startupWorkMs();
 
-    static void ResetForTests();
-
 private:
     friend class PreloadFlow;
     static void SetLanding(Landing landing);

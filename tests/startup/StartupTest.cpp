@@ -84,7 +84,6 @@ protected:
         engine::SceneManager::Reset();
         engine::RoutineRunner::Clear();
         engine::Time::Reset();
-        Startup::ResetForTests();
         backend = std::make_shared<RecordingBackend>();
         WinTool::SetBackend(backend);
         Kestro::app().Forget<Kestro::Prefs::PrefsManager>();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "defs/App.h"
+
 namespace kb::platform {
 namespace {
 
@@ -13,9 +15,12 @@ struct Screen {
     std::function<void()> onBack;
 };
 
+// The context's list: each run (each test) starts with none.
+struct ScreenList {
+    std::vector<Screen> screens;
+};
 std::vector<Screen>& Screens() {
-    static std::vector<Screen> screens;
-    return screens;
+    return Kestro::app().Get<ScreenList>().screens;
 }
 
 void DropGone() {

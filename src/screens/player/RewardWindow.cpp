@@ -50,9 +50,15 @@ bool RewardWindow::ShowOwed(int64_t owedId, std::function<void()> onFinish) {
     return true;
 }
 
+namespace {
+// The context's list: each run (each test) starts with none.
+struct OpenRewardWindows {
+    std::vector<ui::ObjRef> open;
+};
+} // namespace
+
 std::vector<ui::ObjRef>& RewardWindow::OpenWindows() {
-    static std::vector<ui::ObjRef> open;
-    return open;
+    return Kestro::app().Get<OpenRewardWindows>().open;
 }
 
 bool RewardWindow::ReceiveTopmost() {
