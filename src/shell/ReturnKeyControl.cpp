@@ -12,6 +12,24 @@
 #include "util/LogUtil.h"
 
 namespace kb {
+namespace {
+
+// The exit dialog's state is the context's.
+struct ExitDialogState {
+    bool pending = false;
+};
+bool& Pending() {
+    return Kestro::app().Get<ExitDialogState>().pending;
+}
+} // namespace
+
+bool ReturnKeyControl::pending() {
+    return Pending();
+}
+
+void ReturnKeyControl::ResetForTests() {
+    Pending() = false;
+}
 
 void ReturnKeyControl::Update() {
     Check();
@@ -93,18 +111,18 @@ void ReturnKeyControl::Press() {
 }
 
 void ReturnKeyControl::AskToQuit() {
-    if (pending_)
+    if (Pending())
         return;
     if (auto& taker = Kestro::app().backTaker; taker && taker())
         return;
-    pending_ = true;
+    Pending() = true;
     WinTool::ShowDialog(
         "func_txt_info", "keyBack_info", DialogType::YesNo, "confirm",
         [] {
             Kestro::LogUtil::Log("ReturnKeyControl: the player chose to quit");
             engine::Application::Quit();
         },
-        "cancel", [] { pending_ = false; }, "DIALOG_EXIT");
+        "cancel", [] { Pending() = false; }, "DIALOG_EXIT");
 }
 
 } // namespace kb

@@ -22,8 +22,9 @@ public:
     static void Check();
     // What one press of the key does now (Check runs it when the key went down).
     static void Press();
-    static bool pending() { return pending_; }
-    static void ResetForTests() { pending_ = false; }
+    // The exit dialog is open (the context's: each run starts with none).
+    static bool pending();
+    static void ResetForTests();
     // Screens the player leaves by quitting: back on them asks whether to quit.
     static bool IsFullScreen(WindowId id);
     // The window on top that the key is for: the last drawn window on screen, passing over tips (they
@@ -32,7 +33,6 @@ public:
 
 private:
     static void AskToQuit();
-    static inline bool pending_ = false;
 };
 
 } // namespace kb

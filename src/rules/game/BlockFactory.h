@@ -61,9 +61,6 @@ public:
     void SetShapeCreator(ShapeCreator creator) { creator_ = std::move(creator); }
     void SetScoreSource(ScoreSource source) { score_ = std::move(source); }
 
-    // The side of the square that holds any shape view; measured by the shape view on first use.
-    static inline float BLOCK_MAX_SIZE = -1;
-
 private:
     BlockFactory() { Init(); }
     void Init();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "defs/App.h"
 #include "defs/MsgType.h"
 #include "rules/lang/LangueCode.h"
 #include "util/LogUtil.h"
@@ -43,6 +44,10 @@ std::string LanguagePart(std::string_view code) {
 } // namespace
 
 LangProxy::LangProxy() : store_(std::make_shared<FileTextStore>()) {}
+
+bool LangProxy::isInited() {
+    return Kestro::app().Has<LangProxy>() && Kestro::app().Get<LangProxy>().isInited_;
+}
 
 void LangProxy::SetStore(std::shared_ptr<ILangStore> store) {
     store_ = store ? std::move(store) : std::make_shared<FileTextStore>();

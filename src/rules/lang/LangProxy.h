@@ -55,7 +55,8 @@ public:
     const PlistDict* texts() const { return texts_ ? &*texts_ : nullptr; }
     // Never filled: look-ups always use texts().
     const PlistDict& cubeLangs() const { return cubeLangs_; }
-    static bool isInited() { return isInited_; }
+    // The context's texts are loaded (false when it has none yet).
+    static bool isInited();
 
     // Installs a table from the bytes of a "Lang" file, as the loader's arrival does (steps of Init
     // after the load). False when the bytes are not a readable table.
@@ -70,7 +71,7 @@ private:
     std::string currentLang_ = "en";
     PlistDict cubeLangs_;
     bool loadFailed_ = false;
-    static inline bool isInited_ = false;
+    bool isInited_ = false;
 
     std::shared_ptr<ILangStore> store_;
     LangLoader loader_;

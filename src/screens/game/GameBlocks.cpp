@@ -227,7 +227,6 @@ float UIBlockShape::BlockMaxSize() {
         float w = cell->width() > 0 ? cell->width() : 96.0f;
         cell->Dispose();
         blockMaxSize_ = 5 * w;
-        BlockFactory::BLOCK_MAX_SIZE = blockMaxSize_;
     }
     return blockMaxSize_;
 }

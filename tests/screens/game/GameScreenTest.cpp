@@ -477,7 +477,7 @@ namespace kbtest {
 namespace {
 
 // A record with a negative offset is laid out shifted right by one cell, its container two cells
-// square, centred in the BLOCK_MAX_SIZE square.
+// square, centred in the square that holds any shape.
 TEST_F(GameScreenTest, AShapeViewIsLaidOutFromItsRecord) {
     kb::BlockShapeInfo record;
     record.id = 77;
@@ -487,7 +487,6 @@ TEST_F(GameScreenTest, AShapeViewIsLaidOutFromItsRecord) {
     ASSERT_NE(shape->view(), nullptr);
     const float w = 96;
     EXPECT_FLOAT_EQ(kb::UIBlockShape::BlockMaxSize(), 5 * w);
-    EXPECT_FLOAT_EQ(kb::BlockFactory::BLOCK_MAX_SIZE, 5 * w);
     EXPECT_EQ(shape->view()->name(), "77");
     EXPECT_FLOAT_EQ(shape->view()->width(), 5 * w);
     auto* root = shape->shapeRoot();
