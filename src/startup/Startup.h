@@ -1,7 +1,7 @@
 #pragma once
 // Start-up: launch scene -> "Init" -> "Preload" -> "Main", from process start to the home screen or the
-// tutorial game. Each step waits for the previous one's completion; no wait has a time-out. The order
-// of every step and every seam wired is written down in docs/startup.md.
+// tutorial game. Each step waits for the previous one's completion; no wait has a time-out. The steps,
+// and what the app context is filled with before them, are written down in docs/startup.md.
 #include <chrono>
 #include <functional>
 #include <map>
@@ -33,8 +33,8 @@ public:
     static constexpr const char* kMainScene = "Main";
     static constexpr const char* kInitPrefab = "GameInitPrefab";
 
-    // The seams of the lower layers (save store, texts, sounds, configuration, profile, analytics,
-    // screen) and the scenes with their components. Once per process, before Begin.
+    // Makes the UI root, fills the app context (BuildContext, startup/ContextBuild.h) and registers the
+    // scenes with their components. Once per run (per context), before Begin.
     static void Install(const StartupOptions& options);
     // Loads the launch scene; the rest follows frame by frame.
     static void Begin();
