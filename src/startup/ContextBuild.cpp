@@ -71,16 +71,6 @@ public:
     }
 };
 
-// The sound switches live in the save store.
-class SaveStoreSwitches : public ISwitchStore {
-public:
-    int GetInt(const std::string& key, int defaultValue) override {
-        return Kestro::app().Get<PrefsManager>().GetInt(key, defaultValue);
-    }
-    void SetInt(const std::string& key, int value) override { Kestro::app().Get<PrefsManager>().SetInt(key, value); }
-    void Save() override { Kestro::app().Get<PrefsManager>().ManualySave(); }
-};
-
 // The window framework's click and ad-failure reports, into the game's event vocabulary.
 class GameAnalyticsHub : public platform::IAnalyticsHub {
 public:
@@ -159,7 +149,6 @@ bool DebugLogAsked() {
 // ---- values: what the run is made with ----------------------------------------------------------------
 
 void BuildValues(App& app, const StartupOptions& options) {
-    (void)app;
     PrefsManager::SetDataFolder(engine::Application::persistentDataPath());
     // The starting items are handed out once per install, even when the store is lost whole.
     PrefsManager::KeepBesideStore(std::string(UserDataMgr::KEY_PREFIX) + UserDataMgr::KEY_STARTING_ITEMS_GRANTED);

@@ -108,11 +108,11 @@ void Startup::Install(const StartupOptions& options) {
     S().root = std::make_unique<ui::GRoot>();
     S().root->AttachToHost();
     // Drawing is timed so the start-up figures can tell it apart from the steps' own work.
-    engine::UiHost::SetRender([root = S().root.get()](SDL_Renderer* r, const engine::ViewTransform& v) {
+    engine::UiHost::SetRender([state = &S()](SDL_Renderer* r, const engine::ViewTransform& v) {
         auto t0 = std::chrono::steady_clock::now();
-        root->Render(r, v);
-        if (!S().inDesignedWait)
-            S().renderOutsideWaits += std::chrono::steady_clock::now() - t0;
+        state->root->Render(r, v);
+        if (!state->inDesignedWait)
+            state->renderOutsideWaits += std::chrono::steady_clock::now() - t0;
     });
     BuildContext(Kestro::app(), options);
     RegisterScenes();

@@ -65,16 +65,14 @@ TEST_F(ContextBuildTest, AManagerUsedBeforeTheBuildIsSetUpLikeOneMadeAfterIt) {
     for (bool usedBefore : {false, true}) {
         SCOPED_TRACE(usedBefore ? "used before the build" : "made after it");
         kbtest::TestApp app;
-        engine::Application::SetPersistentDataPath(folder.string());
-        if (usedBefore) {
+        // A save folder each, so the first pass's choice is not read back by the second.
+        engine::Application::SetPersistentDataPath((folder / (usedBefore ? "before" : "after")).string());
+        if (usedBefore)
             app->Get<LangProxy>();
-        }
         BuildContext(*app, StartupOptions{});
         // The language choice goes into the player's profile (which adds its "user_" prefix).
         app->Get<LangProxy>().ChangeLanguage("de");
         EXPECT_EQ(app->Get<UserDataMgr>().GetValue<std::string>(std::string(LangProxy::KEY_USER_LANG), ""), "de");
-        app->Forget<UserDataMgr>();
-        app->Forget<Kestro::Prefs::PrefsManager>();
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "defs/App.h"
 #include "platform/engine/AssetBundleUtils.h"
+#include "rules/player/PrefsManager.h"
 #include "util/LogUtil.h"
 
 namespace kb {
@@ -62,6 +63,16 @@ std::shared_ptr<ISwitchStore>& Store() {
     return Kestro::app().Get<StoreSeam>().store;
 }
 } // namespace
+
+int SaveStoreSwitches::GetInt(const std::string& key, int defaultValue) {
+    return Kestro::app().Get<Kestro::Prefs::PrefsManager>().GetInt(key, defaultValue);
+}
+void SaveStoreSwitches::SetInt(const std::string& key, int value) {
+    Kestro::app().Get<Kestro::Prefs::PrefsManager>().SetInt(key, value);
+}
+void SaveStoreSwitches::Save() {
+    Kestro::app().Get<Kestro::Prefs::PrefsManager>().ManualySave();
+}
 
 void AudioManager::SetSwitchStore(std::shared_ptr<ISwitchStore> store) {
     Store() = store ? std::move(store) : std::make_shared<MemoryStore>();

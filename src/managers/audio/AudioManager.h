@@ -39,6 +39,14 @@ public:
     virtual void Save() = 0;
 };
 
+// The switches in the game's save store (the one start-up hands in).
+class SaveStoreSwitches : public ISwitchStore {
+public:
+    int GetInt(const std::string& key, int defaultValue) override;
+    void SetInt(const std::string& key, int value) override;
+    void Save() override;
+};
+
 class AudioManager : public engine::AppComponent<AudioManager> {
 public:
     static constexpr const char* AUDIO_ROOT = "audio";

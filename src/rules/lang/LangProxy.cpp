@@ -46,7 +46,8 @@ std::string LanguagePart(std::string_view code) {
 LangProxy::LangProxy() : store_(std::make_shared<FileTextStore>()) {}
 
 bool LangProxy::isInited() {
-    return Kestro::app().Has<LangProxy>() && Kestro::app().Get<LangProxy>().isInited_;
+    const LangProxy* texts = Kestro::app().Find<LangProxy>();
+    return texts && texts->isInited_;
 }
 
 void LangProxy::SetStore(std::shared_ptr<ILangStore> store) {

@@ -50,18 +50,6 @@ void Capture(Kestro::LogUtil::Level, const std::string& text, void* user) {
     static_cast<std::vector<std::string>*>(user)->push_back(text);
 }
 
-// The sound switches in the save store, as start-up wires them.
-class SaveStoreSwitches : public kb::ISwitchStore {
-public:
-    int GetInt(const std::string& key, int defaultValue) override {
-        return Kestro::app().Get<Kestro::Prefs::PrefsManager>().GetInt(key, defaultValue);
-    }
-    void SetInt(const std::string& key, int value) override {
-        Kestro::app().Get<Kestro::Prefs::PrefsManager>().SetInt(key, value);
-    }
-    void Save() override { Kestro::app().Get<Kestro::Prefs::PrefsManager>().ManualySave(); }
-};
-
 void ResetManagers() {
     Kestro::app().Forget<kb::BlockGameMgr>();
     Kestro::app().Forget<kb::ScoreMgr>();
@@ -93,7 +81,7 @@ void HomeTest::SetUp() {
     ResetManagers();
     Kestro::Prefs::PrefsManager::SetDataFolder(dir.string());
     Kestro::Prefs::PrefsHelper::Init();
-    kb::AudioManager::SetSwitchStore(std::make_shared<SaveStoreSwitches>());
+    kb::AudioManager::SetSwitchStore(std::make_shared<kb::SaveStoreSwitches>());
     kb::GameConfig::Reset();
     ASSERT_TRUE(kb::GameConfig::LoadData(ReadFile(BuildDir() + "/generated/assets/GameConfig")));
 
