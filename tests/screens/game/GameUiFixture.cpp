@@ -31,6 +31,7 @@
 #include "util/Loom.h"
 #include "util/Random.h"
 
+#include "ManagersReset.h"
 #include "UiDrive.h"
 
 namespace kbtest {
@@ -48,18 +49,6 @@ std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
-void ResetGameSingletons() {
-    Kestro::app().Forget<kb::BlockGameMgr>();
-    kb::BlockGameMgr::SetGuideSteps(nullptr);
-    Kestro::app().Forget<kb::BlockGuideMgr>();
-    Kestro::app().Forget<kb::ScoreMgr>();
-    Kestro::app().Forget<kb::BlockFactory>();
-    Kestro::app().Get<kb::UserDataMgr>().ResetForTests();
-    Kestro::app().Forget<kb::UserDataMgr>();
-    Kestro::app().Forget<Kestro::Prefs::PrefsManager>();
-    if (auto* loom = Kestro::Loom::Current())
-        loom->Clear();
-}
 } // namespace
 
 void GameUiTest::SetUp() {
@@ -69,7 +58,7 @@ void GameUiTest::SetUp() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "kb_gameui_XXXXXX").string();
     ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     dir = tmpl;
-    ResetGameSingletons();
+    ReleaseGameManagers();
     Kestro::Prefs::PrefsManager::SetDataFolder(dir.string());
     Kestro::Prefs::PrefsHelper::Init();
 
@@ -106,7 +95,7 @@ void GameUiTest::TearDown() {
     kb::UITool::Reset();
     root.reset();
     Kestro::app().Get<kb::BlockFactory>().SetShapeCreator({});
-    ResetGameSingletons();
+    ReleaseGameManagers();
     kb::ui::UIPackage::RemoveAllPackages();
     kb::ui::UIObjectFactory::ClearExtensions();
     kb::ui::UITime::Reset();

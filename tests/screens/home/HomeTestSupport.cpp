@@ -31,6 +31,7 @@
 #include "util/Loom.h"
 
 #include "UiDrive.h"
+#include "ManagersReset.h"
 #include "UiWorldReset.h"
 
 namespace kbtest {
@@ -50,16 +51,6 @@ void Capture(Kestro::LogUtil::Level, const std::string& text, void* user) {
     static_cast<std::vector<std::string>*>(user)->push_back(text);
 }
 
-void ResetManagers() {
-    Kestro::app().Forget<kb::BlockGameMgr>();
-    Kestro::app().Forget<kb::ScoreMgr>();
-    Kestro::app().Forget<kb::BlockFactory>();
-    Kestro::app().Get<kb::UserDataMgr>().ResetForTests();
-    Kestro::app().Forget<kb::UserDataMgr>();
-    Kestro::app().Forget<Kestro::Prefs::PrefsManager>();
-    if (auto* loom = Kestro::Loom::Current())
-        loom->Clear();
-}
 } // namespace
 
 void HomeTest::SetUp() {
@@ -78,7 +69,7 @@ void HomeTest::SetUp() {
     kb::AudioManager::Create();
     kb::ShakeUtils::Create();
 
-    ResetManagers();
+    ReleaseGameManagers();
     Kestro::Prefs::PrefsManager::SetDataFolder(dir.string());
     Kestro::Prefs::PrefsHelper::Init();
     kb::AudioManager::SetSwitchStore(std::make_shared<kb::SaveStoreSwitches>());
@@ -119,7 +110,7 @@ void HomeTest::TearDown() {
     Kestro::app().adTrackingSettingsOpener = {};
     kb::ExtendGObject::SetAfterRewardHook({});
     kb::AudioManager::SetSwitchStore(nullptr);
-    ResetManagers();
+    ReleaseGameManagers();
     kb::GameConfig::Reset();
     engine.Shutdown();
     Kestro::LogUtil::SetSink(nullptr, nullptr);
